@@ -1,0 +1,14 @@
+# kd_core: all processing, state, analysis and editor code. The plug-in, the
+# host tool and the tests link it. The plug-in entry point stays out so tests
+# can create the processor directly.
+
+file(GLOB_RECURSE KD_CORE_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/source/*.cpp
+    ${PROJECT_SOURCE_DIR}/source/*.h)
+list(FILTER KD_CORE_SOURCES EXCLUDE REGEX "/source/plugin/")
+
+add_library(kd_core STATIC ${KD_CORE_SOURCES})
+target_include_directories(kd_core PUBLIC ${PROJECT_SOURCE_DIR}/source)
+target_link_libraries(kd_core PUBLIC kd_juce PRIVATE kd_warnings)
+target_compile_definitions(kd_core PUBLIC
+    KD_VERSION_STRING="${PROJECT_VERSION}")

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a command against a private Xvfb display. Without a window manager the
+# window-manager atoms JUCE asks for do not exist, so they are created first.
+set -euo pipefail
+
+display_number=$(( 90 + RANDOM % 400 ))
+while [ -e "/tmp/.X${display_number}-lock" ]; do
+  display_number=$(( display_number + 1 ))
+done
+
+Xvfb ":${display_number}" -screen 0 1600x1400x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+
+export DISPLAY=":${display_number}"
+for _ in $(seq 1 50); do
+  if xprop -root >/dev/null 2>&1; then break; fi
+  sleep 0.1
+done
+
+for atom in WM_PROTOCOLS WM_STATE WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE _NET_WM_PING; do
+  xprop -root -f "$atom" 32c -set "$atom" 0
+done
+
+"$@"

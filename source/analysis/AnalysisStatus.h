@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Head of every analyzer record, shared between the analysis thread, the audio
+// thread and the editor. The audio thread uses an analyzer's results only while
+// state is ready; an analysis sets ready only after its results are complete.
+struct AnalysisStatus
+{
+    static constexpr int32_t idle = 0;
+    static constexpr int32_t running = 2;
+    static constexpr int32_t ready = 3;
+
+    std::atomic<int32_t> state { idle };
+    std::atomic<float> progress { 0.0f };
+    std::atomic<int32_t> found { 0 };
+
+    // Drops every result: idle, no progress, nothing found.
+    void clear() noexcept
+    {
+        state.store (idle);
+        progress.store (0.0f);
+        found.store (0);
+    }
+};

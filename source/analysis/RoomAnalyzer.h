@@ -1,0 +1,27 @@
+#pragma once
+
+#include "analysis/AnalysisCapture.h"
+#include "analysis/AnalysisStatus.h"
+
+#include <cstdint>
+#include <vector>
+
+// One region of audible room on the host timeline.
+struct RoomRegion
+{
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t coreStart = 0;
+    int64_t coreEnd = 0;
+    float confidence = 0.0f;
+    float band[4] {};
+};
+
+// The room analysis record.
+struct RoomAnalyzer
+{
+    AnalysisStatus status;
+    double resultSampleRate = 0.0;
+    AnalysisCapture capture;
+    std::vector<RoomRegion> regions;
+};

@@ -1,0 +1,123 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// JUCE's message manager and singletons live for the whole test program.
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { initialiser.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+
+[[maybe_unused]] auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+} // namespace
+
+namespace testsupport
+{
+juce::File bundlePath() { return juce::File (KD_TEST_BUNDLE_PATH); }
+juce::File hostPath() { return juce::File (KD_TEST_HOST_PATH); }
+juce::File referenceDir() { return juce::File (KD_TEST_REFERENCE_DIR); }
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("kd-test-", "", false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+
+juce::String HostRun::figure (const juce::String& name) const
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith (name + ": "))
+            return line.fromFirstOccurrenceOf (": ", false, false).trim();
+
+    return {};
+}
+
+HostRun runHost (const juce::StringArray& args, int timeoutMs)
+{
+    juce::StringArray command { hostPath().getFullPathName() };
+    command.addArray (args);
+
+    HostRun run;
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+
+    run.output = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish (timeoutMs))
+        run.exitCode = (int) process.getExitCode();
+    else
+        process.kill();
+
+    return run;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundlePath().getFullPathName());
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+}
+
+juce::String vst3ParameterId (const juce::String& id)
+{
+    return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+}
+
+juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    const auto wanted = vst3ParameterId (id);
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == wanted)
+                return parameter;
+
+    return nullptr;
+}
+
+void writeSineWav (const juce::File& file, double rate, int channels, int numSamples, float amplitude, double frequency, int bitsPerSample)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, bitsPerSample, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+}
+
+bool readAudio (const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate, int& bitsPerSample)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+
+    rate = reader->sampleRate;
+    bitsPerSample = (int) reader->bitsPerSample;
+    buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return true;
+}
+} // namespace testsupport

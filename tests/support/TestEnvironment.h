@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace testsupport
+{
+// The built VST3 bundle and the host tool, from the build tree.
+juce::File bundlePath();
+juce::File hostPath();
+juce::File referenceDir();
+
+// A scratch folder for one test, removed when the object goes.
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+// Result of running kd-host: exit code, standard output and error together.
+struct HostRun
+{
+    int exitCode = -1;
+    juce::String output;
+
+    // The value of a "name: value" line, or an empty text.
+    juce::String figure (const juce::String& name) const;
+};
+
+HostRun runHost (const juce::StringArray& args, int timeoutMs = 120000);
+
+// The plug-in loaded from the bundle in this process through JUCE's VST3
+// hosting layer, as a DAW would load it.
+std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (double sampleRate = 48000.0, int blockSize = 512);
+
+// The VST3 parameter ID a JUCE plug-in derives from a string parameter ID.
+juce::String vst3ParameterId (const juce::String& id);
+
+// The hosted parameter with this string ID, or null.
+juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& instance, const juce::String& id);
+
+// Writes a WAV file of a sine at the given rate and channel count.
+void writeSineWav (const juce::File& file, double rate, int channels, int numSamples, float amplitude, double frequency, int bitsPerSample = 16);
+
+// Reads a whole audio file; returns false when it cannot.
+bool readAudio (const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate, int& bitsPerSample);
+} // namespace testsupport

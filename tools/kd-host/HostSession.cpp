@@ -1,0 +1,115 @@
+#include "HostSession.h"
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> HostSession::Transport::getPosition() const
+{
+    PositionInfo info;
+    info.setIsPlaying (true);
+    info.setTimeInSamples (samplePosition);
+    info.setTimeInSeconds ((double) samplePosition / sampleRate);
+    info.setBpm (bpm);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
+    return info;
+}
+
+bool HostSession::setParameterPlain (juce::AudioPluginInstance& plugin, const juce::String& assignment, juce::String& error)
+{
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false).trim();
+    auto* parameter = findParameter (plugin, id);
+
+    if (parameter == nullptr)
+    {
+        error = "unknown parameter " + id;
+        return false;
+    }
+
+    if (! valueText.containsOnly ("0123456789+-.eE") || valueText.isEmpty())
+    {
+        error = "not a number for " + id + ": " + valueText;
+        return false;
+    }
+
+    const auto plain = valueText.getDoubleValue();
+    float normalised = 0.0f;
+
+    if (parameter->isDiscrete() && parameter->getNumSteps() > 1)
+    {
+        // Choices by index and bools as 0 or 1: the VST3 layer maps step k of
+        // n steps to k / (n - 1).
+        const auto steps = parameter->getNumSteps();
+        normalised = (float) juce::jlimit (0.0, 1.0, plain / (double) (steps - 1));
+    }
+    else
+    {
+        // A continuous parameter takes the plain value the way a user types it:
+        // through the plug-in's own text parsing.
+        normalised = parameter->getValueForText (valueText);
+    }
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+    return true;
+}
+
+bool HostSession::open (const HostOptions& options, double sampleRate, int blockSize, int channels, juce::String& error)
+{
+    rate = sampleRate;
+    maxBlock = juce::jmax (1, blockSize);
+
+    instance = loader.load (options.bundle, rate, maxBlock, error);
+    if (instance == nullptr)
+        return false;
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (! instance->setBusesLayout (layout))
+    {
+        error = "the plug-in refused a " + juce::String (channels) + "-channel layout";
+        return false;
+    }
+
+    const auto stateFile = options.getValue ("state");
+    if (stateFile.isNotEmpty())
+    {
+        juce::MemoryBlock data;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (stateFile).loadFileAsData (data))
+        {
+            error = "cannot read state file " + stateFile;
+            return false;
+        }
+        instance->setStateInformation (data.getData(), (int) data.getSize());
+    }
+
+    for (const auto& assignment : options.sets)
+        if (! setParameterPlain (*instance, assignment, error))
+            return false;
+
+    transport.setSampleRate (rate);
+    instance->setPlayHead (&transport);
+    instance->setNonRealtime (options.hasFlag ("offline"));
+    return true;
+}
+
+void HostSession::prepare()
+{
+    instance->setRateAndBufferSizeDetails (rate, maxBlock);
+    instance->prepareToPlay (rate, maxBlock);
+}
+
+void HostSession::process (juce::AudioBuffer<float>& buffer)
+{
+    midi.clear();
+    instance->processBlock (buffer, midi);
+    transport.advance (buffer.getNumSamples());
+}
+
+void HostSession::release()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "HostOptions.h"
+#include "PluginLoader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// A loaded plug-in set up the way a DAW track would: bus layout, parameter
+// values, saved state, transport and prepare.
+class HostSession
+{
+public:
+    // A transport that plays from zero and advances by every processed block.
+    class Transport : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+        void advance (int numSamples) { samplePosition += numSamples; }
+        void setSampleRate (double rate) { sampleRate = rate; }
+
+    private:
+        juce::int64 samplePosition = 0;
+        double sampleRate = 48000.0;
+        double bpm = 120.0;
+    };
+
+    // Loads the bundle and applies --set and --state. Channels is 1 or 2.
+    bool open (const HostOptions& options, double sampleRate, int blockSize, int channels, juce::String& error);
+
+    // Prepares with the given rate and block size.
+    void prepare();
+
+    // Processes one block in place and advances the transport.
+    void process (juce::AudioBuffer<float>& buffer);
+
+    void release();
+
+    juce::AudioPluginInstance& getInstance() { return *instance; }
+    Transport& getTransport() { return transport; }
+
+    static bool setParameterPlain (juce::AudioPluginInstance& instance, const juce::String& assignment, juce::String& error);
+
+private:
+    PluginLoader loader;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    Transport transport;
+    juce::MidiBuffer midi;
+    double rate = 48000.0;
+    int maxBlock = 512;
+};

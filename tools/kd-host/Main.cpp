@@ -1,0 +1,66 @@
+#include "Commands.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+const char* usage =
+    "usage: kd-host COMMAND BUNDLE [ARGS] [OPTIONS]\n"
+    "  params BUNDLE [--json]                 list every parameter\n"
+    "  render BUNDLE IN.wav OUT.wav           process a WAV file\n"
+    "         [--block N] [--random-blocks] [--seed N] [--set ID=VALUE ...]\n"
+    "         [--state FILE] [--save-state FILE] [--offline] [--compensate]\n"
+    "  editor BUNDLE [--seconds N]            open the editor while audio runs\n"
+    "  layouts BUNDLE                         which bus layouts the plug-in takes\n"
+    "  text BUNDLE --id ID (--value NORMALISED | --text T)\n"
+    "                                         value text of a plain value, or the value of a text\n"
+    "  info BUNDLE [--rate R] [--block N] [--set ID=VALUE ...]\n"
+    "                                         latency and tail after prepare\n";
+} // namespace
+
+int fail (const juce::String& message)
+{
+    std::cerr << "kd-host: " << message << std::endl;
+    return 1;
+}
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h")
+    {
+        std::cout << usage;
+        return args.isEmpty() ? 2 : 0;
+    }
+
+    HostOptions options;
+    juce::String error;
+    if (! HostOptions::parse (args, options, error))
+    {
+        std::cerr << "kd-host: " << error << "\n" << usage;
+        return 2;
+    }
+
+    if (options.bundle.isEmpty())
+    {
+        std::cerr << "kd-host: no bundle given\n" << usage;
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    if (options.command == "params")  return runParamsCommand (options);
+    if (options.command == "render")  return runRenderCommand (options);
+    if (options.command == "editor")  return runEditorCommand (options);
+    if (options.command == "layouts") return runLayoutsCommand (options);
+    if (options.command == "text")    return runTextCommand (options);
+    if (options.command == "info")    return runInfoCommand (options);
+
+    std::cerr << "kd-host: unknown command " << options.command << "\n" << usage;
+    return 2;
+}

@@ -1,0 +1,56 @@
+#include "PluginLoader.h"
+
+PluginLoader::PluginLoader() = default;
+
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::String& bundlePath,
+                                                               double sampleRate,
+                                                               int blockSize,
+                                                               juce::String& error)
+{
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (bundlePath));
+
+    if (! bundle.exists())
+    {
+        error = "bundle not found: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "not a loadable VST3 bundle: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::String message;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
+
+    if (instance == nullptr)
+    {
+        error = "could not create the plug-in: " + message;
+        return nullptr;
+    }
+
+    return instance;
+}
+
+juce::String vst3IdForParameterId (const juce::String& id)
+{
+    // Matches JUCE's VST3 wrapper: the string ID's hash limited to 31 bits.
+    const auto hash = (juce::uint32) id.hashCode() & 0x7fffffffu;
+    return juce::String (hash);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& id)
+{
+    const auto wanted = vst3IdForParameterId (id);
+
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == wanted || hosted->getParameterID() == id)
+                return parameter;
+
+    return nullptr;
+}
