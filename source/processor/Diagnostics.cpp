@@ -22,13 +22,17 @@ juce::uint64 currentThreadOsId()
    #endif
 }
 
-bool loadLogEnabled()
+} // namespace
+
+bool isLoadLogEnabled()
 {
     // Read once per process: changing the variable needs a restart of the host.
     static const bool enabled = getEnvironmentText ("KESTRELDUNE_LOAD_LOG", "0") == "1";
     return enabled;
 }
 
+namespace
+{
 std::mutex& loadLogLock()
 {
     static std::mutex lock;
@@ -90,7 +94,7 @@ juce::File getLoadLogFile()
 
 void writeLoadLog (const juce::String& message)
 {
-    if (! loadLogEnabled() || isDemoMode())
+    if (! isLoadLogEnabled() || isDemoMode())
         return;
 
     const std::lock_guard<std::mutex> lock (loadLogLock());

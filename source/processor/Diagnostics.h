@@ -15,6 +15,10 @@ bool isDemoMode();
 // "KESTRELDUNE_ANALYSIS_LOG" is "1" and demo mode is off.
 bool isAnalysisLogEnabled();
 
+// Whether the load log is on for this process ("KESTRELDUNE_LOAD_LOG" read
+// once, at the first call).
+bool isLoadLogEnabled();
+
 // Appends one timestamped line to "KestrelDune_load.log" in the temporary
 // folder when "KESTRELDUNE_LOAD_LOG" was "1" at the first call in this process.
 // Fails silently. Callers on the audio thread keep their lines rare.

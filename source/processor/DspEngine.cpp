@@ -4,9 +4,21 @@
 
 #include <cstdio>
 
+namespace
+{
+bool fxDebugEnabled()
+{
+    static const bool enabled = getEnvironmentText ("KD_FX_DEBUG", "0") == "1";
+    return enabled;
+}
+
+int fxDebugCalls = 0; // shared by every instance, like the debug line itself
+} // namespace
+
 DspEngine::DspEngine()
 {
     pathFade.towardsSecond = true;
+    fxDebugEnabled(); // read on the message thread, never on the audio thread
 }
 
 void DspEngine::prepare (double sampleRate, int maximumBlockSize, int numChannels, int factor)
@@ -151,10 +163,7 @@ void DspEngine::processOversampled (juce::AudioBuffer<float>& buffer)
 
 void DspEngine::routeEffects (juce::AudioBuffer<float>& buffer)
 {
-    static const bool debug = getEnvironmentText ("KD_FX_DEBUG", "0") == "1";
-    static int calls = 0;
-
-    if (debug && (calls++ % 200) == 0)
+    if (fxDebugEnabled() && (fxDebugCalls++ % 200) == 0)
         std::fprintf (stderr, "[router] cur=%d tgt=%d crossActive=%d\n", currentPath, targetPath, pathFade.fading ? 1 : 0);
 
     const bool usePost = pathFade.fading ? targetPath == postPath : currentPath != livePath;

@@ -59,6 +59,10 @@ KestrelDuneAudioProcessor::KestrelDuneAudioProcessor()
 {
     bindParameterPointers (parameterPointers, parameters);
 
+    // Process-wide switches are read here, on the message thread, so the
+    // audio thread never reads the environment.
+    inputFilterTestMode();
+
     writeLoadLog ("Processor ctor: begin");
 
     auto state = parameters.state;
@@ -220,8 +224,7 @@ void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     {
         // Diagnostics only: the first eight blocks and every 512th.
-        static const bool logging = getEnvironmentText ("KESTRELDUNE_LOAD_LOG", "0") == "1";
-        if (logging)
+        if (isLoadLogEnabled())
         {
             const auto index = loadLogBlockIndex.fetch_add (1);
             if (index < 8 || index % 512 == 0)
