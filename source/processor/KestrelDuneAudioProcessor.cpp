@@ -130,7 +130,8 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     engine.prepare (sampleRate, preparedMaxBlockSize, channels, oversamplingFactor);
     engine.telemetry = &telemetry;
-    applyModes();
+    applyModesPending.store (false);
+    applyModesNow();
 
     for (auto* fifo : { &scopeFifoIn, &scopeFifoOut, &micPreFifoBefore, &micPreFifoAfter })
         fifo->reset();
@@ -385,6 +386,11 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         return;
 
     const auto& p = parameterPointers;
+
+    if (applyModesPending.exchange (false))
+        applyModesNow();
+    reconcileAuditionSelector();
+    handleAutoLevelCommand();
 
     scopeFifoIn.push (chunk);
     deEsserFifo.push (chunk);
@@ -644,7 +650,9 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         float outputPeak = 0.0f;
         measureBlock (chunk, channels, n, outputSum, outputPeak);
 
-        if (autoLevel.addChunk (autoInputSum, autoInputPeak, outputSum, outputPeak, n, channels))
+        // A stop that arrived during this chunk wins: no trim is applied.
+        if (autoLevel.addChunk (autoInputSum, autoInputPeak, outputSum, outputPeak, n, channels)
+            && autoLevelCommand.load() != 2)
         {
             const auto decibels = computeAutoLevelTrim (autoLevel);
             outputAutoTrim.exchange (applyAutoLevelResult (autoLevel.trimAtStart, decibels));
@@ -722,6 +730,14 @@ juce::String KestrelDuneAudioProcessor::getTrackName() const
 
 //==============================================================================
 void KestrelDuneAudioProcessor::applyModes()
+{
+    if (prepared.load())
+        applyModesPending.store (true);
+    else
+        applyModesNow();
+}
+
+void KestrelDuneAudioProcessor::applyModesNow()
 {
     const auto& p = parameterPointers;
     const auto mode = readInt (p.mode);
@@ -808,7 +824,8 @@ void KestrelDuneAudioProcessor::timerCallback()
             engine.prepare (getSampleRate() > 0.0 ? getSampleRate() : preparedSampleRate, preparedMaxBlockSize,
                             juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels()), factor);
             engine.telemetry = &telemetry;
-            applyModes();
+            applyModesPending.store (false);
+            applyModesNow();
             bypassCrossfader.snapTo (! lastBypassState);
 
             {
@@ -849,10 +866,9 @@ void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterI
 
     if (parameterID == parameterIdTable::outputAutoLevel)
     {
-        if (newValue >= 0.5f)
-            autoLevel.start (outputAutoTrim.load());
-        else
-            autoLevel.stop();
+        autoLevelCommand.store (newValue >= 0.5f ? 1 : 2);
+        if (! prepared.load())
+            handleAutoLevelCommand();
     }
 
     updateDeltaAudition (parameterID, newValue >= 0.5f);
@@ -860,9 +876,14 @@ void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterI
 
 void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, bool on)
 {
-    bool expected = false;
-    if (! deltaGuard.compare_exchange_strong (expected, true))
+    // Switching the other deltas off calls parameterChanged again on this
+    // thread; those nested calls end here. Other threads are never blocked:
+    // whatever they change, reconcileAuditionSelector brings the selector back
+    // in line with the parameters.
+    thread_local bool inside = false;
+    if (inside)
         return;
+    inside = true;
 
     if (on)
     {
@@ -893,5 +914,33 @@ void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, boo
             auditionSelector.store (0);
     }
 
-    deltaGuard.exchange (false);
+    inside = false;
+    reconcileAuditionSelector();
+}
+
+void KestrelDuneAudioProcessor::reconcileAuditionSelector()
+{
+    const auto& p = parameterPointers;
+    const bool states[] { readBool (p.cleanAuditionDelta), readBool (p.eqCleanupDelta), readBool (p.deesserDelta) };
+    const auto selector = auditionSelector.load();
+
+    if (selector >= 1 && selector <= 3 && states[selector - 1])
+        return;
+
+    int agreed = 0;
+    for (int i = 0; i < 3 && agreed == 0; ++i)
+        if (states[i])
+            agreed = i + 1;
+
+    auditionSelector.store (agreed);
+}
+
+void KestrelDuneAudioProcessor::handleAutoLevelCommand()
+{
+    switch (autoLevelCommand.exchange (0))
+    {
+        case 1: autoLevel.start (outputAutoTrim.load()); break;
+        case 2: autoLevel.stop(); break;
+        default: break;
+    }
 }

@@ -68,7 +68,9 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
 
-    // Pushes the mode-dependent switches into the engine (message thread).
+    // Pushes the mode-dependent switches into the engine. While the processor
+    // is prepared the audio thread may be running the engine, so the request
+    // is handed to it and applied at the start of the next chunk.
     void applyModes();
     // Sets the output trim from outside (reset, editor), clamped to 1e-6..1024.
     void setOutputAutoTrim (float linear);
@@ -109,6 +111,9 @@ private:
     void fanOutFirstPart (bool isLive);
     void fanOutSecondPart (juce::AudioPlayHead* hostPlayHead);
     void updateDeltaAudition (const juce::String& parameterID, bool on);
+    void applyModesNow();
+    void reconcileAuditionSelector();
+    void handleAutoLevelCommand();
     void switchParameterOff (const juce::String& parameterID, bool withGesture);
 
     static constexpr const char* listenedParameters[] {
@@ -141,7 +146,9 @@ private:
     int reportedLatency = 0;
     std::atomic<int> pendingLatency { -1 };
     std::atomic<int> auditionSelector { 0 };
-    std::atomic<bool> deltaGuard { false };
+    std::atomic<bool> applyModesPending { false };
+    // Auto-level start and stop requests for the audio thread: 0 none, 1 start, 2 stop.
+    std::atomic<int> autoLevelCommand { 0 };
     std::atomic<int> loadLogBlockIndex { 0 };
 
     BreathAnalyzer breathAnalyzer;
