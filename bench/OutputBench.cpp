@@ -65,7 +65,7 @@ static void levelLoudnessMeterBlock (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     LevelLoudnessMeter meter;
-    meter.prepare (benchRate, block);
+    meter.prepare (benchRate);
 
     // A long stretch of prepared audio, read block by block, so the timing
     // holds only the meter's own work.

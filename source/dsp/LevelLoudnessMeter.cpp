@@ -49,10 +49,9 @@ void LevelLoudnessMeter::Side::clearLevels() noexcept
 
 LevelLoudnessMeter::LevelLoudnessMeter() = default;
 
-void LevelLoudnessMeter::prepare (double newSampleRate, int maximumBlockSize)
+void LevelLoudnessMeter::prepare (double newSampleRate)
 {
     sampleRate = std::isfinite (newSampleRate) && newSampleRate > 1.0 ? newSampleRate : 44100.0;
-    maximumBlock = juce::jmax (1, maximumBlockSize);
     windowLength = juce::jmax (1, (int) std::lround (windowSeconds * sampleRate));
 
     filtersReady = false;

@@ -26,9 +26,10 @@ public:
     LevelLoudnessMeter();
 
     // Message thread, while the audio thread does not run the meter: sizes the
-    // windows for the base rate (44100 when not finite or at most 1) and the
-    // largest chunk, designs the loudness filters and clears everything.
-    void prepare (double sampleRate, int maximumBlockSize);
+    // windows for the base rate (44100 when not finite or at most 1), designs
+    // the loudness filters and clears everything. The holds and the smoothed
+    // RMS decay at fixed rates in time, so the chunk size plays no part.
+    void prepare (double sampleRate);
 
     // Audio thread, in this order for every chunk.
     void measureInput (const juce::AudioBuffer<float>& input) noexcept;
@@ -102,7 +103,6 @@ private:
 
     int windowLength = 1;
     double sampleRate = 44100.0;
-    int maximumBlock = 1;
     bool filtersReady = false;
     float inputSmoothedState = 0.0f;
 

@@ -26,7 +26,6 @@ void LookaheadLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 1.0 && std::isfinite (spec.sampleRate) ? spec.sampleRate : 44100.0;
     channels = juce::jmax (1, (int) spec.numChannels);
-    maximumBlock = juce::jmax (1, (int) spec.maximumBlockSize);
     maximumLookahead = (int) std::ceil (maximumLookaheadSeconds * sampleRate);
     ringLength = maximumLookahead + 1;
 

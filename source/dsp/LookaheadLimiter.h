@@ -28,7 +28,7 @@ public:
 
     LookaheadLimiter();
 
-    // Message thread: sizes the delay and window for the spec's rate and channels
+    // Message thread: sizes the delay and window for the rate and channel count
     // and returns every running value to its start.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
@@ -69,7 +69,6 @@ private:
 
     double sampleRate = 44100.0;
     int channels = 2;
-    int maximumBlock = 512;
     bool on = true;
     bool live = false;
     bool needsClear = false;

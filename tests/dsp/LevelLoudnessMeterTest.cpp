@@ -85,7 +85,7 @@ TEST (LevelLoudnessMeter, readsSinesAtKnownLevels)
     for (const auto& c : cases)
     {
         LevelLoudnessMeter meter;
-        meter.prepare (c.rate, 512);
+        meter.prepare (c.rate);
         MeterDriver driver (meter, c.rate, c.channels, 512);
         driver.sine (3.0, c.amplitude);
 
@@ -112,7 +112,7 @@ TEST (LevelLoudnessMeter, readsSinesAtKnownLevels)
 TEST (LevelLoudnessMeter, midOfOneSidedStereoIsHalfTheLevel)
 {
     LevelLoudnessMeter meter;
-    meter.prepare (48000.0, 480);
+    meter.prepare (48000.0);
     MeterDriver driver (meter, 48000.0, 2);
     driver.feed (1.0, [] (int ch, double t) { return ch == 0 ? 0.4f * (float) std::sin (2.0 * pi * 440.0 * t) : 0.0f; });
 
@@ -151,7 +151,7 @@ TEST (LevelLoudnessMeter, gatesQuietPassages)
     for (const auto& c : cases)
     {
         LevelLoudnessMeter meter;
-        meter.prepare (48000.0, 480);
+        meter.prepare (48000.0);
         MeterDriver driver (meter, 48000.0, 2);
 
         for (const auto& s : c.segments)
@@ -172,7 +172,7 @@ TEST (LevelLoudnessMeter, gatesQuietPassages)
 TEST (LevelLoudnessMeter, silenceKeepsTheIntegratedValue)
 {
     LevelLoudnessMeter meter;
-    meter.prepare (48000.0, 480);
+    meter.prepare (48000.0);
     MeterDriver driver (meter, 48000.0, 2);
     driver.sine (5.0, 0.1f);
     driver.silence (1.0);
@@ -193,7 +193,7 @@ TEST (LevelLoudnessMeter, loudnessDoesNotDependOnTheChunkSize)
     for (int k = 0; k < 3; ++k)
     {
         LevelLoudnessMeter meter;
-        meter.prepare (44100.0, 4096);
+        meter.prepare (44100.0);
         MeterDriver driver (meter, 44100.0, 2, chunks[k]);
         driver.feed (6.0, [] (int ch, double t)
                      { return (float) ((0.3 + 0.29 * std::sin (2.0 * pi * 0.7 * t)) * std::sin (2.0 * pi * (300.0 + 200.0 * ch) * t)); });
@@ -209,7 +209,7 @@ TEST (LevelLoudnessMeter, peakHoldDecaysInTimeWhateverTheChunkSize)
     for (const int chunk : { 64, 512 })
     {
         LevelLoudnessMeter meter;
-        meter.prepare (48000.0, 512);
+        meter.prepare (48000.0);
         MeterDriver driver (meter, 48000.0, 2, chunk);
         driver.feed (0.01, [] (int, double) { return 0.8f; });
         driver.silence (0.3);
@@ -223,7 +223,7 @@ TEST (LevelLoudnessMeter, peakHoldDecaysInTimeWhateverTheChunkSize)
 TEST (LevelLoudnessMeter, inputPeakMaximumIsTakenOnce)
 {
     LevelLoudnessMeter meter;
-    meter.prepare (48000.0, 480);
+    meter.prepare (48000.0);
     MeterDriver driver (meter, 48000.0, 2);
     driver.feed (0.01, [] (int ch, double t) { return ch == 1 && t > 0.005 ? -0.9f : 0.1f; });
     driver.feed (0.01, [] (int, double) { return 0.2f; });
@@ -235,7 +235,7 @@ TEST (LevelLoudnessMeter, inputPeakMaximumIsTakenOnce)
 TEST (LevelLoudnessMeter, resetRequestClearsTheReadingsAtTheNextChunk)
 {
     LevelLoudnessMeter meter;
-    meter.prepare (48000.0, 480);
+    meter.prepare (48000.0);
     MeterDriver driver (meter, 48000.0, 2);
     driver.sine (2.0, 0.1f);
     ASSERT_TRUE (meter.isOutputLoudnessValid());
@@ -257,7 +257,7 @@ TEST (LevelLoudnessMeter, resetRequestClearsTheReadingsAtTheNextChunk)
 TEST (LevelLoudnessMeter, recoversFromNonFiniteInput)
 {
     LevelLoudnessMeter meter;
-    meter.prepare (48000.0, 480);
+    meter.prepare (48000.0);
     MeterDriver driver (meter, 48000.0, 2);
     driver.feed (0.05, [] (int, double t) { return t > 0.02 && t < 0.021 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; });
     driver.sine (3.0, 0.1f);
@@ -278,7 +278,7 @@ TEST (LevelLoudnessMeter, unpreparedOrEmptyChunksPostNothing)
     EXPECT_EQ (meter.getInputRmsLeft(), 0.0f);
     EXPECT_FALSE (meter.isInputLoudnessValid());
 
-    meter.prepare (0.0, 0); // falls back to 44.1 kHz
+    meter.prepare (0.0); // falls back to 44.1 kHz
     juce::AudioBuffer<float> empty (2, 0), noChannels (0, 64);
     meter.measureInput (empty);
     meter.measureOutput (noChannels);

@@ -30,7 +30,7 @@ struct Measured
 Measured measure (const std::vector<Segment>& segments, const Source& source, double rate, int chunk)
 {
     LevelLoudnessMeter meter;
-    meter.prepare (rate, chunk);
+    meter.prepare (rate);
 
     ebur128_state* reference = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
     juce::AudioBuffer<float> buffer (2, chunk);
