@@ -40,16 +40,20 @@ static void outputStageBlock (benchmark::State& state)
     stage.prepare ({ benchRate, (juce::uint32) block, 2 });
     stage.getGainModule().setGainLinear (1.5f);
 
-    juce::AudioBuffer<float> source (2, block), buffer (2, block);
+    // Prepared audio, copied into the work buffer block by block (the stage
+    // works in place); the copy is a small part of the time.
+    constexpr int stretchBlocks = 64;
+    juce::AudioBuffer<float> stretch (2, block * stretchBlocks), buffer (2, block);
     juce::Random random (3);
     double phase = 0.0;
+    fillVoiceLike (stretch, phase, random);
+    int index = 0;
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        fillVoiceLike (source, phase, random);
-        buffer.makeCopyOf (source, true);
-        state.ResumeTiming();
+        const auto offset = (index++ % stretchBlocks) * block;
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, stretch, ch, offset, block);
 
         juce::dsp::AudioBlock<float> audio (buffer);
         stage.process (audio);
