@@ -357,7 +357,11 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
                     if (best == nullptr || it->confidence > best->confidence)
                         best = &*it;
 
-                if (best != nullptr && best->confidence > 0.95f - 0.15f * e && best->length > 2)
+                // The bar falls from 0.95 to 0.8 with the sensitivity; a confidence of
+                // 0.8 itself never passes (held in single precision it would).
+                const float bar = std::max (0.95f - 0.15f * e, 0.8f);
+
+                if (best != nullptr && best->confidence > bar && best->length > 2)
                 {
                     const int shift = best->position >= 0 ? (int) (best->position - u) : 0;
 
