@@ -28,8 +28,7 @@ void DspEngine::prepare (double sampleRate, int maximumBlockSize, int numChannel
     prepareChains (spec, factor);
     tuning.prepare (spec);
     tuningMatcher.reset (sampleRate);
-    outputGain.prepare (spec);
-    limiter.prepare (spec);
+    outputStage.prepare (spec);
     prepared = true;
 }
 
@@ -72,7 +71,7 @@ void DspEngine::setMode (int mode)
     currentPath = mode;
     pathFade.snapTo (mode == postPath);
     tuning.live = isLive;
-    limiter.live = isLive;
+    outputStage.getLimiter().setLive (isLive);
 }
 
 void DspEngine::requestPath (int mode)
@@ -188,29 +187,15 @@ void DspEngine::processOutput (juce::AudioBuffer<float>& buffer)
     if (! prepared)
         return;
 
-    outputGain.process (buffer);
-
-    if (outputOn)
-    {
-        outputLevel = outputLevelTarget;
-        if (std::abs (outputLevel - 1.0f) > 1.0e-6f)
-            buffer.applyGain (outputLevel);
-
-        if (limiter.on)
-            limiter.process (buffer);
-    }
+    outputStage.process (juce::dsp::AudioBlock<float> (buffer));
 
     if (telemetry != nullptr)
-        telemetry->limiterGainReductionDb.store (outputOn && limiter.on ? limiter.getGainReductionDb() : 0.0f, std::memory_order_relaxed);
+        telemetry->limiterGainReductionDb.store (outputStage.getReportedReductionDb(), std::memory_order_relaxed);
 }
 
 int DspEngine::getCleanLatency() const
 {
-    const auto& c = chains[0];
-    if (! c.on)
-        return 0;
-
-    return c.clean.getLatencySamples (c.declickOn, c.denoiseOn, c.debreathOn, c.deroomOn, c.gateOn, c.live);
+    return chains[0].clean.getLatencySamples();
 }
 
 int DspEngine::getPathLatency() const
@@ -238,13 +223,7 @@ int DspEngine::getLatencySamples() const
     if (tuningOn && tuning.on && ! tuning.live)
         total += tuning.getStretchLatency();
 
-    if (outputOn && ! limiter.live && limiter.on)
-    {
-        const auto r = (int) std::lround ((double) limiter.lookaheadMs * 0.001 * limiter.sampleRate);
-        if (r >= 0)
-            total += std::min (limiter.maxDelay, r);
-    }
-
+    total += outputStage.getLatencySamples();
     return total + getPathLatency();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AutoGainMatcher.h"
+#include "dsp/OutputStage.h"
 #include "effects/TuningModule.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"
@@ -58,13 +59,10 @@ public:
 
     TuningModule tuning;
     AutoGainMatcher tuningMatcher;
-    PendingGainModule outputGain;
-    PendingLimiter limiter;
+    OutputStage outputStage;
     bool tuningOn = false;
     int harmonyKey = 12, harmonyScale = 0;
 
-    bool outputOn = true;
-    float outputLevelTarget = 1.0f, outputLevel = 1.0f;
     EngineTelemetry* telemetry = nullptr;
 
 private:

@@ -169,6 +169,7 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     }
 
     prepareAnalyzerCaptures (sampleRate, channels);
+    engine.chains[0].clean.setClickAnalyzer (&clickAnalyzer);
     autoLevel.prepare (sampleRate);
 
     prepared.store (true);
@@ -289,22 +290,31 @@ void KestrelDuneAudioProcessor::fanOutFirstPart (bool isLive)
 
     breathAnalyzer.useModel.store (readBool (p.cleanDebreathML) && breathModelOk);
 
+    updateCleanSwitches (isLive);
     auto& clean = engine.chains[0];
-    const bool cleanOn = readBool (p.cleanOn);
-    const bool post = ! isLive;
-    clean.on = cleanOn;
-    clean.gateOn = cleanOn && readValue (p.cleanGateAmount) > 0.001f;
-    clean.deroomOn = cleanOn && post && roomAnalyzer.status.state.load() == AnalysisStatus::ready && readValue (p.cleanDeroomAmount) > 0.001f;
-    clean.denoiseOn = cleanOn && post && noiseAnalyzer.status.state.load() == AnalysisStatus::ready && readValue (p.cleanDenoiseAmount) > 0.001f;
-    clean.declickOn = cleanOn && post && readValue (p.cleanClickSensitivity) > 0.001f;
-    clean.debreathOn = cleanOn && post && breathAnalyzer.status.state.load() == AnalysisStatus::ready && readValue (p.cleanDebreathAmount) > 0.001f;
-    clean.auditionDelta = cleanOn && auditionSelector.load() == 1;
-
-    clean.clean.setParameters (readValue (p.cleanGateAmount), readValue (p.cleanGateAttackMs), readValue (p.cleanGateReleaseMs),
+    clean.clean.setCleanParameters (readValue (p.cleanGateAmount), readValue (p.cleanGateAttackMs), readValue (p.cleanGateReleaseMs),
                                readBool (p.cleanGateAuto), readValue (p.cleanDeroomAmount), readValue (p.cleanDeroomTailMs),
                                readValue (p.cleanDeroomPresence), readValue (p.cleanDenoiseAmount), readValue (p.cleanDenoiseSmoothMs),
                                readValue (p.cleanDenoisePresence), readValue (p.cleanClickSensitivity), readValue (p.cleanClickWindowMs),
                                readValue (p.cleanDebreathAmount), readValue (p.cleanDebreathSensitivity));
+}
+
+void KestrelDuneAudioProcessor::updateCleanSwitches (bool isLive)
+{
+    const auto& p = parameterPointers;
+    CleanModule::EnableInputs inputs;
+    inputs.cleanOn = readBool (p.cleanOn);
+    inputs.post = ! isLive;
+    inputs.auditionSelector = auditionSelector.load();
+    inputs.gateAmount = readValue (p.cleanGateAmount);
+    inputs.deroomAmount = readValue (p.cleanDeroomAmount);
+    inputs.denoiseAmount = readValue (p.cleanDenoiseAmount);
+    inputs.clickSensitivity = readValue (p.cleanClickSensitivity);
+    inputs.debreathAmount = readValue (p.cleanDebreathAmount);
+    inputs.roomReady = roomAnalyzer.status.state.load() == AnalysisStatus::ready;
+    inputs.noiseReady = noiseAnalyzer.status.state.load() == AnalysisStatus::ready;
+    inputs.breathReady = breathAnalyzer.status.state.load() == AnalysisStatus::ready;
+    engine.chains[0].clean.setStageEnables (inputs);
 }
 
 void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayHead)
@@ -460,8 +470,8 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     if (autoLevelMeasuring)
         measureBlock (chunk, channels, n, autoInputSum, autoInputPeak);
 
-    engine.outputGain.gain.setGainLinear (outputAutoTrim.load() * outputGainValue);
-    engine.outputLevelTarget = juce::jlimit (0.01f, 100.0f, decibelsToGain (readValue (p.outputLoudness)));
+    engine.outputStage.getGainModule().setGainLinear (outputAutoTrim.load() * outputGainValue);
+    engine.outputStage.setOutputLevelDb (readValue (p.outputLoudness));
 
     const auto mode = readInt (p.mode);
     const bool isLive = mode == 0;
@@ -486,11 +496,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         }
     }
 
-    auto& cleanChain = engine.chains[0];
-    cleanChain.clean.debreathPosition = position;
-    cleanChain.clean.deroomPosition = position;
-    cleanChain.clean.denoiseTimelinePosition = position;
-    cleanChain.clean.declickPosition = position;
+    engine.chains[0].clean.setTimelinePosition (position);
 
     if (position >= 0 && readBool (p.cleanOn))
     {
@@ -504,15 +510,17 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     fanOutSecondPart (host);
 
-    engine.outputOn = readBool (p.outputOn);
-    engine.limiter.on = readBool (p.limiterOn);
-    engine.limiter.lookaheadMs = juce::jlimit (0.0f, 5.0f, readValue (p.limiterLookaheadMs));
-    engine.limiter.live = isLive;
+    auto& limiter = engine.outputStage.getLimiter();
+    engine.outputStage.setOutputOn (readBool (p.outputOn));
+    limiter.setOn (readBool (p.limiterOn));
+    limiter.setCeilingDb (readValue (p.limiterCeilingDb));
+    limiter.setReleaseMs (readValue (p.limiterReleaseMs));
+    limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
 
     if (mode != engine.targetPath)
         engine.requestPath (mode);
     engine.tuning.live = isLive;
-    engine.limiter.live = isLive;
+    limiter.setLive (isLive);
 
     const auto latency = engine.getLatencySamples();
     if (latency != reportedLatency)
@@ -530,7 +538,26 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     if (engine.isPrepared())
     {
-        deltaReplacedOutput = engine.chains[0].clean.process (wet);
+        auto& clean = engine.chains[0].clean;
+        deltaReplacedOutput = clean.process (wet);
+
+        const auto& status = clean.getStatus();
+        telemetry.gateReductionDb.store (status.gateReductionDb, std::memory_order_relaxed);
+        telemetry.gateGain.store (status.gateGain, std::memory_order_relaxed);
+        telemetry.denoiseReductionDb.store (status.denoiseReductionDb, std::memory_order_relaxed);
+        telemetry.deroomReductionDb.store (status.deroomReductionDb, std::memory_order_relaxed);
+        telemetry.debreathReductionDb.store (status.debreathReductionDb, std::memory_order_relaxed);
+        telemetry.debreathMapActive.store (status.debreathMapActive, std::memory_order_relaxed);
+        telemetry.debreathPosition.store (status.debreathPosition, std::memory_order_relaxed);
+        telemetry.breathRegionCount.store (status.breathRegionCount, std::memory_order_relaxed);
+        telemetry.breathFirstRegionStart.store (status.breathFirstRegionStart, std::memory_order_relaxed);
+        telemetry.breathLastRegionEnd.store (status.breathLastRegionEnd, std::memory_order_relaxed);
+        telemetry.debreathPeakWeight.store (status.debreathPeakWeight, std::memory_order_relaxed);
+        telemetry.breathSelfTest.store (status.breathSelfTest, std::memory_order_relaxed);
+        telemetry.cleanActivity.store (status.cleanActivity, std::memory_order_relaxed);
+        telemetry.clickActivity.store (status.clickActivity, std::memory_order_relaxed);
+        if (status.clicksInBlock > 0)
+            telemetry.clickRepairCount.fetch_add (status.clicksInBlock);
 
         if (! deltaReplacedOutput)
         {
@@ -743,15 +770,7 @@ void KestrelDuneAudioProcessor::applyModesNow()
     const auto mode = readInt (p.mode);
     engine.setMode (mode);
 
-    auto& clean = engine.chains[0];
-    const bool cleanOn = readBool (p.cleanOn);
-    const bool post = mode != 0;
-    clean.on = cleanOn;
-    clean.declickOn = cleanOn && post && readValue (p.cleanClickSensitivity) > 0.001f;
-    clean.debreathOn = cleanOn && post && breathAnalyzer.status.state.load() == AnalysisStatus::ready && readValue (p.cleanDebreathAmount) > 0.001f;
-    clean.denoiseOn = cleanOn && post && noiseAnalyzer.status.state.load() == AnalysisStatus::ready && readValue (p.cleanDenoiseAmount) > 0.001f;
-    clean.deroomOn = cleanOn && post && roomAnalyzer.status.state.load() == AnalysisStatus::ready && readValue (p.cleanDeroomAmount) > 0.001f;
-    clean.gateOn = cleanOn && readValue (p.cleanGateAmount) > 0.001f;
+    updateCleanSwitches (mode == 0);
 
     setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
                          readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
@@ -774,10 +793,11 @@ void KestrelDuneAudioProcessor::applyModesNow()
                             readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
                             readValue (p.effectCharacterMix));
 
-    engine.outputOn = readBool (p.outputOn);
-    engine.limiter.on = readBool (p.limiterOn);
-    engine.limiter.lookaheadMs = juce::jlimit (0.0f, 5.0f, readValue (p.limiterLookaheadMs));
-    engine.limiter.live = mode == 0;
+    auto& limiter = engine.outputStage.getLimiter();
+    engine.outputStage.setOutputOn (readBool (p.outputOn));
+    limiter.setOn (readBool (p.limiterOn));
+    limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
+    limiter.setLive (mode == 0);
 }
 
 void KestrelDuneAudioProcessor::setOutputAutoTrim (float linear)

@@ -4,6 +4,7 @@
 #include "analysis/ClickAnalyzer.h"
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
+#include "dsp/LevelLoudnessMeter.h"
 #include "processor/DspEngine.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"
@@ -82,6 +83,7 @@ public:
 
     DspEngine& getEngine() noexcept { return engine; }
     EngineTelemetry& getTelemetry() noexcept { return telemetry; }
+    LevelLoudnessMeter& getLevelMeter() noexcept { return levelMeter; }
     HostTransportInfo& getTransport() noexcept { return transport; }
     int getAuditionSelector() const noexcept { return auditionSelector.load(); }
     int getReportedLatency() const noexcept { return reportedLatency; }
@@ -109,6 +111,7 @@ private:
     void prepareAnalyzerCaptures (double sampleRate, int channels);
     void processChunk (juce::AudioBuffer<float>& chunk);
     void fanOutFirstPart (bool isLive);
+    void updateCleanSwitches (bool isLive);
     void fanOutSecondPart (juce::AudioPlayHead* hostPlayHead);
     void updateDeltaAudition (const juce::String& parameterID, bool on);
     void applyModesNow();
@@ -134,7 +137,7 @@ private:
     juce::AudioBuffer<float> dryBuffer, wetBuffer, dryDelayRing;
     int dryDelayWritePosition = 0;
     float lastInputGain = 1.0f;
-    PendingLevelMeter levelMeter;
+    LevelLoudnessMeter levelMeter;
     ScopeFifo scopeFifoIn, scopeFifoOut, deEsserFifo, micPreFifoBefore, micPreFifoAfter;
     InputFilter inputFilter;
     bool lastBypassState = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AutoGainMatcher.h"
+#include "dsp/clean/CleanModule.h"
 #include "effects/EffectsCore.h"
 #include "processor/ScopeFifo.h"
 #include "processor/pending/PendingModules.h"
@@ -27,10 +28,11 @@ public:
 
     int getEffectsLatency() const;
 
-    // Clean switches (chain 0).
-    bool on = false, live = false, gateOn = false, deroomOn = false, denoiseOn = false, declickOn = false,
-         debreathOn = false, auditionDelta = false;
-    PendingCleanModule clean;
+    // LIVE path flag: no look-ahead, no effects latency.
+    bool live = false;
+
+    // The Clean record with its stage switches (used in chain 0 only).
+    CleanModule clean;
 
     float micPreRamp = 0.0f, dynamicsRamp = 0.0f, eqRamp = 0.0f, deEsserRamp = 0.0f;
 
