@@ -99,6 +99,20 @@ void HostSession::prepare()
 {
     instance->setRateAndBufferSizeDetails (rate, maxBlock);
     instance->prepareToPlay (rate, maxBlock);
+    settle();
+}
+
+void HostSession::settle()
+{
+    // A VST3 plug-in announces its latency after activation through an
+    // asynchronous restart request; run the message loop until it arrived.
+    const auto before = instance->getLatencySamples();
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        if (instance->getLatencySamples() != before)
+            break;
+    }
 }
 
 void HostSession::process (juce::AudioBuffer<float>& buffer)
