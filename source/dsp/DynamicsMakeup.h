@@ -14,6 +14,8 @@ public:
     static constexpr double autoTimeSeconds = 2.5;
     static constexpr double offTimeSeconds = 0.08;
 
+    DynamicsMakeup() = default;
+
     void prepare (double chainRate) noexcept;
 
     // Back to 0 dB and unity gain (prepare, or when the stage faded out fully).

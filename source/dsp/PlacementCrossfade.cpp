@@ -54,9 +54,19 @@ void PlacementCrossfade::mix (juce::AudioBuffer<float>& newPath) noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto position = counter + i - settleSamples;
-        const auto theta = position <= 0 ? 0.0 : (double) std::min (position, fadeSamples) / fadeSamples * halfPi;
-        const auto oldGain = (float) std::cos (theta);
-        const auto newGain = (float) std::sin (theta);
+        float oldGain = 1.0f, newGain = 0.0f;
+
+        if (position >= fadeSamples)
+        {
+            oldGain = 0.0f;
+            newGain = 1.0f;
+        }
+        else if (position > 0)
+        {
+            const auto theta = (double) position / fadeSamples * halfPi;
+            oldGain = (float) std::cos (theta);
+            newGain = (float) std::sin (theta);
+        }
 
         for (int ch = 0; ch < channels; ++ch)
         {

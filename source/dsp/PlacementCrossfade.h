@@ -23,6 +23,8 @@ public:
     static constexpr double settleSeconds = 0.005;
     static constexpr double fadeSeconds = 0.010;
 
+    PlacementCrossfade() = default;
+
     // Message thread: sizes the scratch for the chain's rate, block and channels.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels);
 
