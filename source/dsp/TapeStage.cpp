@@ -135,6 +135,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         auto& channelRing = ring[(size_t) c];
         auto* data = buffer.getWritePointer (c);
         const auto channelOffset = (float) c;
+        float gainForPush = -1.0f, driveGain = 1.0f; // the drive is recomputed only while the push moves
 
         for (int i = 0; i < n; ++i)
         {
@@ -158,8 +159,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             }
             else
             {
-                const auto overdrive = juce::jlimit (0.0f, 1.0f, (sm.push - 12.0f) / 6.0f);
-                const auto g = std::pow (10.0f, (3.0f * overdrive * overdrive + 0.3f * sm.push) / 20.0f);
+                if (sm.push != gainForPush)
+                {
+                    gainForPush = sm.push;
+                    const auto overdrive = juce::jlimit (0.0f, 1.0f, (sm.push - 12.0f) / 6.0f);
+                    driveGain = std::pow (10.0f, (3.0f * overdrive * overdrive + 0.3f * sm.push) / 20.0f);
+                }
+                const auto g = driveGain;
                 const auto p = juce::jlimit (0.0f, 1.15f, 0.95f * sm.saturation + table.saturationOffset);
 
                 follow (st.inputLowPass, g * x, inputPole);
@@ -170,17 +176,17 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 const auto biasOffset = juce::jlimit (-0.22f, 0.3f, 0.18f * sm.bias + table.biasBase) * p * 0.018f
                                         * (0.65f * p + 1.0f);
                 const auto feedback = 0.1f * p + 0.12f;
-                const auto driveGain = 1.0f + 1.05f * p + 2.35f * p * p;
+                const auto saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
                 const auto wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
 
                 if (p >= 5.0e-4f)
                 {
                     for (auto* v : { &half, &q })
                     {
-                        const auto drivenX = driveGain * *v + biasOffset + feedback * st.hysteresis;
+                        const auto drivenX = saturationDrive * *v + biasOffset + feedback * st.hysteresis;
                         const auto y = std::tanh ((drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX);
                         st.hysteresis += 0.09f * (y - st.hysteresis);
-                        *v = *v + wetAmount * (y / (0.81f * driveGain) - *v);
+                        *v = *v + wetAmount * (y / (0.81f * saturationDrive) - *v);
                     }
                 }
 
