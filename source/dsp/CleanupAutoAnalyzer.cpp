@@ -81,6 +81,30 @@ CleanupAutoAnalyzer::Line CleanupAutoAnalyzer::fitTilt (const std::vector<double
     return line;
 }
 
+double CleanupAutoAnalyzer::snapToTypicalCentre (double centroidHz, double fLo, double fHi)
+{
+    const auto c0 = clampD (centroidHz, fLo, fHi);
+    const auto logC0 = std::log2 (juce::jmax (c0, 1.0));
+    const double* candidates = fHi < 500.0 ? mudCandidates.data() : boxCandidates.data();
+    const auto numCandidates = fHi < 500.0 ? mudCandidates.size() : boxCandidates.size();
+    auto nearest = candidates[0];
+    auto distance = std::abs (logC0 - std::log2 (nearest));
+
+    for (size_t i = 1; i < numCandidates; ++i)
+    {
+        const auto d = std::abs (logC0 - std::log2 (candidates[i]));
+
+        if (d < distance) // the first of equally near candidates wins
+        {
+            distance = d;
+            nearest = candidates[i];
+        }
+    }
+
+    const auto lambda = distance < 0.18 ? 0.78 : 0.45;
+    return clampD (std::exp2 ((1.0 - lambda) * logC0 + lambda * std::log2 (nearest)), fLo, fHi);
+}
+
 CleanupAutoAnalyzer::Estimate CleanupAutoAnalyzer::estimateMudBox (const std::vector<double>& s, double binWidth,
                                                                   double fLo, double fHi, double defaultHz, double sigma)
 {
@@ -129,7 +153,7 @@ CleanupAutoAnalyzer::Estimate CleanupAutoAnalyzer::estimateMudBox (const std::ve
     }
 
     if (bestScore <= 0.0)
-        return { defaultHz, 0.0, 1.0 };
+        return { defaultHz, 0.0, 1.0, 0.0 };
 
     // Refine: weighted centroid of what stands above the floor near the best centre.
     double h = 0.0, m = 0.0, sum = 0.0, peakLevel = 0.0;
@@ -153,7 +177,7 @@ CleanupAutoAnalyzer::Estimate CleanupAutoAnalyzer::estimateMudBox (const std::ve
     }
 
     if (h <= 0.0)
-        return { clampD (std::exp2 (bestCentre), fLo, fHi), clampD (bestScore, 0.0, 12.0), 1.0 };
+        return { clampD (std::exp2 (bestCentre), fLo, fHi), clampD (bestScore, 0.0, 12.0), 1.0, 0.0 };
 
     const auto mu = m / h;
     double spread = 0.0;
@@ -177,32 +201,13 @@ CleanupAutoAnalyzer::Estimate CleanupAutoAnalyzer::estimateMudBox (const std::ve
     const auto ratio = std::exp2 (bandwidth);
     const auto q = clampD (std::sqrt (ratio) / (ratio - 1.0), 0.4, 3.5);
 
-    // Snap toward the nearest typical centre: strongly when it is close.
     const auto c0 = clampD (std::exp2 (mu), fLo, fHi);
-    const auto logC0 = std::log2 (juce::jmax (c0, 1.0));
-    const double* candidates = fHi < 500.0 ? mudCandidates.data() : boxCandidates.data();
-    const auto numCandidates = fHi < 500.0 ? mudCandidates.size() : boxCandidates.size();
-    auto nearest = candidates[0];
-    auto distance = std::abs (logC0 - std::log2 (nearest));
-
-    for (size_t i = 1; i < numCandidates; ++i)
-    {
-        const auto d = std::abs (logC0 - std::log2 (candidates[i]));
-
-        if (d < distance)
-        {
-            distance = d;
-            nearest = candidates[i];
-        }
-    }
-
-    const auto lambda = distance < 0.18 ? 0.78 : 0.45;
-    const auto centre = clampD (std::exp2 ((1.0 - lambda) * std::log2 (c0) + lambda * std::log2 (nearest)), fLo, fHi);
+    const auto centre = snapToTypicalCentre (c0, fLo, fHi);
 
     const auto meanLevel = count >= 1 ? sum / count : 0.0;
     const auto prominence = clampD (0.35 * meanLevel + 0.45 * peakLevel + 0.2 * bestScore, 0.0, 12.0);
 
-    return { centre, prominence, q };
+    return { centre, prominence, q, c0 };
 }
 
 void CleanupAutoAnalyzer::analyse (const std::vector<float>& x, double sampleRate, float currentQ)
@@ -317,6 +322,8 @@ void CleanupAutoAnalyzer::analyse (const std::vector<float>& x, double sampleRat
 
     const auto mud = estimateMudBox (smoothed, binWidth, 140.0, 380.0, 250.0, 0.54);
     const auto box = estimateMudBox (smoothed, binWidth, 600.0, 1100.0, 800.0, 0.52);
+    lastMud = mud;
+    lastBox = box;
 
     const auto mudAccepted = mud.prominence >= acceptProminence;
     const auto boxAccepted = box.prominence >= acceptProminence;

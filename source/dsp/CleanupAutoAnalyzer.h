@@ -34,6 +34,7 @@ public:
         double centreHz;
         double prominence;
         double q;
+        double centroidHz; // the refined centroid before snapping (0 when none was found)
     };
 
     // The most prominent bump of the smoothed residual spectrum s (bins of
@@ -41,6 +42,11 @@ public:
     // sigma octaves; (defaultHz, 0, 1) when nothing stands out.
     static Estimate estimateMudBox (const std::vector<double>& s, double binWidth,
                                     double fLo, double fHi, double defaultHz, double sigma);
+
+    // The centroid pulled toward the nearest typical centre (MUD table when
+    // fHi < 500 Hz, else BOX): 78 % of the way in octaves when it is within
+    // 0.18 octave, else 45 %; kept within fLo..fHi.
+    static double snapToTypicalCentre (double centroidHz, double fLo, double fHi);
 
     struct Line
     {
@@ -54,6 +60,10 @@ public:
     static Line fitTilt (const std::vector<double>& y, double binWidth, int lo, int hi,
                          const std::vector<bool>* skip = nullptr);
 
+    // The MUD and BOX estimates of the last full analysis (for diagnostics).
+    const Estimate& getLastMudEstimate() const noexcept { return lastMud; }
+    const Estimate& getLastBoxEstimate() const noexcept { return lastBox; }
+
     static constexpr int fftOrder = 12;
     static constexpr int frameLength = 1 << fftOrder; // 4096
     static constexpr int hopLength = frameLength / 2;
@@ -66,6 +76,8 @@ private:
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window;
     CleanupAutoResult result;
+    Estimate lastMud { 250.0, 0.0, 1.0, 0.0 };
+    Estimate lastBox { 800.0, 0.0, 1.0, 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanupAutoAnalyzer)
 };

@@ -98,6 +98,7 @@ public:
     bool isUsingLearnedCentres() const noexcept { return useLearnedCentres.load(); }
     const EqBandSettings& getBand (int index) const noexcept { return bands[(size_t) index]; }
     const CleanupAutoCapture& getCleanupAutoCapture() const noexcept { return cleanupCapture; }
+    const CleanupAutoAnalyzer& getCleanupAutoAnalyzer() const noexcept { return cleanupAnalyzer; }
 
     static constexpr int numBands = 8;
     static constexpr int numColourMacros = 4;
