@@ -39,6 +39,7 @@ public:
     int getRingFilled() const noexcept;
     int getCapturedCount() const noexcept;
     int getCaptureSize() const noexcept { return (int) capture.size(); }
+    int getPreRollLength() const noexcept { return (int) preRoll.size(); } // message thread
 
     static constexpr double ringSeconds = 5.0;
     static constexpr double captureSeconds = 4.0;
