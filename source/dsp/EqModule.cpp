@@ -90,7 +90,7 @@ EqModule::EqModule()
 void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
-    numChannels = (int) spec.numChannels;
+    numChannels = juce::jmax (1, (int) spec.numChannels); // detectors always need channel 0
     maxBlockSize = (int) spec.maximumBlockSize;
 
     for (auto* gain : { &bodyGainDb, &clarityGainDb, &airGainDb })
@@ -338,8 +338,9 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
     captureCleanupAutoInput (buffer);
 
     const auto n = buffer.getNumSamples();
+    const auto prepared = mudDetector.getNumChannels() > 0;
 
-    if (n <= 0 || buffer.getNumChannels() <= 0)
+    if (n <= 0 || buffer.getNumChannels() <= 0 || ! prepared)
         return;
 
     // Tone gains move in block-sized steps.

@@ -212,14 +212,11 @@ TEST_F (EqFixture, ParametricBandFadesInAndOut)
 
     // Switched off, the band glides back over about 20 ms, then stops running.
     bands[2].on = false;
-    std::vector<double> blockGains;
     const auto fadeOut = run (input);
+    const auto firstBlockDb = gainDb (input, fadeOut, 0, 512);
 
-    for (size_t start = 0; start + 512 <= 4096; start += 512)
-        blockGains.push_back (gainDb (input, fadeOut, start, start + 512));
-
-    EXPECT_GT (blockGains[0], 0.5);  // still boosting in the first block
-    EXPECT_LT (blockGains[0], 5.9);
+    EXPECT_GT (firstBlockDb, 0.5); // still boosting in the first block
+    EXPECT_LT (firstBlockDb, 5.9);
     const auto settled = (size_t) (0.05 * sampleRate);
     for (size_t i = settled; i < input.size(); ++i)
         ASSERT_EQ (fadeOut[i], input[i]) << "band still running at sample " << i;
@@ -510,4 +507,21 @@ TEST_F (EqFixture, DirtyCharacterSaturatesWithinFullScale)
     EXPECT_NE (clean, dirty);
     for (auto v : dirty)
         ASSERT_LE (std::abs (v), 4.0f);
+}
+
+TEST (EqModuleLifecycle, UnpreparedModuleLeavesTheBlockAlone)
+{
+    EqModule eq;
+    eq.active = true;
+    eq.cleanupMode = true;
+    eq.setEqCleanupBands (1.0f, 1.0f, 1.0f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, 64);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (1), -0.5f, 64);
+
+    eq.process (buffer);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+    EXPECT_EQ (buffer.getSample (1, 10), -0.5f);
+    EXPECT_FALSE (eq.runCleanupAutoAnalysis().valid);
 }
