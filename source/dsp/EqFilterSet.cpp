@@ -43,8 +43,3 @@ void EqFilterSet::snapToZero() noexcept
     for (auto& filter : filters)
         filter.snapToZero();
 }
-
-const float* EqFilterSet::getRawCoefficients() const noexcept
-{
-    return filters.empty() ? nullptr : filters.front().coefficients->getRawCoefficients();
-}

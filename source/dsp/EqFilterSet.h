@@ -35,9 +35,6 @@ public:
 
     int getNumChannels() const noexcept { return (int) filters.size(); }
 
-    // The raw normalised coefficients (b0, b1, b2, a1, a2) of the set, for tests.
-    const float* getRawCoefficients() const noexcept;
-
 private:
     std::vector<juce::dsp::IIR::Filter<float>> filters;
 

@@ -80,12 +80,6 @@ void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
 }
 } // namespace
 
-EqModule::EqModule()
-{
-    display.mudHz = 250.0f;
-    display.boxHz = 800.0f;
-}
-
 //==============================================================================
 void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -29,7 +29,7 @@
 class EqModule
 {
 public:
-    EqModule();
+    EqModule() = default;
 
     //==============================================================================
     void prepare (const juce::dsp::ProcessSpec& spec);
