@@ -28,6 +28,14 @@ public:
 
     float getMakeupDb() const noexcept { return makeupDb; }
 
+    // Takes over another instance's running values (for a forked section).
+    void copyStateFrom (const DynamicsMakeup& other) noexcept
+    {
+        sampleRate = other.sampleRate;
+        makeupDb = other.makeupDb;
+        lastGain = other.lastGain;
+    }
+
 private:
     double sampleRate = 44100.0;
     float makeupDb = 0.0f;

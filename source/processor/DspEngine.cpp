@@ -178,7 +178,9 @@ ProcessingChain& DspEngine::getShownChain()
 const float* DspEngine::selectPathMeters()
 {
     auto& chain = getShownChain();
-    std::copy (std::begin (chain.deEsser.meters), std::end (chain.deEsser.meters), chain.deEsserMeterSnapshot);
+    chain.deEsserMeterSnapshot[0] = chain.deEsser.getReductionOut();
+    chain.deEsserMeterSnapshot[1] = chain.deEsser.getDetectorOut();
+    chain.deEsserMeterSnapshot[2] = chain.deEsser.getSplitOut();
     return chain.deEsserMeterSnapshot;
 }
 
@@ -206,11 +208,11 @@ int DspEngine::getPathLatency() const
     if (path == livePath)
     {
         const auto& chain = chains[1];
-        return cleanLatency + (chain.deEsser.active ? chain.deEsser.getLookaheadInUse() : 0) + chain.getEffectsLatency();
+        return cleanLatency + (chain.deEsser.isActive() ? chain.deEsser.getLookAheadInUse() : 0) + chain.getEffectsLatency();
     }
 
     const auto& chain = chains[2];
-    const auto deEsserLookahead = chain.deEsser.active ? chain.deEsser.getLookaheadInUse() : 0;
+    const auto deEsserLookahead = chain.deEsser.isActive() ? chain.deEsser.getLookAheadInUse() : 0;
     const auto f = std::max (1, oversamplingFactor);
     const auto oversamplerLatency = oversampler.activeFactor == 2 ? oversampler.latencySamples : 0;
     return cleanLatency + (deEsserLookahead + f / 2) / f + oversamplerLatency + chain.getEffectsLatency();

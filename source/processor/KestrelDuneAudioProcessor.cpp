@@ -164,8 +164,7 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     for (int index : { 1, 2 })
     {
-        engine.chains[(size_t) index].micPre.inputTap = &micPreFifoBefore;
-        engine.chains[(size_t) index].micPre.outputTap = &micPreFifoAfter;
+        engine.chains[(size_t) index].micPre.setScopeFifos (&micPreFifoBefore, &micPreFifoAfter);
     }
 
     prepareAnalyzerCaptures (sampleRate, channels);
@@ -330,23 +329,50 @@ void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayH
         chain.dynamicsAutoGain = readBool (p.dynAutoGain);
         chain.peakActive = readValue (p.peak) > 0.001f;
         chain.levelActive = readValue (p.level) > 0.001f;
+        chain.dynamicsMix = readValue (p.dynMix);
+        chain.dynamics.setParameters (readInt (p.dynStyle), chain.peakActive, chain.levelActive, readValue (p.peak),
+                                      readValue (p.level), readValue (p.dynMix), readValue (p.peakRatio), readValue (p.levelRatio),
+                                      readValue (p.peakAttackMs), readValue (p.peakReleaseMs), readValue (p.levelAttackMs),
+                                      readValue (p.levelReleaseMs), readBool (p.dynPeakFirst));
 
+        auto& eq = chain.eq;
         chain.eqOn = readBool (p.eqOn);
         chain.eqAutoGain = readBool (p.eqAutoGain);
-        chain.eq.cleanupMode = readInt (p.eqMode) == 1;
+        eq.cleanupMode = readInt (p.eqMode) == 1;
+        eq.setEqVoiceRange ((float) readInt (p.voiceRange) / 3.0f);
+        eq.setEqCleanupTune (readValue (p.cleanupTune));
+        eq.setEqCleanupOffsets (readValue (p.cleanupMudOffset), readValue (p.cleanupBoxOffset));
+        eq.setEqToneGains (readValue (p.body), readValue (p.clarity), readValue (p.air));
+        eq.setEqToneFrequencies (readValue (p.bodyHz), readValue (p.clarityHz), readValue (p.airHz));
+        eq.setEqToneQs (readValue (p.bodyQ), readValue (p.clarityQ), readValue (p.airQ));
+        eq.setEqToneTypes (readInt (p.bodyType), readInt (p.clarityType), readInt (p.airType));
+        eq.setEqCleanupBands (readValue (p.mud), readValue (p.box), readValue (p.cleanupQ));
+        eq.setEqColour (readValue (p.eqColourWarmth), readValue (p.eqColourHoney), readValue (p.eqColourBite),
+                        readValue (p.eqColourSilk), readInt (p.eqColourCharacter));
+        for (int band = 0; band < 8; ++band)
+            eq.setEqBand (band, readBool (p.peqOn[(size_t) band]), readValue (p.peqFreq[(size_t) band]),
+                          readValue (p.peqGain[(size_t) band]), readValue (p.peqQ[(size_t) band]), readInt (p.peqType[(size_t) band]));
 
         const bool eqDelta = readBool (p.eqOn) && readInt (p.eqMode) == 1 && selector == 2;
         chain.eqCleanupDeltaActive = eqDelta;
-        chain.eq.cleanupDeltaActive = eqDelta;
+        eq.cleanupDeltaActive = eqDelta;
 
         chain.deEsserOn = readBool (p.deesserOn);
-        const auto placement = juce::jlimit (0, 1, readInt (p.deesserPlacement));
-        chain.deEsserPlacement = placement;
-        chain.deEsser.deltaListen = readBool (p.deesserOn) && readBool (p.deesserDelta) && selector == 3;
+        chain.deEsser.setAmount (readValue (p.deesserAmount));
+        chain.deEsser.setFrequency (readValue (p.deesserFreqHz));
+        chain.deEsser.setWidth (readValue (p.deesserWidth));
+        chain.deEsser.setSensitivity (readValue (p.deesserSens));
+        chain.deEsser.setReleaseMs (readValue (p.deesserReleaseMs));
+        chain.setDeEsserPlacement (readInt (p.deesserPlacement));
+        chain.deEsserDelta = readBool (p.deesserOn) && readBool (p.deesserDelta) && selector == 3;
 
         chain.tapeOn = readBool (p.tapeOn);
         chain.tapeMode = juce::jlimit (0, 2, readInt (p.tapeMode));
         chain.tapeAutoGain = readBool (p.tapeAutoGain);
+        chain.tape.setParameters (chain.tapeOn, chain.tapeMode, juce::jlimit (0.0f, 1.0f, readValue (p.tapeSat)),
+                                  juce::jlimit (0.0f, 18.0f, readValue (p.tapePush)), juce::jlimit (-1.0f, 1.0f, readValue (p.tapeTone)),
+                                  juce::jlimit (-1.0f, 1.0f, readValue (p.tapeBias)), juce::jlimit (0.0f, 2.0f, readValue (p.tapeBump)),
+                                  juce::jlimit (0.0f, 1.0f, readValue (p.tapeVibe)), juce::jlimit (0.0f, 1.0f, readValue (p.tapeWow)));
     }
 
     setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
@@ -568,7 +594,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
             auto& shown = engine.getShownChain();
             for (int i = 0; i < 4; ++i)
-                telemetry.dynamicsMeters[i].store (shown.dynamics.meters[i], std::memory_order_relaxed);
+                telemetry.dynamicsMeters[i].store (shown.dynamicsMeters[i], std::memory_order_relaxed);
             telemetry.deEsserReductionDb.store (engine.selectPathMeters()[0], std::memory_order_relaxed);
 
             const auto& tuning = engine.tuning;
@@ -584,7 +610,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
             const auto selector = auditionSelector.load();
             const auto& pathChain = engine.getShownChain();
-            deltaReplacedOutput = pathChain.eqCleanupDeltaActive || (pathChain.deEsserOn && pathChain.deEsser.deltaListen && selector == 3);
+            deltaReplacedOutput = pathChain.eqCleanupDeltaActive || (pathChain.deEsserOn && pathChain.deEsserDelta && selector == 3);
         }
     }
 
@@ -782,6 +808,7 @@ void KestrelDuneAudioProcessor::applyModesNow()
         auto& chain = engine.chains[(size_t) index];
         chain.deEsserOn = readBool (p.deesserOn);
         chain.deEsserPlacement = juce::jlimit (0, 1, readInt (p.deesserPlacement));
+        chain.placementFade.reset();
         chain.effects.on = readBool (p.effectOn);
     }
 

@@ -13,8 +13,8 @@ void ProcessingChain::prepare (const juce::dsp::ProcessSpec& chainSpec, const ju
 
     micPre.prepare (rate);
     micPreMatcher.reset (rate);
-    dynamics.meters[0] = 0.0f;
-    dynamics.meters[1] = 1.0f;
+    dynamicsMeters[0] = 0.0f;
+    dynamicsMeters[1] = 1.0f;
 
     eqMatcher.reset (rate);
     eqMatcher.setLimits (9.0f, 24.0f);
@@ -34,10 +34,16 @@ void ProcessingChain::prepare (const juce::dsp::ProcessSpec& chainSpec, const ju
     micPreRamp = dynamicsRamp = eqRamp = deEsserRamp = 0.0f;
 
     deEsser.prepare (chainSpec);
+    shadowDeEsser.prepare (chainSpec);
     deEsserSampleRate = rate;
     dynamicsSampleRate = rate;
 
     dynamics.prepare (chainSpec);
+    shadowDynamics.prepare (chainSpec);
+    dynamicsMakeup.prepare (rate);
+    shadowMakeup.prepare (rate);
+    placementFade.prepare (rate, block, channels);
+    previousPlacement = deEsserPlacement;
     eq.prepare (chainSpec);
     tape.prepare (rate);
 
@@ -49,6 +55,7 @@ void ProcessingChain::setLive (bool isLive)
     live = isLive;
     clean.setLive (isLive);
     deEsser.setLiveMode (isLive);
+    shadowDeEsser.setLiveMode (isLive);
 }
 
 float ProcessingChain::smoothedRms (const juce::AudioBuffer<float>& buffer, float previous, double sampleRate, double seconds)
@@ -68,15 +75,32 @@ float ProcessingChain::smoothedRms (const juce::AudioBuffer<float>& buffer, floa
     return (float) (rms * (1.0 - a) + a * previous);
 }
 
+void ProcessingChain::setDeEsserPlacement (int placement) noexcept
+{
+    placement = juce::jlimit (0, 1, placement);
+    if (placement == deEsserPlacement)
+        return;
+
+    // The forked pair keeps rendering the old order during the change.
+    placementFade.start();
+    shadowDeEsser.copyStateFrom (deEsser);
+    shadowDynamics.copyStateFrom (dynamics);
+    shadowMakeup.copyStateFrom (dynamicsMakeup);
+    shadowDeEsserRamp = deEsserRamp;
+    shadowDynamicsRamp = dynamicsRamp;
+    previousPlacement = deEsserPlacement;
+    deEsserPlacement = placement;
+}
+
 void ProcessingChain::processMicPreStage (juce::AudioBuffer<float>& buffer)
 {
     runStageWithRamp (buffer, micPreRamp, micPreOn, stageRampCoefficient, stageDryBuffer, [this] (juce::AudioBuffer<float>& block)
     {
-        pushStageScopeSamples (micPre.inputTap, block);
+        micPre.pushInputScope (block);
         micPreMatcher.measuredInput = meanSquare (block);
         micPre.process (block);
         micPreMatcher.process (block, micPreAutoGain);
-        pushStageScopeSamples (micPre.outputTap, block);
+        micPre.pushOutputScope (block);
     });
 }
 
@@ -86,24 +110,79 @@ void ProcessingChain::processEqStage (juce::AudioBuffer<float>& buffer)
                       [this] (juce::AudioBuffer<float>& block) { eq.process (block); });
 }
 
-void ProcessingChain::processDeEsserStage (juce::AudioBuffer<float>& buffer)
+void ProcessingChain::processDeEsserStage (juce::AudioBuffer<float>& buffer, const DynamicsSection& section)
 {
-    runStageWithRamp (buffer, deEsserRamp, deEsserOn, stageRampCoefficient, stageDryBuffer,
-                      [this] (juce::AudioBuffer<float>& block) { deEsser.process (block); });
+    runStageWithRamp (buffer, *section.deEsserRamp, deEsserOn, stageRampCoefficient, stageDryBuffer,
+                      [&section] (juce::AudioBuffer<float>& block) { section.deEsser->process (juce::dsp::AudioBlock<float> (block)); });
 }
 
-void ProcessingChain::processDynamicsStage (juce::AudioBuffer<float>& buffer, bool targetOn)
+void ProcessingChain::processDynamicsStage (juce::AudioBuffer<float>& buffer, bool targetOn, const DynamicsSection& section)
 {
-    runStageWithRamp (buffer, dynamicsRamp, targetOn, stageRampCoefficient, stageDryBuffer,
-                      [this] (juce::AudioBuffer<float>& block) { dynamics.process (block); });
+    runStageWithRamp (buffer, *section.dynamicsRamp, targetOn, stageRampCoefficient, stageDryBuffer,
+                      [this, &section] (juce::AudioBuffer<float>& block)
+    {
+        section.dynamics->process (juce::dsp::AudioBlock<float> (block));
+        section.makeup->process (block, dynamicsAutoGain, section.dynamics->getAverageReductionOut(),
+                                 section.dynamics->getInputLevelOut(), dynamicsMix);
+    });
+}
+
+bool ProcessingChain::runDynamicsSection (juce::AudioBuffer<float>& buffer, int placement, const DynamicsSection& section,
+                                          float hold, bool holdApplied)
+{
+    auto undoHold = [&]
+    {
+        if (holdApplied && ! buffer.hasBeenCleared())
+            buffer.applyGain (1.0f / hold);
+    };
+
+    section.deEsser->setActive (*section.deEsserRamp > 1.0e-4f || deEsserOn);
+    section.deEsser->setDelta (deEsserDelta);
+
+    if (placement == 0)
+    {
+        processDeEsserStage (buffer, section);
+        if (deEsserOn && deEsserDelta)
+        {
+            undoHold();
+            return true;
+        }
+    }
+
+    if (dynamicsOn && (peakActive || levelActive))
+    {
+        processDynamicsStage (buffer, true, section);
+    }
+    else if (*section.dynamicsRamp <= 1.0e-4f)
+    {
+        *section.dynamicsRamp = 0.0f;
+    }
+    else
+    {
+        processDynamicsStage (buffer, false, section);
+    }
+
+    // The EQ's own change of level comes back after dynamics. It is undone
+    // whenever it was applied: a hold left over from an EQ that has just gone
+    // inactive must not change the level for good.
+    undoHold();
+
+    if (placement == 1)
+    {
+        processDeEsserStage (buffer, section);
+        if (deEsserOn && deEsserDelta)
+            return true;
+    }
+
+    return false;
 }
 
 void ProcessingChain::processTapeStage (juce::AudioBuffer<float>& buffer)
 {
-    if (tapeOn || tape.enable > 1.0e-4f)
+    if (tape.isRunning())
     {
         tapeMatcher.measuredInput = meanSquare (buffer);
-        tape.process (buffer, tapeOn);
+        tape.process (buffer);
         tapeMatcher.process (buffer, tapeAutoGain);
     }
     else
@@ -126,7 +205,7 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
     if (eqActive)
     {
         if (! eq.active)
-            eq.markNewlyActivated();
+            eq.forceCleanupUpdate.store (true);
         eq.active = true;
         eqMatcher.measuredInput = meanSquare (buffer);
         preEqRms = smoothedRms (buffer, preEqRms, dynamicsSampleRate, 0.1);
@@ -142,7 +221,7 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
 
     if (eqCleanupDeltaActive)
     {
-        eq.processCleanupDelta (buffer);
+        eq.processEqCleanupDelta (buffer);
         return;
     }
 
@@ -170,50 +249,40 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
         }
     }
 
-    // The hold is undone after dynamics, and on the de-esser delta's early
-    // return so an auditioned delta is not scaled. It is undone whenever it was
-    // applied: a hold left over from an EQ that has just gone inactive must not
-    // change the level for good.
-    auto undoHold = [&]
-    {
-        if (holdApplied && ! buffer.hasBeenCleared())
-            buffer.applyGain (1.0f / hold);
-    };
+    const DynamicsSection realSection { &deEsser, &dynamics, &dynamicsMakeup, &deEsserRamp, &dynamicsRamp };
+    bool deltaEnded = false;
 
-    deEsser.active = deEsserRamp > 1.0e-4f || deEsserOn;
-
-    if (deEsserPlacement == 0)
+    if (placementFade.isActive())
     {
-        processDeEsserStage (buffer);
-        if (deEsserOn && deEsser.deltaListen)
-        {
-            undoHold();
-            return;
-        }
-    }
-
-    if (dynamicsOn && (peakActive || levelActive))
-    {
-        processDynamicsStage (buffer, true);
-    }
-    else if (dynamicsRamp <= 1.0e-4f)
-    {
-        dynamics.resetMeters();
-        dynamicsRamp = 0.0f;
+        const DynamicsSection shadowSection { &shadowDeEsser, &shadowDynamics, &shadowMakeup, &shadowDeEsserRamp, &shadowDynamicsRamp };
+        auto& oldPath = placementFade.copyToOldPath (buffer);
+        runDynamicsSection (oldPath, previousPlacement, shadowSection, hold, holdApplied);
+        deltaEnded = runDynamicsSection (buffer, deEsserPlacement, realSection, hold, holdApplied);
+        placementFade.mix (buffer);
     }
     else
     {
-        processDynamicsStage (buffer, false);
+        deltaEnded = runDynamicsSection (buffer, deEsserPlacement, realSection, hold, holdApplied);
     }
 
-    undoHold();
-
-    if (deEsserPlacement == 1)
+    if (dynamicsRamp > 0.0f)
     {
-        processDeEsserStage (buffer);
-        if (deEsserOn && deEsser.deltaListen)
-            return;
+        dynamicsMeters[0] = dynamics.getPeakReductionOut();
+        dynamicsMeters[1] = dynamics.getLevelReductionOut();
+        dynamicsMeters[2] = dynamics.getInputLevelOut();
+        dynamicsMeters[3] = dynamics.getTotalReductionOut();
     }
+    else
+    {
+        dynamicsMeters[0] = 0.0f;
+        dynamicsMeters[1] = 0.0f;
+        dynamicsMeters[2] = -100.0f;
+        dynamicsMeters[3] = 0.0f;
+        dynamicsMakeup.reset();
+    }
+
+    if (deltaEnded)
+        return;
 
     processTapeStage (buffer);
 }

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "dsp/AutoGainMatcher.h"
+#include "dsp/DeEsser.h"
+#include "dsp/Dynamics.h"
+#include "dsp/DynamicsMakeup.h"
+#include "dsp/EqModule.h"
+#include "dsp/MicPre.h"
+#include "dsp/PlacementCrossfade.h"
+#include "dsp/TapeStage.h"
 #include "dsp/clean/CleanModule.h"
 #include "effects/EffectsCore.h"
 #include "processor/ScopeFifo.h"
-#include "processor/pending/PendingModules.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -42,26 +48,39 @@ public:
     juce::AudioBuffer<float> stageDryBuffer;
 
     bool micPreOn = false, micPreAutoGain = true;
-    PendingMicPre micPre;
+    MicPre micPre;
     AutoGainMatcher micPreMatcher;
 
     bool dynamicsOn = false, dynamicsAutoGain = true, peakActive = true, levelActive = true;
+    float dynamicsMix = 1.0f;
     double dynamicsSampleRate = 44100.0;
-    PendingDynamics dynamics;
+    Dynamics dynamics;
+    DynamicsMakeup dynamicsMakeup;
+    // Peak-stage reduction, level-stage reduction, input level, total reduction (dB).
+    float dynamicsMeters[4] { 0.0f, 0.0f, -100.0f, 0.0f };
 
-    PendingEqModule eq;
+    EqModule eq;
     bool eqCleanupDeltaActive = false;
 
-    PendingDeEsser deEsser;
+    DeEsser deEsser;
     bool deEsserOn = false;
+    bool deEsserDelta = false;
     int deEsserPlacement = 1;
     double deEsserSampleRate = 44100.0;
     float deEsserMeterSnapshot[3] { 0.0f, 0.0f, 0.0f };
 
+    // Changes the de-esser's place without a click: while it runs, the old
+    // order is rendered by a forked copy of the de-esser and dynamics.
+    PlacementCrossfade placementFade;
+
     bool tapeOn = false, tapeAutoGain = true;
     int tapeMode = 2;
     AutoGainMatcher tapeMatcher;
-    PendingTapeStage tape;
+    TapeStage tape;
+
+    // Audio thread: stores a new de-esser placement, starting the click-free
+    // change when it differs from the current one.
+    void setDeEsserPlacement (int placement) noexcept;
 
     EffectsCore effects;
 
@@ -70,11 +89,32 @@ public:
     AutoGainMatcher harmonyMatcher, characterMatcher;
 
 private:
+    // One copy of the stages between the EQ and tape, so a placement change can
+    // run the old order beside the new one.
+    struct DynamicsSection
+    {
+        DeEsser* deEsser;
+        Dynamics* dynamics;
+        DynamicsMakeup* makeup;
+        float* deEsserRamp;
+        float* dynamicsRamp;
+    };
+
     void processMicPreStage (juce::AudioBuffer<float>& buffer);
     void processEqStage (juce::AudioBuffer<float>& buffer);
-    void processDeEsserStage (juce::AudioBuffer<float>& buffer);
-    void processDynamicsStage (juce::AudioBuffer<float>& buffer, bool targetOn);
+    void processDeEsserStage (juce::AudioBuffer<float>& buffer, const DynamicsSection& section);
+    void processDynamicsStage (juce::AudioBuffer<float>& buffer, bool targetOn, const DynamicsSection& section);
+    // De-esser and dynamics in the given order; returns true when the de-esser
+    // delta replaced the output (the chain ends there).
+    bool runDynamicsSection (juce::AudioBuffer<float>& buffer, int placement, const DynamicsSection& section,
+                             float hold, bool holdApplied);
     void processTapeStage (juce::AudioBuffer<float>& buffer);
+
+    DeEsser shadowDeEsser;
+    Dynamics shadowDynamics;
+    DynamicsMakeup shadowMakeup;
+    float shadowDeEsserRamp = 0.0f, shadowDynamicsRamp = 0.0f;
+    int previousPlacement = 1;
 
     static float smoothedRms (const juce::AudioBuffer<float>& buffer, float previous, double sampleRate, double seconds);
 
