@@ -88,9 +88,9 @@ private:
     void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
     void trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept;
 
-    // Writes the notched input into the delay line (and its hum residual into
-    // the residual line) and returns the split of the undelayed input, summed
-    // as |band| over the channels.
+    // Writes the notched input into the delay line (and what the notches took
+    // into the residual line, so the delta can carry it at output time); with
+    // splitInput, inputLevels gets the channel mean of |band| of the input.
     void writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept;
 
     // Reads the delayed sample of every channel, applies the band gains through
