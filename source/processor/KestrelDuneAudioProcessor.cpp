@@ -168,7 +168,11 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     }
 
     prepareAnalyzerCaptures (sampleRate, channels);
-    engine.chains[0].clean.setClickAnalyzer (&clickAnalyzer);
+    auto& clean = engine.chains[0].clean;
+    clean.setClickAnalyzer (&clickAnalyzer);
+    clean.setBreathAnalyzer (&breathAnalyzer);
+    clean.setRoomAnalyzer (&roomAnalyzer);
+    clean.setNoiseAnalyzer (&noiseAnalyzer);
     autoLevel.prepare (sampleRate);
 
     prepared.store (true);

@@ -2,6 +2,9 @@
 
 #include "dsp/clean/CleanGate.h"
 #include "dsp/clean/DeClicker.h"
+#include "dsp/clean/DeBreather.h"
+#include "dsp/clean/DeRoom.h"
+#include "dsp/clean/Denoiser.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -108,6 +111,9 @@ public:
     const Status& getStatus() const noexcept { return status; }
 
     void setClickAnalyzer (const ClickAnalyzer* analyzer) noexcept { deClicker.setClickAnalyzer (analyzer); }
+    void setBreathAnalyzer (const BreathAnalyzer* analyzer) noexcept { deBreather.setBreathAnalyzer (analyzer); }
+    void setRoomAnalyzer (const RoomAnalyzer* analyzer) noexcept { deRoom.setRoomAnalyzer (analyzer); }
+    void setNoiseAnalyzer (const NoiseAnalyzer* analyzer) noexcept { denoiser.setNoiseAnalyzer (analyzer); }
 
     DeClicker& getDeClicker() noexcept { return deClicker; }
     CleanGate& getGate() noexcept { return gate; }
@@ -124,36 +130,53 @@ private:
     void updateMeters (const juce::dsp::AudioBlock<float>& block) noexcept;
     float computeActivityTarget (int channels, int numSamples) const noexcept;
 
-    // Slots of the denoise, de-breath and de-room stages. Each runs its stage
-    // (or reads or writes its values) once that stage is built in; until then a
-    // slot does nothing and reports no latency and no reduction.
-    void prepareDenoiser (const juce::dsp::ProcessSpec&) {}       // prepares the denoiser stage
-    void prepareDeRoom (const juce::dsp::ProcessSpec&) {}         // prepares the de-room stage
-    void prepareDeBreather (const juce::dsp::ProcessSpec&) {}     // prepares the de-breath stage
-    void attachDeltaToAnalysisStages (CleanDeltaBuffer*) {}       // sets the delta pointer of denoiser, de-breather and de-room
-    void runDenoiser (const juce::dsp::AudioBlock<float>&) {}     // runs the denoiser stage
-    void runDeBreather (const juce::dsp::AudioBlock<float>&) {}   // runs the de-breath stage
-    void runDeRoom (const juce::dsp::AudioBlock<float>&) {}       // runs the de-room stage
-    int denoiserLatency() const noexcept { return 0; }            // the denoiser's latencySamples
-    int deBreatherLatency() const noexcept { return 0; }          // the de-breather's latency
-    int deRoomLatency() const noexcept { return 0; }              // the de-room latency (2048)
-    void setDeBreatherUpstreamLatency (int) noexcept {}           // the de-breather's upstream latency
-    void setDeRoomUpstreamLatency (int) noexcept {}               // the de-room stage's upstream latency
-    void setDenoiserParameters (float, float, float) noexcept {}  // amount, smoothing ms and presence of the denoiser
-    void setDeRoomParameters (float, float, float) noexcept {}    // amount, tail ms and presence of the de-room stage
-    void setDeBreatherParameters (float, float) noexcept {}       // amount and sensitivity of the de-breather
-    int64_t denoiserPosition() const noexcept { return -1; }      // the denoiser's timelinePosition
-    void setDenoiserPosition (int64_t) noexcept {}                // sets the denoiser's timelinePosition
-    void resetDenoiserProfile() noexcept {}                       // Denoiser::resetProfileState
-    void setDeBreatherPosition (int64_t) noexcept {}              // the de-breather's timeline position
-    void setDeRoomPosition (int64_t) noexcept {}                  // the de-room stage's timeline position
-    float denoiserReductionDb() const noexcept { return 0.0f; }   // the denoiser's reductionDb
-    float deRoomReductionDb() const noexcept { return 0.0f; }     // the de-room stage's reduction
-    float deBreatherDepthDb() const noexcept { return 0.0f; }     // the de-breather's depth
-    bool deBreatherMapActive() const noexcept { return false; }   // the de-breather's map path active flag
-    int64_t deBreatherBlockPosition() const noexcept { return -1; } // the de-breather's block position
-    float deBreatherPeakWeight() const noexcept { return 0.0f; }  // the de-breather's peak weight
-    const BreathAnalyzer* deBreatherAnalyzer() const noexcept { return nullptr; } // the de-breather's breath analysis
+    // The denoise, de-breath and de-room stages.
+    void prepareDenoiser (const juce::dsp::ProcessSpec& spec) { denoiser.prepare (spec); }
+    void prepareDeRoom (const juce::dsp::ProcessSpec& spec) { deRoom.prepare (spec); }
+    void prepareDeBreather (const juce::dsp::ProcessSpec& spec) { deBreather.prepare (spec); }
+    void attachDeltaToAnalysisStages (CleanDeltaBuffer* buffer)
+    {
+        denoiser.delta = buffer;
+        deBreather.delta = buffer;
+        deRoom.delta = buffer;
+    }
+    void runDenoiser (const juce::dsp::AudioBlock<float>& block) { denoiser.process (block); }
+    void runDeBreather (const juce::dsp::AudioBlock<float>& block) { deBreather.process (block); }
+    void runDeRoom (const juce::dsp::AudioBlock<float>& block) { deRoom.process (block); }
+    int denoiserLatency() const noexcept { return denoiser.getLatencySamples(); }
+    int deBreatherLatency() const noexcept { return deBreather.getLatencySamples(); }
+    int deRoomLatency() const noexcept { return deRoom.getLatencySamples(); }
+    void setDeBreatherUpstreamLatency (int samples) noexcept { deBreather.setUpstreamLatency (samples); }
+    void setDeRoomUpstreamLatency (int samples) noexcept { deRoom.setUpstreamLatency (samples); }
+    void setDenoiserParameters (float amount, float smoothingMs, float presence) noexcept
+    {
+        denoiser.setAmount (amount);
+        denoiser.setSmoothingMs (smoothingMs);
+        denoiser.setPresence (presence);
+    }
+    void setDeRoomParameters (float amount, float tailMs, float presence) noexcept
+    {
+        deRoom.setAmount (amount);
+        deRoom.setTailMs (tailMs);
+        deRoom.setPresence (presence);
+    }
+    void setDeBreatherParameters (float amount, float sensitivity) noexcept
+    {
+        deBreather.setAmount (amount);
+        deBreather.setSensitivity (sensitivity);
+    }
+    int64_t denoiserPosition() const noexcept { return denoiser.getTimelinePosition(); }
+    void setDenoiserPosition (int64_t position) noexcept { denoiser.setTimelinePosition (position); }
+    void resetDenoiserProfile() noexcept { denoiser.resetProfileState(); }
+    void setDeBreatherPosition (int64_t position) noexcept { deBreather.setTimelinePosition (position); }
+    void setDeRoomPosition (int64_t position) noexcept { deRoom.setTimelinePosition (position); }
+    float denoiserReductionDb() const noexcept { return denoiser.getReductionDb(); }
+    float deRoomReductionDb() const noexcept { return deRoom.getReductionDb(); }
+    float deBreatherDepthDb() const noexcept { return deBreather.getDepthDb(); }
+    bool deBreatherMapActive() const noexcept { return deBreather.isMapPathActive(); }
+    int64_t deBreatherBlockPosition() const noexcept { return deBreather.getBlockPosition(); }
+    float deBreatherPeakWeight() const noexcept { return deBreather.getPeakWeight(); }
+    const BreathAnalyzer* deBreatherAnalyzer() const noexcept { return deBreather.getBreathAnalyzer(); }
 
     Status status;
     juce::AudioBuffer<float> dryBuffer;
@@ -163,7 +186,10 @@ private:
     float activity = 0.0f;
 
     DeClicker deClicker;
+    Denoiser denoiser;
+    DeRoom deRoom;
     CleanGate gate;
+    DeBreather deBreather;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanModule)
 };
