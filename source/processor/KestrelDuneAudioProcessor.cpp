@@ -813,6 +813,7 @@ void KestrelDuneAudioProcessor::applyModesNow()
         chain.deEsserOn = readBool (p.deesserOn);
         chain.deEsserPlacement = juce::jlimit (0, 1, readInt (p.deesserPlacement));
         chain.placementFade.reset();
+        chain.deEsser.setActive (chain.deEsserOn || chain.deEsserRamp > 1.0e-4f);
         chain.effects.on = readBool (p.effectOn);
     }
 

@@ -10,6 +10,8 @@ const char* usage =
     "usage: kd-host COMMAND BUNDLE [ARGS] [OPTIONS]\n"
     "  params BUNDLE [--json]                 list every parameter\n"
     "  render BUNDLE IN.wav OUT.wav           process a WAV file\n"
+    "         --set takes a choice by index, a bool as 0 or 1, any other value as typed in\n"
+    "         the host's field, in the parameter's units (-6 for dB, 60% for an amount)\n"
     "         [--block N] [--random-blocks] [--seed N] [--set ID=VALUE ...]\n"
     "         [--state FILE] [--save-state FILE] [--offline] [--compensate]\n"
     "  editor BUNDLE [--seconds N]            open the editor while audio runs\n"
