@@ -14,6 +14,7 @@ const char* usage =
     "         the host's field, in the parameter's units (-6 for dB, 60% for an amount)\n"
     "         [--block N] [--random-blocks] [--seed N] [--set ID=VALUE ...]\n"
     "         [--state FILE] [--save-state FILE] [--offline] [--compensate]\n"
+    "         [--at SECONDS:ID=VALUE ...] [--realtime]\n"
     "  editor BUNDLE [--seconds N]            open the editor while audio runs\n"
     "  layouts BUNDLE                         which bus layouts the plug-in takes\n"
     "  text BUNDLE --id ID (--value NORMALISED | --text T)\n"
