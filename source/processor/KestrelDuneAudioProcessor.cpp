@@ -897,6 +897,9 @@ void KestrelDuneAudioProcessor::timerCallback()
         reportedLatency = latency;
     }
 
+    if (const auto delta = exclusiveDeltaPending.exchange (0); delta != 0)
+        switchOtherDeltasOff (delta);
+
     if (autoLevelDone.exchange (false))
         switchParameterOff ("outputAutoLevel", true);
 
@@ -928,53 +931,45 @@ void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterI
 
 void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, bool on)
 {
-    // Switching the other deltas off calls parameterChanged again on this
-    // thread; those nested calls end here. Other threads are never blocked:
-    // whatever they change, reconcileAuditionSelector brings the selector back
-    // in line with the parameters.
-    thread_local bool inside = false;
-    if (inside)
+    const int delta = id == parameterIdTable::cleanAuditionDelta ? 1
+                    : id == parameterIdTable::eqCleanupDelta     ? 2
+                    : id == parameterIdTable::deesserDelta       ? 3
+                                                                 : 0;
+    if (delta == 0)
         return;
-    inside = true;
 
     if (on)
     {
-        if (id == parameterIdTable::cleanAuditionDelta)
-        {
-            switchParameterOff (parameterIdTable::eqCleanupDelta, false);
-            switchParameterOff (parameterIdTable::deesserDelta, false);
-            auditionSelector.store (1);
-        }
-        else if (id == parameterIdTable::eqCleanupDelta)
-        {
-            switchParameterOff (parameterIdTable::cleanAuditionDelta, false);
-            switchParameterOff (parameterIdTable::deesserDelta, false);
-            auditionSelector.store (2);
-        }
-        else if (id == parameterIdTable::deesserDelta)
-        {
-            switchParameterOff (parameterIdTable::cleanAuditionDelta, false);
-            switchParameterOff (parameterIdTable::eqCleanupDelta, false);
-            auditionSelector.store (3);
-        }
+        // The newest delta is heard at once. The other two are switched off
+        // by the timer on the message thread: writing parameters from inside a
+        // parameter callback could deadlock against a change made on another
+        // thread at the same moment.
+        auditionSelector.store (delta);
+        exclusiveDeltaPending.store (delta);
     }
     else
     {
-        const auto selector = auditionSelector.load();
-        if ((id == parameterIdTable::cleanAuditionDelta && selector == 1) || (id == parameterIdTable::eqCleanupDelta && selector == 2)
-            || (id == parameterIdTable::deesserDelta && selector == 3))
-            auditionSelector.store (0);
+        int expected = delta;
+        auditionSelector.compare_exchange_strong (expected, 0);
     }
 
-    inside = false;
     reconcileAuditionSelector();
+}
+
+void KestrelDuneAudioProcessor::switchOtherDeltasOff (int delta)
+{
+    const char* ids[] { parameterIdTable::cleanAuditionDelta, parameterIdTable::eqCleanupDelta, parameterIdTable::deesserDelta };
+    for (int i = 0; i < 3; ++i)
+        if (i + 1 != delta)
+            switchParameterOff (ids[i], false);
 }
 
 void KestrelDuneAudioProcessor::reconcileAuditionSelector()
 {
+    // The selector names a delta whose parameter is on, or 0 when none is.
     const auto& p = parameterPointers;
     const bool states[] { readBool (p.cleanAuditionDelta), readBool (p.eqCleanupDelta), readBool (p.deesserDelta) };
-    const auto selector = auditionSelector.load();
+    auto selector = auditionSelector.load();
 
     if (selector >= 1 && selector <= 3 && states[selector - 1])
         return;
@@ -984,7 +979,8 @@ void KestrelDuneAudioProcessor::reconcileAuditionSelector()
         if (states[i])
             agreed = i + 1;
 
-    auditionSelector.store (agreed);
+    // A change made meanwhile by another thread wins; it reconciles itself.
+    auditionSelector.compare_exchange_strong (selector, agreed);
 }
 
 void KestrelDuneAudioProcessor::handleAutoLevelCommand()

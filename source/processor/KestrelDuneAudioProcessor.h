@@ -13,7 +13,6 @@
 #include "processor/OutputAutoLevel.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ScopeFifo.h"
-#include "processor/pending/PendingModules.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -116,6 +115,7 @@ private:
     void updateDeltaAudition (const juce::String& parameterID, bool on);
     void applyModesNow();
     void reconcileAuditionSelector();
+    void switchOtherDeltasOff (int delta);
     void handleAutoLevelCommand();
     void switchParameterOff (const juce::String& parameterID, bool withGesture);
 
@@ -150,6 +150,8 @@ private:
     std::atomic<int> pendingLatency { -1 };
     std::atomic<int> auditionSelector { 0 };
     std::atomic<bool> applyModesPending { false };
+    // The delta (1..3) switched on last, whose siblings the timer switches off.
+    std::atomic<int> exclusiveDeltaPending { 0 };
     // Auto-level start and stop requests for the audio thread: 0 none, 1 start, 2 stop.
     std::atomic<int> autoLevelCommand { 0 };
     std::atomic<int> loadLogBlockIndex { 0 };

@@ -17,6 +17,7 @@ TEST (ParameterReactions, auditionDeltasAreExclusive)
 
     f.set ("deesserDelta", 1.0f);
     EXPECT_EQ (p.getAuditionSelector(), 3);
+    p.runHousekeeping();
     EXPECT_EQ (normalised (p, "cleanAuditionDelta"), 0.0f) << "the host sees the Clean delta switch off";
 
     f.set ("cleanAuditionDelta", 0.0f);
@@ -28,6 +29,9 @@ TEST (ParameterReactions, auditionDeltasAreExclusive)
 
     f.set ("eqCleanupDelta", 1.0f);
     EXPECT_EQ (p.getAuditionSelector(), 2);
+    f.set ("cleanAuditionDelta", 1.0f);
+    f.set ("cleanAuditionDelta", 0.0f);
+    EXPECT_EQ (p.getAuditionSelector(), 2) << "falls back to the delta that is still on";
 }
 
 TEST (ParameterReactions, outputTrimIsClampedPersistedAndStopsAutoLevel)
