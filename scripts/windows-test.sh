@@ -17,10 +17,11 @@ if [ "${1:-}" != "--checks-only" ] && [ "${1:-}" != "--under-display" ]; then
   set_up=$(date +%s)
   bash scripts/windows-build.sh
   built=$(date +%s)
-  bash scripts/with-xvfb.sh bash "$0" --under-display
+  status=0
+  bash scripts/with-xvfb.sh bash "$0" --under-display || status=$?
   checked=$(date +%s)
   echo "windows-test: setup $((set_up - started)) s, build $((built - set_up)) s, wine checks $((checked - built)) s"
-  exit 0
+  exit $status
 fi
 
 if [ "${1:-}" = "--checks-only" ]; then
@@ -43,6 +44,7 @@ platform_tests="$root/build-win/kd_platform_tests.exe"
 linux_bundle="$root/build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
 linux_host="$root/build/kd-host"
 work="$root/build-win/wine-checks"
+run_timeout="${KD_WINE_TIMEOUT:-300}" # seconds for one program run under wine
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -56,14 +58,19 @@ winpath() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 # Runs kd-host.exe under wine; output (CR LF turned to LF) goes to $work/NAME.out.
 # Returns the exit code. The wineserver is let go between runs: a JUCE
 # program started while the previous one's wineserver winds down can crash.
-wine_host() {
+wine_run() {
   local name="$1"; shift
   local rc=0
-  (cd "$work" && wine "$host" "$@") > "$work/$name.raw" 2>&1 || rc=$?
-  wineserver -w
+  (cd "$work" && timeout -k 10 "$run_timeout" wine "$@") > "$work/$name.raw" 2>&1 || rc=$?
+  if [ $rc -eq 124 ] || [ $rc -eq 137 ]; then
+    echo "kd-host: timed out after $run_timeout s under wine" >> "$work/$name.raw"
+    wineserver -k || true
+  fi
+  timeout 120 wineserver -w || wineserver -k || true
   tr -d '\r' < "$work/$name.raw" > "$work/$name.out"
   return $rc
 }
+wine_host() { local name="$1"; shift; wine_run "$name" "$host" "$@"; }
 
 linux_available() { [ -x "$linux_host" ] && [ -d "$linux_bundle" ]; }
 
@@ -99,8 +106,8 @@ done
 
 echo "windows-test: wine prefix $WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init > "$work/wineboot.log" 2>&1 || true
-  wineserver -w
+  timeout 600 wineboot --init > "$work/wineboot.log" 2>&1 || true
+  timeout 120 wineserver -w || wineserver -k || true
 fi
 
 echo "windows-test: kd-host.exe under wine"
@@ -234,9 +241,7 @@ fi
 # The platform seam's tests, Windows side.
 if [ -x "$platform_tests" ] || [ -f "$platform_tests" ]; then
   rc=0
-  (cd "$work" && wine "$platform_tests") > "$work/platform-tests.raw" 2>&1 || rc=$?
-  wineserver -w
-  tr -d '\r' < "$work/platform-tests.raw" > "$work/platform-tests.out"
+  wine_run platform-tests "$platform_tests" || rc=$?
   if [ $rc -eq 0 ] && grep -q "PASSED" "$work/platform-tests.out"; then
     pass "platform tests: $(grep -E '^\[  PASSED  \]' "$work/platform-tests.out")"
   else
