@@ -11,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs="${KD_JOBS:-$(nproc)}"
+# ccache keys on paths relative to the checkout, so a clone in another folder
+# (as CI makes) still hits the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cache_root="${KD_CACHE_DIR:-$HOME/.cache/kestreldune}"
 deps="${KD_WINDOWS_DEPS:-$cache_root/mingw-deps}"
 

@@ -113,6 +113,11 @@ TEST (PlatformFolders, TemporaryFolderIsAWritableDirectory)
 
 #if defined (_WIN32)
 
+TEST (PlatformFolders, TemporaryFolderIsTheOneJuceUses)
+{
+    EXPECT_EQ (platform::getTemporaryFolder(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+}
+
 TEST (PlatformFolders, WindowsShellFoldersAreAbsoluteAndApplicationDataMatchesAppdata)
 {
     const auto appData = platform::getApplicationDataFolder();
