@@ -5,7 +5,11 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 # Debian strips JUCE's bundled codecs; the system libraries stand in for them.
-pkg_check_modules(KD_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+if(WIN32)
+    include(cmake/WindowsDependencies.cmake)
+else()
+    pkg_check_modules(KD_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
+endif()
 
 if(KD_BUILD_TESTS)
     find_package(GTest REQUIRED)

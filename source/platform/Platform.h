@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The few operating-system services the plug-in reaches directly rather than
+// through JUCE: known folders, the process environment and a thread yield.
+// Windows uses the Win32 calls named below; Linux has stand-ins with the same
+// meaning. A folder the system does not name comes back as an empty File
+// (juce::File() with an empty path), and the caller decides what to do.
+namespace platform
+{
+// The folder for temporary files. Windows: GetTempPathW. Linux: JUCE's
+// temporary directory ($TMPDIR, else /tmp).
+juce::File getTemporaryFolder();
+
+// The user's roaming application-data folder. Windows: the shell's
+// CSIDL_APPDATA folder. Linux: $XDG_CONFIG_HOME when it is an absolute path,
+// else ~/.config.
+juce::File getApplicationDataFolder();
+
+// The user's Desktop folder. Windows: the shell's CSIDL_DESKTOPDIRECTORY
+// folder. Linux: ~/Desktop.
+juce::File getDesktopFolder();
+
+// The value of an environment variable, or defaultValue when the variable does
+// not exist. A variable that exists with an empty value gives the empty text.
+// Windows: GetEnvironmentVariableW. Linux: getenv, read as UTF-8.
+juce::String getEnvironmentText (const juce::String& name, const juce::String& defaultValue);
+
+// Hands the rest of the calling thread's time slice to any other ready thread.
+// Windows: Sleep (0). Linux: std::this_thread::yield.
+void yieldThread() noexcept;
+} // namespace platform
