@@ -1,5 +1,7 @@
 #include "processor/Diagnostics.h"
 
+#include "platform/Platform.h"
+
 #include <mutex>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -62,7 +64,7 @@ juce::String withCrLf (const juce::String& text)
 
 juce::String getEnvironmentText (const juce::String& name, const juce::String& defaultValue)
 {
-    return juce::SystemStats::getEnvironmentVariable (name, defaultValue);
+    return platform::getEnvironmentText (name, defaultValue);
 }
 
 bool isDemoMode()
@@ -89,7 +91,7 @@ juce::String formatLoadLogLine (const juce::Time& time, juce::uint64 threadId, c
 
 juce::File getLoadLogFile()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("KestrelDune_load.log");
+    return platform::getTemporaryFolder().getChildFile ("KestrelDune_load.log");
 }
 
 void writeLoadLog (const juce::String& message)
