@@ -167,12 +167,34 @@ const juce::String KestrelDuneAudioProcessor::getProgramName (int index)
     return index == 0 ? "Default" : "";
 }
 
-void KestrelDuneAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void KestrelDuneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    savedState.save (destData);
 }
 
-void KestrelDuneAudioProcessor::setStateInformation (const void*, int)
+void KestrelDuneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    savedState.restore (data, sizeInBytes);
+}
+
+ProcessorStateHooks KestrelDuneAudioProcessor::makeStateHooks()
+{
+    ProcessorStateHooks hooks;
+    hooks.isPrepared = [this] { return prepared.load(); };
+    hooks.preparedSampleRate = [this] { return preparedSampleRate; };
+    hooks.suspendProcessing = [this] (bool shouldSuspend) { suspendProcessing (shouldSuspend); };
+    hooks.requestOversamplingCheck = [this] { oversamplingChangePending.store (true); };
+
+    // Still to connect once their members exist:
+    //   isGainBypassed, setGainBypassed   both copies of the gain-module bypass flag
+    //   outputAutoTrim                    outputAutoTrim.load()
+    //   restoreOutputAutoTrim             outputAutoTrim.exchange (v); persistedAutoTrim = v
+    //   settleGlobalBypass                lastBypassState = b; bypassCrossfader at rest towards !b
+    //   applyModesAndLatency              applyModes(); pendingLatency = engine.getLatencySamples()
+    //   setEngineMode                     engine.setMode (mode)
+    //   setAuditionSelector               auditionSelector.exchange (selector)
+    //   writeLoadLog                      the load log
+    return hooks;
 }
 
 void KestrelDuneAudioProcessor::updateTrackProperties (const TrackProperties& properties)

@@ -4,6 +4,7 @@
 #include "analysis/ClickAnalyzer.h"
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
+#include "state/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -67,12 +68,14 @@ public:
     RoomAnalyzer& getRoomAnalyzer() noexcept { return roomAnalyzer; }
     NoiseAnalyzer& getNoiseAnalyzer() noexcept { return noiseAnalyzer; }
     ClickAnalyzer& getClickAnalyzer() noexcept { return clickAnalyzer; }
+    AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
 private:
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     void prepareAnalyzerCaptures (double sampleRate, int channels);
+    ProcessorStateHooks makeStateHooks();
 
     static constexpr const char* listenedParameters[] {
         "cleanAuditionDelta", "eqCleanupDelta", "deesserDelta", "outputAutoLevel", "oversampling"
@@ -97,6 +100,9 @@ private:
     ClickAnalyzer clickAnalyzer;
     std::unique_ptr<juce::Thread> clickThread;
     std::unique_ptr<juce::Thread> offlineBreathThread;
+
+    // The host state block and the A/B slots; the hooks tie it to this processor's fields.
+    SavedState savedState { parameters, breathAnalyzer, roomAnalyzer, noiseAnalyzer, makeStateHooks() };
 
     juce::CriticalSection trackNameLock;
     juce::String trackName;
