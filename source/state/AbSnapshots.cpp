@@ -24,6 +24,6 @@ juce::String stateTreeToXmlText (const juce::ValueTree& tree)
     if (xml == nullptr)
         return {};
 
-    const auto text = xml->toString().toUTF8();
-    return juce::Base64::toBase64 (text.getAddress(), text.sizeInBytes() - 1);
+    const auto text = xml->toString();
+    return juce::Base64::toBase64 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }

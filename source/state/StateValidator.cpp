@@ -35,13 +35,57 @@ int toFormatVersion (const juce::var& value)
     return (int) value;
 }
 
+// The framework's "base64:" attribute form is "<byte count>.<encoded bytes>". Its
+// decoder sizes the block from the count alone, so a hostile count would
+// allocate gigabytes; a count that the encoded text cannot hold is not taken.
+bool decodeBase64Attribute (const juce::String& value, juce::MemoryBlock& block)
+{
+    const auto dot = value.indexOfChar ('.');
+    if (dot <= 0 || ! value.substring (0, dot).containsOnly ("0123456789"))
+        return false;
+
+    const auto encodedChars = value.length() - dot - 1;
+    const auto claimedBytes = value.substring (0, dot).getLargeIntValue();
+    if (claimedBytes > ((juce::int64) encodedChars * 6) / 8 + 1)
+        return false;
+
+    return block.fromBase64Encoding (value);
+}
+
+// The framework's XML-to-tree conversion (element name to type, attributes to
+// text properties, "base64:" attributes to binary data, children to children),
+// with the size check above on the binary form.
+juce::ValueTree treeFromXml (const juce::XmlElement& xml)
+{
+    if (xml.isTextElement())
+        return {};
+
+    juce::ValueTree tree (xml.getTagName());
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+    {
+        const auto name = xml.getAttributeName (i);
+        const auto value = xml.getAttributeValue (i);
+        juce::MemoryBlock block;
+
+        if (name.startsWith ("base64:") && decodeBase64Attribute (value, block))
+            tree.setProperty (name.substring (7), juce::var (std::move (block)), nullptr);
+        else
+            tree.setProperty (name, value, nullptr);
+    }
+
+    for (auto* child : xml.getChildIterator())
+        tree.appendChild (treeFromXml (*child), nullptr);
+
+    return tree;
+}
+
 juce::ValueTree treeFromXmlText (const char* text, size_t numBytes)
 {
     if (! xmlNestingWithin (text, numBytes, stateLimits::maxXmlDepth))
         return {};
 
     if (auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) numBytes)))
-        return juce::ValueTree::fromXml (*xml);
+        return treeFromXml (*xml);
 
     return {};
 }
