@@ -18,10 +18,16 @@ inline std::vector<float> parameterValues (juce::AudioProcessor& processor)
     return values;
 }
 
+// Sets every parameter to a random legal value (a step of a choice or switch,
+// anywhere in a continuous range), as a host or the editor would.
 inline void randomiseParameters (juce::AudioProcessor& processor, juce::Random& random)
 {
     for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost (random.nextFloat());
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto normalised = random.nextFloat();
+        parameter->setValueNotifyingHost (ranged != nullptr ? ranged->convertTo0to1 (ranged->convertFrom0to1 (normalised)) : normalised);
+    }
 }
 
 // A block in the framework's binary XML form around any text.
