@@ -311,7 +311,10 @@ StateValidationResult validateStateTree (const juce::ValueTree& tree, juce::Audi
         if (! target.isValid())
             return reject ("Rejected state with an unregistered parameter");
 
-        target.setProperty (stateKeys::paramValue, number, nullptr);
+        // Parameters hold 32-bit floats: the tree carries the value the parameter
+        // will hold, so a later save writes the same text whether or not the
+        // framework flushes this parameter again.
+        target.setProperty (stateKeys::paramValue, (double) (float) number, nullptr);
     }
 
     return { true, {}, base };
