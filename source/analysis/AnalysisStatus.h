@@ -17,6 +17,11 @@ struct AnalysisStatus
     std::atomic<float> progress { 0.0f };
     std::atomic<int32_t> found { 0 };
 
+    // True while the ready result came from a saved state restored when no sample
+    // rate was known: its positions are still at the stored rate and move to the
+    // rate of the next prepare. Anything that replaces or drops the result clears it.
+    std::atomic<bool> resultAwaitsRate { false };
+
     // Whoever reads a finished result as a whole (a state save) or leaves ready to
     // replace it (a new run, a state restore, a prepare that drops it) holds this
     // lock for that step, so a save never copies a list that a new run is already
@@ -29,6 +34,7 @@ struct AnalysisStatus
         state.store (idle);
         progress.store (0.0f);
         found.store (0);
+        resultAwaitsRate.store (false);
     }
 
     // Marks the start of a new analysis run. An analysis thread calls this before
@@ -41,6 +47,7 @@ struct AnalysisStatus
 
         state.store (running);
         progress.store (0.0f);
+        resultAwaitsRate.store (false);
         return true;
     }
 };

@@ -9,8 +9,7 @@
 
 // The result steps that the breath, room and noise analyzers share: taking a
 // restored payload, clearing, and keeping or moving a result across a prepare.
-// Each works on an analyzer record with status, regions, resultSampleRate and
-// resultAwaitsRate; the per-analyzer extras come in as callables.
+// Each works on an analyzer record with status, regions and resultSampleRate; the per-analyzer extras come in as callables.
 namespace analyzerResultSteps
 {
 // Commits a parsed payload in the order the audio thread and the editor rely on:
@@ -27,7 +26,7 @@ bool commitPayload (Analyzer& analyzer, Payload&& payload, double currentSampleR
     status.found.store (0);
     analyzer.regions = std::move (payload.regions);
     analyzer.resultSampleRate = payload.sampleRate;
-    analyzer.resultAwaitsRate = ! (currentSampleRate > 0.0);
+    status.resultAwaitsRate.store (! (currentSampleRate > 0.0));
     storeExtras (payload);
     status.found.store ((int32_t) analyzer.regions.size());
     status.progress.store (1.0f);
@@ -55,7 +54,6 @@ void clear (Analyzer& analyzer, ClearExtras&& clearExtras)
 
     analyzer.status.clear();
     analyzer.regions.clear();
-    analyzer.resultAwaitsRate = false;
     clearExtras();
 }
 
@@ -68,7 +66,7 @@ void prepare (Analyzer& analyzer, double previousRate, double newRate, DropExtra
     if (state == AnalysisStatus::running)
         return;
 
-    if (state == AnalysisStatus::ready && analyzer.resultAwaitsRate && newRate > 0.0)
+    if (state == AnalysisStatus::ready && status.resultAwaitsRate.load() && newRate > 0.0)
     {
         auto moved = analyzer.regions;
         const auto factor = newRate / analyzer.resultSampleRate;
@@ -81,19 +79,18 @@ void prepare (Analyzer& analyzer, double previousRate, double newRate, DropExtra
             status.state.store (AnalysisStatus::idle);
             analyzer.regions = std::move (moved);
             analyzer.resultSampleRate = newRate;
-            analyzer.resultAwaitsRate = false;
+            status.resultAwaitsRate.store (false);
             status.state.store (AnalysisStatus::ready);
             return;
         }
     }
-    else if (state == AnalysisStatus::ready && ! analyzer.resultAwaitsRate && std::abs (previousRate - newRate) < 0.1)
+    else if (state == AnalysisStatus::ready && ! status.resultAwaitsRate.load() && std::abs (previousRate - newRate) < 0.1)
     {
         return;
     }
 
     analyzer.regions.clear();
     status.clear();
-    analyzer.resultAwaitsRate = false;
     dropExtras();
 }
 } // namespace analyzerResultSteps

@@ -34,9 +34,6 @@ struct BreathAnalyzer
     std::vector<BreathRegion> regions;
     int32_t selfTestFigure = 0;
 
-    // A result restored from a saved state while no sample rate was known: its
-    // positions are still at resultSampleRate and move to the rate of the next prepare.
-    bool resultAwaitsRate = false;
 
     // Takes a "breathAnalysisV1" payload with its positions moved to currentSampleRate (a
     // value not above 0 keeps the stored rate). Refused while an analysis runs and

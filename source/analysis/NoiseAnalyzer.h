@@ -35,9 +35,6 @@ struct NoiseAnalyzer
     float broadbandFloorDb = 0.0f;
     std::vector<NoiseRegion> regions;
 
-    // A result restored from a saved state while no sample rate was known: its
-    // positions are still at resultSampleRate and move to the rate of the next prepare.
-    bool resultAwaitsRate = false;
 
     // Takes a "noiseAnalysisV1" payload with its positions moved to currentSampleRate (a
     // value not above 0 keeps the stored rate). Refused while an analysis runs and

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -81,6 +83,14 @@ juce::ValueTree treeFromXml (const juce::XmlElement& xml)
 
 juce::ValueTree treeFromXmlText (const char* text, size_t numBytes)
 {
+    // The text ends at its first zero byte. The framework's text handling steps
+    // over UTF-8 sequences by their lead byte alone, so a malformed sequence
+    // would make the XML reader run past the end of the text: such text is
+    // refused before it is parsed.
+    numBytes = strnlen (text, numBytes);
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) numBytes))
+        return {};
+
     if (! xmlNestingWithin (text, numBytes, stateLimits::maxXmlDepth))
         return {};
 
@@ -108,8 +118,30 @@ bool startsWith (const char* text, size_t numBytes, size_t at, const char* prefi
 
 bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth)
 {
-    int depth = 0;
+    const auto isNameChar = [] (char c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) (unsigned char) c) || c == '_' || c == '-' || c == ':' || c == '.'
+            || (unsigned char) c >= 0x80;
+    };
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+
+    std::vector<std::pair<size_t, size_t>> open; // start and length of each open element's name
     size_t i = 0;
+
+    const auto readName = [&] (size_t& length)
+    {
+        const auto from = i;
+        while (i < numBytes && isNameChar (text[i]))
+            ++i;
+        length = i - from;
+        return from;
+    };
+    const auto skipSpace = [&]
+    {
+        while (i < numBytes && isSpace (text[i]))
+            ++i;
+    };
+
     while (i < numBytes)
     {
         if (text[i] != '<')
@@ -132,40 +164,64 @@ bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth)
         }
         else if (startsWith (text, numBytes, i, "</"))
         {
-            depth = std::max (0, depth - 1);
-            i = skipPast (text, numBytes, i + 2, ">");
+            // A close tag must close the innermost open element.
+            i += 2;
+            size_t length = 0;
+            const auto name = readName (length);
+            skipSpace();
+            if (open.empty() || i >= numBytes || text[i] != '>' || length != open.back().second
+                || std::memcmp (text + name, text + open.back().first, length) != 0)
+                return false;
+            open.pop_back();
+            ++i;
         }
         else
         {
-            // A start tag: find its end outside quoted attribute values.
-            char quote = 0;
-            bool selfClosing = false;
+            // A start tag: a name, then name="value" pairs, then > or />.
             ++i;
-            for (; i < numBytes; ++i)
+            size_t length = 0;
+            const auto name = readName (length);
+            if (length == 0)
+                return false;
+
+            for (;;)
             {
-                const auto c = text[i];
-                if (quote != 0)
+                skipSpace();
+                if (i >= numBytes)
+                    return false;
+                if (text[i] == '>')
                 {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    selfClosing = text[i - 1] == '/';
                     ++i;
+                    open.emplace_back (name, length);
+                    if ((int) open.size() > maxDepth)
+                        return false;
                     break;
                 }
-            }
+                if (startsWith (text, numBytes, i, "/>"))
+                {
+                    i += 2;
+                    break;
+                }
 
-            if (! selfClosing && ++depth > maxDepth)
-                return false;
+                size_t attributeLength = 0;
+                readName (attributeLength);
+                skipSpace();
+                if (attributeLength == 0 || i >= numBytes || text[i] != '=')
+                    return false;
+                ++i;
+                skipSpace();
+                if (i >= numBytes || (text[i] != '"' && text[i] != '\''))
+                    return false;
+                const auto quote = text[i++];
+                while (i < numBytes && text[i] != quote)
+                    ++i;
+                if (i >= numBytes)
+                    return false;
+                ++i;
+            }
         }
     }
-    return true;
+    return open.empty();
 }
 
 bool isAnalysisBlobKey (const juce::String& name)

@@ -20,8 +20,7 @@ namespace stateLimits
     static constexpr int maxParameterIdChars = 128;
     static constexpr int maxMetadataChars = 512;
     static constexpr int maxLongMetadataChars = 8388608;    // analysis payloads and slot texts
-    // Our documents are two levels deep. The XML reader recurses once per level,
-    // so a document nested deeper than this is refused before it is parsed.
+    // Our documents are two levels deep; deeper ones are refused before parsing.
     static constexpr int maxXmlDepth = 64;
 } // namespace stateLimits
 
@@ -35,6 +34,9 @@ juce::ValueTree findParamChild (const juce::ValueTree& tree, const juce::String&
 bool isAllowedStateMetadataKey (const juce::String& name);
 bool isAnalysisBlobKey (const juce::String& name);
 
-// True when the XML text in these bytes nests no deeper than maxDepth elements.
-// Comments, CDATA, processing instructions and quoted attribute values are skipped.
+// True when the XML text in these bytes has plainly formed tags (a name, then
+// name="value" pairs; every close tag closing the innermost open element) and
+// nests no deeper than maxDepth elements. The framework's XML reader recurses
+// per level and can spin on some malformed tags, so text that fails this is
+// refused before it reaches it. Comments, CDATA and processing instructions are skipped.
 bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth);

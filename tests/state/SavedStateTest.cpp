@@ -285,13 +285,18 @@ TEST (SavedState, analysesRestoredBeforePrepareFollowTheFirstPreparedRate)
     auto& breath = target.processor.getBreathAnalyzer();
     EXPECT_EQ (breath.resultSampleRate, 44100.0);
     EXPECT_EQ (breath.regions[0].start, 44100);
-    EXPECT_TRUE (breath.resultAwaitsRate);
+    EXPECT_TRUE (breath.status.resultAwaitsRate.load());
 
     breath.prepareResults (44100.0, 48000.0);
     EXPECT_EQ (breath.status.state.load(), AnalysisStatus::ready);
     EXPECT_EQ (breath.resultSampleRate, 48000.0);
     EXPECT_EQ (breath.regions[0].start, 48000);
-    EXPECT_FALSE (breath.resultAwaitsRate);
+    EXPECT_FALSE (breath.status.resultAwaitsRate.load());
+
+    // A new run replaces the restored result: its own positions are never moved.
+    ASSERT_TRUE (breath.status.beginRun());
+    EXPECT_FALSE (breath.status.resultAwaitsRate.load());
+    breath.status.state = AnalysisStatus::ready;
 
     // From here on it is an ordinary result: same rate keeps it, another drops it.
     breath.prepareResults (48000.0, 48000.05);

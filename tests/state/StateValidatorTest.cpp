@@ -86,6 +86,11 @@ TEST (StateValidator, malformedInputsAreRejectedWithTheirTextAndChangeNothing)
     cases.push_back ({ "truncated", truncated, "Rejected malformed state data" });
     cases.push_back ({ "random bytes", randomBytes, "Rejected malformed state data" });
     cases.push_back ({ "not XML", makeBlock ("this is not xml"), "Rejected malformed state data" });
+    cases.push_back ({ "malformed UTF-8", [] {
+                           juce::MemoryBlock b = makeBlock ("<Parameters stateVersion=\"4\"><PARAM id=\"a\"/></Parameters>");
+                           static_cast<unsigned char*> (b.getData())[b.getSize() - 3] = 0xF0; // a four-byte lead at the end
+                           return b; }(),
+                       "Rejected malformed state data" });
     cases.push_back ({ "deeply nested", nestedDocument (200000), "Rejected malformed state data" });
     cases.push_back ({ "wrong root", blockFromEdit (fixture, [] (auto& x) { x.setTagName ("PresetOfAnotherProgram"); }),
                        "Rejected state with an unexpected root element" });
@@ -269,6 +274,7 @@ TEST (StateValidator, embeddedSlotTextsAreCheckedBeforeTheyAreParsed)
         { {}, "No embedded state" },
         { "QUJD!", "Rejected malformed embedded state" },
         { "QUJD", "Rejected malformed embedded XML" },
+        { juce::Base64::toBase64 ("<Parameters>\xf0", 13), "Rejected malformed embedded XML" },
         { base64 ("<Preset/>"), "Rejected state with an unexpected root element" },
         { base64 ("<?xml version=\"1.0\"?>" + repeated ("<a>", 100000)), "Rejected malformed embedded XML" },
         { repeated ("A", stateLimits::maxEmbeddedTextChars + 4), "Rejected oversized embedded state" },
@@ -295,4 +301,7 @@ TEST (StateValidator, nestingScannerSkipsCommentsQuotesAndCdata)
     EXPECT_TRUE (within ("<a><!-- <b><c><d> --><![CDATA[<e><f>]]></a>", 1));
     EXPECT_FALSE (within ("<a><b><c></c></b></a>", 2));
     EXPECT_TRUE (within ("<a><b><c></c></b></a>", 3));
+    EXPECT_FALSE (within ("<a><b id=\"x\" =\"y\"/></a>", 8)) << "an attribute without a name";
+    EXPECT_FALSE (within ("<a><b></c></a>", 8)) << "a close tag of another element";
+    EXPECT_FALSE (within ("<a><b>", 8)) << "unclosed";
 }
