@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Both live until the process ends: the fuzzer exits without unwinding, and
     // tearing JUCE down from a static destructor frees its shutdown list twice.
-    new juce::ScopedJuceInitialiser_GUI();
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
     processor = new FuzzProcessor();
 
     if (const auto* seedFolder = std::getenv ("KD_FUZZ_SEED_DIR"))
