@@ -184,32 +184,23 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int channels)
 {
     // A finished analysis survives a prepare at the same rate; at another rate
-    // its timeline positions no longer fit and it is dropped.
-    auto prepareOne = [sampleRate, channels] (AnalysisStatus& status, AnalysisCapture& capture, auto&& dropResults)
+    // its timeline positions no longer fit and it is dropped. One restored
+    // before any prepare moves to the rate of this one.
+    auto prepareOne = [sampleRate, channels] (auto& analyzer)
     {
-        const auto previousRate = capture.sampleRate;
-        capture.configure (sampleRate, channels);
+        const auto previousRate = analyzer.capture.sampleRate;
+        analyzer.capture.configure (sampleRate, channels);
 
-        if (status.state.load() == AnalysisStatus::running)
+        if (analyzer.status.state.load() == AnalysisStatus::running)
             return;
 
-        capture.reserveAndEmpty();
-
-        const bool keep = status.state.load() == AnalysisStatus::ready && std::abs (previousRate - sampleRate) < 0.1;
-        if (! keep)
-        {
-            dropResults();
-            status.clear();
-        }
+        analyzer.capture.reserveAndEmpty();
+        analyzer.prepareResults (previousRate, sampleRate);
     };
 
-    prepareOne (breathAnalyzer.status, breathAnalyzer.capture, [this] { breathAnalyzer.regions.clear(); });
-    prepareOne (roomAnalyzer.status, roomAnalyzer.capture, [this] { roomAnalyzer.regions.clear(); });
-    prepareOne (noiseAnalyzer.status, noiseAnalyzer.capture, [this]
-    {
-        noiseAnalyzer.regions.clear();
-        noiseAnalyzer.broadbandFloorDb = 0.0f;
-    });
+    prepareOne (breathAnalyzer);
+    prepareOne (roomAnalyzer);
+    prepareOne (noiseAnalyzer);
 
     clickAnalyzer.prepare (sampleRate, channels);
 }
@@ -429,6 +420,13 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     if (applyModesPending.exchange (false))
         applyModesNow();
+
+    if (const auto settle = bypassSettleRequest.exchange (-1); settle >= 0)
+    {
+        lastBypassState = settle == 1;
+        bypassCrossfader.snapTo (! lastBypassState);
+    }
+    engine.outputStage.getGainModule().setBypassed (gainBypassed.load());
     reconcileAuditionSelector();
     handleAutoLevelCommand();
 
@@ -762,12 +760,60 @@ const juce::String KestrelDuneAudioProcessor::getProgramName (int index)
     return index == 0 ? "Default" : "";
 }
 
-void KestrelDuneAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void KestrelDuneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    savedState.save (destData);
 }
 
-void KestrelDuneAudioProcessor::setStateInformation (const void*, int)
+void KestrelDuneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    savedState.restore (data, sizeInBytes);
+}
+
+ProcessorStateHooks KestrelDuneAudioProcessor::makeStateHooks()
+{
+    ProcessorStateHooks hooks;
+    hooks.isPrepared = [this] { return prepared.load(); };
+    hooks.preparedSampleRate = [this] { return preparedSampleRate; };
+    hooks.suspendProcessing = [this] (bool shouldSuspend) { suspendProcessing (shouldSuspend); };
+    hooks.requestOversamplingCheck = [this] { oversamplingChangePending.store (true); };
+
+    hooks.isGainBypassed = [this] { return gainBypassed.load(); };
+    hooks.setGainBypassed = [this] (bool bypassed) { gainBypassed.store (bypassed); };
+    hooks.outputAutoTrim = [this] { return outputAutoTrim.load(); };
+    hooks.restoreOutputAutoTrim = [this] (float trim)
+    {
+        const auto clamped = std::isfinite (trim) ? juce::jlimit (1.0e-6f, 1024.0f, trim) : 1.0f;
+        outputAutoTrim.exchange (clamped);
+        persistedAutoTrim = clamped;
+    };
+    // The bypass fade belongs to the audio thread: while it may be running, the
+    // settled state is handed over and taken at the next chunk.
+    hooks.settleGlobalBypass = [this] (bool bypassed)
+    {
+        if (prepared.load())
+        {
+            bypassSettleRequest.store (bypassed ? 1 : 0);
+            return;
+        }
+        lastBypassState = bypassed;
+        bypassCrossfader.snapTo (! bypassed);
+    };
+    hooks.applyModesAndLatency = [this]
+    {
+        applyModes();
+        pendingLatency.store (engine.getLatencySamples());
+    };
+    hooks.setEngineMode = [this] (int mode)
+    {
+        if (prepared.load())
+            applyModes();
+        else
+            engine.setMode (mode);
+    };
+    hooks.setAuditionSelector = [this] (int selector) { auditionSelector.exchange (selector); };
+    hooks.writeLoadLog = [] (const juce::String& message) { writeLoadLog (message); };
+    return hooks;
 }
 
 void KestrelDuneAudioProcessor::updateTrackProperties (const TrackProperties& properties)

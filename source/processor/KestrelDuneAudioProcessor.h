@@ -13,6 +13,7 @@
 #include "processor/OutputAutoLevel.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ScopeFifo.h"
+#include "state/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -102,6 +103,7 @@ public:
     RoomAnalyzer& getRoomAnalyzer() noexcept { return roomAnalyzer; }
     NoiseAnalyzer& getNoiseAnalyzer() noexcept { return noiseAnalyzer; }
     ClickAnalyzer& getClickAnalyzer() noexcept { return clickAnalyzer; }
+    AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
 private:
     void timerCallback() override;
@@ -118,6 +120,7 @@ private:
     void switchOtherDeltasOff (int delta);
     void handleAutoLevelCommand();
     void switchParameterOff (const juce::String& parameterID, bool withGesture);
+    ProcessorStateHooks makeStateHooks();
 
     static constexpr const char* listenedParameters[] {
         "cleanAuditionDelta", "eqCleanupDelta", "deesserDelta", "outputAutoLevel", "oversampling"
@@ -150,6 +153,10 @@ private:
     std::atomic<int> pendingLatency { -1 };
     std::atomic<int> auditionSelector { 0 };
     std::atomic<bool> applyModesPending { false };
+    // A restored global bypass state for the audio thread: -1 none, 0 off, 1 on.
+    std::atomic<int> bypassSettleRequest { -1 };
+    // The output gain module's bypass ("gainBypass" of the saved state).
+    std::atomic<bool> gainBypassed { false };
     // The delta (1..3) switched on last, whose siblings the timer switches off.
     std::atomic<int> exclusiveDeltaPending { 0 };
     // Auto-level start and stop requests for the audio thread: 0 none, 1 start, 2 stop.
@@ -167,6 +174,9 @@ private:
     ClickAnalyzer clickAnalyzer;
     std::unique_ptr<juce::Thread> clickThread;
     std::unique_ptr<juce::Thread> offlineBreathThread;
+
+    // The host state block and the A/B slots; the hooks tie it to this processor's fields.
+    SavedState savedState { parameters, breathAnalyzer, roomAnalyzer, noiseAnalyzer, makeStateHooks() };
 
     juce::CriticalSection trackNameLock;
     juce::String trackName;

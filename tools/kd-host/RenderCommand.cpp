@@ -188,6 +188,10 @@ int runRenderCommand (const HostOptions& options)
 
     if (const auto saveState = options.getValue ("save-state"); saveState.isNotEmpty())
     {
+        // Let the plug-in's housekeeping timer run first, as it would in a DAW
+        // between playing and saving the project.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
         juce::MemoryBlock state;
         plugin.getStateInformation (state);
         if (! cwd.getChildFile (saveState).replaceWithData (state.getData(), state.getSize()))

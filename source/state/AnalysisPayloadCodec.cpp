@@ -1,0 +1,213 @@
+#include "state/AnalysisPayloadCodec.h"
+
+#include "analysis/RegionPositions.h"
+#include "state/LittleEndianReader.h"
+
+#include <cmath>
+
+namespace
+{
+void writePositions (juce::OutputStream& out, int64_t start, int64_t end, int64_t coreStart, int64_t coreEnd)
+{
+    out.writeInt64 (start);
+    out.writeInt64 (end);
+    out.writeInt64 (coreStart);
+    out.writeInt64 (coreEnd);
+}
+
+void writeHeader (juce::OutputStream& out, double sampleRate)
+{
+    out.writeInt (analysisPayload::formatVersion);
+    out.writeDouble (sampleRate);
+}
+
+bool readFiniteFloat (LittleEndianReader& in, float& value)
+{
+    return in.readFloat (value) && std::isfinite (value);
+}
+
+template <typename Region>
+bool readPositions (LittleEndianReader& in, Region& region)
+{
+    return in.readInt64 (region.start) && in.readInt64 (region.end)
+        && in.readInt64 (region.coreStart) && in.readInt64 (region.coreEnd);
+}
+
+// Version and stored rate. The rate must be usable as a divisor and a result rate.
+bool readHeader (LittleEndianReader& in, double& storedRate)
+{
+    int32_t version = 0;
+    if (! in.readInt32 (version) || version != analysisPayload::formatVersion)
+        return false;
+
+    return in.readDouble (storedRate) && std::isfinite (storedRate) && storedRate > 0.0;
+}
+
+bool readCount (LittleEndianReader& in, int32_t& count)
+{
+    return in.readInt32 (count) && count >= 0 && count <= analysisPayload::maxRegions;
+}
+
+// Reads count records after checking that all of them are there, moving every
+// position by the rate factor.
+template <typename Region, typename ReadFields>
+bool readRegions (LittleEndianReader& in, int32_t count, size_t recordBytes, double factor,
+                  std::vector<Region>& regions, ReadFields&& readFields)
+{
+    if (in.remaining() < (size_t) count * recordBytes)
+        return false;
+
+    regions.resize ((size_t) count);
+    for (auto& region : regions)
+        if (! readPositions (in, region) || ! readFields (in, region) || ! scaleRegionPositions (region, factor))
+            return false;
+
+    return true;
+}
+
+double targetRate (double currentSampleRate, double storedRate)
+{
+    return currentSampleRate > 0.0 ? currentSampleRate : storedRate;
+}
+} // namespace
+
+void writeBreathPayload (juce::OutputStream& out, double sampleRate, const std::vector<BreathRegion>& regions)
+{
+    writeHeader (out, sampleRate);
+    out.writeInt ((int) regions.size());
+    for (const auto& region : regions)
+    {
+        writePositions (out, region.start, region.end, region.coreStart, region.coreEnd);
+        out.writeFloat (region.confidence);
+        out.writeFloat (region.avg);
+    }
+}
+
+void writeRoomPayload (juce::OutputStream& out, double sampleRate, const std::vector<RoomRegion>& regions)
+{
+    writeHeader (out, sampleRate);
+    out.writeInt ((int) regions.size());
+    for (const auto& region : regions)
+    {
+        writePositions (out, region.start, region.end, region.coreStart, region.coreEnd);
+        out.writeFloat (region.confidence);
+        for (auto band : region.band)
+            out.writeFloat (band);
+    }
+}
+
+void writeNoisePayload (juce::OutputStream& out, const NoisePayload& payload)
+{
+    writeHeader (out, payload.sampleRate);
+    for (auto level : payload.floorDb)
+        out.writeFloat (level);
+    out.writeFloat (payload.humHz);
+    out.writeInt (analysisPayload::writtenHumLevels);
+    for (auto level : payload.humHarmonicDb)
+        out.writeFloat (level);
+    out.writeInt ((int) payload.regions.size());
+    for (const auto& region : payload.regions)
+    {
+        writePositions (out, region.start, region.end, region.coreStart, region.coreEnd);
+        out.writeFloat (region.confidence);
+        for (auto band : region.band)
+            out.writeFloat (band);
+    }
+}
+
+std::optional<BreathPayload> readBreathPayload (const void* data, size_t numBytes, double currentSampleRate)
+{
+    LittleEndianReader in (data, numBytes);
+    double storedRate = 0.0;
+    int32_t count = 0;
+    if (! readHeader (in, storedRate) || ! readCount (in, count))
+        return std::nullopt;
+
+    BreathPayload payload;
+    payload.sampleRate = targetRate (currentSampleRate, storedRate);
+    const auto readFields = [] (LittleEndianReader& r, BreathRegion& region)
+    {
+        return readFiniteFloat (r, region.confidence) && readFiniteFloat (r, region.avg);
+    };
+
+    if (! readRegions (in, count, analysisPayload::breathRecordBytes, payload.sampleRate / storedRate, payload.regions, readFields))
+        return std::nullopt;
+
+    return payload;
+}
+
+std::optional<RoomPayload> readRoomPayload (const void* data, size_t numBytes, double currentSampleRate)
+{
+    LittleEndianReader in (data, numBytes);
+    double storedRate = 0.0;
+    int32_t count = 0;
+    if (! readHeader (in, storedRate) || ! readCount (in, count))
+        return std::nullopt;
+
+    RoomPayload payload;
+    payload.sampleRate = targetRate (currentSampleRate, storedRate);
+    const auto readFields = [] (LittleEndianReader& r, RoomRegion& region)
+    {
+        if (! readFiniteFloat (r, region.confidence))
+            return false;
+        for (auto& band : region.band)
+            if (! readFiniteFloat (r, band))
+                return false;
+        return true;
+    };
+
+    if (! readRegions (in, count, analysisPayload::roomRecordBytes, payload.sampleRate / storedRate, payload.regions, readFields))
+        return std::nullopt;
+
+    return payload;
+}
+
+std::optional<NoisePayload> readNoisePayload (const void* data, size_t numBytes, double currentSampleRate)
+{
+    LittleEndianReader in (data, numBytes);
+    double storedRate = 0.0;
+    if (! readHeader (in, storedRate))
+        return std::nullopt;
+
+    NoisePayload payload;
+    for (auto& level : payload.floorDb)
+        if (! readFiniteFloat (in, level))
+            return std::nullopt;
+
+    if (! readFiniteFloat (in, payload.humHz))
+        return std::nullopt;
+
+    int32_t levelCount = 0;
+    if (! in.readInt32 (levelCount) || levelCount < 0 || levelCount > analysisPayload::maxHumLevels)
+        return std::nullopt;
+
+    // The analyzer keeps eight harmonic levels: missing ones stay 0, extra ones are read and dropped.
+    for (int32_t i = 0; i < levelCount; ++i)
+    {
+        float level = 0.0f;
+        if (! readFiniteFloat (in, level))
+            return std::nullopt;
+        if (i < analysisPayload::writtenHumLevels)
+            payload.humHarmonicDb[i] = level;
+    }
+
+    int32_t count = 0;
+    if (! readCount (in, count))
+        return std::nullopt;
+
+    payload.sampleRate = targetRate (currentSampleRate, storedRate);
+    const auto readFields = [] (LittleEndianReader& r, NoiseRegion& region)
+    {
+        if (! readFiniteFloat (r, region.confidence))
+            return false;
+        for (auto& band : region.band)
+            if (! readFiniteFloat (r, band))
+                return false;
+        return true;
+    };
+
+    if (! readRegions (in, count, analysisPayload::noiseRecordBytes, payload.sampleRate / storedRate, payload.regions, readFields))
+        return std::nullopt;
+
+    return payload;
+}

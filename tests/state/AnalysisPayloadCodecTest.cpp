@@ -1,0 +1,219 @@
+#include "state/AnalysisPayloadCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+juce::String hexOf (const juce::MemoryOutputStream& out)
+{
+    return juce::String::toHexString (out.getData(), (int) out.getDataSize());
+}
+
+juce::MemoryBlock bytesOf (const juce::MemoryOutputStream& out)
+{
+    return { out.getData(), out.getDataSize() };
+}
+
+// Header and count of a payload written by hand, for the limit cases.
+void writeHeader (juce::MemoryOutputStream& out, int32_t version, double rate)
+{
+    out.writeInt (version);
+    out.writeDouble (rate);
+}
+
+// A breath payload with no regions at the given rate.
+juce::MemoryBlock emptyBreathAt (double rate)
+{
+    juce::MemoryOutputStream out;
+    writeHeader (out, 1, rate);
+    out.writeInt (0);
+    return bytesOf (out);
+}
+
+NoisePayload noiseGolden()
+{
+    NoisePayload payload;
+    payload.sampleRate = 48000.0;
+    const float floors[] = { -60.0f, -70.0f, -80.0f, -90.0f, -100.0f, -100.0f };
+    std::copy (std::begin (floors), std::end (floors), payload.floorDb);
+    payload.humHz = 50.0f;
+    payload.humHarmonicDb[0] = -40.0f;
+    payload.humHarmonicDb[1] = -50.0f;
+    NoiseRegion region { 0, 48000, 100, 47900, 1.0f, { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f } };
+    payload.regions.push_back (region);
+    return payload;
+}
+} // namespace
+
+TEST (AnalysisPayloadCodec, goldenBytesOfOneRegionOfEachKind)
+{
+    {
+        juce::MemoryOutputStream out;
+        writeBreathPayload (out, 48000.0, { BreathRegion { 1000, 5000, 1500, 4500, 0.75f, 0.25f } });
+        EXPECT_EQ (hexOf (out), juce::String ("01 00 00 00 00 00 00 00 00 70 e7 40 01 00 00 00 "
+                                              "e8 03 00 00 00 00 00 00 88 13 00 00 00 00 00 00 "
+                                              "dc 05 00 00 00 00 00 00 94 11 00 00 00 00 00 00 "
+                                              "00 00 40 3f 00 00 80 3e"));
+    }
+    {
+        juce::MemoryOutputStream out;
+        writeRoomPayload (out, 48000.0, { RoomRegion { 2000, 9000, 2500, 8500, 0.5f, { 0.125f, 0.25f, 0.5f, 1.0f } } });
+        EXPECT_EQ (hexOf (out), juce::String ("01 00 00 00 00 00 00 00 00 70 e7 40 01 00 00 00 "
+                                              "d0 07 00 00 00 00 00 00 28 23 00 00 00 00 00 00 "
+                                              "c4 09 00 00 00 00 00 00 34 21 00 00 00 00 00 00 "
+                                              "00 00 00 3f 00 00 00 3e 00 00 80 3e 00 00 00 3f 00 00 80 3f"));
+    }
+    {
+        juce::MemoryOutputStream out;
+        writeNoisePayload (out, noiseGolden());
+        EXPECT_EQ (out.getDataSize(), 140u) << "80 bytes of header and levels, 60 per region";
+        EXPECT_EQ (hexOf (out), juce::String ("01 00 00 00 00 00 00 00 00 70 e7 40 "
+                                              "00 00 70 c2 00 00 8c c2 00 00 a0 c2 00 00 b4 c2 00 00 c8 c2 00 00 c8 c2 "
+                                              "00 00 48 42 08 00 00 00 "
+                                              "00 00 20 c2 00 00 48 c2 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                                              "01 00 00 00 "
+                                              "00 00 00 00 00 00 00 00 80 bb 00 00 00 00 00 00 64 00 00 00 00 00 00 00 1c bb 00 00 00 00 00 00 "
+                                              "00 00 80 3f 00 00 00 3f 00 00 00 3f 00 00 00 3f 00 00 00 3f 00 00 00 3f 00 00 00 3f"));
+    }
+}
+
+TEST (AnalysisPayloadCodec, positionsAreRescaledFrom44100To48000)
+{
+    struct Row { int64_t stored; int64_t expected; };
+    const Row rows[] = {
+        { 44100, 48000 }, { 1, 1 }, { 22050, 24000 }, { 0, 0 }, { 441, 480 },
+        { 3, 3 }, { 6, 7 }, { -44100, -48000 }, { 441000000000LL, 480000000000LL },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.stored);
+        juce::MemoryOutputStream out;
+        writeBreathPayload (out, 44100.0, { BreathRegion { row.stored, row.stored, row.stored, row.stored, 0.5f, 0.0f } });
+
+        const auto payload = readBreathPayload (out.getData(), out.getDataSize(), 48000.0);
+        ASSERT_TRUE (payload.has_value());
+        EXPECT_EQ (payload->sampleRate, 48000.0);
+        EXPECT_EQ (payload->regions[0].start, row.expected);
+        EXPECT_EQ (payload->regions[0].coreEnd, row.expected);
+
+        const auto unprepared = readBreathPayload (out.getData(), out.getDataSize(), 0.0);
+        ASSERT_TRUE (unprepared.has_value());
+        EXPECT_EQ (unprepared->sampleRate, 44100.0) << "no current rate keeps the stored one";
+        EXPECT_EQ (unprepared->regions[0].end, row.stored);
+    }
+}
+
+TEST (AnalysisPayloadCodec, limitsAndTruncation)
+{
+    const auto breathWithCount = [] (int32_t count, int records)
+    {
+        juce::MemoryOutputStream out;
+        writeHeader (out, 1, 48000.0);
+        out.writeInt (count);
+        for (int i = 0; i < records; ++i)
+        {
+            for (int p = 0; p < 4; ++p)
+                out.writeInt64 (i);
+            out.writeFloat (0.5f);
+            out.writeFloat (0.0f);
+        }
+        return bytesOf (out);
+    };
+
+    const auto noiseWithLevels = [] (int32_t levelCount, int written)
+    {
+        juce::MemoryOutputStream out;
+        writeHeader (out, 1, 48000.0);
+        for (int i = 0; i < 7; ++i)
+            out.writeFloat (-50.0f);
+        out.writeInt (levelCount);
+        for (int i = 0; i < written; ++i)
+            out.writeFloat ((float) -(i + 1));
+        out.writeInt (0);
+        return bytesOf (out);
+    };
+
+    const auto goodBreath = breathWithCount (2, 2);
+    const auto cut = [] (const juce::MemoryBlock& block, size_t size) { return juce::MemoryBlock (block.getData(), size); };
+    const auto withExtra = [] (juce::MemoryBlock block) { block.append ("xyz", 3); return block; };
+    const auto withFloatAt = [] (juce::MemoryBlock block, size_t offset, float value)
+    {
+        std::memcpy (static_cast<char*> (block.getData()) + offset, &value, sizeof (value));
+        return block;
+    };
+
+    struct Row { const char* name; juce::MemoryBlock bytes; bool breath; bool accepted; };
+    const Row rows[] = {
+        { "count 100,000 with its records", breathWithCount (100000, 100000), true, true },
+        { "count 100,001", breathWithCount (100001, 100001), true, false },
+        { "count -1", breathWithCount (-1, 0), true, false },
+        { "count 0", breathWithCount (0, 0), true, true },
+        { "extra bytes after the records", withExtra (goodBreath), true, true },
+        { "one record short", cut (goodBreath, goodBreath.getSize() - 1), true, false },
+        { "ends after the rate", cut (goodBreath, 12), true, false },
+        { "ends inside the count", cut (goodBreath, 14), true, false },
+        { "ends inside the version", cut (goodBreath, 3), true, false },
+        { "empty", juce::MemoryBlock(), true, false },
+        { "version 2", [] { juce::MemoryOutputStream o; writeHeader (o, 2, 48000.0); o.writeInt (0); return bytesOf (o); }(), true, false },
+        { "rate 0", emptyBreathAt (0.0), true, false },
+        { "rate -1", emptyBreathAt (-1.0), true, false },
+        { "rate NaN", emptyBreathAt (std::numeric_limits<double>::quiet_NaN()), true, false },
+        { "rate infinite", emptyBreathAt (std::numeric_limits<double>::infinity()), true, false },
+        { "NaN confidence", withFloatAt (goodBreath, 16 + 32, std::numeric_limits<float>::quiet_NaN()), true, false },
+        { "noise with 64 levels", noiseWithLevels (64, 64), false, true },
+        { "noise with 65 levels", noiseWithLevels (65, 65), false, false },
+        { "noise with -1 levels", noiseWithLevels (-1, 0), false, false },
+        { "noise with 3 levels", noiseWithLevels (3, 3), false, true },
+        { "noise missing a level", cut (noiseWithLevels (3, 3), 12 + 28 + 4 + 8), false, false },
+        { "noise ending after its rate", cut (noiseWithLevels (3, 3), 12), false, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const bool accepted = row.breath ? readBreathPayload (row.bytes.getData(), row.bytes.getSize(), 48000.0).has_value()
+                                         : readNoisePayload (row.bytes.getData(), row.bytes.getSize(), 48000.0).has_value();
+        EXPECT_EQ (accepted, row.accepted);
+    }
+
+    const auto three = noiseWithLevels (3, 3);
+    const auto noise = readNoisePayload (three.getData(), three.getSize(), 0.0);
+    ASSERT_TRUE (noise.has_value());
+    const float expectedLevels[] = { -1.0f, -2.0f, -3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (noise->humHarmonicDb[i], expectedLevels[i]);
+
+    const auto many = noiseWithLevels (64, 64);
+    EXPECT_EQ (readNoisePayload (many.getData(), many.getSize(), 0.0)->humHarmonicDb[7], -8.0f) << "the first eight of 64 are kept";
+}
+
+TEST (AnalysisPayloadCodec, roundTripsEveryField)
+{
+    std::vector<RoomRegion> rooms { { 10, 20, 12, 18, 0.9f, { 0.1f, 0.2f, 0.3f, 0.4f } }, { 30, 90, 35, 80, 0.2f, { 1, 0, 1, 0 } } };
+    juce::MemoryOutputStream roomOut;
+    writeRoomPayload (roomOut, 96000.0, rooms);
+    const auto room = readRoomPayload (roomOut.getData(), roomOut.getDataSize(), 96000.0);
+    ASSERT_TRUE (room.has_value());
+    ASSERT_EQ (room->regions.size(), 2u);
+    for (size_t i = 0; i < rooms.size(); ++i)
+    {
+        const auto& a = room->regions[i];
+        const auto& b = rooms[i];
+        EXPECT_TRUE (a.start == b.start && a.end == b.end && a.coreStart == b.coreStart && a.coreEnd == b.coreEnd);
+        EXPECT_TRUE (a.confidence == b.confidence && std::equal (std::begin (a.band), std::end (a.band), std::begin (b.band)));
+    }
+
+    juce::MemoryOutputStream noiseOut;
+    writeNoisePayload (noiseOut, noiseGolden());
+    const auto noise = readNoisePayload (noiseOut.getData(), noiseOut.getDataSize(), 0.0);
+    ASSERT_TRUE (noise.has_value());
+    EXPECT_EQ (noise->floorDb[1], -70.0f);
+    EXPECT_EQ (noise->humHz, 50.0f);
+    EXPECT_EQ (noise->humHarmonicDb[1], -50.0f);
+    EXPECT_EQ (noise->regions[0].coreEnd, 47900);
+    EXPECT_EQ (noise->regions[0].band[5], 0.5f);
+}

@@ -1,0 +1,78 @@
+#include "processor/KestrelDuneAudioProcessor.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+// Through the host tool and the VST3 layer: a state saved after setting every
+// parameter to a random value, loaded into a fresh instance and saved again,
+// comes back byte for byte, and the reloaded instance holds the set values.
+TEST (SavedStateHost, randomisedStateSurvivesAFreshInstanceByteForByte)
+{
+    testsupport::ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    testsupport::writeSineWav (in, 48000.0, 2, 4800, 0.5f, 440.0);
+    const auto bundle = testsupport::bundlePath().getFullPathName();
+    const auto first = scratch.file ("first.state");
+    const auto second = scratch.file ("second.state");
+
+    KestrelDuneAudioProcessor reference;
+    juce::Random random (20240611);
+    juce::StringArray args { "render", bundle, in.getFullPathName(), scratch.file ("out1.wav").getFullPathName(),
+                             "--save-state", first.getFullPathName() };
+    std::map<juce::String, juce::String> setTexts;
+    for (auto* parameter : static_cast<juce::AudioProcessor&> (reference).getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        // Discrete parameters take an index, continuous ones a number in the
+        // units the host tool reads (its own text parsing).
+        const auto text = ranged->isDiscrete() ? juce::String ((int) ranged->convertFrom0to1 (random.nextFloat()))
+                                               : juce::String (ranged->convertFrom0to1 (random.nextFloat()), 4);
+        args.add ("--set");
+        args.add (ranged->getParameterID() + "=" + text);
+        setTexts[ranged->getParameterID()] = text;
+    }
+
+    const auto save = testsupport::runHost (args);
+    ASSERT_EQ (save.exitCode, 0) << save.output;
+
+    const auto reload = testsupport::runHost ({ "render", bundle, in.getFullPathName(), scratch.file ("out2.wav").getFullPathName(),
+                                                "--state", first.getFullPathName(), "--save-state", second.getFullPathName() });
+    ASSERT_EQ (reload.exitCode, 0) << reload.output;
+
+    juce::MemoryBlock firstBytes, secondBytes;
+    ASSERT_TRUE (first.loadFileAsData (firstBytes));
+    ASSERT_TRUE (second.loadFileAsData (secondBytes));
+    EXPECT_GT (firstBytes.getSize(), 1000u);
+    EXPECT_TRUE (firstBytes == secondBytes) << "saving a restored state gives the same bytes";
+
+    // The values themselves: a fresh hosted instance loaded from the state holds
+    // what the first run set, parameter by parameter.
+    auto expected = testsupport::loadHostedPlugin();
+    auto restored = testsupport::loadHostedPlugin();
+    ASSERT_TRUE (expected != nullptr && restored != nullptr);
+    restored->setStateInformation (firstBytes.getData(), (int) firstBytes.getSize());
+
+    for (const auto& [id, text] : setTexts)
+    {
+        auto* want = testsupport::findHostedParameter (*expected, id);
+        ASSERT_TRUE (want != nullptr) << id;
+        const auto steps = want->getNumSteps();
+        want->setValueNotifyingHost (want->isDiscrete() && steps > 1 ? juce::jlimit (0.0f, 1.0f, (float) (text.getDoubleValue() / (steps - 1)))
+                                                                      : want->getValueForText (text));
+    }
+
+    // The plug-in's timer keeps the audition deltas exclusive, as it did in the
+    // first run before its state was saved.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    for (const auto& [id, text] : setTexts)
+    {
+        auto* want = testsupport::findHostedParameter (*expected, id);
+        auto* got = testsupport::findHostedParameter (*restored, id);
+        ASSERT_TRUE (want != nullptr && got != nullptr) << id;
+        // The plain value is exact (the bytes above); on a curved range the same
+        // plain value can sit on a neighbouring normalised value.
+        EXPECT_NEAR (got->getValue(), want->getValue(), 2.0e-6f) << id;
+    }
+}
