@@ -967,9 +967,9 @@ void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterI
 
     if (parameterID == parameterIdTable::outputAutoLevel)
     {
+        // Taken by the audio thread at its next chunk, once the measurement
+        // lengths of a prepared rate are known.
         autoLevelCommand.store (newValue >= 0.5f ? 1 : 2);
-        if (! prepared.load())
-            handleAutoLevelCommand();
     }
 
     updateDeltaAudition (parameterID, newValue >= 0.5f);

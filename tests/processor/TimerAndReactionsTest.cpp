@@ -124,3 +124,17 @@ TEST (Tail, followsTheDelayAndReverbSettings)
         EXPECT_NEAR (f.processor.getTailLengthSeconds(), c.expected, 1.0e-6);
     }
 }
+
+TEST (ParameterReactions, autoLevelSwitchedOnBeforePrepareMeasuresTheFullFourSeconds)
+{
+    ProcessorFixture f;
+    f.set ("outputAutoLevel", 1.0f);
+    f.prepare (48000.0, 480);
+
+    auto voice = ProcessorFixture::makeSignal (2, 480, [] (int, int i) { return 0.2f * std::sin (0.03f * (float) i); });
+    for (int block = 0; block < 100; ++block) // one second
+        f.render (voice, { 480 });
+
+    f.processor.runHousekeeping();
+    EXPECT_EQ (normalised (f.processor, "outputAutoLevel"), 1.0f) << "still measuring after one second";
+}
