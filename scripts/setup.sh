@@ -13,6 +13,7 @@ packages=(
   espeak-ng sox
   xvfb xauth x11-utils
   binutils
+  clang libclang-rt-14-dev
 )
 
 missing=()
