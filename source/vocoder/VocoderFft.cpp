@@ -1,0 +1,351 @@
+#include "vocoder/VocoderFft.h"
+
+#include <cmath>
+#include <utility>
+
+namespace vocoder
+{
+namespace
+{
+static constexpr int firstTwiddleStage = 8; // stages of length 2 and 4 need no table
+
+int log2Of (int points)
+{
+    int bits = 0;
+
+    while ((1 << bits) < points)
+        ++bits;
+
+    return bits;
+}
+
+void makeIndexTable (int points, int32_t* table)
+{
+    const int bits = log2Of (points);
+
+    for (int i = 0; i < points; ++i)
+    {
+        int reversed = 0;
+
+        for (int b = 0; b < bits; ++b)
+            reversed |= ((i >> b) & 1) << (bits - 1 - b);
+
+        table[i] = reversed;
+    }
+}
+
+// Twiddles of the radix-2 stages of length 8 .. points, each stage's len/2 values
+// (cos, sin of 2 pi k / len) stored contiguously from offset len - 8. The largest stage
+// is computed from one octant; the smaller stages take every (points/len)-th value.
+void makeTwiddleTable (int points, double* table)
+{
+    if (points < firstTwiddleStage)
+        return;
+
+    const int halfPoints = points / 2;
+    const int quarter = points / 4;
+    const int eighth = points / 8;
+    double* top = table + (points - firstTwiddleStage);
+    const double delta = 2.0 * 3.141592653589793 / points;
+
+    for (int k = 0; k <= eighth; ++k)
+    {
+        top[2 * k] = std::cos (delta * k);
+        top[2 * k + 1] = std::sin (delta * k);
+    }
+
+    for (int k = eighth + 1; k <= quarter && k < halfPoints; ++k)
+    {
+        top[2 * k] = top[2 * (quarter - k) + 1];
+        top[2 * k + 1] = top[2 * (quarter - k)];
+    }
+
+    for (int k = quarter + 1; k < halfPoints; ++k)
+    {
+        top[2 * k] = -top[2 * (k - quarter) + 1];
+        top[2 * k + 1] = top[2 * (k - quarter)];
+    }
+
+    for (int len = firstTwiddleStage; len < points; len *= 2)
+    {
+        double* stage = table + (len - firstTwiddleStage);
+        const int stride = points / len;
+
+        for (int k = 0; k < len / 2; ++k)
+        {
+            stage[2 * k] = top[2 * k * stride];
+            stage[2 * k + 1] = top[2 * k * stride + 1];
+        }
+    }
+}
+
+// Cosine table of the real post-pass and pre-pass: c[j] = 0.5 cos(j delta) and
+// c[nc - j] = 0.5 sin(j delta) with delta = pi / (2 nc), c[0] = cos(pi/4), c[nc/2] = c[0] / 2.
+void makeCosineTable (int nc, double* c)
+{
+    if (nc <= 1)
+        return;
+
+    const int nch = nc / 2;
+    const double delta = std::atan (1.0) / nch;
+    c[0] = std::cos (delta * nch);
+    c[nch] = 0.5 * c[0];
+
+    for (int j = 1; j < nch; ++j)
+    {
+        c[j] = 0.5 * std::cos (delta * j);
+        c[nc - j] = 0.5 * std::sin (delta * j);
+    }
+}
+
+// In-place complex DFT of `points` interleaved values in natural order:
+// A[k] = sum a[j] exp(+2 pi i j k / points) when Positive, exp(-...) otherwise.
+template <bool Positive>
+void complexCore (double* a, int points, const int32_t* reverse, const double* twiddles)
+{
+    for (int i = 0; i < points; ++i)
+    {
+        const int j = reverse[i];
+
+        if (i < j)
+        {
+            std::swap (a[2 * i], a[2 * j]);
+            std::swap (a[2 * i + 1], a[2 * j + 1]);
+        }
+    }
+
+    if (points < 2)
+        return;
+
+    if (points == 2)
+    {
+        const double r = a[0] - a[2];
+        const double i = a[1] - a[3];
+        a[0] += a[2];
+        a[1] += a[3];
+        a[2] = r;
+        a[3] = i;
+        return;
+    }
+
+    // Stages of length 2 and 4 together: their twiddles are 1 and +-i.
+    for (int s = 0; s < points; s += 4)
+    {
+        double* x = a + 2 * s;
+        const double ar = x[0] + x[2], ai = x[1] + x[3];
+        const double br = x[0] - x[2], bi = x[1] - x[3];
+        const double cr = x[4] + x[6], ci = x[5] + x[7];
+        const double dr = x[4] - x[6], di = x[5] - x[7];
+        const double tr = Positive ? -di : di;
+        const double ti = Positive ? dr : -dr;
+        x[0] = ar + cr;
+        x[1] = ai + ci;
+        x[4] = ar - cr;
+        x[5] = ai - ci;
+        x[2] = br + tr;
+        x[3] = bi + ti;
+        x[6] = br - tr;
+        x[7] = bi - ti;
+    }
+
+    for (int len = firstTwiddleStage; len <= points; len *= 2)
+    {
+        const int half = len / 2;
+        const double* w = twiddles + (len - firstTwiddleStage);
+
+        for (int s = 0; s < points; s += len)
+        {
+            double* lo = a + 2 * s;
+            double* hi = lo + 2 * half;
+
+            for (int k = 0; k < half; ++k)
+            {
+                const double wr = w[2 * k];
+                const double wi = Positive ? w[2 * k + 1] : -w[2 * k + 1];
+                const double xr = hi[2 * k], xi = hi[2 * k + 1];
+                const double tr = wr * xr - wi * xi;
+                const double ti = wr * xi + wi * xr;
+                hi[2 * k] = lo[2 * k] - tr;
+                hi[2 * k + 1] = lo[2 * k + 1] - ti;
+                lo[2 * k] += tr;
+                lo[2 * k + 1] += ti;
+            }
+        }
+    }
+}
+
+// Turns the half-length complex transform of the even/odd-packed real signal into the
+// packed real spectrum (forward), or prepares the packed spectrum for the backward core.
+template <bool Forward>
+void realPass (double* a, int n, int nc, const double* c)
+{
+    const int m = n / 2;
+    const int ks = 2 * nc / m;
+    int kk = 0;
+
+    for (int j = 2; j < m; j += 2)
+    {
+        const int k = n - j;
+        kk += ks;
+        const double wkr = 0.5 - c[nc - kk];
+        const double wki = c[kk];
+        const double xr = a[j] - a[k];
+        const double xi = a[j + 1] + a[k + 1];
+        const double yr = Forward ? wkr * xr - wki * xi : wkr * xr + wki * xi;
+        const double yi = Forward ? wkr * xi + wki * xr : wkr * xi - wki * xr;
+        a[j] -= yr;
+        a[j + 1] -= yi;
+        a[k] += yr;
+        a[k + 1] -= yi;
+    }
+}
+
+VocoderFftPlan allocatePlan (int32_t n, int points, bool real)
+{
+    VocoderFftPlan plan;
+    plan.n = n;
+    const int nw = 2 * points;
+    const int nc = real ? n / 4 : 0;
+    plan.input = std::shared_ptr<double[]> (new double[(size_t) (real ? n : 2 * n)]());
+    plan.indexTable = std::shared_ptr<int32_t[]> (new int32_t[(size_t) (points + 2)]());
+    plan.trigTable = std::shared_ptr<double[]> (new double[(size_t) (nw + nc + 1)]());
+    plan.indexTable[0] = nw;
+    plan.indexTable[1] = nc;
+    makeIndexTable (points, plan.indexTable.get() + 2);
+    makeTwiddleTable (points, plan.trigTable.get());
+
+    if (real)
+        makeCosineTable (nc, plan.trigTable.get() + nw);
+
+    return plan;
+}
+
+void executeComplex (const VocoderFftPlan& plan)
+{
+    const int n = plan.n;
+    double* a = plan.input.get();
+
+    for (int k = 0; k < n; ++k)
+    {
+        a[2 * k] = plan.complexIn[k].re;
+        a[2 * k + 1] = plan.complexIn[k].im;
+    }
+
+    if (plan.sign == forwardSign)
+        complexCore<true> (a, n, plan.indexTable.get() + 2, plan.trigTable.get());
+    else
+        complexCore<false> (a, n, plan.indexTable.get() + 2, plan.trigTable.get());
+
+    for (int k = 0; k < n; ++k)
+        plan.complexOut[k] = { a[2 * k], -a[2 * k + 1] };
+}
+
+void executeRealForward (const VocoderFftPlan& plan)
+{
+    const int n = plan.n;
+    double* a = plan.input.get();
+    const int32_t* table = plan.indexTable.get();
+
+    for (int j = 0; j < n; ++j)
+        a[j] = plan.in[j];
+
+    complexCore<true> (a, n / 2, table + 2, plan.trigTable.get());
+
+    if (n > 4)
+        realPass<true> (a, n, table[1], plan.trigTable.get() + table[0]);
+
+    const double t = a[0] - a[1];
+    a[0] += a[1];
+    a[1] = t;
+
+    plan.complexOut[0] = { a[0], 0.0 };
+
+    for (int k = 1; k < n / 2; ++k)
+        plan.complexOut[k] = { a[2 * k], -a[2 * k + 1] };
+
+    plan.complexOut[n / 2] = { a[1], 0.0 };
+}
+
+void executeRealBackward (const VocoderFftPlan& plan)
+{
+    const int n = plan.n;
+    double* a = plan.input.get();
+    const int32_t* table = plan.indexTable.get();
+
+    a[0] = plan.complexIn[0].re;
+    a[1] = plan.complexIn[n / 2].re;
+
+    for (int k = 1; k < n / 2; ++k)
+    {
+        a[2 * k] = plan.complexIn[k].re;
+        a[2 * k + 1] = -plan.complexIn[k].im;
+    }
+
+    a[1] = 0.5 * (a[0] - a[1]);
+    a[0] -= a[1];
+
+    if (n > 4)
+        realPass<false> (a, n, table[1], plan.trigTable.get() + table[0]);
+
+    complexCore<false> (a, n / 2, table + 2, plan.trigTable.get());
+
+    for (int j = 0; j < n; ++j)
+        plan.out[j] = 2.0 * a[j];
+}
+} // namespace
+
+VocoderFftPlan makeComplexPlan (int32_t n, ComplexValue* complexIn, ComplexValue* complexOut, int32_t sign, uint32_t flags)
+{
+    auto plan = allocatePlan (n, n, false);
+    plan.sign = sign;
+    plan.flags = flags;
+    plan.complexIn = complexIn;
+    plan.complexOut = complexOut;
+    return plan;
+}
+
+VocoderFftPlan makeRealToComplexPlan (int32_t n, double* in, ComplexValue* complexOut, uint32_t flags)
+{
+    auto plan = allocatePlan (n, n / 2, true);
+    plan.sign = forwardSign;
+    plan.flags = flags;
+    plan.in = in;
+    plan.complexOut = complexOut;
+    return plan;
+}
+
+VocoderFftPlan makeComplexToRealPlan (int32_t n, ComplexValue* complexIn, double* out, uint32_t flags)
+{
+    auto plan = allocatePlan (n, n / 2, true);
+    plan.sign = backwardSign;
+    plan.flags = flags;
+    plan.complexIn = complexIn;
+    plan.out = out;
+    return plan;
+}
+
+void executePlan (const VocoderFftPlan& plan)
+{
+    if (plan.sign == forwardSign)
+    {
+        if (plan.complexIn != nullptr)
+            executeComplex (plan);
+        else
+            executeRealForward (plan);
+    }
+    else
+    {
+        if (plan.complexOut != nullptr)
+            executeComplex (plan);
+        else
+            executeRealBackward (plan);
+    }
+}
+
+void destroyPlan (VocoderFftPlan& plan)
+{
+    plan.trigTable.reset();
+    plan.indexTable.reset();
+    plan.input.reset();
+}
+} // namespace vocoder
