@@ -37,22 +37,50 @@ struct D4CWork
     ForwardRealTransform band;
     NoiseState noise;
     std::vector<double> window; // the windowed-waveform weights
+    double phaseF0 = 0.0;       // F0 and ratio of cosPhase and cosDoublePhase
+    double phaseRatio = 0.0;
+    std::vector<double> cosPhase;
+    std::vector<double> cosDoublePhase;
     std::vector<double> nuttall;
     std::vector<double> centroid;
     std::vector<double> centroidSum;
     std::vector<double> power;
     std::vector<double> groupDelay;
     std::vector<double> firstSpectrum;
-    std::vector<double> sorted;
+    std::vector<double> bandPower;
 };
+
+// cos(a) and cos(2a) of the window phase a_j for one F0 and length ratio; the two centroid
+// windows and the smoothed-spectrum window of a frame share them.
+void updateWindowPhases (D4CWork& work, double f0, double ratio)
+{
+    if (work.phaseF0 == f0 && work.phaseRatio == ratio)
+        return;
+
+    const int fs = work.fs;
+    const int half = roundHalfAway (fs * ratio / f0 * 0.5);
+    const int length = 2 * half + 1;
+    work.cosPhase.resize ((size_t) length);
+    work.cosDoublePhase.resize ((size_t) length);
+
+    for (int j = 0; j < length; ++j)
+    {
+        const double a = (j - half) * 2.0 / ratio / fs * 3.141592653589793 * f0;
+        work.cosPhase[(size_t) j] = std::cos (a);
+        work.cosDoublePhase[(size_t) j] = std::cos (a * 2.0);
+    }
+
+    work.phaseF0 = f0;
+    work.phaseRatio = ratio;
+}
 
 // Writes the F0-adaptive windowed, DC-free waveform into `waveform`; returns its length.
 int windowedWaveform (D4CWork& work, double f0, double position, WindowShape shape, double ratio, double* waveform)
 {
-    const int fs = work.fs;
-    const int half = roundHalfAway (fs * ratio / f0 * 0.5);
-    const int length = 2 * half + 1;
-    const int origin = roundHalfAway (fs * position + 0.001);
+    updateWindowPhases (work, f0, ratio);
+    const int length = (int) work.cosPhase.size();
+    const int half = length / 2;
+    const int origin = roundHalfAway (work.fs * position + 0.001);
     auto& window = work.window;
     window.resize ((size_t) length);
 
@@ -61,10 +89,9 @@ int windowedWaveform (D4CWork& work, double f0, double position, WindowShape sha
 
     for (int j = 0; j < length; ++j)
     {
-        const int offset = j - half;
-        const int index = std::clamp (origin + offset, 0, work.xLength - 1);
-        const double a = offset * 2.0 / ratio / fs * 3.141592653589793 * f0;
-        const double w = shape == WindowShape::hann ? 0.5 * std::cos (a) + 0.5 : 0.08 * std::cos (a * 2.0) + (0.5 * std::cos (a) + 0.42);
+        const int index = std::clamp (origin + j - half, 0, work.xLength - 1);
+        const double c = work.cosPhase[(size_t) j];
+        const double w = shape == WindowShape::hann ? 0.5 * c + 0.5 : 0.08 * work.cosDoublePhase[(size_t) j] + (0.5 * c + 0.42);
         window[(size_t) j] = w;
         waveform[j] = work.x[index] * w + gaussianNoise (work.noise) * waveformNoise;
         windowSum += w;
@@ -162,8 +189,8 @@ void coarseAperiodicity (D4CWork& work, const double* groupDelay, int bandCount,
     const int half = windowLength / 2;
     const int n = fftSize / 2;
     auto& waveform = work.band.waveform;
-    auto& sorted = work.sorted;
-    sorted.resize ((size_t) n + 1);
+    auto& bandPower = work.bandPower;
+    bandPower.resize ((size_t) n + 1);
     std::fill (waveform.begin(), waveform.end(), 0.0);
 
     for (int j = 0; j < bandCount; ++j)
@@ -176,15 +203,23 @@ void coarseAperiodicity (D4CWork& work, const double* groupDelay, int bandCount,
         executePlan (work.band.forwardPlan);
 
         for (int k = 0; k <= n; ++k)
-            sorted[(size_t) k] = work.band.spectrum[(size_t) k].re * work.band.spectrum[(size_t) k].re
+            bandPower[(size_t) k] = work.band.spectrum[(size_t) k].re * work.band.spectrum[(size_t) k].re
                                  + work.band.spectrum[(size_t) k].im * work.band.spectrum[(size_t) k].im;
 
-        std::sort (sorted.begin(), sorted.end());
+        // Share of the power outside the boundary + 1 largest components. Only that
+        // split matters, so a partition replaces a full sort of the n + 1 values.
+        const int kept = n - boundary;
+        std::nth_element (bandPower.begin(), bandPower.begin() + kept, bandPower.end());
+        double keptPower = 0.0;
+        double strongestPower = 0.0;
 
-        for (int k = 1; k <= n; ++k)
-            sorted[(size_t) k] += sorted[(size_t) k - 1];
+        for (int k = 0; k < kept; ++k)
+            keptPower += bandPower[(size_t) k];
 
-        coarse[j] = 10.0 * std::log10 (sorted[(size_t) (n - boundary - 1)] / sorted[(size_t) n]);
+        for (int k = kept; k <= n; ++k)
+            strongestPower += bandPower[(size_t) k];
+
+        coarse[j] = 10.0 * std::log10 (keptPower / (keptPower + strongestPower));
     }
 }
 

@@ -27,6 +27,8 @@ struct EventSeries
 void findNegativeCrossings (const double* v, int n, double actualRate, EventSeries& series)
 {
     series.count = 0;
+    series.rates.clear();
+    series.locations.clear();
     double previousFine = 0.0;
     int edges = 0;
 
@@ -39,8 +41,8 @@ void findNegativeCrossings (const double* v, int n, double actualRate, EventSeri
 
             if (edges > 0)
             {
-                series.rates[(size_t) series.count] = actualRate / (fine - previousFine);
-                series.locations[(size_t) series.count] = (previousFine + fine) * 0.5 / actualRate;
+                series.rates.push_back (actualRate / (fine - previousFine));
+                series.locations.push_back ((previousFine + fine) * 0.5 / actualRate);
                 ++series.count;
             }
 
@@ -339,7 +341,7 @@ void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs
                                     + 2 * roundHalfAway (work.actualRate / lowCutFrequency) + 1);
     work.realBuffer.assign ((size_t) work.fftSize, 0.0);
     work.ySpectrum.assign ((size_t) work.fftSize / 2 + 1, ComplexValue {});
-    work.bandSpectrum.assign ((size_t) work.fftSize, ComplexValue {});
+    work.bandSpectrum.assign ((size_t) work.fftSize / 2 + 1, ComplexValue {});
     work.forward = makeRealToComplexPlan (work.fftSize, work.realBuffer.data(), work.bandSpectrum.data(), estimateFlag);
     work.backward = makeComplexToRealPlan (work.fftSize, work.bandSpectrum.data(), work.realBuffer.data(), estimateFlag);
 
@@ -348,12 +350,6 @@ void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs
     std::vector<std::vector<double>> candidates ((size_t) bandCount, std::vector<double> ((size_t) frameCount));
     std::vector<std::vector<double>> scores ((size_t) bandCount, std::vector<double> ((size_t) frameCount));
     std::vector<EventSeries> events (4);
-
-    for (auto& e : events)
-    {
-        e.locations.resize ((size_t) work.yLength);
-        e.rates.resize ((size_t) work.yLength);
-    }
 
     for (int band = 0; band < bandCount; ++band)
     {

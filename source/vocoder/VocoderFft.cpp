@@ -98,22 +98,91 @@ void makeCosineTable (int nc, double* c)
     }
 }
 
-// In-place complex DFT of `points` interleaved values in natural order:
-// A[k] = sum a[j] exp(+2 pi i j k / points) when Positive, exp(-...) otherwise.
-template <bool Positive>
-void complexCore (double* a, int points, const int32_t* reverse, const double* twiddles)
-{
-    for (int i = 0; i < points; ++i)
-    {
-        const int j = reverse[i];
+static constexpr int cacheBlockPoints = 2048; // sub-transforms up to this size run stage by stage in cache
 
-        if (i < j)
+// One radix-2 stage of length len over `points` values (decimation in time).
+template <bool Positive>
+void radix2Stage (double* a, int points, int len, const double* w)
+{
+    const int half = len / 2;
+
+    for (int s = 0; s < points; s += len)
+    {
+        double* lo = a + 2 * s;
+        double* hi = lo + 2 * half;
+
+        for (int k = 0; k < half; ++k)
         {
-            std::swap (a[2 * i], a[2 * j]);
-            std::swap (a[2 * i + 1], a[2 * j + 1]);
+            const double wr = w[2 * k];
+            const double wi = Positive ? w[2 * k + 1] : -w[2 * k + 1];
+            const double xr = hi[2 * k], xi = hi[2 * k + 1];
+            const double tr = wr * xr - wi * xi;
+            const double ti = wr * xi + wi * xr;
+            hi[2 * k] = lo[2 * k] - tr;
+            hi[2 * k + 1] = lo[2 * k + 1] - ti;
+            lo[2 * k] += tr;
+            lo[2 * k + 1] += ti;
         }
     }
+}
 
+// The radix-2 stages of length len/2 and len in one pass over each block of len values.
+// It performs exactly the operations of the two stages (the twiddles of the shorter stage
+// are the even entries of the longer one, and w^(k + len/4) = w^k * (+-i) exactly), so it
+// only saves memory traffic.
+template <bool Positive>
+void radix4Stage (double* a, int points, int len, const double* w)
+{
+    const int quarter = len / 4;
+
+    for (int s = 0; s < points; s += len)
+    {
+        double* x0 = a + 2 * s;
+        double* x1 = x0 + 2 * quarter;
+        double* x2 = x1 + 2 * quarter;
+        double* x3 = x2 + 2 * quarter;
+
+        for (int k = 0; k < quarter; ++k)
+        {
+            const double w2r = w[4 * k];
+            const double w2i = Positive ? w[4 * k + 1] : -w[4 * k + 1];
+            const double w1r = w[2 * k];
+            const double w1i = Positive ? w[2 * k + 1] : -w[2 * k + 1];
+
+            // stage len/2 on (x0, x1) and (x2, x3)
+            const double t1r = w2r * x1[2 * k] - w2i * x1[2 * k + 1];
+            const double t1i = w2r * x1[2 * k + 1] + w2i * x1[2 * k];
+            const double t3r = w2r * x3[2 * k] - w2i * x3[2 * k + 1];
+            const double t3i = w2r * x3[2 * k + 1] + w2i * x3[2 * k];
+            const double a0r = x0[2 * k] + t1r, a0i = x0[2 * k + 1] + t1i;
+            const double a1r = x0[2 * k] - t1r, a1i = x0[2 * k + 1] - t1i;
+            const double b0r = x2[2 * k] + t3r, b0i = x2[2 * k + 1] + t3i;
+            const double b1r = x2[2 * k] - t3r, b1i = x2[2 * k + 1] - t3i;
+
+            // stage len: twiddle w^k on b0, w^(k + len/4) = w^k * (+-i) on b1
+            const double u0r = w1r * b0r - w1i * b0i;
+            const double u0i = w1r * b0i + w1i * b0r;
+            const double vr = Positive ? -w1i : w1i; // w^(k + len/4)
+            const double vi = Positive ? w1r : -w1r;
+            const double u1r = vr * b1r - vi * b1i;
+            const double u1i = vr * b1i + vi * b1r;
+
+            x0[2 * k] = a0r + u0r;
+            x0[2 * k + 1] = a0i + u0i;
+            x2[2 * k] = a0r - u0r;
+            x2[2 * k + 1] = a0i - u0i;
+            x1[2 * k] = a1r + u1r;
+            x1[2 * k + 1] = a1i + u1i;
+            x3[2 * k] = a1r - u1r;
+            x3[2 * k + 1] = a1i - u1i;
+        }
+    }
+}
+
+// Every stage of a bit-reversed block of `points` values, stage by stage.
+template <bool Positive>
+void iterativeStages (double* a, int points, const double* twiddles)
+{
     if (points < 2)
         return;
 
@@ -148,29 +217,60 @@ void complexCore (double* a, int points, const int32_t* reverse, const double* t
         x[7] = bi - ti;
     }
 
-    for (int len = firstTwiddleStage; len <= points; len *= 2)
+    int len = firstTwiddleStage;
+
+    if ((log2Of (points) - 2) % 2 == 1)
     {
-        const int half = len / 2;
-        const double* w = twiddles + (len - firstTwiddleStage);
+        radix2Stage<Positive> (a, points, len, twiddles + (len - firstTwiddleStage));
+        len *= 2;
+    }
 
-        for (int s = 0; s < points; s += len)
+    for (len *= 2; len <= points; len *= 4)
+        radix4Stage<Positive> (a, points, len, twiddles + (len - firstTwiddleStage));
+}
+
+// The transform of a bit-reversed block: A[k] = sum a[j] exp(+2 pi i j k / points) in natural
+// order when Positive, exp(-...) otherwise. Depth first: the four quarters of a large block are finished one after the other while
+// they fit in cache, then joined by one radix-4 pass.
+template <bool Positive>
+void recursiveStages (double* a, int points, const double* twiddles)
+{
+    if (points <= cacheBlockPoints)
+    {
+        iterativeStages<Positive> (a, points, twiddles);
+        return;
+    }
+
+    const int quarter = points / 4;
+
+    for (int q = 0; q < 4; ++q)
+        recursiveStages<Positive> (a + 2 * q * quarter, quarter, twiddles);
+
+    radix4Stage<Positive> (a, points, points, twiddles + (points - firstTwiddleStage));
+}
+
+void bitReversePermute (double* a, int points, const int32_t* reverse)
+{
+    for (int i = 0; i < points; ++i)
+    {
+        const int j = reverse[i];
+
+        if (i < j)
         {
-            double* lo = a + 2 * s;
-            double* hi = lo + 2 * half;
-
-            for (int k = 0; k < half; ++k)
-            {
-                const double wr = w[2 * k];
-                const double wi = Positive ? w[2 * k + 1] : -w[2 * k + 1];
-                const double xr = hi[2 * k], xi = hi[2 * k + 1];
-                const double tr = wr * xr - wi * xi;
-                const double ti = wr * xi + wi * xr;
-                hi[2 * k] = lo[2 * k] - tr;
-                hi[2 * k + 1] = lo[2 * k + 1] - ti;
-                lo[2 * k] += tr;
-                lo[2 * k + 1] += ti;
-            }
+            std::swap (a[2 * i], a[2 * j]);
+            std::swap (a[2 * i + 1], a[2 * j + 1]);
         }
+    }
+}
+
+// Copies `points` interleaved values into bit-reversed order (the first step of the core).
+void copyBitReversed (const double* source, double* a, int points, const int32_t* reverse)
+{
+    for (int i = 0; i < points; ++i)
+    {
+        const int j = reverse[i];
+        a[2 * j] = source[2 * i];
+        a[2 * j + 1] = source[2 * i + 1];
     }
 }
 
@@ -225,16 +325,13 @@ void executeComplex (const VocoderFftPlan& plan)
     const int n = plan.n;
     double* a = plan.input.get();
 
-    for (int k = 0; k < n; ++k)
-    {
-        a[2 * k] = plan.complexIn[k].re;
-        a[2 * k + 1] = plan.complexIn[k].im;
-    }
+    // The complex input is read as interleaved doubles (ComplexValue is two doubles).
+    copyBitReversed (&plan.complexIn[0].re, a, n, plan.indexTable.get() + 2);
 
     if (plan.sign == forwardSign)
-        complexCore<true> (a, n, plan.indexTable.get() + 2, plan.trigTable.get());
+        recursiveStages<true> (a, n, plan.trigTable.get());
     else
-        complexCore<false> (a, n, plan.indexTable.get() + 2, plan.trigTable.get());
+        recursiveStages<false> (a, n, plan.trigTable.get());
 
     for (int k = 0; k < n; ++k)
         plan.complexOut[k] = { a[2 * k], -a[2 * k + 1] };
@@ -246,10 +343,8 @@ void executeRealForward (const VocoderFftPlan& plan)
     double* a = plan.input.get();
     const int32_t* table = plan.indexTable.get();
 
-    for (int j = 0; j < n; ++j)
-        a[j] = plan.in[j];
-
-    complexCore<true> (a, n / 2, table + 2, plan.trigTable.get());
+    copyBitReversed (plan.in, a, n / 2, table + 2);
+    recursiveStages<true> (a, n / 2, plan.trigTable.get());
 
     if (n > 4)
         realPass<true> (a, n, table[1], plan.trigTable.get() + table[0]);
@@ -287,7 +382,8 @@ void executeRealBackward (const VocoderFftPlan& plan)
     if (n > 4)
         realPass<false> (a, n, table[1], plan.trigTable.get() + table[0]);
 
-    complexCore<false> (a, n / 2, table + 2, plan.trigTable.get());
+    bitReversePermute (a, n / 2, table + 2);
+    recursiveStages<false> (a, n / 2, plan.trigTable.get());
 
     for (int j = 0; j < n; ++j)
         plan.out[j] = 2.0 * a[j];

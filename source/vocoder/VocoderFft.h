@@ -12,6 +12,8 @@ struct ComplexValue
     double im = 0.0;
 };
 
+static_assert (sizeof (ComplexValue) == 2 * sizeof (double), "ComplexValue arrays are read as interleaved doubles");
+
 static constexpr int32_t forwardSign = 1;
 static constexpr int32_t backwardSign = 2;
 static constexpr uint32_t estimateFlag = 3; // kept in the plan, never read
