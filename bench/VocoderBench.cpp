@@ -128,7 +128,8 @@ double synthesise (const Analysis& a, int fs, VocoderSynthesizer& synth)
 
 void setRealTimeFactor (benchmark::State& state)
 {
-    // CPU seconds per second of audio: the share of one core the work needs in real time.
+    // CPU seconds per second of audio (rates divide by CPU time): the share of one core
+    // the work needs to keep up with real time.
     state.counters["rtf"] = benchmark::Counter (voiceSeconds * (double) state.iterations(),
                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -147,7 +148,7 @@ static void vocoderAnalysis (benchmark::State& state)
 
     setRealTimeFactor (state);
 }
-BENCHMARK (vocoderAnalysis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (vocoderAnalysis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);
 
 static void vocoderSynthesis (benchmark::State& state)
 {
@@ -162,7 +163,7 @@ static void vocoderSynthesis (benchmark::State& state)
     releaseSynthesizer (synth);
     setRealTimeFactor (state);
 }
-BENCHMARK (vocoderSynthesis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (vocoderSynthesis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);
 
 static void vocoderAnalysisAndSynthesis (benchmark::State& state)
 {
@@ -180,7 +181,7 @@ static void vocoderAnalysisAndSynthesis (benchmark::State& state)
     releaseSynthesizer (synth);
     setRealTimeFactor (state);
 }
-BENCHMARK (vocoderAnalysisAndSynthesis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (vocoderAnalysisAndSynthesis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillisecond);
 
 // The analysis stages one by one, each on the F0 the full analysis gives.
 static void vocoderStage (benchmark::State& state)
@@ -231,4 +232,4 @@ static void vocoderStage (benchmark::State& state)
 
     setRealTimeFactor (state);
 }
-BENCHMARK (vocoderStage)->ArgName ("dio_stonemask_cheaptrick_d4c")->DenseRange (0, 3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (vocoderStage)->ArgName ("dio_stonemask_cheaptrick_d4c")->DenseRange (0, 3)->Unit (benchmark::kMillisecond);

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_VOCODER_FFT_SSE2 1
+#endif
+
 namespace vocoder
 {
 namespace
@@ -126,6 +131,22 @@ void radix2Stage (double* a, int points, int len, const double* w)
     }
 }
 
+#if KD_VOCODER_FFT_SSE2
+// Complex values as (re, im) lanes. mulTwiddle computes (wr xr - wi xi, wr xi + wi xr) with the
+// same roundings as the scalar expressions (each lane: two products, one sum).
+inline __m128d mulTwiddle (__m128d x, __m128d wr, __m128d wiSigned)
+{
+    return _mm_add_pd (_mm_mul_pd (x, wr), _mm_mul_pd (_mm_shuffle_pd (x, x, 1), wiSigned));
+}
+
+// (wr, wr) and (-wi, wi) for the twiddle (wr, wi).
+inline void twiddleLanes (double wr, double wi, __m128d& real, __m128d& imaginary)
+{
+    real = _mm_set1_pd (wr);
+    imaginary = _mm_set_pd (wi, -wi);
+}
+#endif
+
 // The radix-2 stages of length len/2 and len in one pass over each block of len values.
 // It performs exactly the operations of the two stages (the twiddles of the shorter stage
 // are the even entries of the longer one, and w^(k + len/4) = w^k * (+-i) exactly), so it
@@ -148,7 +169,27 @@ void radix4Stage (double* a, int points, int len, const double* w)
             const double w2i = Positive ? w[4 * k + 1] : -w[4 * k + 1];
             const double w1r = w[2 * k];
             const double w1i = Positive ? w[2 * k + 1] : -w[2 * k + 1];
+            const double vr = Positive ? -w1i : w1i; // w^(k + len/4)
+            const double vi = Positive ? w1r : -w1r;
 
+#if KD_VOCODER_FFT_SSE2
+            __m128d w2Real, w2Imaginary, w1Real, w1Imaginary, vReal, vImaginary;
+            twiddleLanes (w2r, w2i, w2Real, w2Imaginary);
+            twiddleLanes (w1r, w1i, w1Real, w1Imaginary);
+            twiddleLanes (vr, vi, vReal, vImaginary);
+            const __m128d a0 = _mm_loadu_pd (x0 + 2 * k);
+            const __m128d a2 = _mm_loadu_pd (x2 + 2 * k);
+            const __m128d t1 = mulTwiddle (_mm_loadu_pd (x1 + 2 * k), w2Real, w2Imaginary);
+            const __m128d t3 = mulTwiddle (_mm_loadu_pd (x3 + 2 * k), w2Real, w2Imaginary);
+            const __m128d sum0 = _mm_add_pd (a0, t1), difference0 = _mm_sub_pd (a0, t1);
+            const __m128d sum1 = _mm_add_pd (a2, t3), difference1 = _mm_sub_pd (a2, t3);
+            const __m128d u0 = mulTwiddle (sum1, w1Real, w1Imaginary);
+            const __m128d u1 = mulTwiddle (difference1, vReal, vImaginary);
+            _mm_storeu_pd (x0 + 2 * k, _mm_add_pd (sum0, u0));
+            _mm_storeu_pd (x2 + 2 * k, _mm_sub_pd (sum0, u0));
+            _mm_storeu_pd (x1 + 2 * k, _mm_add_pd (difference0, u1));
+            _mm_storeu_pd (x3 + 2 * k, _mm_sub_pd (difference0, u1));
+#else
             // stage len/2 on (x0, x1) and (x2, x3)
             const double t1r = w2r * x1[2 * k] - w2i * x1[2 * k + 1];
             const double t1i = w2r * x1[2 * k + 1] + w2i * x1[2 * k];
@@ -162,8 +203,6 @@ void radix4Stage (double* a, int points, int len, const double* w)
             // stage len: twiddle w^k on b0, w^(k + len/4) = w^k * (+-i) on b1
             const double u0r = w1r * b0r - w1i * b0i;
             const double u0i = w1r * b0i + w1i * b0r;
-            const double vr = Positive ? -w1i : w1i; // w^(k + len/4)
-            const double vi = Positive ? w1r : -w1r;
             const double u1r = vr * b1r - vi * b1i;
             const double u1i = vr * b1i + vi * b1r;
 
@@ -175,6 +214,7 @@ void radix4Stage (double* a, int points, int len, const double* w)
             x1[2 * k + 1] = a1i + u1i;
             x3[2 * k] = a1r - u1r;
             x3[2 * k + 1] = a1i - u1i;
+#endif
         }
     }
 }
