@@ -105,32 +105,6 @@ void makeCosineTable (int nc, double* c)
 
 static constexpr int cacheBlockPoints = 2048; // sub-transforms up to this size run stage by stage in cache
 
-// One radix-2 stage of length len over `points` values (decimation in time).
-template <bool Positive>
-void radix2Stage (double* a, int points, int len, const double* w)
-{
-    const int half = len / 2;
-
-    for (int s = 0; s < points; s += len)
-    {
-        double* lo = a + 2 * s;
-        double* hi = lo + 2 * half;
-
-        for (int k = 0; k < half; ++k)
-        {
-            const double wr = w[2 * k];
-            const double wi = Positive ? w[2 * k + 1] : -w[2 * k + 1];
-            const double xr = hi[2 * k], xi = hi[2 * k + 1];
-            const double tr = wr * xr - wi * xi;
-            const double ti = wr * xi + wi * xr;
-            hi[2 * k] = lo[2 * k] - tr;
-            hi[2 * k + 1] = lo[2 * k + 1] - ti;
-            lo[2 * k] += tr;
-            lo[2 * k + 1] += ti;
-        }
-    }
-}
-
 #if KD_VOCODER_FFT_SSE2
 // Complex values as (re, im) lanes. mulTwiddle computes (wr xr - wi xi, wr xi + wi xr) with the
 // same roundings as the scalar expressions (each lane: two products, one sum).
@@ -219,44 +193,78 @@ void radix4Stage (double* a, int points, int len, const double* w)
     }
 }
 
-// Every stage of a bit-reversed block of `points` values, stage by stage.
+// One radix-2 stage of length len over `points` values (decimation in time).
 template <bool Positive>
-void iterativeStages (double* a, int points, const double* twiddles)
+void radix2Stage (double* a, int points, int len, const double* w)
 {
-    if (points < 2)
-        return;
+    const int half = len / 2;
 
-    if (points == 2)
+    for (int s = 0; s < points; s += len)
     {
-        const double r = a[0] - a[2];
-        const double i = a[1] - a[3];
-        a[0] += a[2];
-        a[1] += a[3];
-        a[2] = r;
-        a[3] = i;
-        return;
-    }
+        double* lo = a + 2 * s;
+        double* hi = lo + 2 * half;
 
-    // Stages of length 2 and 4 together: their twiddles are 1 and +-i.
-    for (int s = 0; s < points; s += 4)
-    {
-        double* x = a + 2 * s;
-        const double ar = x[0] + x[2], ai = x[1] + x[3];
-        const double br = x[0] - x[2], bi = x[1] - x[3];
-        const double cr = x[4] + x[6], ci = x[5] + x[7];
-        const double dr = x[4] - x[6], di = x[5] - x[7];
-        const double tr = Positive ? -di : di;
-        const double ti = Positive ? dr : -dr;
-        x[0] = ar + cr;
-        x[1] = ai + ci;
-        x[4] = ar - cr;
-        x[5] = ai - ci;
-        x[2] = br + tr;
-        x[3] = bi + ti;
-        x[6] = br - tr;
-        x[7] = bi - ti;
+        for (int k = 0; k < half; ++k)
+        {
+            const double wr = w[2 * k];
+            const double wi = Positive ? w[2 * k + 1] : -w[2 * k + 1];
+#if KD_VOCODER_FFT_SSE2
+            __m128d real, imaginary;
+            twiddleLanes (wr, wi, real, imaginary);
+            const __m128d t = mulTwiddle (_mm_loadu_pd (hi + 2 * k), real, imaginary);
+            const __m128d x = _mm_loadu_pd (lo + 2 * k);
+            _mm_storeu_pd (hi + 2 * k, _mm_sub_pd (x, t));
+            _mm_storeu_pd (lo + 2 * k, _mm_add_pd (x, t));
+#else
+            const double xr = hi[2 * k], xi = hi[2 * k + 1];
+            const double tr = wr * xr - wi * xi;
+            const double ti = wr * xi + wi * xr;
+            hi[2 * k] = lo[2 * k] - tr;
+            hi[2 * k + 1] = lo[2 * k + 1] - ti;
+            lo[2 * k] += tr;
+            lo[2 * k + 1] += ti;
+#endif
+        }
     }
+}
 
+// The stages of length 2 and 4 on four values in bit-reversed order (twiddles 1 and +-i),
+// read from x0..x3 and written to out[0 .. 7].
+template <bool Positive>
+inline void fourPointStage (const double* x0, const double* x1, const double* x2, const double* x3, double* out)
+{
+#if KD_VOCODER_FFT_SSE2
+    const __m128d p0 = _mm_loadu_pd (x0), p1 = _mm_loadu_pd (x1), p2 = _mm_loadu_pd (x2), p3 = _mm_loadu_pd (x3);
+    const __m128d a = _mm_add_pd (p0, p1), b = _mm_sub_pd (p0, p1);
+    const __m128d c = _mm_add_pd (p2, p3), d = _mm_sub_pd (p2, p3);
+    // +i d = (-di, dr); -i d = (di, -dr): a swap and exact sign changes.
+    const __m128d t = _mm_mul_pd (_mm_shuffle_pd (d, d, 1), Positive ? _mm_set_pd (1.0, -1.0) : _mm_set_pd (-1.0, 1.0));
+    _mm_storeu_pd (out, _mm_add_pd (a, c));
+    _mm_storeu_pd (out + 4, _mm_sub_pd (a, c));
+    _mm_storeu_pd (out + 2, _mm_add_pd (b, t));
+    _mm_storeu_pd (out + 6, _mm_sub_pd (b, t));
+#else
+    const double ar = x0[0] + x1[0], ai = x0[1] + x1[1];
+    const double br = x0[0] - x1[0], bi = x0[1] - x1[1];
+    const double cr = x2[0] + x3[0], ci = x2[1] + x3[1];
+    const double dr = x2[0] - x3[0], di = x2[1] - x3[1];
+    const double tr = Positive ? -di : di;
+    const double ti = Positive ? dr : -dr;
+    out[0] = ar + cr;
+    out[1] = ai + ci;
+    out[4] = ar - cr;
+    out[5] = ai - ci;
+    out[2] = br + tr;
+    out[3] = bi + ti;
+    out[6] = br - tr;
+    out[7] = bi - ti;
+#endif
+}
+
+// The stages of length 8 .. points of a block whose 4-point stages are done.
+template <bool Positive>
+void iterativeLaterStages (double* a, int points, const double* twiddles)
+{
     int len = firstTwiddleStage;
 
     if ((log2Of (points) - 2) % 2 == 1)
@@ -269,22 +277,21 @@ void iterativeStages (double* a, int points, const double* twiddles)
         radix4Stage<Positive> (a, points, len, twiddles + (len - firstTwiddleStage));
 }
 
-// The transform of a bit-reversed block: A[k] = sum a[j] exp(+2 pi i j k / points) in natural
-// order when Positive, exp(-...) otherwise. Depth first: the four quarters of a large block are finished one after the other while
+// Depth first: the four quarters of a large block are finished one after the other while
 // they fit in cache, then joined by one radix-4 pass.
 template <bool Positive>
-void recursiveStages (double* a, int points, const double* twiddles)
+void laterStages (double* a, int points, const double* twiddles)
 {
     if (points <= cacheBlockPoints)
     {
-        iterativeStages<Positive> (a, points, twiddles);
+        iterativeLaterStages<Positive> (a, points, twiddles);
         return;
     }
 
     const int quarter = points / 4;
 
     for (int q = 0; q < 4; ++q)
-        recursiveStages<Positive> (a + 2 * q * quarter, quarter, twiddles);
+        laterStages<Positive> (a + 2 * q * quarter, quarter, twiddles);
 
     radix4Stage<Positive> (a, points, points, twiddles + (points - firstTwiddleStage));
 }
@@ -303,15 +310,54 @@ void bitReversePermute (double* a, int points, const int32_t* reverse)
     }
 }
 
-// Copies `points` interleaved values into bit-reversed order (the first step of the core).
-void copyBitReversed (const double* source, double* a, int points, const int32_t* reverse)
+// The complex transform of `points` interleaved values of `source`, written to `a` in natural
+// order: A[k] = sum x[j] exp(+2 pi i j k / points) when Positive, exp(-...) otherwise. The
+// bit-reversal permutation is folded into the first stage's reads. source may be a.
+template <bool Positive>
+void transformFrom (const double* source, double* a, int points, const int32_t* reverse, const double* twiddles)
 {
-    for (int i = 0; i < points; ++i)
+    if (source == a)
     {
-        const int j = reverse[i];
-        a[2 * j] = source[2 * i];
-        a[2 * j + 1] = source[2 * i + 1];
+        bitReversePermute (a, points, reverse);
     }
+    else if (points < 4)
+    {
+        for (int i = 0; i < points; ++i)
+        {
+            a[2 * reverse[i]] = source[2 * i];
+            a[2 * reverse[i] + 1] = source[2 * i + 1];
+        }
+    }
+
+    if (points < 4)
+    {
+        if (points == 2)
+        {
+            const double r = a[0] - a[2];
+            const double i = a[1] - a[3];
+            a[0] += a[2];
+            a[1] += a[3];
+            a[2] = r;
+            a[3] = i;
+        }
+
+        return;
+    }
+
+    if (source == a)
+    {
+        for (int g = 0; g < points; g += 4)
+            fourPointStage<Positive> (a + 2 * g, a + 2 * g + 2, a + 2 * g + 4, a + 2 * g + 6, a + 2 * g);
+    }
+    else
+    {
+        // The permutation is its own inverse: permuted position j holds source[reverse[j]].
+        for (int g = 0; g < points; g += 4)
+            fourPointStage<Positive> (source + 2 * reverse[g], source + 2 * reverse[g + 1], source + 2 * reverse[g + 2],
+                                      source + 2 * reverse[g + 3], a + 2 * g);
+    }
+
+    laterStages<Positive> (a, points, twiddles);
 }
 
 // Turns the half-length complex transform of the even/odd-packed real signal into the
@@ -365,13 +411,12 @@ void executeComplex (const VocoderFftPlan& plan)
     const int n = plan.n;
     double* a = plan.input.get();
 
-    // The complex input is read as interleaved doubles (ComplexValue is two doubles).
-    copyBitReversed (&plan.complexIn[0].re, a, n, plan.indexTable.get() + 2);
-
+    // The complex input is read as interleaved doubles (ComplexValue is two doubles); the
+    // plan's own array receives the result, so complexIn may be complexOut.
     if (plan.sign == forwardSign)
-        recursiveStages<true> (a, n, plan.trigTable.get());
+        transformFrom<true> (&plan.complexIn[0].re, a, n, plan.indexTable.get() + 2, plan.trigTable.get());
     else
-        recursiveStages<false> (a, n, plan.trigTable.get());
+        transformFrom<false> (&plan.complexIn[0].re, a, n, plan.indexTable.get() + 2, plan.trigTable.get());
 
     for (int k = 0; k < n; ++k)
         plan.complexOut[k] = { a[2 * k], -a[2 * k + 1] };
@@ -383,8 +428,7 @@ void executeRealForward (const VocoderFftPlan& plan)
     double* a = plan.input.get();
     const int32_t* table = plan.indexTable.get();
 
-    copyBitReversed (plan.in, a, n / 2, table + 2);
-    recursiveStages<true> (a, n / 2, plan.trigTable.get());
+    transformFrom<true> (plan.in, a, n / 2, table + 2, plan.trigTable.get());
 
     if (n > 4)
         realPass<true> (a, n, table[1], plan.trigTable.get() + table[0]);
@@ -422,8 +466,7 @@ void executeRealBackward (const VocoderFftPlan& plan)
     if (n > 4)
         realPass<false> (a, n, table[1], plan.trigTable.get() + table[0]);
 
-    bitReversePermute (a, n / 2, table + 2);
-    recursiveStages<false> (a, n / 2, plan.trigTable.get());
+    transformFrom<false> (a, a, n / 2, table + 2, plan.trigTable.get());
 
     for (int j = 0; j < n; ++j)
         plan.out[j] = 2.0 * a[j];
