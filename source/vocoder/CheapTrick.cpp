@@ -39,11 +39,14 @@ void windowedWaveform (const double* x, int xLength, int fs, double f0, double p
 
     double energy = 0.0;
 
+    // The window is even in the offset (its phase only changes sign), so one half is
+    // computed and mirrored.
+    for (int j = half; j < length; ++j)
+        window[(size_t) j] = window[(size_t) (2 * half - j)] = 0.5 * std::cos ((j - half) / 1.5 / fs * 3.141592653589793 * f0) + 0.5;
+
     for (int j = 0; j < length; ++j)
     {
-        const int offset = j - half;
-        work.indices[(size_t) j] = std::clamp (origin + offset, 0, xLength - 1);
-        window[(size_t) j] = 0.5 * std::cos (offset / 1.5 / fs * 3.141592653589793 * f0) + 0.5;
+        work.indices[(size_t) j] = std::clamp (origin + j - half, 0, xLength - 1);
         energy += window[(size_t) j] * window[(size_t) j];
     }
 

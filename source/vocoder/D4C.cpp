@@ -63,11 +63,13 @@ void updateWindowPhases (D4CWork& work, double f0, double ratio)
     work.cosPhase.resize ((size_t) length);
     work.cosDoublePhase.resize ((size_t) length);
 
-    for (int j = 0; j < length; ++j)
+    // The phase is odd in the offset (exactly: only the sign changes), so the cosines
+    // are computed for one half and mirrored.
+    for (int j = half; j < length; ++j)
     {
         const double a = (j - half) * 2.0 / ratio / fs * 3.141592653589793 * f0;
-        work.cosPhase[(size_t) j] = std::cos (a);
-        work.cosDoublePhase[(size_t) j] = std::cos (a * 2.0);
+        work.cosPhase[(size_t) j] = work.cosPhase[(size_t) (2 * half - j)] = std::cos (a);
+        work.cosDoublePhase[(size_t) j] = work.cosDoublePhase[(size_t) (2 * half - j)] = std::cos (a * 2.0);
     }
 
     work.phaseF0 = f0;

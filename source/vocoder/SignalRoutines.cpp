@@ -71,19 +71,23 @@ void swapHalves (const double* x, int32_t n, double* y)
     }
 }
 
+namespace
+{
+// One point of interpolateUniform; the slope past the last sample is 0 (held flat).
+inline double uniformAt (double origin, double step, const double* y, int n, double point)
+{
+    const double position = (point - origin) / step;
+    const int base = (int) position;
+    const double fraction = position - base;
+    const double slope = base < n - 1 ? y[base + 1] - y[base] : 0.0;
+    return y[base] + slope * fraction;
+}
+} // namespace
+
 void interpolateUniform (double origin, double step, const double* y, int32_t n, const double* xi, int32_t m, double* yi)
 {
-    std::vector<double> slopes ((size_t) n);
-    differences (y, n, slopes.data());
-    slopes[(size_t) n - 1] = 0.0;
-
     for (int k = 0; k < m; ++k)
-    {
-        const double position = (xi[k] - origin) / step;
-        const int base = (int) position;
-        const double fraction = position - base;
-        yi[k] = y[base] + slopes[(size_t) base] * fraction;
-    }
+        yi[k] = uniformAt (origin, step, y, n, xi[k]);
 }
 
 void interpolateLinear (const double* x, const double* y, int32_t n, const double* xi, int32_t m, double* yi)
@@ -147,40 +151,37 @@ void smoothLinear (const double* input, double width, int32_t fs, int32_t fftSiz
     const int half = fftSize / 2;
     const int boundary = (int) (width * fftSize / fs) + 1;
     const int mirroredLength = half + 2 * boundary + 1;
-    std::vector<double> mirrored ((size_t) mirroredLength);
+
+    // The spectrum mirrored at 0 Hz and at the Nyquist bin (edge bins not repeated), then
+    // its running sum scaled to Hz, in one array.
     std::vector<double> sum ((size_t) mirroredLength);
-    std::vector<double> axis ((size_t) half + 1);
-    std::vector<double> low ((size_t) half + 1);
-    std::vector<double> high ((size_t) half + 1);
 
     for (int i = 0; i < boundary; ++i)
-        mirrored[(size_t) i] = input[boundary - i];
+        sum[(size_t) i] = input[boundary - i];
 
     for (int i = boundary; i < half + boundary; ++i)
-        mirrored[(size_t) i] = input[i - boundary];
+        sum[(size_t) i] = input[i - boundary];
 
     for (int i = half + boundary; i < mirroredLength; ++i)
-        mirrored[(size_t) i] = input[half - (i - (half + boundary))];
+        sum[(size_t) i] = input[half - (i - (half + boundary))];
 
-    const double binWidth = (double) fs / fftSize;
-    sum[0] = mirrored[0] * fs / fftSize;
+    sum[0] = sum[0] * fs / fftSize;
 
     for (int i = 1; i < mirroredLength; ++i)
-        sum[(size_t) i] = mirrored[(size_t) i] * fs / fftSize + sum[(size_t) i - 1];
+        sum[(size_t) i] = sum[(size_t) i] * fs / fftSize + sum[(size_t) i - 1];
 
-    for (int i = 0; i <= half; ++i)
-        axis[(size_t) i] = (double) i / fftSize * fs - width * 0.5;
-
+    // Average over [f - width/2, f + width/2) as the difference of the interpolated sums.
+    const double binWidth = (double) fs / fftSize;
     const double origin = -(boundary - 0.5) * fs / fftSize;
-    interpolateUniform (origin, binWidth, sum.data(), mirroredLength, axis.data(), half + 1, low.data());
 
     for (int i = 0; i <= half; ++i)
-        axis[(size_t) i] += width;
-
-    interpolateUniform (origin, binWidth, sum.data(), mirroredLength, axis.data(), half + 1, high.data());
-
-    for (int i = 0; i <= half; ++i)
-        output[i] = (high[(size_t) i] - low[(size_t) i]) / width;
+    {
+        const double low = (double) i / fftSize * fs - width * 0.5;
+        const double high = low + width;
+        output[i] = (uniformAt (origin, binWidth, sum.data(), mirroredLength, high)
+                     - uniformAt (origin, binWidth, sum.data(), mirroredLength, low))
+                    / width;
+    }
 }
 
 void nuttallWindow (int32_t length, double* output)
