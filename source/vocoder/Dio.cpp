@@ -93,8 +93,7 @@ struct DioWork
 
 void computeInputSpectrum (const double* x, int xLength, int ratio, DioWork& work)
 {
-    auto& y = work.realBuffer;
-    std::fill (y.begin(), y.end(), 0.0);
+    auto& y = work.realBuffer; // all zeros when the call starts
 
     if (ratio == 1)
         std::copy (x, x + xLength, y.begin());

@@ -392,7 +392,8 @@ VocoderFftPlan allocatePlan (int32_t n, int points, bool real)
     plan.n = n;
     const int nw = 2 * points;
     const int nc = real ? n / 4 : 0;
-    plan.input = std::shared_ptr<double[]> (new double[(size_t) (real ? n : 2 * n)]());
+    // Every execution writes the whole work array before reading it: no need to clear it.
+    plan.input = std::shared_ptr<double[]> (new double[(size_t) (real ? n : 2 * n)]);
     plan.indexTable = std::shared_ptr<int32_t[]> (new int32_t[(size_t) (points + 2)]());
     plan.trigTable = std::shared_ptr<double[]> (new double[(size_t) (nw + nc + 1)]());
     plan.indexTable[0] = nw;
