@@ -31,6 +31,29 @@ struct AnalysisCapture
         capacity = (int64_t) (60.0 * rate);
     }
 
+    // Audio thread: appends the block's mono mix and its timeline position, or
+    // drops the block when it would not fit. Never allocates.
+    template <typename Buffer>
+    bool append (const Buffer& block, int64_t position)
+    {
+        const auto n = block.getNumSamples();
+        if (position < 0 || n <= 0 || block.getNumChannels() <= 0)
+            return false;
+
+        if (capturedLength + n > capacity || chunks.size() >= chunks.capacity()
+            || buffer.size() + (size_t) n > buffer.capacity())
+            return false;
+
+        chunks.push_back ({ capturedLength, position, (int32_t) n });
+        const auto* left = block.getReadPointer (0);
+        const auto* right = block.getNumChannels() > 1 ? block.getReadPointer (1) : nullptr;
+        for (int i = 0; i < n; ++i)
+            buffer.push_back (right != nullptr ? (left[i] + right[i]) * 0.5f : left[i]);
+
+        capturedLength += n;
+        return true;
+    }
+
     void reserveAndEmpty()
     {
         buffer.clear();

@@ -25,6 +25,30 @@ struct ClickAnalyzer
     std::vector<float> channelCapture[2];
     std::vector<ClickEvent> clicks;
 
+    // Audio thread: records the block's mono mix and, for two or more
+    // channels, channels 0 and 1, while the analyzer is idle.
+    template <typename Buffer>
+    void captureBlock (const Buffer& block, int64_t position)
+    {
+        if (status.state.load (std::memory_order_acquire) != AnalysisStatus::idle)
+            return;
+
+        const auto n = block.getNumSamples();
+        const bool stereo = block.getNumChannels() >= 2;
+        if (stereo && (channelCapture[0].size() + (size_t) n > channelCapture[0].capacity()
+                       || channelCapture[1].size() + (size_t) n > channelCapture[1].capacity()))
+            return;
+
+        if (! capture.append (block, position) || ! stereo)
+            return;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* data = block.getReadPointer (ch);
+            channelCapture[ch].insert (channelCapture[ch].end(), data, data + n);
+        }
+    }
+
     void prepare (double rate, int numChannels)
     {
         const auto previousRate = capture.sampleRate;

@@ -23,6 +23,14 @@ struct NoiseAnalyzer
     AnalysisStatus status;
     double resultSampleRate = 0.0;
     AnalysisCapture capture;
+
+    // Audio thread: records the block while the analyzer is idle.
+    template <typename Buffer>
+    void captureBlock (const Buffer& block, int64_t position)
+    {
+        if (status.state.load (std::memory_order_acquire) == AnalysisStatus::idle)
+            capture.append (block, position);
+    }
     float floorDb[6] { -100.0f, -100.0f, -100.0f, -100.0f, -100.0f, -100.0f };
     float humHz = 0.0f;
     float humHarmonicDb[8] {};

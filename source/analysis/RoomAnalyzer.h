@@ -23,5 +23,13 @@ struct RoomAnalyzer
     AnalysisStatus status;
     double resultSampleRate = 0.0;
     AnalysisCapture capture;
+
+    // Audio thread: records the block while the analyzer is idle.
+    template <typename Buffer>
+    void captureBlock (const Buffer& block, int64_t position)
+    {
+        if (status.state.load (std::memory_order_acquire) == AnalysisStatus::idle)
+            capture.append (block, position);
+    }
     std::vector<RoomRegion> regions;
 };

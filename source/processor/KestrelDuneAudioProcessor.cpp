@@ -1,6 +1,7 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+#include "processor/Diagnostics.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
@@ -21,6 +22,33 @@ void stopAndDelete (std::unique_ptr<juce::Thread>& thread, int timeoutMs)
         thread.reset();
     }
 }
+
+// The largest input sample the chain accepts: 48 dB over full scale.
+constexpr float maxInputLevel = 256.0f;
+
+float decibelsToGain (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+
+bool inputFilterTestMode()
+{
+    static const bool on = getEnvironmentText ("KD_INPUT_FILTER_TEST", "0") == "1";
+    return on;
+}
+
+// Sum of squares and peak of the first channels of a block.
+void measureBlock (const juce::AudioBuffer<float>& buffer, int channels, int n, double& sum, float& peak)
+{
+    sum = 0.0;
+    peak = 0.0f;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            sum += (double) data[i] * data[i];
+            peak = std::max (peak, std::abs (data[i]));
+        }
+    }
+}
 } // namespace
 
 KestrelDuneAudioProcessor::KestrelDuneAudioProcessor()
@@ -29,6 +57,14 @@ KestrelDuneAudioProcessor::KestrelDuneAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "Parameters", createParameterLayout())
 {
+    bindParameterPointers (parameterPointers, parameters);
+
+    // Process-wide switches are read here, on the message thread, so the
+    // audio thread never reads the environment.
+    inputFilterTestMode();
+
+    writeLoadLog ("Processor ctor: begin");
+
     auto state = parameters.state;
     state.setProperty ("stateVersion", 4, nullptr);
     if (! state.hasProperty ("analyzerOpen"))
@@ -40,6 +76,7 @@ KestrelDuneAudioProcessor::KestrelDuneAudioProcessor()
         parameters.addParameterListener (id, this);
 
     startTimer (50);
+    writeLoadLog ("Processor ctor: end");
 }
 
 KestrelDuneAudioProcessor::~KestrelDuneAudioProcessor()
@@ -75,20 +112,73 @@ juce::AudioProcessorParameter* KestrelDuneAudioProcessor::getBypassParameter() c
     return parameters.getParameter (parameterIdTable::globalBypass);
 }
 
+//==============================================================================
 void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    writeLoadLog ("prepareToPlay: begin sr=" + juce::String (sampleRate) + " spb=" + juce::String (samplesPerBlock)
+                  + " inCh=" + juce::String (getTotalNumInputChannels()) + " outCh=" + juce::String (getTotalNumOutputChannels()));
+
     prepared.store (false);
 
     preparedMaxBlockSize = juce::jmax (1, samplesPerBlock);
     preparedSampleRate = sampleRate;
     const auto channels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
 
-    const auto* oversampling = parameters.getRawParameterValue (parameterIdTable::oversampling);
-    oversamplingFactor = (oversampling != nullptr && (int) oversampling->load() == 1) ? 2 : 1;
+    telemetry.resetForPrepare();
+
+    oversamplingFactor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
+
+    engine.prepare (sampleRate, preparedMaxBlockSize, channels, oversamplingFactor);
+    engine.telemetry = &telemetry;
+    applyModesPending.store (false);
+    applyModesNow();
+
+    for (auto* fifo : { &scopeFifoIn, &scopeFifoOut, &micPreFifoBefore, &micPreFifoAfter })
+        fifo->reset();
+
+    bypassCrossfader.prepare (sampleRate);
+    bypassCrossfader.setFadeMs (15.0);
+    lastBypassState = readBool (parameterPointers.globalBypass);
+    bypassCrossfader.snapTo (! lastBypassState);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedMaxBlockSize)
+    {
+        dryBuffer.setSize (channels, preparedMaxBlockSize);
+        wetBuffer.setSize (channels, preparedMaxBlockSize);
+    }
+    dryDelayRing.setSize (channels, juce::jmax (1, (int) std::ceil (sampleRate)));
+    dryDelayRing.clear();
+    dryDelayWritePosition = 0;
+    lastInputGain = 1.0f;
+
+    const auto latency = engine.getLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+    reportedLatency = latency;
+    pendingLatency.store (-1);
+
+    const auto meterRate = (std::isfinite (sampleRate) && sampleRate > 1.0) ? sampleRate : 44100.0;
+    levelMeter.prepare (meterRate);
+
+    inputFilter.prepare (sampleRate, channels);
+
+    for (int index : { 1, 2 })
+    {
+        engine.chains[(size_t) index].micPre.setScopeFifos (&micPreFifoBefore, &micPreFifoAfter);
+    }
 
     prepareAnalyzerCaptures (sampleRate, channels);
+    auto& clean = engine.chains[0].clean;
+    clean.setClickAnalyzer (&clickAnalyzer);
+    clean.setBreathAnalyzer (&breathAnalyzer);
+    clean.setRoomAnalyzer (&roomAnalyzer);
+    clean.setNoiseAnalyzer (&noiseAnalyzer);
+    autoLevel.prepare (sampleRate);
 
     prepared.store (true);
+
+    writeLoadLog ("prepareToPlay: end preparedMaxBlockSize=" + juce::String (preparedMaxBlockSize)
+                  + " scratchChannels=" + juce::String (channels) + " latency=" + juce::String (getLatencySamples()));
 }
 
 void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int channels)
@@ -129,36 +219,541 @@ void KestrelDuneAudioProcessor::releaseResources()
     prepared.store (false);
 }
 
+//==============================================================================
 void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();
-    const auto inputs = getTotalNumInputChannels();
-    const auto outputs = buffer.getNumChannels();
+    const auto numChannels = buffer.getNumChannels();
+
+    {
+        // Diagnostics only: the first eight blocks and every 512th.
+        if (isLoadLogEnabled())
+        {
+            const auto index = loadLogBlockIndex.fetch_add (1);
+            if (index < 8 || index % 512 == 0)
+                writeLoadLog ("processBlock: enter idx=" + juce::String (index) + " ch=" + juce::String (numChannels)
+                              + " n=" + juce::String (numSamples) + " prepared=" + juce::String (prepared.load() ? 1 : 0)
+                              + " maxChunk=" + juce::String (preparedMaxBlockSize) + " dryCh=" + juce::String (dryBuffer.getNumChannels()));
+        }
+    }
 
     if (! prepared.load())
     {
-        buffer.clear();
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
         return;
     }
 
-    // A mono input feeds every output channel.
-    if (inputs == 1)
-        for (int ch = 1; ch < outputs; ++ch)
-            buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
 
-    // Nothing non-finite or wildly out of range leaves the plug-in.
-    for (int ch = 0; ch < outputs; ++ch)
+    const auto ins = getTotalNumInputChannels();
+    const auto outs = getTotalNumOutputChannels();
+    const auto m = std::min (numChannels, outs);
+
+    if (ins == 1 && outs > 1 && numChannels > 1)
     {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
+        if (! buffer.hasBeenCleared())
+            for (int ch = 1; ch < m; ++ch)
+                buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
+    }
+    else
+    {
+        for (int ch = ins; ch < m; ++ch)
+            buffer.clear (ch, 0, numSamples);
+    }
+
+    const auto chunkSize = std::max (1, preparedMaxBlockSize);
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto length = std::min (chunkSize, numSamples - start);
+        float* channels[32];
+        const auto count = std::min (numChannels, 32);
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch] = buffer.getWritePointer (ch, start);
+
+        juce::AudioBuffer<float> chunk (channels, count, length);
+        processChunk (chunk);
+    }
+}
+
+void KestrelDuneAudioProcessor::fanOutFirstPart (bool isLive)
+{
+    const auto& p = parameterPointers;
+
+    for (int index : { 1, 2 })
+    {
+        auto& chain = engine.chains[(size_t) index];
+        chain.micPreOn = readBool (p.micPreOn);
+        chain.micPre.setParameters (readInt (p.micPreType), readInt (p.micPreMode), readValue (p.micPreDrive), readValue (p.micPreMix));
+        chain.micPreAutoGain = readBool (p.micPreAutoGain);
+    }
+
+    breathAnalyzer.useModel.store (readBool (p.cleanDebreathML) && breathModelOk);
+
+    updateCleanSwitches (isLive);
+    auto& clean = engine.chains[0];
+    clean.clean.setCleanParameters (readValue (p.cleanGateAmount), readValue (p.cleanGateAttackMs), readValue (p.cleanGateReleaseMs),
+                               readBool (p.cleanGateAuto), readValue (p.cleanDeroomAmount), readValue (p.cleanDeroomTailMs),
+                               readValue (p.cleanDeroomPresence), readValue (p.cleanDenoiseAmount), readValue (p.cleanDenoiseSmoothMs),
+                               readValue (p.cleanDenoisePresence), readValue (p.cleanClickSensitivity), readValue (p.cleanClickWindowMs),
+                               readValue (p.cleanDebreathAmount), readValue (p.cleanDebreathSensitivity));
+}
+
+void KestrelDuneAudioProcessor::updateCleanSwitches (bool isLive)
+{
+    const auto& p = parameterPointers;
+    CleanModule::EnableInputs inputs;
+    inputs.cleanOn = readBool (p.cleanOn);
+    inputs.post = ! isLive;
+    inputs.auditionSelector = auditionSelector.load();
+    inputs.gateAmount = readValue (p.cleanGateAmount);
+    inputs.deroomAmount = readValue (p.cleanDeroomAmount);
+    inputs.denoiseAmount = readValue (p.cleanDenoiseAmount);
+    inputs.clickSensitivity = readValue (p.cleanClickSensitivity);
+    inputs.debreathAmount = readValue (p.cleanDebreathAmount);
+    inputs.roomReady = roomAnalyzer.status.state.load() == AnalysisStatus::ready;
+    inputs.noiseReady = noiseAnalyzer.status.state.load() == AnalysisStatus::ready;
+    inputs.breathReady = breathAnalyzer.status.state.load() == AnalysisStatus::ready;
+    engine.chains[0].clean.setStageEnables (inputs);
+}
+
+void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayHead)
+{
+    const auto& p = parameterPointers;
+    const auto selector = auditionSelector.load();
+
+    for (int index : { 1, 2 })
+    {
+        auto& chain = engine.chains[(size_t) index];
+
+        chain.dynamicsOn = readBool (p.dynamicsOn);
+        chain.dynamicsAutoGain = readBool (p.dynAutoGain);
+        chain.peakActive = readValue (p.peak) > 0.001f;
+        chain.levelActive = readValue (p.level) > 0.001f;
+        chain.dynamicsMix = readValue (p.dynMix);
+        chain.dynamics.setParameters (readInt (p.dynStyle), chain.peakActive, chain.levelActive, readValue (p.peak),
+                                      readValue (p.level), readValue (p.dynMix), readValue (p.peakRatio), readValue (p.levelRatio),
+                                      readValue (p.peakAttackMs), readValue (p.peakReleaseMs), readValue (p.levelAttackMs),
+                                      readValue (p.levelReleaseMs), readBool (p.dynPeakFirst));
+
+        auto& eq = chain.eq;
+        chain.eqOn = readBool (p.eqOn);
+        chain.eqAutoGain = readBool (p.eqAutoGain);
+        eq.cleanupMode = readInt (p.eqMode) == 1;
+        eq.setEqVoiceRange ((float) readInt (p.voiceRange) / 3.0f);
+        eq.setEqCleanupTune (readValue (p.cleanupTune));
+        eq.setEqCleanupOffsets (readValue (p.cleanupMudOffset), readValue (p.cleanupBoxOffset));
+        eq.setEqToneGains (readValue (p.body), readValue (p.clarity), readValue (p.air));
+        eq.setEqToneFrequencies (readValue (p.bodyHz), readValue (p.clarityHz), readValue (p.airHz));
+        eq.setEqToneQs (readValue (p.bodyQ), readValue (p.clarityQ), readValue (p.airQ));
+        eq.setEqToneTypes (readInt (p.bodyType), readInt (p.clarityType), readInt (p.airType));
+        eq.setEqCleanupBands (readValue (p.mud), readValue (p.box), readValue (p.cleanupQ));
+        eq.setEqColour (readValue (p.eqColourWarmth), readValue (p.eqColourHoney), readValue (p.eqColourBite),
+                        readValue (p.eqColourSilk), readInt (p.eqColourCharacter));
+        for (int band = 0; band < 8; ++band)
+            eq.setEqBand (band, readBool (p.peqOn[(size_t) band]), readValue (p.peqFreq[(size_t) band]),
+                          readValue (p.peqGain[(size_t) band]), readValue (p.peqQ[(size_t) band]), readInt (p.peqType[(size_t) band]));
+
+        const bool eqDelta = readBool (p.eqOn) && readInt (p.eqMode) == 1 && selector == 2;
+        chain.eqCleanupDeltaActive = eqDelta;
+        eq.cleanupDeltaActive = eqDelta;
+
+        chain.deEsserOn = readBool (p.deesserOn);
+        chain.deEsser.setAmount (readValue (p.deesserAmount));
+        chain.deEsser.setFrequency (readValue (p.deesserFreqHz));
+        chain.deEsser.setWidth (readValue (p.deesserWidth));
+        chain.deEsser.setSensitivity (readValue (p.deesserSens));
+        chain.deEsser.setReleaseMs (readValue (p.deesserReleaseMs));
+        chain.setDeEsserPlacement (readInt (p.deesserPlacement));
+        chain.deEsserDelta = readBool (p.deesserOn) && readBool (p.deesserDelta) && selector == 3;
+
+        chain.tapeOn = readBool (p.tapeOn);
+        chain.tapeMode = juce::jlimit (0, 2, readInt (p.tapeMode));
+        chain.tapeAutoGain = readBool (p.tapeAutoGain);
+        chain.tape.setParameters (chain.tapeOn, chain.tapeMode, juce::jlimit (0.0f, 1.0f, readValue (p.tapeSat)),
+                                  juce::jlimit (0.0f, 18.0f, readValue (p.tapePush)), juce::jlimit (-1.0f, 1.0f, readValue (p.tapeTone)),
+                                  juce::jlimit (-1.0f, 1.0f, readValue (p.tapeBias)), juce::jlimit (0.0f, 2.0f, readValue (p.tapeBump)),
+                                  juce::jlimit (0.0f, 1.0f, readValue (p.tapeVibe)), juce::jlimit (0.0f, 1.0f, readValue (p.tapeWow)));
+    }
+
+    setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
+                         readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
+                         readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
+                         readValue (p.tuningAttack));
+
+    double tempo = 120.0;
+    if (hostPlayHead != nullptr)
+        if (const auto position = hostPlayHead->getPosition())
+            if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
+                tempo = *bpm;
+
+    for (int index : { 1, 2 })
+    {
+        auto& chain = engine.chains[(size_t) index];
+        chain.effects.on = readBool (p.effectOn);
+        chain.effects.tempoBpm = tempo;
+    }
+
+    setHarmonyParameters (engine, readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
+                          readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
+                          readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
+                          readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
+
+    setCharacterParameters (engine, readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
+                            readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
+                            readValue (p.effectCharacterMix));
+
+    for (int index : { 1, 2 })
+    {
+        auto& chain = engine.chains[(size_t) index];
+        setDelayParameters (chain, readBool (p.effectDelayOn), readInt (p.effectDelayMode), readBool (p.effectDelaySync),
+                            readValue (p.effectDelayTimeMs), readInt (p.effectDelayDivision), readValue (p.effectDelayFeedback),
+                            readValue (p.effectDelayTone), readValue (p.effectDelaySat), readValue (p.effectDelayDuck),
+                            readValue (p.effectDelayWidth), readValue (p.effectDelayMix));
+        setReverbParameters (chain, readBool (p.effectReverbOn), readInt (p.effectReverbMode), readValue (p.effectReverbSize),
+                             readValue (p.effectReverbPredelay), readValue (p.effectReverbTone), readValue (p.effectReverbSat),
+                             readValue (p.effectReverbDuck), readValue (p.effectReverbWidth), readValue (p.effectReverbMix));
+    }
+}
+
+void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
+{
+    const auto n = chunk.getNumSamples();
+    if (chunk.getNumChannels() <= 0 || n <= 0)
+        return;
+
+    const auto& p = parameterPointers;
+
+    if (applyModesPending.exchange (false))
+        applyModesNow();
+    reconcileAuditionSelector();
+    handleAutoLevelCommand();
+
+    scopeFifoIn.push (chunk);
+    deEsserFifo.push (chunk);
+
+    auto inputGain = decibelsToGain (readValue (p.inputGainDb));
+    const auto outputGainValue = decibelsToGain (readValue (p.outputGainDb));
+    const bool inputEnabled = readBool (p.inputEnabled);
+
+    const auto channels = std::min (chunk.getNumChannels(), dryBuffer.getNumChannels());
+    if (channels == 0)
+    {
+        chunk.clear();
+        return;
+    }
+
+    juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), channels, n);
+    juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), channels, n);
+
+    // Input gain, ramped from the previous chunk's value.
+    if (! inputEnabled)
+        inputGain = 1.0f;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (chunk.hasBeenCleared())
+            dry.clear (ch, 0, n);
+        else
+            dry.copyFrom (ch, 0, chunk, ch, 0, n);
+
+        if (lastInputGain != inputGain || std::abs (inputGain - 1.0f) > 0.0f)
+            dry.applyGainRamp (ch, 0, n, lastInputGain, inputGain);
+    }
+    lastInputGain = inputGain;
+
+    // Nothing non-finite or absurdly hot enters the filters and stage states:
+    // one bad host block must not leave them broken for good.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = dry.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            data[i] = std::isfinite (data[i]) ? juce::jlimit (-maxInputLevel, maxInputLevel, data[i]) : 0.0f;
+    }
+
+    if (readBool (p.inputMono) && channels >= 2)
+    {
+        auto* left = dry.getWritePointer (0);
+        auto* right = dry.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+    }
+
+    if (inputEnabled)
+    {
+        auto hpHz = readValue (p.inputHpfHz);
+        auto lpHz = readValue (p.inputLpfHz);
+        if (inputFilterTestMode())
+        {
+            hpHz = 300.0f;
+            lpHz = 3000.0f;
+        }
+        inputFilter.process (dry, readBool (p.inputPolarity), readBool (p.inputHpfEnable), hpHz, readBool (p.inputLpfEnable), lpHz);
+    }
+
+    const bool autoLevelMeasuring = autoLevel.measuring.load();
+    double autoInputSum = 0.0;
+    float autoInputPeak = 0.0f;
+    if (autoLevelMeasuring)
+        measureBlock (chunk, channels, n, autoInputSum, autoInputPeak);
+
+    engine.outputStage.getGainModule().setGainLinear (outputAutoTrim.load() * outputGainValue);
+    engine.outputStage.setOutputLevelDb (readValue (p.outputLoudness));
+
+    const auto mode = readInt (p.mode);
+    const bool isLive = mode == 0;
+
+    fanOutFirstPart (isLive);
+
+    // Host play head: the timeline position of this chunk, or -1.
+    int64_t position = -1;
+    auto* host = getPlayHead();
+    if (host != nullptr)
+    {
+        if (const auto info = host->getPosition())
+        {
+            const auto samples = info->getTimeInSamples();
+            position = (info->getIsPlaying() && samples.hasValue()) ? *samples : -1;
+            if (const auto bpm = info->getBpm())
+                transport.bpm.store ((float) *bpm, std::memory_order_relaxed);
+            if (const auto ppq = info->getPpqPosition())
+                transport.ppqPosition.store (*ppq, std::memory_order_relaxed);
+            transport.isPlaying.store (info->getIsPlaying(), std::memory_order_relaxed);
+            transport.updateTimeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+        }
+    }
+
+    engine.chains[0].clean.setTimelinePosition (position);
+
+    if (position >= 0 && readBool (p.cleanOn))
+    {
+        breathAnalyzer.captureBlock (dry, position);
+        roomAnalyzer.captureBlock (dry, position);
+        noiseAnalyzer.captureBlock (dry, position);
+        clickAnalyzer.captureBlock (dry, position);
+    }
+
+    liveBreathSensitivity = readValue (p.cleanDebreathSensitivity);
+
+    fanOutSecondPart (host);
+
+    auto& limiter = engine.outputStage.getLimiter();
+    engine.outputStage.setOutputOn (readBool (p.outputOn));
+    limiter.setOn (readBool (p.limiterOn));
+    limiter.setCeilingDb (readValue (p.limiterCeilingDb));
+    limiter.setReleaseMs (readValue (p.limiterReleaseMs));
+    limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
+
+    if (mode != engine.targetPath)
+        engine.requestPath (mode);
+    engine.tuning.live = isLive;
+    limiter.setLive (isLive);
+
+    const auto latency = engine.getLatencySamples();
+    if (latency != reportedLatency)
+        pendingLatency.store (latency);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (dry.hasBeenCleared())
+            wet.clear (ch, 0, n);
+        else
+            wet.copyFrom (ch, 0, dry, ch, 0, n);
+    }
+
+    bool deltaReplacedOutput = false;
+
+    if (engine.isPrepared())
+    {
+        auto& clean = engine.chains[0].clean;
+        deltaReplacedOutput = clean.process (wet);
+
+        const auto& status = clean.getStatus();
+        telemetry.gateReductionDb.store (status.gateReductionDb, std::memory_order_relaxed);
+        telemetry.gateGain.store (status.gateGain, std::memory_order_relaxed);
+        telemetry.denoiseReductionDb.store (status.denoiseReductionDb, std::memory_order_relaxed);
+        telemetry.deroomReductionDb.store (status.deroomReductionDb, std::memory_order_relaxed);
+        telemetry.debreathReductionDb.store (status.debreathReductionDb, std::memory_order_relaxed);
+        telemetry.debreathMapActive.store (status.debreathMapActive, std::memory_order_relaxed);
+        telemetry.debreathPosition.store (status.debreathPosition, std::memory_order_relaxed);
+        telemetry.breathRegionCount.store (status.breathRegionCount, std::memory_order_relaxed);
+        telemetry.breathFirstRegionStart.store (status.breathFirstRegionStart, std::memory_order_relaxed);
+        telemetry.breathLastRegionEnd.store (status.breathLastRegionEnd, std::memory_order_relaxed);
+        telemetry.debreathPeakWeight.store (status.debreathPeakWeight, std::memory_order_relaxed);
+        telemetry.breathSelfTest.store (status.breathSelfTest, std::memory_order_relaxed);
+        telemetry.cleanActivity.store (status.cleanActivity, std::memory_order_relaxed);
+        telemetry.clickActivity.store (status.clickActivity, std::memory_order_relaxed);
+        if (status.clicksInBlock > 0)
+            telemetry.clickRepairCount.fetch_add (status.clicksInBlock);
+
+        if (! deltaReplacedOutput)
+        {
+            engine.tuningMatcher.measuredInput = meanSquare (wet);
+            engine.tuning.process (wet);
+            engine.tuningMatcher.process (wet, engine.tuningOn);
+            engine.processChains (wet);
+
+            auto& shown = engine.getShownChain();
+            for (int i = 0; i < 4; ++i)
+                telemetry.dynamicsMeters[i].store (shown.dynamicsMeters[i], std::memory_order_relaxed);
+            telemetry.deEsserReductionDb.store (engine.selectPathMeters()[0], std::memory_order_relaxed);
+
+            const auto& tuning = engine.tuning;
+            telemetry.tuningPitchHz.store (tuning.pitchConfidence > 0.12f ? tuning.detectedPitchHz : 0.0f, std::memory_order_relaxed);
+            telemetry.tuningTarget.store (engine.tuningOn ? tuning.correctionTarget : -1.0f, std::memory_order_relaxed);
+            telemetry.tuningCorrection.store (engine.tuningOn ? tuning.correctionSemitones : 0.0f, std::memory_order_relaxed);
+            telemetry.tuningStrength.store (engine.tuningOn ? tuning.correctionStrength : 0.0f, std::memory_order_relaxed);
+            telemetry.tuningConfidence.store (tuning.pitchConfidence, std::memory_order_relaxed);
+            telemetry.detectedKey.store (tuning.detectedKey, std::memory_order_relaxed);
+            telemetry.detectedScale.store (tuning.detectedScale, std::memory_order_relaxed);
+            telemetry.tuningKeyValid.store (tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5,
+                                            std::memory_order_relaxed);
+
+            const auto selector = auditionSelector.load();
+            const auto& pathChain = engine.getShownChain();
+            deltaReplacedOutput = pathChain.eqCleanupDeltaActive || (pathChain.deEsserOn && pathChain.deEsserDelta && selector == 3);
+        }
+    }
+
+    if (! deltaReplacedOutput)
+    {
+        if (engine.isPrepared())
+        {
+            int key = engine.harmonyKey;
+            int scale = engine.harmonyScale;
+            bool keyValid = true;
+
+            if (key > 11)
+            {
+                const auto& tuning = engine.tuning;
+                keyValid = tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5;
+                key = tuning.detectedKey;
+                scale = tuning.detectedScale;
+            }
+
+            for (int index : { 1, 2 })
+            {
+                auto& fx = engine.chains[(size_t) index].effects;
+                fx.detectedPitchHz = engine.tuning.detectedPitchHz;
+                fx.pitchConfidence = engine.tuning.pitchConfidence;
+                fx.key = juce::jlimit (0, 11, key);
+                fx.scale = juce::jlimit (0, 10, scale);
+                fx.keyValid = keyValid;
+            }
+
+            engine.routeEffects (wet);
+        }
+
+        engine.processOutput (wet);
+    }
+
+    levelMeter.measureInput (dry);
+    levelMeter.measureOutput (readInt (p.meterSource) != 0 ? wet : dry);
+
+    // Global bypass against the raw input delayed by the reported latency.
+    const bool bypassed = readBool (p.globalBypass);
+    if (bypassed != lastBypassState)
+    {
+        bypassCrossfader.start (! bypassed);
+        lastBypassState = bypassed;
+    }
+
+    const auto ringLength = dryDelayRing.getNumSamples();
+    const auto delay = juce::jlimit (0, std::max (ringLength - 1, 0), reportedLatency);
+    auto writePosition = dryDelayWritePosition;
+
+    for (int ch = 0; ch < std::min (channels, dryDelayRing.getNumChannels()); ++ch)
+    {
+        auto* ring = dryDelayRing.getWritePointer (ch);
+        auto* data = chunk.getWritePointer (ch);
+        auto w = dryDelayWritePosition;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (delay > 0)
+            {
+                const auto r = ring[(w - delay + ringLength) % ringLength];
+                ring[w] = data[i];
+                data[i] = r;
+            }
+            else
+            {
+                ring[w] = data[i];
+            }
+
+            if (++w >= ringLength)
+                w = 0;
+        }
+
+        writePosition = w;
+    }
+    dryDelayWritePosition = writePosition;
+
+    {
+        juce::dsp::AudioBlock<float> destination (dry);
+        bypassCrossfader.process (juce::dsp::AudioBlock<const float> (chunk).getSubsetChannelBlock (0, (size_t) channels),
+                                  juce::dsp::AudioBlock<const float> (wet), destination);
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        chunk.copyFrom (ch, 0, dry, ch, 0, n);
+
+    if (autoLevelMeasuring)
+    {
+        double outputSum = 0.0;
+        float outputPeak = 0.0f;
+        measureBlock (chunk, channels, n, outputSum, outputPeak);
+
+        // A stop that arrived during this chunk wins: no trim is applied.
+        if (autoLevel.addChunk (autoInputSum, autoInputPeak, outputSum, outputPeak, n, channels)
+            && autoLevelCommand.load() != 2)
+        {
+            const auto decibels = computeAutoLevelTrim (autoLevel);
+            outputAutoTrim.exchange (applyAutoLevelResult (autoLevel.trimAtStart, decibels));
+            autoLevelDone.store (true);
+            autoLevel.measuring.exchange (false);
+            autoLevel.samplesRemaining.exchange (0);
+        }
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = chunk.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
             data[i] = std::isfinite (data[i]) ? juce::jlimit (-4.0f, 4.0f, data[i]) : 0.0f;
     }
+
+    scopeFifoOut.push (chunk);
+}
+
+//==============================================================================
+double KestrelDuneAudioProcessor::getTailLengthSeconds() const
+{
+    const auto& p = parameterPointers;
+    if (readValue (p.effectOn) < 0.5f)
+        return 0.0;
+
+    const double reverbTail = readValue (p.effectReverbOn) >= 0.5f ? std::max (0.0, (double) readValue (p.effectReverbSize) * 8.0 + 2.0) : 0.0;
+
+    if (readValue (p.effectDelayOn) < 0.5f)
+        return reverbTail;
+
+    const double time = readValue (p.effectDelaySync) >= 0.5f ? 3.0 : (double) readValue (p.effectDelayTimeMs) * 0.001;
+    const double feedback = readValue (p.effectDelayFeedback);
+    double repeats = 1.0;
+    if (! (feedback < 0.0 || std::min (feedback, 0.95) <= 1.0e-4))
+        repeats = std::log (0.001) / std::log (std::min (feedback, 0.95));
+
+    const double delayTail = juce::jlimit (0.0, 60.0, time * repeats);
+    return std::max (delayTail, reverbTail);
 }
 
 juce::AudioProcessorEditor* KestrelDuneAudioProcessor::createEditor()
 {
+    writeLoadLog ("Processor: createEditor");
     return new KestrelDuneAudioProcessorEditor (*this);
 }
 
@@ -177,6 +772,9 @@ void KestrelDuneAudioProcessor::setStateInformation (const void*, int)
 
 void KestrelDuneAudioProcessor::updateTrackProperties (const TrackProperties& properties)
 {
+    if (properties.name.isEmpty())
+        return;
+
     const juce::ScopedLock lock (trackNameLock);
     trackName = properties.name;
 }
@@ -187,10 +785,210 @@ juce::String KestrelDuneAudioProcessor::getTrackName() const
     return trackName;
 }
 
-void KestrelDuneAudioProcessor::timerCallback()
+//==============================================================================
+void KestrelDuneAudioProcessor::applyModes()
 {
+    if (prepared.load())
+        applyModesPending.store (true);
+    else
+        applyModesNow();
 }
 
-void KestrelDuneAudioProcessor::parameterChanged (const juce::String&, float)
+void KestrelDuneAudioProcessor::applyModesNow()
 {
+    const auto& p = parameterPointers;
+    const auto mode = readInt (p.mode);
+    engine.setMode (mode);
+
+    updateCleanSwitches (mode == 0);
+
+    setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
+                         readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
+                         readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
+                         readValue (p.tuningAttack));
+
+    for (int index : { 1, 2 })
+    {
+        auto& chain = engine.chains[(size_t) index];
+        chain.deEsserOn = readBool (p.deesserOn);
+        chain.deEsserPlacement = juce::jlimit (0, 1, readInt (p.deesserPlacement));
+        chain.placementFade.reset();
+        chain.deEsser.setActive (chain.deEsserOn || chain.deEsserRamp > 1.0e-4f);
+        chain.effects.on = readBool (p.effectOn);
+    }
+
+    setHarmonyParameters (engine, readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
+                          readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
+                          readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
+                          readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
+    setCharacterParameters (engine, readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
+                            readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
+                            readValue (p.effectCharacterMix));
+
+    auto& limiter = engine.outputStage.getLimiter();
+    engine.outputStage.setOutputOn (readBool (p.outputOn));
+    limiter.setOn (readBool (p.limiterOn));
+    limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
+    limiter.setLive (mode == 0);
+}
+
+void KestrelDuneAudioProcessor::setOutputAutoTrim (float linear)
+{
+    const auto trim = juce::jlimit (1.0e-6f, 1024.0f, linear);
+    outputAutoTrim.exchange (trim);
+    persistedAutoTrim = trim;
+    parameters.state.setProperty ("outputAutoTrim", (double) trim, nullptr);
+    switchParameterOff ("outputAutoLevel", true);
+}
+
+void KestrelDuneAudioProcessor::clearOfflineAnalysis()
+{
+    engine.chains[1].eq.resetCleanupAuto();
+    engine.chains[2].eq.resetCleanupAuto();
+}
+
+void KestrelDuneAudioProcessor::switchParameterOff (const juce::String& parameterID, bool withGesture)
+{
+    auto* parameter = parameters.getParameter (parameterID);
+    if (parameter == nullptr || parameter->getValue() < 0.5f)
+        return;
+
+    if (withGesture)
+        parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (0.0f);
+    if (withGesture)
+        parameter->endChangeGesture();
+}
+
+void KestrelDuneAudioProcessor::timerCallback()
+{
+    if (oversamplingChangePending.exchange (false) && prepared.load())
+    {
+        const auto factor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
+        if (factor != oversamplingFactor)
+        {
+            {
+                const juce::ScopedLock lock (getCallbackLock());
+                suspendProcessing (true);
+            }
+
+            oversamplingFactor = factor;
+            engine.prepare (getSampleRate() > 0.0 ? getSampleRate() : preparedSampleRate, preparedMaxBlockSize,
+                            juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels()), factor);
+            engine.telemetry = &telemetry;
+            applyModesPending.store (false);
+            applyModesNow();
+            bypassCrossfader.snapTo (! lastBypassState);
+
+            {
+                const juce::ScopedLock lock (getCallbackLock());
+                suspendProcessing (false);
+            }
+
+            pendingLatency.store (engine.getLatencySamples());
+        }
+    }
+
+    const auto latency = pendingLatency.exchange (-1);
+    if (latency >= 0 && latency != reportedLatency)
+    {
+        if (latency != getLatencySamples())
+            setLatencySamples (latency);
+        reportedLatency = latency;
+    }
+
+    if (const auto delta = exclusiveDeltaPending.exchange (0); delta != 0)
+        switchOtherDeltasOff (delta);
+
+    if (autoLevelDone.exchange (false))
+        switchParameterOff ("outputAutoLevel", true);
+
+    const auto trim = outputAutoTrim.load();
+    if (std::abs (trim - persistedAutoTrim) > 1.0e-6f)
+    {
+        persistedAutoTrim = trim;
+        parameters.state.setProperty ("outputAutoTrim", (double) trim, nullptr);
+    }
+}
+
+void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == parameterIdTable::oversampling)
+    {
+        oversamplingChangePending.store (true);
+        return;
+    }
+
+    if (parameterID == parameterIdTable::outputAutoLevel)
+    {
+        autoLevelCommand.store (newValue >= 0.5f ? 1 : 2);
+        if (! prepared.load())
+            handleAutoLevelCommand();
+    }
+
+    updateDeltaAudition (parameterID, newValue >= 0.5f);
+}
+
+void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, bool on)
+{
+    const int delta = id == parameterIdTable::cleanAuditionDelta ? 1
+                    : id == parameterIdTable::eqCleanupDelta     ? 2
+                    : id == parameterIdTable::deesserDelta       ? 3
+                                                                 : 0;
+    if (delta == 0)
+        return;
+
+    if (on)
+    {
+        // The newest delta is heard at once. The other two are switched off
+        // by the timer on the message thread: writing parameters from inside a
+        // parameter callback could deadlock against a change made on another
+        // thread at the same moment.
+        auditionSelector.store (delta);
+        exclusiveDeltaPending.store (delta);
+    }
+    else
+    {
+        int expected = delta;
+        auditionSelector.compare_exchange_strong (expected, 0);
+    }
+
+    reconcileAuditionSelector();
+}
+
+void KestrelDuneAudioProcessor::switchOtherDeltasOff (int delta)
+{
+    const char* ids[] { parameterIdTable::cleanAuditionDelta, parameterIdTable::eqCleanupDelta, parameterIdTable::deesserDelta };
+    for (int i = 0; i < 3; ++i)
+        if (i + 1 != delta)
+            switchParameterOff (ids[i], false);
+}
+
+void KestrelDuneAudioProcessor::reconcileAuditionSelector()
+{
+    // The selector names a delta whose parameter is on, or 0 when none is.
+    const auto& p = parameterPointers;
+    const bool states[] { readBool (p.cleanAuditionDelta), readBool (p.eqCleanupDelta), readBool (p.deesserDelta) };
+    auto selector = auditionSelector.load();
+
+    if (selector >= 1 && selector <= 3 && states[selector - 1])
+        return;
+
+    int agreed = 0;
+    for (int i = 0; i < 3 && agreed == 0; ++i)
+        if (states[i])
+            agreed = i + 1;
+
+    // A change made meanwhile by another thread wins; it reconciles itself.
+    auditionSelector.compare_exchange_strong (selector, agreed);
+}
+
+void KestrelDuneAudioProcessor::handleAutoLevelCommand()
+{
+    switch (autoLevelCommand.exchange (0))
+    {
+        case 1: autoLevel.start (outputAutoTrim.load()); break;
+        case 2: autoLevel.stop(); break;
+        default: break;
+    }
 }

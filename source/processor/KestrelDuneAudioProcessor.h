@@ -4,6 +4,15 @@
 #include "analysis/ClickAnalyzer.h"
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
+#include "dsp/LevelLoudnessMeter.h"
+#include "processor/DspEngine.h"
+#include "processor/EngineTelemetry.h"
+#include "processor/EqualPowerCrossfader.h"
+#include "processor/HostTransportInfo.h"
+#include "processor/InputFilter.h"
+#include "processor/OutputAutoLevel.h"
+#include "processor/ParameterPointers.h"
+#include "processor/ScopeFifo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,7 +36,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    double getTailLengthSeconds() const override;
 
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -58,6 +67,32 @@ public:
     void updateTrackProperties (const TrackProperties& properties) override;
 
     juce::AudioProcessorValueTreeState& getParameters() noexcept { return parameters; }
+
+    // Pushes the mode-dependent switches into the engine. While the processor
+    // is prepared the audio thread may be running the engine, so the request
+    // is handed to it and applied at the start of the next chunk.
+    void applyModes();
+    // Sets the output trim from outside (reset, editor), clamped to 1e-6..1024.
+    void setOutputAutoTrim (float linear);
+    float getOutputAutoTrim() const noexcept { return outputAutoTrim.load(); }
+    // Empties the cleanup learner of both path chains.
+    void clearOfflineAnalysis();
+    // Runs the housekeeping the 50 ms timer does (tests call it directly).
+    void runHousekeeping() { timerCallback(); }
+
+    DspEngine& getEngine() noexcept { return engine; }
+    EngineTelemetry& getTelemetry() noexcept { return telemetry; }
+    LevelLoudnessMeter& getLevelMeter() noexcept { return levelMeter; }
+    HostTransportInfo& getTransport() noexcept { return transport; }
+    int getAuditionSelector() const noexcept { return auditionSelector.load(); }
+    int getReportedLatency() const noexcept { return reportedLatency; }
+    const ParameterPointers& getParameterPointers() const noexcept { return parameterPointers; }
+
+    ScopeFifo& getScopeFifoIn() noexcept { return scopeFifoIn; }
+    ScopeFifo& getScopeFifoOut() noexcept { return scopeFifoOut; }
+    ScopeFifo& getDeEsserFifo() noexcept { return deEsserFifo; }
+    ScopeFifo& getMicPreFifoBefore() noexcept { return micPreFifoBefore; }
+    ScopeFifo& getMicPreFifoAfter() noexcept { return micPreFifoAfter; }
     bool isPrepared() const noexcept { return prepared.load(); }
     int getPreparedMaxBlockSize() const noexcept { return preparedMaxBlockSize; }
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
@@ -73,18 +108,53 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     void prepareAnalyzerCaptures (double sampleRate, int channels);
+    void processChunk (juce::AudioBuffer<float>& chunk);
+    void fanOutFirstPart (bool isLive);
+    void updateCleanSwitches (bool isLive);
+    void fanOutSecondPart (juce::AudioPlayHead* hostPlayHead);
+    void updateDeltaAudition (const juce::String& parameterID, bool on);
+    void applyModesNow();
+    void reconcileAuditionSelector();
+    void switchOtherDeltasOff (int delta);
+    void handleAutoLevelCommand();
+    void switchParameterOff (const juce::String& parameterID, bool withGesture);
 
     static constexpr const char* listenedParameters[] {
         "cleanAuditionDelta", "eqCleanupDelta", "deesserDelta", "outputAutoLevel", "oversampling"
     };
 
     juce::AudioProcessorValueTreeState parameters;
+    HostTransportInfo transport;
 
     std::atomic<bool> prepared { false };
     int preparedMaxBlockSize = 0;
     double preparedSampleRate = 0.0;
     int oversamplingFactor = 1;
     std::atomic<bool> oversamplingChangePending { false };
+    ParameterPointers parameterPointers;
+    DspEngine engine;
+    EqualPowerCrossfader bypassCrossfader;
+    juce::AudioBuffer<float> dryBuffer, wetBuffer, dryDelayRing;
+    int dryDelayWritePosition = 0;
+    float lastInputGain = 1.0f;
+    LevelLoudnessMeter levelMeter;
+    ScopeFifo scopeFifoIn, scopeFifoOut, deEsserFifo, micPreFifoBefore, micPreFifoAfter;
+    InputFilter inputFilter;
+    bool lastBypassState = false;
+    EngineTelemetry telemetry;
+    OutputAutoLevel autoLevel;
+    std::atomic<float> outputAutoTrim { 1.0f };
+    float persistedAutoTrim = 1.0f;
+    std::atomic<bool> autoLevelDone { false };
+    int reportedLatency = 0;
+    std::atomic<int> pendingLatency { -1 };
+    std::atomic<int> auditionSelector { 0 };
+    std::atomic<bool> applyModesPending { false };
+    // The delta (1..3) switched on last, whose siblings the timer switches off.
+    std::atomic<int> exclusiveDeltaPending { 0 };
+    // Auto-level start and stop requests for the audio thread: 0 none, 1 start, 2 stop.
+    std::atomic<int> autoLevelCommand { 0 };
+    std::atomic<int> loadLogBlockIndex { 0 };
 
     BreathAnalyzer breathAnalyzer;
     bool breathModelOk = false;

@@ -14,6 +14,8 @@ class ScopeFifo
 public:
     static constexpr int capacity = 32768;
 
+    ScopeFifo() = default;
+
     // Audio thread: appends the block's mono mix ((L + R) / 2, or channel 0).
     void push (const juce::AudioBuffer<float>& buffer) noexcept;
 

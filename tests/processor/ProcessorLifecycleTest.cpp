@@ -85,15 +85,20 @@ TEST (ProcessorLifecycle, monoInputFeedsBothOutputs)
     processor.prepareToPlay (44100.0, 64);
 
     juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
-    for (int i = 0; i < 64; ++i)
-        buffer.setSample (0, i, 0.25f * (float) std::sin (0.1 * i));
-
     juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
 
-    for (int i = 0; i < 64; ++i)
-        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
+    // Past the look-ahead of the default POST path, both channels carry the signal.
+    for (int block = 0; block < 8; ++block)
+    {
+        buffer.clear();
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (0, i, 0.25f * (float) std::sin (0.1 * (block * 64 + i)));
+
+        processor.processBlock (buffer, midi);
+
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
+    }
     EXPECT_GT (buffer.getMagnitude (1, 0, 64), 0.1f);
 }
 

@@ -4,7 +4,7 @@ namespace
 {
 // Options that are followed by a value.
 const juce::StringArray valueOptions { "block", "state", "save-state", "seconds", "seed", "rate", "id", "value", "text", "channels", "in-channels", "out-channels" };
-const juce::StringArray flagOptions { "json", "random-blocks", "offline", "compensate" };
+const juce::StringArray flagOptions { "json", "random-blocks", "offline", "compensate", "realtime" };
 } // namespace
 
 juce::String HostOptions::getValue (const juce::String& name, const juce::String& fallback) const
@@ -40,6 +40,15 @@ bool HostOptions::parse (const juce::StringArray& args, HostOptions& result, juc
                     return false;
                 }
                 result.sets.add (args[++i]);
+            }
+            else if (name == "at")
+            {
+                if (i + 1 >= args.size() || ! args[i + 1].contains (":") || ! args[i + 1].contains ("="))
+                {
+                    error = "--at needs SECONDS:ID=VALUE";
+                    return false;
+                }
+                result.timedSets.add (args[++i]);
             }
             else if (valueOptions.contains (name))
             {

@@ -9,6 +9,7 @@ struct HostOptions
     juce::String bundle;
     juce::StringArray positional;
     juce::StringArray sets;        // every --set ID=VALUE, in order
+    juce::StringArray timedSets;   // every --at SECONDS:ID=VALUE, in order
     juce::StringPairArray values;  // options that take a value, by name without dashes
     juce::StringArray flags;       // options without a value
 

@@ -24,13 +24,15 @@ bool HostSession::setParameterPlain (juce::AudioPluginInstance& plugin, const ju
         return false;
     }
 
-    if (! valueText.containsOnly ("0123456789+-.eE") || valueText.isEmpty())
+    // A number, optionally followed by the unit the parameter shows ("60%", "6.5k", "-3 dB").
+    const auto numberPart = valueText.initialSectionContainingOnly ("0123456789+-.eE");
+    if (numberPart.isEmpty() || ! numberPart.containsAnyOf ("0123456789"))
     {
         error = "not a number for " + id + ": " + valueText;
         return false;
     }
 
-    const auto plain = valueText.getDoubleValue();
+    const auto plain = numberPart.getDoubleValue();
     float normalised = 0.0f;
 
     if (parameter->isDiscrete() && parameter->getNumSteps() > 1)
@@ -42,8 +44,10 @@ bool HostSession::setParameterPlain (juce::AudioPluginInstance& plugin, const ju
     }
     else
     {
-        // A continuous parameter takes the plain value the way a user types it:
-        // through the plug-in's own text parsing.
+        // A continuous parameter takes the value the way a user types it into
+        // the host's field, read by the plug-in's own text parsing: in the
+        // units the parameter shows ("-6" dB, "60%" for an amount, "6.5k" Hz).
+        // VST3 carries no other route from a plain value to the host's 0..1.
         normalised = parameter->getValueForText (valueText);
     }
 
@@ -99,6 +103,20 @@ void HostSession::prepare()
 {
     instance->setRateAndBufferSizeDetails (rate, maxBlock);
     instance->prepareToPlay (rate, maxBlock);
+    settle();
+}
+
+void HostSession::settle()
+{
+    // A VST3 plug-in announces its latency after activation through an
+    // asynchronous restart request; run the message loop until it arrived.
+    const auto before = instance->getLatencySamples();
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        if (instance->getLatencySamples() != before)
+            break;
+    }
 }
 
 void HostSession::process (juce::AudioBuffer<float>& buffer)

@@ -30,6 +30,10 @@ public:
     // Prepares with the given rate and block size.
     void prepare();
 
+    // Runs the message loop briefly so the plug-in's pending notifications
+    // (latency changes) reach the host.
+    void settle();
+
     // Processes one block in place and advances the transport.
     void process (juce::AudioBuffer<float>& buffer);
 

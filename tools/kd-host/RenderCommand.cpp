@@ -134,8 +134,24 @@ int runRenderCommand (const HostOptions& options)
     Levels inLevels, outLevels;
     inLevels.add (input, 0, length);
 
+    // Parameter changes at given times, as automation a DAW would send.
+    struct TimedSet
+    {
+        juce::int64 sample;
+        juce::String assignment;
+    };
+    std::vector<TimedSet> timedSets;
+    for (const auto& item : options.timedSets)
+        timedSets.push_back ({ (juce::int64) (item.upToFirstOccurrenceOf (":", false, false).getDoubleValue() * rate),
+                               item.fromFirstOccurrenceOf (":", false, false) });
+    size_t nextTimedSet = 0;
+    const bool realtime = options.hasFlag ("realtime");
+
     for (int position = 0; position < total;)
     {
+        while (nextTimedSet < timedSets.size() && timedSets[nextTimedSet].sample <= position)
+            if (! HostSession::setParameterPlain (plugin, timedSets[nextTimedSet++].assignment, error))
+                return fail (error);
         const int size = juce::jmin (total - position, randomBlocks ? 1 + random.nextInt (block) : block);
         work.setSize (channels, size, false, false, true);
 
@@ -161,6 +177,11 @@ int runRenderCommand (const HostOptions& options)
         }
 
         position += size;
+
+        // With --realtime the render takes as long as the audio lasts and the
+        // message loop runs meanwhile, so the plug-in's timers work as in a DAW.
+        if (realtime)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) (1000.0 * size / rate)));
     }
 
     outLevels.add (output, 0, length);
@@ -182,6 +203,7 @@ int runRenderCommand (const HostOptions& options)
               << "channels: " << channels << "\n"
               << "samples: " << length << "\n"
               << "latency: " << latency << "\n"
+              << "latency_end: " << plugin.getLatencySamples() << "\n"
               << "tail: " << plugin.getTailLengthSeconds() << "\n"
               << "peak_in_db: " << inLevels.peakDb() << "\n"
               << "rms_in_db: " << inLevels.rmsDb() << "\n"

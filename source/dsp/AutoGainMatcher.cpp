@@ -1,0 +1,118 @@
+#include "dsp/AutoGainMatcher.h"
+
+#include <cmath>
+
+double meanSquare (const juce::AudioBuffer<float>& block) noexcept
+{
+    const auto channels = block.getNumChannels();
+    const auto n = block.getNumSamples();
+
+    if (channels <= 0 || n <= 0)
+        return 0.0;
+
+    double sum = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* data = block.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = data[i];
+            if (! std::isfinite (x))
+                return 0.0;
+            sum += x * x;
+        }
+    }
+
+    if (! std::isfinite (sum))
+        return 0.0;
+
+    return sum / ((double) n * (double) channels);
+}
+
+void AutoGainMatcher::reset (double newSampleRate) noexcept
+{
+    sampleRate = std::max (newSampleRate, 1.0);
+    inputMeanSquare = 0.0;
+    outputMeanSquare = 0.0;
+    measuredInput = 0.0;
+    gain = 1.0f;
+    primed = false;
+}
+
+namespace
+{
+double limitToLinear (float db)
+{
+    // A limit at or below -100 dB counts as silence.
+    return db <= -100.0f ? 0.0 : std::pow (10.0, (double) db / 20.0);
+}
+} // namespace
+
+void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) noexcept
+{
+    const auto n = block.getNumSamples();
+    const double blockSeconds = (double) std::max (n, 1) / std::max (sampleRate, 1.0);
+
+    double target = 1.0;
+    double tau = 0.05;
+
+    if (enabled)
+    {
+        double out = meanSquare (block);
+        double in = measuredInput;
+
+        if (in > 1.0e-8 && out > 1.0e-8)
+        {
+            const auto k = std::exp (-blockSeconds / measureTime);
+            if (primed)
+            {
+                in = k * inputMeanSquare + (1.0 - k) * in;
+                out = k * outputMeanSquare + (1.0 - k) * out;
+            }
+            else
+            {
+                primed = true;
+            }
+
+            inputMeanSquare = in;
+            outputMeanSquare = out;
+
+            target = std::sqrt (in / std::max (out, 1.0e-12));
+            target = juce::jlimit (limitToLinear (-maxCutDb), limitToLinear (maxBoostDb), target);
+        }
+        else
+        {
+            target = gain; // silence in or out freezes the gain
+        }
+
+        tau = (double) gain > target ? fallTime : riseTime;
+    }
+    else
+    {
+        primed = false;
+        inputMeanSquare = 0.0;
+        outputMeanSquare = 0.0;
+    }
+
+    const auto h = std::exp (-blockSeconds / std::max (tau, 1.0e-9));
+    const auto oldGain = gain;
+    const auto newGain = (float) ((1.0 - h) * target + h * (double) gain);
+
+    if ((std::abs (oldGain - 1.0f) > 1.0e-5f || std::abs (newGain - 1.0f) > 1.0e-5f) && ! block.hasBeenCleared() && n > 0)
+    {
+        const auto step = (newGain - oldGain) / (float) n;
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* data = block.getWritePointer (ch);
+            auto g = oldGain;
+            for (int i = 0; i < n; ++i)
+            {
+                data[i] *= g;
+                g += step;
+            }
+        }
+    }
+
+    measuredInput = 0.0;
+    gain = newGain;
+}

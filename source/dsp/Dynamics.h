@@ -1,0 +1,118 @@
+#pragma once
+
+#include "dsp/BiquadFilter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
+
+// Static compressor curve with a quadratic soft knee. All values in dB; the
+// result is the gain change (0 or negative) for a detector level.
+float dynamicsGainCurve (float level, float threshold, float ratio, float knee) noexcept;
+
+// The two-stage compressor of a path chain: a fast peak stage and a slow level
+// stage run per sample in a chosen order, each with threshold, ratio, soft
+// knee, attack, program-dependent release and a reduction-dependent soft
+// saturation, followed by a parallel dry/wet mix. It also produces the meter
+// values the editor shows. Make-up gain is a separate step (DynamicsMakeup).
+class Dynamics
+{
+public:
+    enum Style
+    {
+        styleLow = 0,
+        styleStudio = 1,
+        styleHot = 2
+    };
+
+    Dynamics() = default;
+
+    // Message thread, processing stopped: sizes everything for the chain's spec.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Audio thread, every chunk. Argument order follows the block road's call;
+    // values are clamped here and the continuous ones smoothed.
+    void setParameters (int style, bool peakOn, bool levelOn, float peakAmount, float levelAmount, float mix,
+                        float peakRatio, float levelRatio, float peakAttackMs, float peakReleaseMs,
+                        float levelAttackMs, float levelReleaseMs, bool peakFirst) noexcept;
+
+    // Audio thread: processes the block in place (at most the prepared channels).
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Peak ratio choices: below 6 -> 4, below 10 -> 8, below 16 -> 12, else 20.
+    static float snapPeakRatio (float ratio) noexcept;
+    static float clampLevelRatio (float ratio) noexcept { return juce::jlimit (2.0f, 5.0f, ratio); }
+
+    // Meter values for the editor (dB): peak, level and total reduction in
+    // -30..0, input level in -100..0, average total reduction in -30..0.
+    float getPeakReductionOut() const noexcept { return peakReductionOut; }
+    float getLevelReductionOut() const noexcept { return levelReductionOut; }
+    float getInputLevelOut() const noexcept { return inputLevelOut; }
+    float getTotalReductionOut() const noexcept { return totalReductionOut; }
+    float getAverageReductionOut() const noexcept { return averageReductionOut; }
+
+    // Current gain reductions of the two stages (dB, 0 or below).
+    float getPeakReduction() const noexcept { return peakReduction; }
+    float getLevelReduction() const noexcept { return levelReduction; }
+
+    // Copies every running value (detectors, reductions, smoothers, meters)
+    // from another prepared instance of the same spec, without allocating.
+    // Lets a chain fork the stage, e.g. for a placement crossfade.
+    void copyStateFrom (const Dynamics& other) noexcept;
+
+private:
+    void updateStyleTargets() noexcept;
+    void processPeakStage (float* const* channels, int numChannels, int index) noexcept;
+    void processLevelStage (float* const* channels, int numChannels, int index) noexcept;
+    void writeMeterOutputs() noexcept;
+
+    struct BlockCoefficients
+    {
+        float peakThreshold = 0.0f, peakRatio = 8.0f, levelThreshold = 0.0f, levelRatio = 3.0f;
+        float peakPush = 0.0f, levelPush = 0.0f;
+        float peakAttack = 0.0f, peakReleaseFast = 0.0f, peakReleaseSlow = 0.0f;
+        float levelAttack = 0.0f, levelRelease = 0.0f, levelReleaseFast = 0.0f, levelReleaseSlow = 0.0f;
+        float decay = 0.0f, levelMeanSquare = 0.0f, sustainStep = 0.0f;
+        float peakKnee = 0.0f, levelKnee = 0.0f, peakDrive = 0.0f, levelDrive = 0.0f;
+        bool peakActive = false, levelActive = false;
+        float lowestPeak = 0.0f, lowestLevel = 0.0f;
+    };
+
+    static constexpr float emphasisCoefficientNumerator = 26389.44f; // 2 pi x 4200 Hz
+    static constexpr float level90CoefficientNumerator = 565.488f;   // 2 pi x 90 Hz
+    static constexpr double sideChainHighPassHz = 95.0;
+
+    double sampleRate = 44100.0;
+    int numChannels = 1;
+    int maximumBlock = 512;
+
+    bool peakOn = true, levelOn = true, peakFirst = true;
+    float peakAmount = 0.0f, levelAmount = 0.0f;
+    float peakRatio = 8.0f, levelRatio = 3.0f;
+    int style = styleStudio;
+
+    std::vector<BiquadFilter> sideChainHighPass;
+    std::vector<float> peakEmphasisStates, levelLowPassStates, level90States, levelMeanSquares;
+    float peakEmphasisCoefficient = 0.0f, level4200Coefficient = 0.0f, level90Coefficient = 0.0f;
+
+    float peakReduction = 0.0f, levelReduction = 0.0f;
+    int peakHold = 0, peakHoldLength = 1;
+    float lastPeakTarget = 0.0f;
+    float levelSustain = 0.0f;
+
+    juce::AudioBuffer<float> dryBuffer;
+
+    juce::SmoothedValue<float> peakThresholdSmoothed, peakRatioSmoothed, peakAttackSmoothed, peakReleaseSmoothed,
+        levelThresholdSmoothed, levelRatioSmoothed, levelAttackSmoothed, levelReleaseSmoothed, mixSmoothed,
+        peakPushSmoothed, levelPushSmoothed;
+
+    float peakMeter = 0.0f, levelMeter = 0.0f, averageMeter = 0.0f, inputLevel = -100.0f;
+    float peakReductionOut = 0.0f, levelReductionOut = 0.0f, inputLevelOut = -100.0f, totalReductionOut = 0.0f,
+          averageReductionOut = 0.0f;
+
+    BlockCoefficients k;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dynamics)
+};

@@ -1,0 +1,721 @@
+#include "dsp/EqModule.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace EqBandCoefficients;
+
+// Colour macros: Warmth, Honey, Bite, Silk.
+struct ColourMacro
+{
+    int type;         // filter of the boost
+    float centreHz;
+    float q;
+    float weightDb;   // largest boost is weight x 1.75 dB
+};
+
+constexpr std::array<ColourMacro, EqModule::numColourMacros> colourMacros { {
+    { lowShelf, 180.0f, 0.72f, 6.5f },
+    { bell, 820.0f, 0.78f, 5.8f },
+    { bell, 3200.0f, 0.84f, 6.2f },
+    { highShelf, 10500.0f, 0.62f, 7.5f },
+} };
+
+// How strongly each macro's amount drives the "Dirty" saturation.
+constexpr std::array<float, EqModule::numColourMacros> dirtyWeights { 0.095f, 0.086f, 0.066f, 0.046f };
+
+constexpr float toneRangeDb = 12.0f;        // tone gains are -1..1 of this
+constexpr float amountThreshold = 0.001f;   // an amount is active above this
+constexpr float bandRunThresholdDb = 0.1f;  // bands and cuts run beyond this many dB
+constexpr float quietLevelDb = -58.0f;      // detectors act only above this wideband level
+constexpr float levelFloorDb = -90.0f;
+constexpr float centreChangeEpsilon = 1.1920929e-7f; // float epsilon
+constexpr float deltaGain = 0.25118864f;    // 10^(-0.6): the delta is heard 12 dB down
+constexpr int dryCopyBlocks = 4;            // dryCopy holds up to 4 x maxBlockSize samples
+
+float decibels (float y) noexcept
+{
+    return y > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (y)) : levelFloorDb;
+}
+
+// dB of the square root of a mean square.
+float meanSquareDecibels (float e) noexcept
+{
+    return e > 0.0f ? juce::jmax (levelFloorDb, 10.0f * std::log10 (e)) : levelFloorDb;
+}
+
+float decibelsToGain (float db) noexcept
+{
+    return std::exp (db * 0.11512925f); // ln(10) / 20
+}
+
+float coefficient (double sampleRate, double seconds) noexcept
+{
+    return (float) std::exp (-1.0 / (sampleRate * seconds));
+}
+
+void updateEnvelope (float& envelope, float y, float attack, float release) noexcept
+{
+    const auto p = y * y;
+    envelope = p > envelope ? (1.0f - attack) * p + attack * envelope
+                            : (1.0f - release) * p + release * envelope;
+}
+
+// Soft knee 6 dB wide around 0.
+float knee (float v) noexcept
+{
+    if (v > 3.0f)
+        return v;
+
+    if (v > -3.0f)
+        return (v + 3.0f) * (v + 3.0f) / 12.0f;
+
+    return 0.0f;
+}
+
+void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
+{
+    value.setCurrentAndTargetValue (value.getTargetValue());
+}
+} // namespace
+
+//==============================================================================
+void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    numChannels = juce::jmax (1, (int) spec.numChannels); // detectors always need channel 0
+    maxBlockSize = (int) spec.maximumBlockSize;
+
+    for (auto* gain : { &bodyGainDb, &clarityGainDb, &airGainDb })
+    {
+        gain->reset (sampleRate, 0.02);
+        jumpToTarget (*gain);
+    }
+
+    for (auto* amount : { &mudAmount, &boxAmount })
+    {
+        amount->reset (sampleRate, 0.05);
+        jumpToTarget (*amount);
+    }
+
+    for (auto& amount : colourAmounts)
+    {
+        amount.reset (sampleRate, 0.12);
+        jumpToTarget (amount);
+    }
+
+    // Parametric bands fade in from 0 dB after every prepare.
+    for (auto& gain : bandGainDb)
+    {
+        gain.reset (sampleRate, 0.02);
+        gain.setCurrentAndTargetValue (0.0f);
+    }
+
+    bodyFilters.prepare (numChannels, makePeak (sampleRate, bodyHz, bodyQ, 1.0f));
+    clarityFilters.prepare (numChannels, makePeak (sampleRate, clarityHz, clarityQ, 1.0f));
+    airFilters.prepare (numChannels, makeHighShelf (sampleRate, airHz, airQ, 1.0f));
+
+    for (auto& filters : bandFilters)
+        filters.prepare (numChannels, makePeak (sampleRate, 1000.0f, 1.0f, 1.0f));
+
+    // The bands keep their settings across a prepare, but their filters were
+    // just reset to unity: design them again at the next block, or a band left
+    // on at 0 dB (a Low Cut, say) would stop filtering.
+    bandsChanged = true;
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+    {
+        const auto& macro = colourMacros[m];
+        colourFilters[m].prepare (numChannels, makePeak (sampleRate, macro.centreHz, macro.q, 1.0f));
+        colourDetectors[m].prepare (numChannels, makeBandPass (sampleRate, macro.centreHz,
+                                                               juce::jlimit (0.45f, 1.8f, 0.8f * macro.q)));
+    }
+
+    mudCutFilters.prepare (numChannels, makePeak (sampleRate, mudHz, cleanupQ, 1.0f));
+    boxCutFilters.prepare (numChannels, makePeak (sampleRate, boxHz, cleanupQ, 1.0f));
+    mudDetector.prepare (numChannels, makeBandPass (sampleRate, mudHz, 0.8f));
+    boxDetector.prepare (numChannels, makeBandPass (sampleRate, boxHz, 0.8f));
+    mudCutEngaged = boxCutEngaged = false;
+
+    mudEnvelope = boxEnvelope = widebandEnvelope = 0.0f;
+    colourEnvelopes.fill (0.0f);
+    mudGain = boxGain = 1.0f;
+    colourGains.fill (1.0f);
+
+    dryCopy.setSize (juce::jmax (1, numChannels), juce::jmax (1, dryCopyBlocks * maxBlockSize));
+    dryCopy.clear();
+    dryCopyLength = 0;
+
+    cleanupCapture.prepare (sampleRate);
+
+    updateToneFilters();
+    updateCleanupCentres();
+}
+
+//==============================================================================
+void EqModule::setEqVoiceRange (float rangeIndexOverThree) noexcept
+{
+    const auto v = juce::jlimit (0.0f, 1.0f, rangeIndexOverThree);
+
+    if (std::abs (v - voiceRange) <= 0.0005f)
+        return;
+
+    voiceRange = v;
+
+    // A new voice range replaces any learned centres.
+    if (useLearnedCentres.exchange (false))
+        forceCleanupUpdate.store (true);
+}
+
+void EqModule::setEqCleanupTune (float octaves) noexcept
+{
+    const auto t = juce::jlimit (-1.0f, 1.0f, octaves);
+
+    if (std::abs (t - cleanupTune) > 0.0005f)
+        cleanupTune = t;
+}
+
+void EqModule::setEqCleanupOffsets (float mudOctaves, float boxOctaves) noexcept
+{
+    mudOffset = juce::jlimit (-10.0f, 10.0f, mudOctaves);
+    boxOffset = juce::jlimit (-10.0f, 10.0f, boxOctaves);
+}
+
+void EqModule::setEqToneGains (float body, float clarity, float air) noexcept
+{
+    bodyGainDb.setTargetValue (juce::jlimit (-1.0f, 1.0f, body) * toneRangeDb);
+    clarityGainDb.setTargetValue (juce::jlimit (-1.0f, 1.0f, clarity) * toneRangeDb);
+    airGainDb.setTargetValue (juce::jlimit (-1.0f, 1.0f, air) * toneRangeDb);
+}
+
+void EqModule::setEqToneFrequencies (float newBodyHz, float newClarityHz, float newAirHz) noexcept
+{
+    bodyHz = juce::jlimit (50.0f, 250.0f, newBodyHz);
+    clarityHz = juce::jlimit (1000.0f, 6000.0f, newClarityHz);
+    airHz = juce::jlimit (6000.0f, 16000.0f, newAirHz);
+}
+
+void EqModule::setEqToneQs (float newBodyQ, float newClarityQ, float newAirQ) noexcept
+{
+    bodyQ = juce::jlimit (0.3f, 3.0f, newBodyQ);
+    clarityQ = juce::jlimit (0.3f, 3.0f, newClarityQ);
+    airQ = juce::jlimit (0.3f, 3.0f, newAirQ);
+}
+
+void EqModule::setEqToneTypes (int newBodyType, int newClarityType, int newAirType) noexcept
+{
+    bodyType = juce::jlimit (0, 4, newBodyType);
+    clarityType = juce::jlimit (0, 4, newClarityType);
+    airType = juce::jlimit (0, 4, newAirType);
+}
+
+void EqModule::setEqCleanupBands (float mud, float box, float q) noexcept
+{
+    mudAmount.setTargetValue (juce::jlimit (0.0f, 1.0f, mud));
+    boxAmount.setTargetValue (juce::jlimit (0.0f, 1.0f, box));
+
+    const auto newQ = juce::jlimit (0.4f, 3.5f, q);
+
+    if (std::abs (newQ - cleanupQ) > 0.001f)
+    {
+        cleanupQ = newQ;
+        cleanupQChanged = true;
+        analysisDefaultQ.store (newQ, std::memory_order_relaxed);
+    }
+}
+
+void EqModule::setEqColour (float warmth, float honey, float bite, float silk, int character) noexcept
+{
+    const std::array<float, numColourMacros> amounts { warmth, honey, bite, silk };
+
+    for (size_t m = 0; m < amounts.size(); ++m)
+        colourAmounts[m].setTargetValue (juce::jlimit (0.0f, 1.0f, amounts[m]));
+
+    colourCharacter = juce::jlimit (0, 1, character);
+}
+
+void EqModule::setEqBand (int index, bool on, float freqHz, float gainDb, float q, int type) noexcept
+{
+    if (index < 0 || index >= numBands)
+        return;
+
+    const auto f = juce::jlimit (20.0f, 20000.0f, freqHz);
+    const auto g = juce::jlimit (-18.0f, 18.0f, gainDb);
+    const auto newQ = juce::jlimit (0.1f, 10.0f, q);
+    const auto t = juce::jlimit (0, 4, type);
+    auto& band = bands[(size_t) index];
+
+    if (band.on != on || band.type != t || std::abs (band.freqHz - f) > 0.1f
+        || std::abs (band.gainDb - g) > 0.01f || std::abs (band.q - newQ) > 0.001f)
+    {
+        band = { on, f, g, newQ, t };
+        bandsChanged = true;
+    }
+
+    bandGainDb[(size_t) index].setTargetValue (on ? g : 0.0f);
+}
+
+//==============================================================================
+void EqModule::updateToneFilters() noexcept
+{
+    bodyFilters.setCoefficients (makeBand (bodyType, bodyHz, bodyQ, bodyGainDb.getCurrentValue(), sampleRate));
+    clarityFilters.setCoefficients (makeBand (clarityType, clarityHz, clarityQ, clarityGainDb.getCurrentValue(), sampleRate));
+    airFilters.setCoefficients (makeBand (airType, airHz, airQ, airGainDb.getCurrentValue(), sampleRate));
+
+    toneDesigns[0] = { bodyHz, bodyQ, bodyType };
+    toneDesigns[1] = { clarityHz, clarityQ, clarityType };
+    toneDesigns[2] = { airHz, airQ, airType };
+}
+
+bool EqModule::toneDesignsChanged() const noexcept
+{
+    const auto differs = [] (const ToneDesign& made, float hz, float q, int type)
+    {
+        return made.hz != hz || made.q != q || made.type != type;
+    };
+
+    return differs (toneDesigns[0], bodyHz, bodyQ, bodyType)
+        || differs (toneDesigns[1], clarityHz, clarityQ, clarityType)
+        || differs (toneDesigns[2], airHz, airQ, airType);
+}
+
+void EqModule::updateBandFilters() noexcept
+{
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        const auto& band = bands[i];
+        bandFilters[i].setCoefficients (makeBand (band.type, band.freqHz, band.q, bandGainDb[i].getCurrentValue(), sampleRate));
+    }
+}
+
+void EqModule::updateCleanupCentres() noexcept
+{
+    float mudBase, boxBase;
+
+    if (useLearnedCentres.load (std::memory_order_acquire))
+    {
+        mudBase = learnedMudHz.load (std::memory_order_relaxed);
+        boxBase = learnedBoxHz.load (std::memory_order_relaxed);
+    }
+    else
+    {
+        // "Vocal" 150/700 Hz up to "Wide" 350/900 Hz.
+        mudBase = 150.0f + 200.0f * voiceRange;
+        boxBase = 700.0f + 200.0f * voiceRange;
+    }
+
+    const auto tune = std::exp2 (cleanupTune);
+    display.mudBaseHz = tune * mudBase;
+    display.boxBaseHz = tune * boxBase;
+
+    mudHz = juce::jlimit (20.0f, 20000.0f, tune * mudBase * std::exp2 (mudOffset));
+    boxHz = juce::jlimit (20.0f, 20000.0f, tune * boxBase * std::exp2 (boxOffset));
+    display.mudHz = mudHz;
+    display.boxHz = boxHz;
+
+    const auto detectorQ = juce::jlimit (0.45f, 2.2f, 0.8f * cleanupQ);
+    const auto cutQ = juce::jlimit (0.4f, 3.5f, cleanupQ);
+
+    // The designs limit the frequency below Nyquist, so an offset that pushes
+    // a centre past it at a low rate still gives stable filters.
+    mudDetector.setCoefficients (makeBandPass (sampleRate, mudHz, detectorQ));
+    boxDetector.setCoefficients (makeBandPass (sampleRate, boxHz, detectorQ));
+    mudCutFilters.setCoefficients (makePeak (sampleRate, mudHz, cutQ, 1.0f));
+    boxCutFilters.setCoefficients (makePeak (sampleRate, boxHz, cutQ, 1.0f));
+    mudCutEngaged = boxCutEngaged = false;
+}
+
+//==============================================================================
+void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    captureCleanupAutoInput (buffer);
+
+    const auto n = buffer.getNumSamples();
+    const auto prepared = mudDetector.getNumChannels() > 0;
+
+    if (n <= 0 || buffer.getNumChannels() <= 0 || ! prepared)
+        return;
+
+    // Tone gains move in block-sized steps.
+    const auto toneMoving = bodyGainDb.isSmoothing() || clarityGainDb.isSmoothing() || airGainDb.isSmoothing();
+    bodyGainDb.skip (n);
+    clarityGainDb.skip (n);
+    airGainDb.skip (n);
+
+    if (toneMoving || toneDesignsChanged())
+        updateToneFilters();
+
+    // Cleanup centres.
+    const auto forced = forceCleanupUpdate.exchange (false, std::memory_order_acq_rel);
+
+    if (forced || cleanupQChanged
+        || std::abs (appliedVoiceRange - voiceRange) > centreChangeEpsilon
+        || std::abs (appliedTune - cleanupTune) > centreChangeEpsilon
+        || std::abs (appliedMudOffset - mudOffset) > centreChangeEpsilon
+        || std::abs (appliedBoxOffset - boxOffset) > centreChangeEpsilon)
+    {
+        appliedVoiceRange = voiceRange;
+        appliedTune = cleanupTune;
+        appliedMudOffset = mudOffset;
+        appliedBoxOffset = boxOffset;
+        cleanupQChanged = false;
+        updateCleanupCentres();
+    }
+
+    processToneBands (buffer, n);
+    processParametricBands (buffer, n);
+    processColour (buffer, n);
+
+    if (! cleanupMode)
+    {
+        display.mudCutDb = 0.0f;
+        display.boxCutDb = 0.0f;
+        return;
+    }
+
+    if (cleanupDeltaActive)
+    {
+        dryCopyLength = juce::jmin (n, dryCopy.getNumSamples());
+        const auto channels = juce::jmin (buffer.getNumChannels(), dryCopy.getNumChannels());
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (buffer.hasBeenCleared())
+                dryCopy.clear (ch, 0, dryCopyLength);
+            else
+                dryCopy.copyFrom (ch, 0, buffer, ch, 0, dryCopyLength);
+        }
+    }
+
+    processCleanup (buffer, n);
+}
+
+void EqModule::processToneBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // A band runs only while its gain is away from 0 dB, so a Low/High Cut
+    // tone band filters only while its gain is above 0.1 dB in size.
+    if (std::abs (bodyGainDb.getCurrentValue()) > bandRunThresholdDb)
+        bodyFilters.process (buffer, numSamples);
+
+    if (std::abs (clarityGainDb.getCurrentValue()) > bandRunThresholdDb)
+        clarityFilters.process (buffer, numSamples);
+
+    if (std::abs (airGainDb.getCurrentValue()) > bandRunThresholdDb)
+        airFilters.process (buffer, numSamples);
+}
+
+void EqModule::processParametricBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // The gains advance first and the filters are designed from the values
+    // reached, so the last step of a fade lands exactly on its target.
+    auto moving = bandsChanged;
+
+    for (auto& gain : bandGainDb)
+    {
+        moving = moving || gain.isSmoothing();
+        gain.skip (numSamples);
+    }
+
+    if (moving)
+    {
+        updateBandFilters();
+        bandsChanged = false;
+    }
+
+    for (size_t i = 0; i < bands.size(); ++i)
+        if (bands[i].on || std::abs (bandGainDb[i].getCurrentValue()) >= bandRunThresholdDb)
+            bandFilters[i].process (buffer, numSamples);
+}
+
+void EqModule::clearColourDisplay() noexcept
+{
+    colourMaxBoostSmoothed = 0.0f;
+    colourBandDbSmoothed.fill (0.0f);
+    display.colourMaxBoostDb = 0.0f;
+    display.warmthDb = display.honeyDb = display.biteDb = display.silkDb = 0.0f;
+}
+
+void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    auto anyActive = false;
+
+    for (const auto& amount : colourAmounts)
+        anyActive = anyActive || amount.isSmoothing() || amount.getCurrentValue() > amountThreshold
+                    || amount.getTargetValue() > amountThreshold;
+
+    if (! anyActive)
+    {
+        clearColourDisplay();
+        return;
+    }
+
+    const auto attack = coefficient (sampleRate, 0.045);
+    const auto release = coefficient (sampleRate, 0.320);
+    const auto glide = coefficient (sampleRate, 0.140);
+    const auto* detectorInput = buffer.getReadPointer (0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = detectorInput[i];
+        updateEnvelope (widebandEnvelope, x, attack, release);
+        const auto level = meanSquareDecibels (widebandEnvelope);
+        const auto loud = level > quietLevelDb;
+
+        for (size_t m = 0; m < colourMacros.size(); ++m)
+        {
+            const auto amount = colourAmounts[m].getNextValue();
+            auto& envelope = colourEnvelopes[m];
+            auto& gain = colourGains[m];
+
+            if (amount <= amountThreshold || ! loud)
+            {
+                envelope *= release;
+                gain = glide * gain + (1.0f - glide);
+                continue;
+            }
+
+            updateEnvelope (envelope, colourDetectors[m].processSample (0, x), attack, release);
+
+            // The band's level relative to the whole signal decides how much it lacks.
+            const auto h = meanSquareDecibels (envelope) - level;
+            float need;
+
+            switch (m)
+            {
+                case 0:  need = (5.0f - h) / 7.0f; break;
+                case 1:  need = (3.5f - h) / 6.0f; break;
+                case 2:  need = (2.5f - h) / 7.0f; break;
+                default: need = (0.5f - h) * 0.125f; break;
+            }
+
+            need = juce::jlimit (0.0f, 1.0f, need);
+            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
+            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * std::pow (amount, 0.48f) * presence;
+            gain = (1.0f - glide) * decibelsToGain (boostDb) + glide * gain;
+        }
+    }
+
+    for (auto& detector : colourDetectors)
+        detector.snapToZero();
+
+    std::array<float, numColourMacros> boosts {};
+    auto maxBoost = 0.0f;
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+    {
+        const auto& macro = colourMacros[m];
+        const auto boost = colourGains[m] > 0.0f ? juce::jmax (0.0f, 20.0f * std::log10 (colourGains[m])) : 0.0f;
+        const auto factor = decibelsToGain (boost);
+        boosts[m] = boost;
+        maxBoost = juce::jmax (maxBoost, boost);
+
+        if (macro.type == lowShelf)
+            colourFilters[m].setCoefficients (makeLowShelf (sampleRate, macro.centreHz, macro.q, factor));
+        else if (macro.type == highShelf)
+            colourFilters[m].setCoefficients (makeHighShelf (sampleRate, macro.centreHz, macro.q, factor));
+        else
+            colourFilters[m].setCoefficients (makePeak (sampleRate, macro.centreHz, macro.q, factor));
+
+        colourFilters[m].process (buffer, numSamples);
+    }
+
+    if (colourCharacter == 1)
+    {
+        auto drive = 0.0f;
+        for (size_t m = 0; m < colourMacros.size(); ++m)
+            drive += dirtyWeights[m] * colourAmounts[m].getCurrentValue();
+
+        drive = juce::jlimit (0.0f, 1.0f, drive);
+
+        if (drive > amountThreshold)
+        {
+            const auto k = 1.0f + 2.2f * drive;
+            const auto normaliser = 1.0f / std::tanh (k);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            {
+                auto* data = buffer.getWritePointer (ch);
+                for (int i = 0; i < numSamples; ++i)
+                    data[i] += drive * (std::tanh (k * data[i]) * normaliser - data[i]);
+            }
+        }
+    }
+
+    const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.070));
+    const auto settle = [] (float v) { return v < 0.04f ? 0.0f : v; };
+
+    colourMaxBoostSmoothed = settle (b * colourMaxBoostSmoothed + (1.0f - b) * maxBoost);
+    display.colourMaxBoostDb = colourMaxBoostSmoothed;
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        colourBandDbSmoothed[m] = settle ((1.0f - b) * boosts[m] + b * colourBandDbSmoothed[m]);
+
+    display.warmthDb = colourBandDbSmoothed[0];
+    display.honeyDb = colourBandDbSmoothed[1];
+    display.biteDb = colourBandDbSmoothed[2];
+    display.silkDb = colourBandDbSmoothed[3];
+}
+
+void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto attack = coefficient (sampleRate, 0.010);
+    const auto release = coefficient (sampleRate, 0.085);
+    const auto glide = coefficient (sampleRate, 0.025);
+    const auto* detectorInput = buffer.getReadPointer (0);
+
+    // One dynamic cut: detector, envelope and smoothed gain. The cut deepens
+    // with the band's level relative to the whole signal (J) and with its
+    // absolute level (Z), and never exceeds 8.75 x sqrt(amount) + 0.25 dB.
+    const auto cutStep = [&] (float x, float amount, float level, float relativeOffset,
+                              EqFilterSet& detector, float& envelope, float& gain)
+    {
+        if (amount <= amountThreshold)
+        {
+            envelope *= release;
+            gain = (1.0f - glide) + glide * gain;
+            return;
+        }
+
+        updateEnvelope (envelope, detector.processSample (0, x), attack, release);
+        auto cut = 0.0f;
+
+        if (level > quietLevelDb)
+        {
+            const auto s = std::sqrt (amount);
+            const auto bandLevel = meanSquareDecibels (envelope);
+            const auto j = knee (bandLevel - level + relativeOffset + 7.0f * s);
+            const auto z = knee (bandLevel + 30.0f * s);
+            cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, 0.55f * 0.28f * z));
+        }
+
+        gain = (1.0f - glide) * decibelsToGain (-cut) + glide * gain;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = detectorInput[i];
+        const auto am = mudAmount.getNextValue();
+        const auto ab = boxAmount.getNextValue();
+        updateEnvelope (widebandEnvelope, x, attack, release);
+        const auto level = meanSquareDecibels (widebandEnvelope);
+
+        cutStep (x, am, level, 15.0f, mudDetector, mudEnvelope, mudGain);
+        cutStep (x, ab, level, 17.0f, boxDetector, boxEnvelope, boxGain);
+    }
+
+    mudDetector.snapToZero();
+    boxDetector.snapToZero();
+
+    // The cut depth changes once per block, at the value reached at its end.
+    const auto applyCut = [&] (float gain, float centreHz, EqFilterSet& filters, bool& engaged)
+    {
+        const auto g = gain > 0.0f ? juce::jmax (-96.0f, 20.0f * std::log10 (gain)) : -96.0f;
+
+        if (g < -bandRunThresholdDb)
+        {
+            filters.setCoefficients (makePeak (sampleRate, centreHz, cleanupQ, decibelsToGain (g)));
+            filters.process (buffer, numSamples);
+            engaged = true;
+        }
+        else if (engaged)
+        {
+            filters.setCoefficients (makePeak (sampleRate, centreHz, cleanupQ, 1.0f));
+            engaged = false;
+        }
+    };
+
+    applyCut (mudGain, mudHz, mudCutFilters, mudCutEngaged);
+    applyCut (boxGain, boxHz, boxCutFilters, boxCutEngaged);
+
+    const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.050));
+    const auto displayDb = [] (float gain, float amount)
+    {
+        return amount > amountThreshold ? juce::jmax (-60.0f, decibels (gain)) : 0.0f;
+    };
+    const auto settle = [] (float v) { return std::abs (v) < 0.05f ? 0.0f : v; };
+
+    mudCutDbSmoothed = settle ((1.0f - b) * displayDb (mudGain, mudAmount.getCurrentValue()) + b * mudCutDbSmoothed);
+    boxCutDbSmoothed = settle ((1.0f - b) * displayDb (boxGain, boxAmount.getCurrentValue()) + b * boxCutDbSmoothed);
+    display.mudCutDb = mudCutDbSmoothed;
+    display.boxCutDb = boxCutDbSmoothed;
+}
+
+void EqModule::processEqCleanupDelta (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+
+    if (! (active && cleanupMode && cleanupDeltaActive))
+    {
+        buffer.clear();
+        return;
+    }
+
+    const auto dryChannels = dryCopy.getNumChannels();
+    const auto length = juce::jmin (n, dryCopyLength);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch);
+
+        if (ch >= dryChannels)
+        {
+            juce::FloatVectorOperations::clear (out, n);
+            continue;
+        }
+
+        const auto* dry = dryCopy.getReadPointer (ch);
+
+        for (int i = 0; i < length; ++i)
+            out[i] = (dry[i] - out[i]) * deltaGain;
+
+        if (length < n)
+            juce::FloatVectorOperations::clear (out + length, n - length);
+    }
+}
+
+//==============================================================================
+void EqModule::captureCleanupAutoInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    cleanupCapture.captureBlock (buffer);
+}
+
+void EqModule::beginCleanupAutoListen()
+{
+    cleanupAnalyzer.invalidate();
+    cleanupCapture.beginListen();
+}
+
+CleanupAutoResult EqModule::runCleanupAutoAnalysis()
+{
+    if (cleanupCapture.takeCompletedRecording (analysisInput))
+        cleanupAnalyzer.analyse (analysisInput, sampleRate, analysisDefaultQ.load (std::memory_order_relaxed));
+
+    return cleanupAnalyzer.getResult();
+}
+
+void EqModule::applyCleanupAutoResult (float newMudHz, float newBoxHz, float tuneOctaves) noexcept
+{
+    const auto mud = juce::jlimit (120.0f, 430.0f, newMudHz);
+    const auto box = juce::jlimit (520.0f, 1250.0f, newBoxHz);
+    const auto tune = juce::jlimit (-1.0f, 1.0f, tuneOctaves);
+
+    if (useLearnedCentres.load()
+        && std::abs (mud - learnedMudHz.load()) <= 0.5f
+        && std::abs (box - learnedBoxHz.load()) <= 0.5f
+        && std::abs (tune - learnedTune.load()) <= 0.0005f)
+        return;
+
+    // Values first, then the flags the audio thread looks at.
+    learnedMudHz.store (mud);
+    learnedBoxHz.store (box);
+    learnedTune.store (tune);
+    useLearnedCentres.store (true, std::memory_order_release);
+    forceCleanupUpdate.store (true, std::memory_order_release);
+}
+
+void EqModule::resetCleanupAuto() noexcept
+{
+    cleanupCapture.stopListening();
+    cleanupAnalyzer.reset();
+}

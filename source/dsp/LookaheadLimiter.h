@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Feed-forward brick-wall limiter for the output stage.
+//
+// The level detector takes the largest of the newest sample and three
+// interpolated points between the two samples before it (4-point Lagrange), so
+// peaks between samples count too. A 3 dB soft knee around the (smoothed)
+// ceiling gives the target gain; the gain attacks in 0.2 ms, holds 2 ms and
+// releases at half the release time, slowing to three times the release time
+// once the limiting has lasted 20 ms. The signal runs through a delay of the
+// look-ahead, and the gain applied to each delayed sample is the minimum over
+// every gain computed while that sample was inside the delay, including the
+// instantaneous target of the sample itself: the gain is already down when a
+// peak leaves the delay, so gain reduction (not the final clamp) holds the
+// ceiling. Every output sample is still clamped to the ceiling as a last guard.
+class LookaheadLimiter
+{
+public:
+    static constexpr double maximumLookaheadSeconds = 0.005;
+    static constexpr float minimumGain = 0.0625f;       // -24 dB: below that only the clamp limits
+    static constexpr float minimumReportedDb = -48.0f;  // floor of the gain-reduction read-out
+
+    LookaheadLimiter();
+
+    // Message thread: sizes the delay and window for the rate and channel count
+    // and returns every running value to its start.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Audio thread: limits the first min(block, prepared) channels in place.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Setters, called by the block road every chunk.
+    void setOn (bool shouldBeOn) noexcept;
+    void setLive (bool isLiveMode) noexcept { live = isLiveMode; }
+    void setCeilingDb (float ceilingDb) noexcept;       // clamped to -12..0, ramped over 15 ms
+    void setReleaseMs (float releaseMs) noexcept;       // clamped to 20..500
+    void setLookaheadMs (float lookaheadMs) noexcept;   // clamped to 0..5
+
+    bool isOn() const noexcept { return on; }
+    bool isLive() const noexcept { return live; }
+    float getLookaheadMs() const noexcept { return lookaheadMs; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getMaximumLookaheadSamples() const noexcept { return maximumLookahead; }
+
+    // The delay the next block will apply, in samples: 0 when off or in LIVE,
+    // else the look-ahead time rounded to the nearest sample.
+    int getLatencySamples() const noexcept;
+
+    // Lowest window gain of the last block in dB (-48..0); 0 while off.
+    float getReportedReductionDb() const noexcept { return reportedReduction; }
+
+private:
+    struct WindowEntry
+    {
+        uint32_t time = 0;
+        float gain = 1.0f;
+    };
+
+    int computeLookaheadSamples() const noexcept;
+    void clearRunningState() noexcept;
+    float targetGainFor (float peak, float ceilingDb, float ceilingLevel) const noexcept;
+    float pushWindow (float gain, int lookahead) noexcept;
+
+    double sampleRate = 44100.0;
+    int channels = 2;
+    bool on = true;
+    bool live = false;
+    bool needsClear = false;
+    int maximumLookahead = 0;
+    int lookahead = 0;
+    float releaseMs = 100.0f;
+    float lookaheadMs = 2.0f;
+
+    juce::AudioBuffer<float> delayLines;
+    int writeIndex = 0;
+    int ringLength = 1;
+    uint32_t sampleCounter = 0; // wraps; only differences of times are compared
+
+    std::vector<WindowEntry> window;
+    int windowHead = 0;
+    int windowLength = 0;
+
+    std::vector<std::array<float, 4>> peakHistories;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ceiling;
+    float gain = 1.0f;
+    int hold = 0;
+    int limitingTime = 0;
+    float blockMinimum = 0.0f;
+    float reportedReduction = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookaheadLimiter)
+};

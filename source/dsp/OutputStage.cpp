@@ -1,0 +1,83 @@
+#include "dsp/OutputStage.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float levelFactorMinimum = 0.01f;  // -40 dB
+constexpr float levelFactorMaximum = 100.0f; // +40 dB
+constexpr float unityTolerance = 1.0e-4f;
+} // namespace
+
+void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    outputGain.prepare (spec);
+    limiter.prepare (spec);
+    reportedReduction = 0.0f;
+}
+
+void OutputStage::setOutputLevelDb (float levelDb) noexcept
+{
+    if (! std::isfinite (levelDb) || levelDb <= -100.0f)
+    {
+        levelFactor = levelFactorMinimum;
+        return;
+    }
+
+    levelFactor = juce::jlimit (levelFactorMinimum, levelFactorMaximum, std::pow (10.0f, levelDb / 20.0f));
+}
+
+int OutputStage::getLatencySamples() const noexcept
+{
+    return outputOn ? limiter.getLatencySamples() : 0;
+}
+
+void OutputStage::applyRamp (const juce::dsp::AudioBlock<float>& block, float from, float to) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+
+    if (numSamples == 0)
+        return;
+
+    const auto step = (to - from) / (float) numSamples;
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        auto g = from;
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            data[i] *= g;
+            g += step;
+        }
+    }
+}
+
+void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (outputOn)
+    {
+        auto mutableBlock = block;
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (mutableBlock));
+
+        if (std::abs (previousLevelFactor - 1.0f) > unityTolerance || std::abs (levelFactor - 1.0f) > unityTolerance)
+            applyRamp (block, previousLevelFactor, levelFactor);
+
+        previousLevelFactor = levelFactor;
+        limiter.process (block);
+    }
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            auto x = std::isfinite (data[i]) ? data[i] : 0.0f;
+            data[i] = outputOn ? juce::jlimit (-1.0f, 1.0f, x) : x;
+        }
+    }
+
+    reportedReduction = outputOn ? limiter.getReportedReductionDb() : 0.0f;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "dsp/clean/CleanGate.h"
+#include "dsp/clean/DeClicker.h"
+#include "dsp/clean/DeBreather.h"
+#include "dsp/clean/DeRoom.h"
+#include "dsp/clean/Denoiser.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct BreathAnalyzer;
+struct ClickAnalyzer;
+
+// The cleanup stage of the voice chain, run on the base-rate block before
+// tuning. Its five stages always run in this order: de-click, denoise,
+// de-breath, de-room and the look-ahead gate, each only while its switch is on
+// for the chunk. Everything the stages remove is collected into one delta
+// signal, aligned with the cleaned output; it drives the activity meter and,
+// while Clean is auditioned, replaces the output. The module also gathers the
+// Clean status values that the engine copies into its telemetry.
+class CleanModule
+{
+public:
+    // Chain switches, rewritten before every chunk (see setStageEnables).
+    bool on = false;
+    bool live = false;
+    bool gateOn = false;
+    bool deroomOn = false;
+    bool denoiseOn = false;
+    bool declickOn = false;
+    bool debreathOn = false;
+    bool auditionDelta = false;
+
+    // What the switches are computed from, once per chunk.
+    struct EnableInputs
+    {
+        bool cleanOn = false;          // "cleanOn" >= 0.5
+        bool post = false;             // "mode" is not LIVE
+        int auditionSelector = 0;      // 1 = Clean audition
+        float gateAmount = 0.0f;
+        float deroomAmount = 0.0f;
+        float denoiseAmount = 0.0f;
+        float clickSensitivity = 0.0f;
+        float debreathAmount = 0.0f;
+        bool roomReady = false;        // analysis states are ready (3)
+        bool noiseReady = false;
+        bool breathReady = false;
+    };
+
+    // Status values, valid after process(); the engine copies them into its telemetry.
+    struct Status
+    {
+        float gateReductionDb = 0.0f;
+        float gateGain = 0.0f;
+        float denoiseReductionDb = 0.0f;
+        float deroomReductionDb = 0.0f;
+        float debreathReductionDb = 0.0f;
+        float cleanActivity = 0.0f;
+        float clickActivity = 0.0f;
+        int32_t clicksInBlock = 0;
+        bool debreathMapActive = false;
+        int64_t debreathPosition = -1;
+        int32_t breathRegionCount = 0;
+        int64_t breathFirstRegionStart = -1;
+        int64_t breathLastRegionEnd = -1;
+        float debreathPeakWeight = 0.0f;
+        int32_t breathSelfTest = -1;
+    };
+
+    // Stage indices of the delta delay rings: the latency-bearing stages after de-click.
+    enum DeltaStage
+    {
+        denoiseDeltaStage = 0,
+        debreathDeltaStage = 1,
+        deroomDeltaStage = 2,
+        gateDeltaStage = 3
+    };
+
+    CleanModule() = default;
+
+    // Sizes every buffer and ring and prepares the stages; returns the delta ring length.
+    int prepare (const juce::dsp::ProcessSpec& spec);
+
+    void setStageEnables (const EnableInputs& inputs) noexcept;
+
+    // The raw parameter values of one chunk; each goes to its stage's smoother.
+    void setCleanParameters (float gateAmount, float gateAttackMs, float gateReleaseMs, bool gateAuto,
+                             float deroomAmount, float deroomTailMs, float deroomPresence,
+                             float denoiseAmount, float denoiseSmoothMs, float denoisePresence,
+                             float clickSensitivity, float clickWindowMs,
+                             float debreathAmount, float debreathSensitivity) noexcept;
+
+    // The host sample position of this chunk, -1 when the host gives none or is
+    // stopped. A jump of the denoiser's position resets its noise profile.
+    void setTimelinePosition (int64_t position) noexcept;
+
+    // LIVE runs the gate without look-ahead.
+    void setLive (bool isLive) noexcept;
+
+    // Cleans the buffer in place; true when it now holds the audition signal
+    // (what Clean removed) instead of the cleaned audio.
+    bool process (juce::AudioBuffer<float>& buffer);
+
+    // Samples by which the enabled stages delay the signal.
+    int getLatencySamples() const noexcept;
+
+    const Status& getStatus() const noexcept { return status; }
+
+    void setClickAnalyzer (const ClickAnalyzer* analyzer) noexcept { deClicker.setClickAnalyzer (analyzer); }
+    void setBreathAnalyzer (const BreathAnalyzer* analyzer) noexcept { deBreather.setBreathAnalyzer (analyzer); }
+    void setRoomAnalyzer (const RoomAnalyzer* analyzer) noexcept { deRoom.setRoomAnalyzer (analyzer); }
+    void setNoiseAnalyzer (const NoiseAnalyzer* analyzer) noexcept { denoiser.setNoiseAnalyzer (analyzer); }
+
+    DeClicker& getDeClicker() noexcept { return deClicker; }
+    CleanGate& getGate() noexcept { return gate; }
+
+private:
+    struct DeltaDelayRing
+    {
+        std::array<std::vector<float>, 2> channels;
+        std::array<int, 2> writePositions {};
+    };
+
+    void delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept;
+    float smoothActivity (float target, int numSamples) noexcept;
+    void updateMeters (const juce::dsp::AudioBlock<float>& block) noexcept;
+    float computeActivityTarget (int channels, int numSamples) const noexcept;
+
+    // The denoise, de-breath and de-room stages.
+    void prepareDenoiser (const juce::dsp::ProcessSpec& spec) { denoiser.prepare (spec); }
+    void prepareDeRoom (const juce::dsp::ProcessSpec& spec) { deRoom.prepare (spec); }
+    void prepareDeBreather (const juce::dsp::ProcessSpec& spec) { deBreather.prepare (spec); }
+    void attachDeltaToAnalysisStages (CleanDeltaBuffer* buffer)
+    {
+        denoiser.delta = buffer;
+        deBreather.delta = buffer;
+        deRoom.delta = buffer;
+    }
+    void runDenoiser (const juce::dsp::AudioBlock<float>& block) { denoiser.process (block); }
+    void runDeBreather (const juce::dsp::AudioBlock<float>& block) { deBreather.process (block); }
+    void runDeRoom (const juce::dsp::AudioBlock<float>& block) { deRoom.process (block); }
+    int denoiserLatency() const noexcept { return denoiser.getLatencySamples(); }
+    int deBreatherLatency() const noexcept { return deBreather.getLatencySamples(); }
+    int deRoomLatency() const noexcept { return deRoom.getLatencySamples(); }
+    void setDeBreatherUpstreamLatency (int samples) noexcept { deBreather.setUpstreamLatency (samples); }
+    void setDeRoomUpstreamLatency (int samples) noexcept { deRoom.setUpstreamLatency (samples); }
+    void setDenoiserParameters (float amount, float smoothingMs, float presence) noexcept
+    {
+        denoiser.setAmount (amount);
+        denoiser.setSmoothingMs (smoothingMs);
+        denoiser.setPresence (presence);
+    }
+    void setDeRoomParameters (float amount, float tailMs, float presence) noexcept
+    {
+        deRoom.setAmount (amount);
+        deRoom.setTailMs (tailMs);
+        deRoom.setPresence (presence);
+    }
+    void setDeBreatherParameters (float amount, float sensitivity) noexcept
+    {
+        deBreather.setAmount (amount);
+        deBreather.setSensitivity (sensitivity);
+    }
+    int64_t denoiserPosition() const noexcept { return denoiser.getTimelinePosition(); }
+    void setDenoiserPosition (int64_t position) noexcept { denoiser.setTimelinePosition (position); }
+    void resetDenoiserProfile() noexcept { denoiser.resetProfileState(); }
+    void setDeBreatherPosition (int64_t position) noexcept { deBreather.setTimelinePosition (position); }
+    void setDeRoomPosition (int64_t position) noexcept { deRoom.setTimelinePosition (position); }
+    float denoiserReductionDb() const noexcept { return denoiser.getReductionDb(); }
+    float deRoomReductionDb() const noexcept { return deRoom.getReductionDb(); }
+    float deBreatherDepthDb() const noexcept { return deBreather.getDepthDb(); }
+    bool deBreatherMapActive() const noexcept { return deBreather.isMapPathActive(); }
+    int64_t deBreatherBlockPosition() const noexcept { return deBreather.getBlockPosition(); }
+    float deBreatherPeakWeight() const noexcept { return deBreather.getPeakWeight(); }
+    const BreathAnalyzer* deBreatherAnalyzer() const noexcept { return deBreather.getBreathAnalyzer(); }
+
+    Status status;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> deltaBuffer;
+    std::array<DeltaDelayRing, 4> deltaDelayRings;
+    double sampleRate = 44100.0;
+    float activity = 0.0f;
+
+    DeClicker deClicker;
+    Denoiser denoiser;
+    DeRoom deRoom;
+    CleanGate gate;
+    DeBreather deBreather;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanModule)
+};

@@ -1,0 +1,463 @@
+#include "dsp/clean/DeBreather.h"
+
+#include "analysis/BreathAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr std::array<float, 5> bandSplitHz { 80.0f, 500.0f, 2000.0f, 5000.0f, 10000.0f };
+constexpr float outputSplitHz = 2000.0f;
+constexpr double lookAheadSeconds = 0.15;
+constexpr double hopSeconds = 0.01;
+constexpr double decimationSeconds = 0.02;
+constexpr double historySeconds = 4.0;
+constexpr double smootherSeconds = 0.05;
+constexpr float activeAmount = 0.001f;
+
+// Breath map: full depth -36 dB (at weight 1 and amount 1), lowest gain 0.012,
+// weights under 0.01 ignored, the weight also read 256 samples back so the dip
+// outlasts the region, and 512 samples of hold before the release.
+constexpr float mapDepthDb = -36.0f;
+constexpr float mapFloorGain = 0.012f;
+constexpr float mapMinimumWeight = 0.01f;
+constexpr int64_t mapTrailSamples = 256;
+constexpr int32_t mapHoldSamples = 512;
+
+// Level detector: depth -30 dB broadband; the part above 2 kHz gets 0.55 of it more.
+constexpr float detectorDepthDb = -30.0f;
+constexpr float detectorBroadbandFloor = 0.025f;
+constexpr float detectorHighFloor = 0.015f;
+constexpr float detectorHighShare = 0.55f;
+
+float coefficient (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
+
+float gainFromDb (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+
+float ramp (float value, float low, float high)
+{
+    return juce::jlimit (0.0f, 1.0f, (value - low) / (high - low));
+}
+} // namespace
+
+DeBreather::DeBreather()
+{
+    amount.setCurrentAndTargetValue (0.0f);
+    sensitivity.setCurrentAndTargetValue (0.0f);
+    bandEnvelopes.fill (1.0e-10f);
+    minimumHistory.fill (1.0e-8f);
+}
+
+void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    numChannels = (int32_t) spec.numChannels;
+
+    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
+    const auto setUp = [&filterSpec] (Filter& filter, float cutoff)
+    {
+        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
+        filter.setCutoffFrequency (cutoff);
+        filter.prepare (filterSpec);
+        filter.reset();
+    };
+
+    for (size_t k = 0; k < bandFilters.size(); ++k)
+        setUp (bandFilters[k], bandSplitHz[k]);
+    setUp (outputSplitFilter, outputSplitHz);
+
+    latency = (int32_t) (lookAheadSeconds * sampleRate);
+    delayBuffer.setSize (numChannels, latency + 1);
+    delayBuffer.clear();
+    writeIndex = 0;
+
+    hopLength = std::max (1, (int32_t) (hopSeconds * sampleRate));
+    decimationLength = std::max (1, (int32_t) (decimationSeconds * sampleRate));
+    historySize = std::max (minimumSlots, (int32_t) (sampleRate * historySeconds / hopLength));
+    levelHistory.assign ((size_t) historySize, 1.0e-8f);
+    sortedHistory.assign ((size_t) historySize, 1.0e-8f);
+    historyIndex = 0;
+
+    noiseLevel = 1.0e-8f;
+    speechLevel = 1.0e-4f;
+    bandEnvelopes.fill (1.0e-10f);
+    totalEnvelope = 1.0e-8f;
+    breathScore = 0.0f;
+    silenceCounter = 0;
+    pauseWindow = 0;
+    state = 0;
+    candidateLength = 0;
+    minimumHistory.fill (1.0e-8f);
+    minimumSlot = 0;
+    decimationCounter = 0;
+    cooldown = 0;
+    reentryWindow = 0;
+    releaseHold = 0;
+    latched = false;
+    broadbandGain = 1.0f;
+    highGain = 1.0f;
+    depth = 0.0f;
+    mapHold = 0;
+    hopCounter = 0;
+    mapPathActive = false;
+
+    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
+    amount.reset (rampSteps);
+    sensitivity.reset (rampSteps);
+}
+
+void DeBreather::setAmount (float newAmount) noexcept { amount.setTargetValue (juce::jlimit (0.0f, 1.0f, newAmount)); }
+
+void DeBreather::setSensitivity (float newSensitivity) noexcept
+{
+    sensitivity.setTargetValue (juce::jlimit (0.0f, 1.0f, newSensitivity));
+}
+
+int DeBreather::readIndex() const noexcept
+{
+    // The buffer holds latency + 1 samples, so the oldest one is right after the write.
+    return writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
+}
+
+void DeBreather::advanceWriteIndex() noexcept
+{
+    writeIndex = writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
+}
+
+void DeBreather::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (std::min ((int) block.getNumChannels(), (int) numChannels) == 0 || block.getNumSamples() == 0)
+        return;
+
+    blockPosition = timelinePosition;
+    deltaWriter.begin (delta, block.getNumSamples());
+
+    const bool mapReady = breathAnalyzer != nullptr
+                          && breathAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready
+                          && breathAnalyzer->status.found.load (std::memory_order_acquire) > 0;
+
+    if (mapReady)
+    {
+        // Without a host position the map cannot be followed; the block still
+        // goes through the delay (at a gain returning to unity) so the reported
+        // latency stays true and no stale audio is left in the line.
+        mapPathActive = true;
+        processWithBreathMap (block, timelinePosition >= 0);
+        return;
+    }
+
+    mapPathActive = false;
+    processWithLevelDetector (block);
+}
+
+void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept
+{
+    const int channels = std::min ((int) block.getNumChannels(), (int) numChannels);
+    const auto n = block.getNumSamples();
+
+    const float attack = coefficient (0.001, sampleRate);
+    const float slowAttack = coefficient (0.004, sampleRate);
+    const float release = coefficient (0.015, sampleRate);
+
+    float blockPeakWeight = 0.0f;
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        const float a = amount.getNextValue();
+        sensitivity.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+            delayBuffer.getWritePointer (c)[writeIndex] = block.getChannelPointer ((size_t) c)[k];
+
+        const int read = readIndex();
+
+        float w = 0.0f;
+        if (hasPosition)
+        {
+            // Timeline sample of the sample now leaving the delay.
+            const int64_t p = timelinePosition + (int64_t) k - upstreamLatency - latency;
+            w = std::max (breathAnalyzer->getBreathWeightAt (p), breathAnalyzer->getBreathWeightAt (p - mapTrailSamples));
+        }
+
+        float target = 1.0f;
+        if (a > activeAmount && w > mapMinimumWeight)
+            target = std::max (mapFloorGain, gainFromDb (mapDepthDb * a * w));
+
+        float& g = broadbandGain;
+        if (target < g)
+        {
+            const float c = g > 0.01f ? attack : slowAttack;
+            mapHold = mapHoldSamples;
+            g = (1.0f - c) * target + c * g;
+        }
+        else if (mapHold > 0)
+        {
+            --mapHold;
+        }
+        else
+        {
+            g = (1.0f - release) * target + release * g;
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float delayed = delayBuffer.getReadPointer (c)[read];
+            const float out = delayed * g;
+            block.getChannelPointer ((size_t) c)[k] = out;
+            deltaWriter.add (c, k, delayed - out);
+        }
+
+        advanceWriteIndex();
+        blockPeakWeight = std::max (blockPeakWeight, w);
+    }
+
+    if (hasPosition)
+        timelinePosition += (int64_t) n;
+
+    depth = broadbandGain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (broadbandGain)) : -100.0f;
+    peakWeight = std::max (peakWeight, blockPeakWeight);
+}
+
+void DeBreather::endBreath (int cooldownLength, int reentryLength) noexcept
+{
+    pauseWindow = 0;
+    cooldown = cooldownLength;
+    latched = false;
+    reentryWindow = reentryLength;
+}
+
+void DeBreather::updateLevelStatistics() noexcept
+{
+    // The 10th and 90th percentiles of the last four seconds of hops.
+    std::copy (levelHistory.begin(), levelHistory.end(), sortedHistory.begin());
+    const int size = historySize;
+    const int i10 = juce::jlimit (0, size - 1, (int) (0.1 * size));
+    const int i90 = juce::jlimit (0, size - 1, (int) (0.9 * size));
+
+    std::nth_element (sortedHistory.begin(), sortedHistory.begin() + i10, sortedHistory.end());
+    const float p10 = sortedHistory[(size_t) i10];
+    std::nth_element (sortedHistory.begin() + i10, sortedHistory.begin() + i90, sortedHistory.end());
+    const float p90 = sortedHistory[(size_t) i90];
+
+    const auto e = (float) std::exp (-(double) hopLength / (0.5 * sampleRate));
+    speechLevel = std::max (1.0e-8f, e * speechLevel + (1.0f - e) * p90);
+    noiseLevel = std::max (1.0e-8f, (1.0f - e) * p10 + e * noiseLevel);
+}
+
+void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int channels = std::min ((int) block.getNumChannels(), (int) numChannels);
+    const auto n = block.getNumSamples();
+    const double rate = sampleRate;
+
+    const float bandAttack = coefficient (0.005, rate);
+    const float bandRelease = coefficient (0.012, rate);
+    const float totalAttack = coefficient (0.006, rate);
+    const float totalRelease = coefficient (0.030, rate);
+    const float scoreFast = coefficient (0.025, rate);
+    const float scoreSlow = coefficient (0.050, rate);
+    const float gainFall = coefficient (0.015, rate);
+    const float broadbandRise = coefficient (0.065, rate);
+    const float highRise = coefficient (0.080, rate);
+
+    const float channelScale = 1.0f / (float) channels;
+
+    for (size_t k = 0; k < n; ++k)
+    {
+        const float a = amount.getNextValue();
+        const float s = sensitivity.getNextValue();
+
+        // Timing of the context tests, all shorter at higher sensitivity.
+        const auto silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
+        const auto pauseLength = (int) ((0.25 + 0.3 * s) * rate);
+        const auto minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
+        const auto cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
+        const auto holdLength = (int) ((0.2 - 0.08 * s) * rate);
+        const auto reentryLength = (int) (0.3 * rate);
+
+        // Band split of the undelayed input, |band| averaged over the channels.
+        std::array<float, numBands> means {};
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = block.getChannelPointer ((size_t) c)[k];
+            delayBuffer.getWritePointer (c)[writeIndex] = x;
+
+            float residual = x;
+            for (size_t b = 0; b < bandFilters.size(); ++b)
+            {
+                const float band = bandFilters[b].processSample (c, residual);
+                residual -= band;
+                means[b] += std::abs (band);
+            }
+            means[numBands - 1] += std::abs (residual);
+        }
+
+        float bandSum = 0.0f;
+        const float envelopeFloor = std::max (1.0e-10f, 0.001f * totalEnvelope);
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            const float m = means[b] * channelScale;
+            bandSum += m;
+            float& e = bandEnvelopes[b];
+            const float c = m > e ? bandAttack : bandRelease;
+            e = std::max (envelopeFloor, (1.0f - c) * m + c * e);
+        }
+
+        {
+            const float c = bandSum > totalEnvelope ? totalAttack : totalRelease;
+            totalEnvelope = std::max (1.0e-8f, (1.0f - c) * bandSum + c * totalEnvelope);
+        }
+        const float level = totalEnvelope;
+
+        if (++decimationCounter >= decimationLength)
+        {
+            decimationCounter = 0;
+            minimumHistory[(size_t) minimumSlot] = level;
+            minimumSlot = (minimumSlot + 1) % minimumSlots;
+        }
+
+        if (++hopCounter >= hopLength)
+        {
+            hopCounter = 0;
+            levelHistory[(size_t) historyIndex] = level;
+            historyIndex = (historyIndex + 1) % historySize;
+            updateLevelStatistics();
+        }
+
+        // Pause context: clear silence opens a window in which a breath may start.
+        const bool hasDynamics = speechLevel > 5.0f * noiseLevel;
+        if (hasDynamics && level < 0.08f * speechLevel)
+            ++silenceCounter;
+        else
+            silenceCounter = 0;
+
+        if (silenceCounter >= silenceNeed)
+            pauseWindow = pauseLength;
+        else if (pauseWindow > 0)
+            --pauseWindow;
+
+        const float pauseCeiling = speechLevel * (0.35f + 0.25f * s);
+        bool inPause = false;
+        if (! hasDynamics)
+            inPause = true;
+        else if (pauseWindow > 0 && level <= pauseCeiling)
+            inPause = true;
+        else if (level > pauseCeiling)
+            pauseWindow = 0;
+
+        // Spectral shape of a breath: flat, not dominated by lows, highs or one band.
+        const float G = std::max (bandEnvelopes[1], 1.0e-10f);
+        const float K = std::max (bandEnvelopes[2], 1.0e-10f);
+        const float H = std::max (bandEnvelopes[3], 1.0e-10f);
+        const float I = std::max (bandEnvelopes[4], 1.0e-10f);
+        const float J = std::max (bandEnvelopes[5], 1.0e-10f);
+        const float sum5 = G + K + H + I + J;
+
+        const auto flatness = (float) (std::sqrt (std::sqrt ((double) G * K * H * I)) / ((G + K + H + I) / 4.0 + 1.0e-10));
+        const float highShare = ramp ((I + J) / (sum5 + 1.0e-10f), 0.15f + 0.13f * s, 0.3f + 0.18f * s);
+        const float lowMidShare = ramp ((G + K) / (sum5 + 1.0e-10f), 0.22f - 0.14f * s, 0.42f - 0.2f * s);
+        const float tilt = ramp ((I + J) / (G + K + 1.0e-10f), 0.8f + 1.2f * s, 2.0f + 2.5f * s);
+        const float lowDominance = ramp (G / ((K + H + I) / 3.0f + 1.0e-10f), 1.2f + 0.4f * s, 2.2f + s);
+        const float peakiness = ramp (std::max ({ G, K, H, I, J }) / (0.2f * sum5 + 1.0e-10f), 1.6f + 1.4f * s, 2.6f + 2.9f * s);
+        const float levelFit = hasDynamics ? 1.0f - ramp (level / speechLevel, 0.05f + 0.1f * s, 0.35f + 0.3f * s) : 1.0f;
+
+        float raw = 0.0f;
+        if (level / (noiseLevel + 1.0e-10f) > 1.5f && level > 0.00025f)
+            raw = (1.0f - highShare) * flatness * lowMidShare * (1.0f - tilt) * (1.0f - lowDominance) * (1.0f - peakiness) * levelFit;
+
+        {
+            const float c = (raw > breathScore && raw <= 0.45f) ? scoreSlow : scoreFast;
+            breathScore = (1.0f - c) * raw + c * breathScore;
+        }
+
+        if (cooldown > 0)
+            --cooldown;
+        if (reentryWindow > 0)
+        {
+            --reentryWindow;
+            if (hasDynamics && level > pauseCeiling)
+                reentryWindow = 0;
+        }
+
+        // State machine: idle -> candidate -> breath once it lasted long enough.
+        const float enterThreshold = 0.38f - 0.24f * s;
+        const float exitThreshold = 0.25f - 0.2f * s;
+        bool countsAsBreath = false;
+
+        if (state == 0)
+        {
+            const bool reentry = reentryWindow > 0;
+            const float quietest = *std::min_element (minimumHistory.begin(), minimumHistory.end());
+            const bool rising = level > 1.6f * quietest + 1.0e-8f || reentry;
+            const bool paused = inPause || reentry;
+            const bool rested = cooldown == 0 || reentry;
+
+            if (breathScore > enterThreshold && rising && paused && rested)
+                state = 1;
+            candidateLength = 0;
+        }
+        else if (breathScore >= exitThreshold || (latched && releaseHold > 0))
+        {
+            if (++candidateLength >= minimumBreath)
+            {
+                countsAsBreath = true;
+                if (! latched)
+                {
+                    latched = true;
+                    releaseHold = holdLength;
+                }
+            }
+        }
+        else
+        {
+            if (latched)
+                endBreath (cooldownLength, reentryLength);
+            state = 0;
+            candidateLength = 0;
+        }
+
+        if (latched && state == 1 && breathScore > exitThreshold)
+            releaseHold = std::max (releaseHold, holdLength / 2);
+        if (releaseHold > 0)
+            --releaseHold;
+
+        float broadbandTarget = 1.0f;
+        float highTarget = 1.0f;
+        if (a > activeAmount && (latched || countsAsBreath))
+        {
+            const float d = detectorDepthDb * a;
+            broadbandTarget = std::max (detectorBroadbandFloor, gainFromDb (d));
+            highTarget = std::max (detectorHighFloor, gainFromDb (detectorHighShare * d));
+        }
+
+        if (latched && state == 0 && releaseHold < 1)
+            endBreath (cooldownLength, reentryLength);
+
+        {
+            const float c = broadbandTarget < broadbandGain ? gainFall : broadbandRise;
+            broadbandGain = (1.0f - c) * broadbandTarget + c * broadbandGain;
+        }
+        {
+            const float c = highTarget < highGain ? gainFall : highRise;
+            highGain = (1.0f - c) * highTarget + c * highGain;
+        }
+
+        const int read = readIndex();
+        for (int c = 0; c < channels; ++c)
+        {
+            const float y = delayBuffer.getReadPointer (c)[read];
+            const float low = outputSplitFilter.processSample (c, y);
+            const bool unity = broadbandGain == 1.0f && highGain == 1.0f;
+            const float out = unity ? y : broadbandGain * (low + highGain * (y - low));
+            block.getChannelPointer ((size_t) c)[k] = out;
+            deltaWriter.add (c, k, y - out);
+        }
+
+        advanceWriteIndex();
+    }
+
+    const float product = broadbandGain * highGain;
+    depth = product > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (product)) : -100.0f;
+}

@@ -1,0 +1,671 @@
+#include "dsp/clean/DeClicker.h"
+
+#include "analysis/ClickAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float coefficientFor (double rate, double seconds) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
+}
+
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+void follow (float& env, float input, float attack, float release) noexcept
+{
+    env += (input - env) * (input > env ? attack : release);
+}
+
+constexpr float envelopeFloor = 1.0e-6f;
+constexpr int repairDelay = 8;         // an armed repair runs 7 samples after the run ended...
+constexpr int maxHalfWidth = 16;       // ...over at most 2 x 16 samples
+constexpr float repairClamp = 1.5f;
+constexpr int listCooldown = 64;       // samples between two repairs taken from the click list
+constexpr int listSearch = 16;         // a listed click is looked for within +-16 samples of the output
+} // namespace
+
+DeClicker::DeClicker()
+    : history ((size_t) (maxChannels * ringSize), 0.0f),
+      removed ((size_t) (maxChannels * ringSize), 0.0f),
+      hfGainRing ((size_t) (maxChannels * ringSize), 1.0f),
+      gainRing ((size_t) (maxChannels * ringSize), 1.0f)
+{
+    prepare ({ 44100.0, 512, 2 });
+}
+
+void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    numChannels = juce::jlimit (0, maxChannels, (int) spec.numChannels);
+
+    energyAttack = coefficientFor (sampleRate, 0.002);
+    energyRelease = coefficientFor (sampleRate, 0.200);
+    diffAttack = coefficientFor (sampleRate, 0.008);
+    diffRelease = coefficientFor (sampleRate, 0.120);
+    diff2Attack = coefficientFor (sampleRate, 0.012);
+    diff2Release = coefficientFor (sampleRate, 0.120);
+    fastAttack = coefficientFor (sampleRate, 0.0002);
+    fastRelease = coefficientFor (sampleRate, 0.004);
+    slowHfCoef = coefficientFor (sampleRate, 0.080);
+    hfGainDown = coefficientFor (sampleRate, 0.0008);
+    hfGainUp = coefficientFor (sampleRate, 0.008);
+    gainDown = coefficientFor (sampleRate, 0.001);
+    gainUp = coefficientFor (sampleRate, 0.010);
+    levelAttack = coefficientFor (sampleRate, 0.002);
+    levelRelease = coefficientFor (sampleRate, 0.200);
+    slowEnvCoef = coefficientFor (sampleRate, 0.090);
+    longTermUp = coefficientFor (sampleRate, 0.4);
+    longTermDown = coefficientFor (sampleRate, 4.0);
+
+    sustainLimit = (int) (0.02 * sampleRate);
+    hfClickRunLimit = std::max (8, (int) (0.012 * sampleRate));
+    fullClickRunLimit = std::max (10, (int) (0.018 * sampleRate));
+
+    // The crossover sits at 3 kHz, or lower when the rate cannot carry it.
+    const double fc = std::min (0.45 * sampleRate, 3000.0);
+    xoverG = (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
+    xoverK = 1.4142f;
+    xoverH = 1.0f / ((xoverG + xoverK) * xoverG + 1.0f);
+
+    sensitivity.reset ((int) std::floor (0.02 * sampleRate));
+    sensitivity.setCurrentAndTargetValue (0.5f);
+
+    reset();
+}
+
+void DeClicker::reset()
+{
+    std::fill (history.begin(), history.end(), 0.0f);
+    std::fill (removed.begin(), removed.end(), 0.0f);
+    std::fill (hfGainRing.begin(), hfGainRing.end(), 1.0f);
+    std::fill (gainRing.begin(), gainRing.end(), 1.0f);
+
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        writePos[(size_t) c] = 0;
+        prevSample[(size_t) c] = 0.0f;
+        prevDiff[(size_t) c] = 0.0f;
+        runLength[(size_t) c] = 0;
+        runPeak[(size_t) c] = 0.0f;
+        runSharpness[(size_t) c] = 0.0f;
+        pendingPos[(size_t) c] = -1;
+        pendingLength[(size_t) c] = 0;
+        pendingFlag[(size_t) c] = false;
+        pendingDelay[(size_t) c] = 0;
+        cooldown[(size_t) c] = 0;
+        energyEnv[(size_t) c] = envelopeFloor;
+        diffEnv[(size_t) c] = envelopeFloor;
+        diff2Env[(size_t) c] = envelopeFloor;
+        hfFastEnv[(size_t) c] = 0.0f;
+        hfSlowEnv[(size_t) c] = envelopeFloor;
+        hfRun[(size_t) c] = 0;
+        fullRun[(size_t) c] = 0;
+        sustained[(size_t) c] = false;
+        levelEnv[(size_t) c] = 0.0f;
+        longTermLevel[(size_t) c] = 0.0f;
+        fastEnv[(size_t) c] = 0.0f;
+        slowEnv[(size_t) c] = envelopeFloor;
+        hfGain[(size_t) c] = 1.0f;
+        gain[(size_t) c] = 1.0f;
+        prevHfGainTarget[(size_t) c] = 1.0f;
+        prevGainTarget[(size_t) c] = 1.0f;
+        xoverFirst[(size_t) c] = {};
+        xoverSecond[(size_t) c] = {};
+        detectorHp[(size_t) c] = {};
+    }
+
+    clicksInBlock = 0;
+    gainDips = 0;
+    repairs = 0;
+}
+
+void DeClicker::setSensitivity (float newSensitivity) noexcept
+{
+    sensitivity.setTargetValue (juce::jlimit (0.0f, 1.0f, newSensitivity));
+}
+
+float DeClicker::highPass (SvfState& state, float input) const noexcept
+{
+    const float b = xoverH * (state.s1 + xoverG * (input - state.s2));
+    const float l = state.s2 + xoverG * b;
+    state.s1 = 2.0f * b - state.s1;
+    state.s2 = 2.0f * l - state.s2;
+    return input - xoverK * b - l;
+}
+
+float DeClicker::historyAt (int channel, int index) const noexcept
+{
+    return finiteOrZero (history[(size_t) (channel * ringSize + (index & ringMask))]);
+}
+
+void DeClicker::process (const juce::dsp::AudioBlock<float>& block)
+{
+    const int channels = std::min (numChannels, (int) block.getNumChannels());
+    const int numSamples = (int) block.getNumSamples();
+
+    if (channels == 0 || numSamples == 0)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+        deltaChannels[(size_t) c] = getCleanDeltaChannel (delta, c);
+
+    gainDips = 0;
+    repairs = 0;
+
+    const bool useList = clickAnalyzer != nullptr
+                         && clickAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready
+                         && clickAnalyzer->status.found.load (std::memory_order_acquire) > 0
+                         && timelinePosition >= 0;
+
+    if (useList)
+        processWithClickList (block, channels, numSamples);
+    else
+        processWithOwnDetector (block, channels, numSamples);
+
+    clicksInBlock = repairs + gainDips;
+}
+
+void DeClicker::storeInput (int c, float x, float e)
+{
+    const auto wp = writePos[(size_t) c];
+    ring (history, c, wp) = x;
+    ring (removed, c, wp) = 0.0f;
+    detectGains (c, x, e);
+}
+
+void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float e = sensitivity.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto ci = (size_t) c;
+            float* io = block.getChannelPointer ((size_t) c);
+            const float x = finiteOrZero (io[i]);
+            storeInput (c, x, e);
+
+            const float diff = x - prevSample[ci];
+            const float bend = std::abs (diff - prevDiff[ci]);
+            follow (energyEnv[ci], x * x, energyAttack, energyRelease);
+            follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
+            follow (diff2Env[ci], bend, diff2Attack, diff2Release);
+
+            for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
+                if (! std::isfinite (*env))
+                    *env = envelopeFloor;
+
+            if (e < 0.001f)
+            {
+                // Switched down: a plain 96-sample delay. Whatever an earlier
+                // repair took out still reaches the delta.
+                const int out = writePos[ci] - latencySamples;
+                const float y = historyAt (c, out);
+                float& r = ring (removed, c, out);
+
+                if (auto* d = deltaChannels[ci])
+                    d[i] += r;
+
+                r = 0.0f;
+                io[i] = y;
+                prevSample[ci] = x;
+                prevDiff[ci] = diff;
+                writePos[ci] = (writePos[ci] + 1) & ringMask;
+                continue;
+            }
+
+            float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
+            const float boost = 0.02f / v;
+            const float quietBoost = (v > 0.001f && boost >= 1.0f) ? std::min (1.4f, boost) : 1.0f;
+            const float stepSize = std::abs (diff);
+            const float sharpness = bend / (diff2Env[ci] + 1.0e-8f);
+
+            const bool over = stepSize / v > ((1.0f - e) * 12.0f + 4.0f) / quietBoost
+                              && stepSize / (diffEnv[ci] + 1.0e-8f) > ((1.0f - e) * 8.0f + 3.0f) / quietBoost;
+
+            if (over)
+            {
+                if (runLength[ci] == 0)
+                {
+                    runPeak[ci] = stepSize;
+                    runSharpness[ci] = sharpness;
+                }
+                else
+                {
+                    runPeak[ci] = std::max (runPeak[ci], stepSize);
+                    runSharpness[ci] = std::max (runSharpness[ci], sharpness);
+                }
+
+                ++runLength[ci];
+            }
+            else if (runLength[ci] > 0)
+            {
+                if (stepSize > 0.2f * runPeak[ci] && runLength[ci] < 14)
+                {
+                    runSharpness[ci] = std::max (runSharpness[ci], sharpness);
+                    ++runLength[ci];
+                }
+                else
+                {
+                    const int length = runLength[ci];
+
+                    if (length <= 10 && runSharpness[ci] > ((1.0f - e) * 6.0f + 2.5f) / quietBoost
+                        && pendingPos[ci] < 0 && cooldown[ci] == 0)
+                    {
+                        pendingPos[ci] = (writePos[ci] - (length + 1) / 2) & ringMask;
+                        pendingLength[ci] = length;
+                        pendingFlag[ci] = true;
+
+                        // The repair reads samples after its span (3 for the
+                        // interpolation, 64 for the backward prediction), so it
+                        // waits until those have arrived; the span is still
+                        // inside the 96-sample delay then.
+                        const int halfWidth = std::min (length / 2 + 4, maxHalfWidth);
+                        const int needAfter = length < 4 ? 2 : burgContext - 1;
+                        const int needDelay = halfWidth + needAfter - (length + 1) / 2 + 1;
+                        pendingDelay[ci] = std::max (repairDelay, needDelay);
+                    }
+
+                    runLength[ci] = 0;
+                    runPeak[ci] = 0.0f;
+                    runSharpness[ci] = 0.0f;
+                }
+            }
+
+            if (pendingDelay[ci] > 0)
+            {
+                --pendingDelay[ci];
+
+                if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
+                    runPendingRepair (c);
+            }
+
+            if (cooldown[ci] > 0)
+                --cooldown[ci];
+
+            io[i] = produceOutput (c, e);
+
+            if (auto* d = deltaChannels[ci])
+                d[i] += lastRemoved;
+
+            prevSample[ci] = x;
+            prevDiff[ci] = diff;
+            writePos[ci] = (writePos[ci] + 1) & ringMask;
+        }
+    }
+}
+
+void DeClicker::runPendingRepair (int c)
+{
+    const auto ci = (size_t) c;
+    const int length = pendingLength[ci];
+
+    if (length < 4)
+        repairShort (c, length, 1.0f);
+    else
+        repairLong (c, length, 1.0f);
+
+    cooldown[ci] = 4 * length + 24;
+
+    // Keep the click from raising the detector's own reference.
+    const float level = std::sqrt (std::max (energyEnv[ci], 0.0f));
+    const float reference = 0.5f * level + 1.0e-6f;
+    diffEnv[ci] = std::min (diffEnv[ci], std::max (reference, 0.001f));
+    diff2Env[ci] = std::min (diff2Env[ci], std::max (0.5f * reference, 0.0005f));
+
+    pendingPos[ci] = -1;
+    pendingLength[ci] = 0;
+    pendingFlag[ci] = false;
+    ++repairs;
+}
+
+void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples)
+{
+    const auto& clicks = clickAnalyzer->clicks;
+    int listCooldownLeft = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float e = sensitivity.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+            storeInput (c, finiteOrZero (block.getChannelPointer ((size_t) c)[i]), e);
+
+        if (listCooldownLeft > 0)
+        {
+            --listCooldownLeft;
+        }
+        else
+        {
+            // Timeline sample of the output sample leaving the delay now.
+            const int64_t u = timelinePosition + i - latencySamples;
+
+            if (u >= 0 && clickAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready)
+            {
+                auto it = std::lower_bound (clicks.begin(), clicks.end(), u - listSearch,
+                                            [] (const ClickEvent& click, int64_t pos) { return click.position < pos; });
+                const ClickEvent* best = nullptr;
+
+                for (; it != clicks.end() && it->position <= u + listSearch; ++it)
+                    if (best == nullptr || it->confidence > best->confidence)
+                        best = &*it;
+
+                // The bar falls from 0.95 to 0.8 with the sensitivity; a confidence of
+                // 0.8 itself never passes (held in single precision it would).
+                const float bar = std::max (0.95f - 0.15f * e, 0.8f);
+
+                if (best != nullptr && best->confidence > bar && best->length > 2)
+                {
+                    const int shift = best->position >= 0 ? (int) (best->position - u) : 0;
+
+                    for (int c = 0; c < channels; ++c)
+                    {
+                        pendingPos[(size_t) c] = (writePos[(size_t) c] - latencySamples + shift) & ringMask;
+
+                        if (best->length == 3)
+                            repairShort (c, 3, best->confidence);
+                        else
+                            repairLong (c, best->length, best->confidence);
+
+                        pendingPos[(size_t) c] = -1;
+                    }
+
+                    listCooldownLeft = listCooldown;
+                    ++repairs;
+                }
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto ci = (size_t) c;
+            block.getChannelPointer (ci)[i] = produceOutput (c, e);
+
+            if (auto* d = deltaChannels[ci])
+                d[i] += lastRemoved;
+
+            writePos[ci] = (writePos[ci] + 1) & ringMask;
+        }
+    }
+}
+
+float DeClicker::produceOutput (int c, float e)
+{
+    const auto ci = (size_t) c;
+    const int out = writePos[ci] - latencySamples;
+    const float y = historyAt (c, out);
+    float& removedSlot = ring (removed, c, out);
+    const float r = removedSlot;
+    removedSlot = 0.0f;
+
+    const int targetIndex = writePos[ci] - gainLookback;
+    const float hfTarget = ring (hfGainRing, c, targetIndex);
+    const float fullTarget = ring (gainRing, c, targetIndex);
+    follow (hfGain[ci], hfTarget, hfGainUp, hfGainDown);
+    follow (gain[ci], fullTarget, gainUp, gainDown);
+
+    // The high band is ducked by subtracting its lowered part, so the stage is
+    // exactly transparent while both gains sit at 1.
+    const float high = highPass (xoverSecond[ci], highPass (xoverFirst[ci], y));
+    float z = y - high * (1.0f - hfGain[ci]);
+
+    if (! std::isfinite (z))
+    {
+        xoverFirst[ci] = {};
+        xoverSecond[ci] = {};
+        z = y;
+    }
+
+    const float a = juce::jlimit (0.0f, 1.0f, 20.0f * e);
+    const float w = y + a * (z - y);
+    const float output = w * (1.0f + a * (gain[ci] - 1.0f));
+
+    // What left the signal: the original input (the history before repairs
+    // plus what they took out) minus the output.
+    lastRemoved = (y + r) - output;
+    return output;
+}
+
+void DeClicker::detectGains (int c, float x, float e)
+{
+    const auto ci = (size_t) c;
+    const float hp = std::abs (highPass (detectorHp[ci], x));
+    const float ax = std::abs (x);
+
+    follow (hfFastEnv[ci], hp, fastAttack, fastRelease);
+    hfSlowEnv[ci] = std::max (hfSlowEnv[ci] + (hp - hfSlowEnv[ci]) * slowHfCoef, 1.0e-7f);
+    follow (levelEnv[ci], ax, levelAttack, levelRelease);
+    follow (longTermLevel[ci], levelEnv[ci], longTermUp, longTermDown);
+    follow (fastEnv[ci], ax, fastAttack, fastRelease);
+    slowEnv[ci] = std::max (slowEnv[ci] + (ax - slowEnv[ci]) * slowEnvCoef, 1.0e-7f);
+
+    float hfTarget = 1.0f;
+    float fullTarget = 1.0f;
+
+    if (e >= 0.001f)
+    {
+        const float h = hfFastEnv[ci] / hfSlowEnv[ci];
+        const float hfThreshold = 6.4f - 2.8f * e;
+        const float u = fastEnv[ci] / slowEnv[ci];
+        const float fullThreshold = 5.4f - 2.2f * e;
+
+        if (h > hfThreshold)
+        {
+            ++hfRun[ci];
+        }
+        else if (h < 0.55f * hfThreshold)
+        {
+            hfRun[ci] = 0;
+            sustained[ci] = false;
+        }
+
+        if (u > fullThreshold)
+            ++fullRun[ci];
+        else if (u < 0.62f * fullThreshold)
+            fullRun[ci] = 0;
+
+        if (hfRun[ci] > sustainLimit)
+            sustained[ci] = true;
+
+        const float level = levelEnv[ci];
+        const float longTerm = longTermLevel[ci];
+        const float quietLevel = longTerm > 0.02f ? juce::jlimit (0.008f, 0.07f, 0.24f * longTerm) : 0.032f;
+        const bool quiet = quietLevel > level;
+
+        const bool hfClick = hfRun[ci] <= hfClickRunLimit && h > 1.14f * hfThreshold
+                             && hfFastEnv[ci] / (level + 1.0e-7f) > (1.0f - e) * 0.08f + 0.15f
+                             && (longTerm <= 0.02f || level < (0.15f * e + 0.82f) * longTerm);
+        const bool fullClick = fullRun[ci] > 0 && fullRun[ci] <= fullClickRunLimit && u > 1.03f * fullThreshold
+                               && (quiet || longTerm <= 0.02f || level < (0.1f * e + 0.92f) * longTerm);
+        const bool strong = h > 2.1f * hfThreshold || u > 2.2f * fullThreshold;
+
+        if (! sustained[ci])
+        {
+            if (hfRun[ci] >= 1 && (quiet || hfClick || strong))
+            {
+                const float p = quiet ? 1.95f : (hfClick ? 2.35f : 2.05f);
+                hfTarget = std::max (std::pow (hfThreshold / std::max (h, hfThreshold), p),
+                                     std::pow (10.0f, -(12.0f * e + 7.0f) / 20.0f));
+            }
+
+            if (fullClick || strong)
+                fullTarget = std::max (std::pow (fullThreshold / std::max (u, fullThreshold), 1.7f),
+                                       std::pow (10.0f, -(8.0f * e + 4.0f) / 20.0f));
+        }
+    }
+
+    const int wp = writePos[ci];
+    ring (hfGainRing, c, wp) = hfTarget;
+    ring (gainRing, c, wp) = fullTarget;
+
+    if ((hfTarget < 0.7f && prevHfGainTarget[ci] >= 0.7f) || (fullTarget < 0.7f && prevGainTarget[ci] >= 0.7f))
+        ++gainDips;
+
+    prevHfGainTarget[ci] = hfTarget;
+    prevGainTarget[ci] = fullTarget;
+}
+
+void DeClicker::writeRepair (int c, int start, int spanLength, const float* values, float blend)
+{
+    const int fade = spanLength / 4 < 3 ? 2 : spanLength / 4;
+    const float strength = juce::jlimit (0.15f, 1.0f, blend);
+
+    for (int k = 0; k < spanLength; ++k)
+    {
+        float window = 1.0f;
+
+        if (k < fade)
+            window = 0.5f * (1.0f - std::cos ((float) k * juce::MathConstants<float>::pi / (float) fade));
+        else if (k >= spanLength - fade)
+            window = 0.5f * (1.0f - std::cos ((float) (spanLength - k - 1) * juce::MathConstants<float>::pi / (float) fade));
+
+        const float lambda = strength * window;
+        float& slot = ring (history, c, start + k);
+        const float old = finiteOrZero (slot);
+        float next = (1.0f - lambda) * old + lambda * values[k];
+
+        if (! std::isfinite (next))
+            next = values[k];
+
+        slot = next;
+        ring (removed, c, start + k) += old - next;
+    }
+}
+
+void DeClicker::repairShort (int c, int length, float blend)
+{
+    const int centre = pendingPos[(size_t) c];
+
+    if (centre < 0)
+        return;
+
+    const int half = std::min (length / 2 + 4, maxHalfWidth);
+    const int span = 2 * half;
+    const int s = centre - half;
+    const int q = centre + half;
+
+    const float p0 = historyAt (c, s - 1);
+    const float p1 = historyAt (c, q);
+    const float d = (float) (span + 1);
+    const float t0 = d * (3.0f * historyAt (c, s - 1) - 4.0f * historyAt (c, s - 2) + historyAt (c, s - 3)) * 0.5f;
+    const float t1 = d * (-3.0f * historyAt (c, q) + 4.0f * historyAt (c, q + 1) - historyAt (c, q + 2)) * 0.5f;
+
+    std::array<float, 2 * maxHalfWidth> values {};
+
+    for (int k = 0; k < span; ++k)
+    {
+        const float t = (float) (k + 1) / d;
+        const float t2 = t * t;
+        const float t3 = t2 * t;
+        const float v = (t3 - 2.0f * t2 + t) * t0 + (2.0f * t3 - 3.0f * t2 + 1.0f) * p0
+                        + (3.0f * t2 - 2.0f * t3) * p1 + (t3 - t2) * t1;
+        values[(size_t) k] = juce::jlimit (-repairClamp, repairClamp, finiteOrZero (v));
+    }
+
+    writeRepair (c, s, span, values.data(), blend);
+}
+
+void DeClicker::repairLong (int c, int length, float blend)
+{
+    const int centre = pendingPos[(size_t) c];
+
+    if (centre < 0)
+        return;
+
+    const int half = std::min (length / 2 + 4, maxHalfWidth);
+    const int span = 2 * half;
+    const int s = centre - half;
+    const int q = centre + half;
+
+    // Context plus room for the predicted span, forward and time-reversed.
+    std::array<float, burgContext + 2 * maxHalfWidth> forward {}, backward {};
+
+    for (int j = 0; j < burgContext; ++j)
+    {
+        forward[(size_t) j] = historyAt (c, s - burgContext + j);
+        backward[(size_t) j] = historyAt (c, q + burgContext - 1 - j);
+    }
+
+    const auto a = burgCoefficients (forward.data());
+    const auto b = burgCoefficients (backward.data());
+
+    auto predict = [span] (std::array<float, burgContext + 2 * maxHalfWidth>& signal, const std::array<float, burgOrder + 1>& coefficients)
+    {
+        for (int k = 0; k < span; ++k)
+        {
+            const int n = burgContext + k;
+            float sum = 0.0f;
+
+            for (int j = 1; j <= burgOrder; ++j)
+                sum += coefficients[(size_t) j] * signal[(size_t) (n - j)];
+
+            signal[(size_t) n] = juce::jlimit (-repairClamp, repairClamp, finiteOrZero (-sum));
+        }
+    };
+
+    predict (forward, a);
+    predict (backward, b);
+
+    std::array<float, 2 * maxHalfWidth> values {};
+
+    for (int k = 0; k < span; ++k)
+    {
+        const float w = (float) (k + 1) / (float) (span + 1);
+        const float f = forward[(size_t) (burgContext + k)];
+        const float r = backward[(size_t) (burgContext + span - 1 - k)];
+        values[(size_t) k] = juce::jlimit (-repairClamp, repairClamp, finiteOrZero ((1.0f - w) * f + w * r));
+    }
+
+    writeRepair (c, s, span, values.data(), blend);
+}
+
+std::array<float, DeClicker::burgOrder + 1> DeClicker::burgCoefficients (const float* samples) noexcept
+{
+    std::array<double, burgContext> f {}, b {};
+    std::array<double, burgOrder + 1> a {}, previous {};
+
+    for (int n = 0; n < burgContext; ++n)
+        f[(size_t) n] = b[(size_t) n] = (double) finiteOrZero (samples[n]);
+
+    a[0] = 1.0;
+
+    for (int m = 1; m <= burgOrder; ++m)
+    {
+        double num = 0.0, den = 0.0;
+
+        for (int n = m; n < burgContext; ++n)
+        {
+            num += f[(size_t) n] * b[(size_t) (n - 1)];
+            den += f[(size_t) n] * f[(size_t) n] + b[(size_t) (n - 1)] * b[(size_t) (n - 1)];
+        }
+
+        const double k = den <= 1.0e-20 ? 0.0 : juce::jlimit (-0.999, 0.999, -2.0 * num / den);
+
+        previous = a;
+        for (int i = 1; i <= m; ++i)
+            a[(size_t) i] = previous[(size_t) i] + k * previous[(size_t) (m - i)];
+
+        // Descending, so b[n - 1] is still the previous stage's error when read.
+        for (int n = burgContext - 1; n >= m; --n)
+        {
+            const double fn = f[(size_t) n];
+            const double bn = b[(size_t) (n - 1)];
+            f[(size_t) n] = fn + k * bn;
+            b[(size_t) n] = bn + k * fn;
+        }
+    }
+
+    std::array<float, burgOrder + 1> result {};
+
+    for (size_t i = 0; i < result.size(); ++i)
+        result[i] = (float) a[i];
+
+    return result;
+}

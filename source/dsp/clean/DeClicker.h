@@ -1,0 +1,141 @@
+#pragma once
+
+#include "dsp/clean/CleanStageDelta.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct ClickAnalyzer;
+
+// The first Clean stage: removes mouth clicks, lip smacks and digital ticks.
+//
+// Every sample enters a 1024-sample history ring per channel and leaves it 96
+// samples later. In that time a click is located and the span around it is
+// rewritten: by cubic Hermite interpolation for clicks shorter than 4 samples,
+// by forward and backward Burg prediction (order 21) for longer ones. Clicks
+// come from the stage's own detector, or from the click analysis when it is
+// ready and the host timeline position is known. A separate transient detector
+// drives two short gain dips - on the band above the crossover and on the whole
+// signal - that soften what remains of a click. A repair only ever reads audio
+// that has already arrived.
+class DeClicker
+{
+public:
+    CleanDeltaBuffer* delta = nullptr;
+
+    static constexpr int maxChannels = 8;
+    static constexpr int ringSize = 1024;
+    static constexpr int latencySamples = 96;
+
+    DeClicker();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    // In place; the output is the input delayed by latencySamples.
+    void process (const juce::dsp::AudioBlock<float>& block);
+
+    // "cleanClickSensitivity", clamped to 0..1 and smoothed over 20 ms.
+    void setSensitivity (float newSensitivity) noexcept;
+
+    void setClickAnalyzer (const ClickAnalyzer* analyzer) noexcept { clickAnalyzer = analyzer; }
+
+    // Host sample position of the next block's first input sample, -1 for none.
+    void setTimelinePosition (int64_t position) noexcept { timelinePosition = position; }
+    int64_t getTimelinePosition() const noexcept { return timelinePosition; }
+
+    // Repairs plus gain dips of the last processed block.
+    int getClicksInBlock() const noexcept { return clicksInBlock; }
+
+    int getLatencySamples() const noexcept { return latencySamples; }
+
+    // Burg's method: order-21 prediction coefficients (the first one 1) from 64 samples.
+    static constexpr int burgContext = 64;
+    static constexpr int burgOrder = 21;
+    static std::array<float, burgOrder + 1> burgCoefficients (const float* samples) noexcept;
+
+private:
+    static constexpr int ringMask = ringSize - 1;
+    static constexpr int gainLookback = 64; // gains act 32 samples ahead of the audio they were measured on
+
+    struct SvfState
+    {
+        float s1 = 0.0f;
+        float s2 = 0.0f;
+    };
+
+    float highPass (SvfState& state, float input) const noexcept;
+
+    float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
+    float historyAt (int channel, int index) const noexcept;
+
+    void processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
+    void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
+
+    void storeInput (int channel, float x, float e);
+    void detectGains (int channel, float x, float e);
+    float produceOutput (int channel, float e);
+    void runPendingRepair (int channel);
+
+    void repairShort (int channel, int length, float blend);
+    void repairLong (int channel, int length, float blend);
+    void writeRepair (int channel, int start, int spanLength, const float* values, float blend);
+
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+
+    float energyAttack = 0.0f, energyRelease = 0.0f;
+    float diffAttack = 0.0f, diffRelease = 0.0f;
+    float diff2Attack = 0.0f, diff2Release = 0.0f;
+
+    std::vector<float> history, removed;
+
+    std::array<int, maxChannels> writePos {};
+    std::array<float, maxChannels> prevSample {}, prevDiff {};
+    std::array<float, maxChannels> energyEnv {}, diffEnv {}, diff2Env {};
+    std::array<int, maxChannels> runLength {};
+    std::array<float, maxChannels> runPeak {}, runSharpness {};
+    std::array<int, maxChannels> pendingPos {}, pendingLength {};
+    std::array<bool, maxChannels> pendingFlag {};
+    std::array<int, maxChannels> pendingDelay {}, cooldown {};
+
+    float xoverG = 0.0f, xoverK = 1.4142f, xoverH = 0.0f;
+    float fastAttack = 0.0f, fastRelease = 0.0f;
+    float slowHfCoef = 0.0f;
+    float hfGainDown = 0.0f, hfGainUp = 0.0f;
+    float gainDown = 0.0f, gainUp = 0.0f;
+    int sustainLimit = 960;
+    int hfClickRunLimit = 8;
+    int fullClickRunLimit = 10;
+    int gainDips = 0;
+    int repairs = 0;
+
+    std::vector<float> hfGainRing, gainRing;
+
+    // The split for the high band: two high-pass stages in series.
+    std::array<SvfState, maxChannels> xoverFirst {}, xoverSecond {};
+    std::array<SvfState, maxChannels> detectorHp {};
+    std::array<float, maxChannels> hfFastEnv {}, hfSlowEnv {};
+    std::array<int, maxChannels> hfRun {};
+    std::array<bool, maxChannels> sustained {};
+    std::array<float, maxChannels> hfGain {}, gain {};
+    std::array<float, maxChannels> prevHfGainTarget {}, prevGainTarget {};
+    std::array<float, maxChannels> levelEnv {}, longTermLevel {}, fastEnv {}, slowEnv {};
+    std::array<int, maxChannels> fullRun {};
+    float levelAttack = 0.0f, levelRelease = 0.0f;
+    float slowEnvCoef = 0.0f;
+    float longTermUp = 0.0f, longTermDown = 0.0f;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> sensitivity;
+    int clicksInBlock = 0;
+    const ClickAnalyzer* clickAnalyzer = nullptr;
+    int64_t timelinePosition = -1;
+
+    std::array<float*, maxChannels> deltaChannels {};
+    float lastRemoved = 0.0f; // input minus output of the sample produceOutput just made
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeClicker)
+};

@@ -1,0 +1,403 @@
+#include "dsp/clean/DeRoom.h"
+
+#include "analysis/RoomAnalyzer.h"
+#include "dsp/clean/CleanBiquadDesign.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr std::array<float, 3> splitFrequenciesHz { 250.0f, 1000.0f, 4000.0f };
+constexpr double smootherSeconds = 0.05;
+constexpr float activeAmount = 0.001f;
+constexpr float initialTailMs = 200.0f;
+constexpr float maximumTailMs = 400.0f;
+
+// Band-wise suppressor: peak decay length per band relative to the tail, floor
+// weights per band, and the lowest band gain the meter shows (-30 dB).
+constexpr std::array<float, 4> peakDecayScale { 1.25f, 1.0f, 0.9f, 0.6f };
+constexpr std::array<float, 4> floorWeight { 0.5f, 1.0f, 1.0f, 0.75f };
+constexpr float peakShare = 0.63f;
+constexpr float audibleEnvelope = 3.0e-5f;
+constexpr float meterFloorGain = 0.03f;
+
+// Room map: -4.5 dB at full weight and amount, never below 0.6; the weight also
+// read 512 samples back; 16384 samples of hold before the gain may rise again.
+constexpr float mapDepthDb = -4.5f;
+constexpr float mapFloorGain = 0.6f;
+constexpr float mapHoldThreshold = 0.85f;
+constexpr float mapMinimumWeight = 0.01f;
+constexpr int64_t mapTrailSamples = 512;
+constexpr int32_t mapHoldSamples = 16384;
+
+// Smallest fades of a room region, in samples.
+constexpr int64_t minimumFadeIn = 2048;
+constexpr int64_t minimumFadeOut = 4096;
+
+float toDb (float gain) { return gain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (gain)) : -100.0f; }
+} // namespace
+
+DeRoom::DeRoom() : presence (PresenceShaper::Voicing { { 4.0f, 8.0f, 10.0f, 7.0f }, 10000.0f })
+{
+    amount.setCurrentAndTargetValue (0.0f);
+    tail.setCurrentAndTargetValue (initialTailMs);
+}
+
+void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    numChannels = (int32_t) spec.numChannels;
+    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
+
+    lastAmount = -1.0f;
+    lastTail = -1.0f;
+
+    for (size_t k = 0; k < splitFilters.size(); ++k)
+    {
+        auto& filter = splitFilters[k];
+        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
+        filter.setCutoffFrequency (splitFrequenciesHz[k]);
+        filter.prepare (filterSpec);
+        filter.reset();
+    }
+
+    delayBuffer.setSize (numChannels, latencySamples + 1);
+    delayBuffer.clear();
+    writeIndex = 0;
+
+    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
+    amount.reset (rampSteps);
+    amount.setCurrentAndTargetValue (0.0f);
+    tail.reset (rampSteps);
+    tail.setCurrentAndTargetValue (initialTailMs);
+    presenceAmount = 0.0f;
+    presence.prepare (filterSpec);
+    reduction = 0.0f;
+
+    envelopeAttack = (float) (1.0 - std::exp (-1.0 / (0.001 * sampleRate)));
+    envelopeRelease = (float) (1.0 - std::exp (-1.0 / (0.025 * sampleRate)));
+    gainFall = (float) (1.0 - std::exp (-1.0 / (0.02 * sampleRate)));
+    gainRise = (float) (1.0 - std::exp (-1.0 / (0.004 * sampleRate)));
+    peakHoldLength = (int32_t) (0.035 * sampleRate);
+
+    for (auto& filter : toneFilters)
+    {
+        filter.state = cleanBiquadDesign::makeUnityBiquad();
+        filter.prepare (filterSpec);
+        filter.reset();
+    }
+    updateToneFilters (0.0f, initialTailMs);
+}
+
+void DeRoom::setAmount (float newAmount) noexcept { amount.setTargetValue (juce::jlimit (0.0f, 1.0f, newAmount)); }
+
+void DeRoom::setTailMs (float newTailMs) noexcept { tail.setTargetValue (juce::jlimit (30.0f, 400.0f, newTailMs)); }
+
+void DeRoom::setPresence (float newPresence) noexcept { presenceAmount = juce::jlimit (0.0f, 1.0f, newPresence); }
+
+int DeRoom::readIndex() const noexcept
+{
+    // The line holds 2049 samples, so the sample 2048 behind the write is right after it.
+    return writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
+}
+
+void DeRoom::advanceWriteIndex() noexcept
+{
+    writeIndex = writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
+}
+
+float DeRoom::lookUpRoomRegion (const RoomAnalyzer& analysis, int64_t position) noexcept
+{
+    if (analysis.status.state.load (std::memory_order_acquire) != AnalysisStatus::ready || analysis.regions.empty())
+        return 0.0f;
+
+    // The last region starting at or before the position (regions are sorted by start).
+    const auto after = std::upper_bound (analysis.regions.begin(), analysis.regions.end(), position,
+                                         [] (int64_t p, const RoomRegion& r) { return p < r.start; });
+    if (after == analysis.regions.begin())
+        return 0.0f;
+
+    const auto& region = *(after - 1);
+    if (position >= region.end)
+        return 0.0f;
+
+    const int64_t length = region.end - region.start;
+    int64_t fadeIn = std::max (region.coreStart - region.start, minimumFadeIn);
+    int64_t fadeOut = std::max (region.end - region.coreEnd, minimumFadeOut);
+
+    if (length < fadeIn + fadeOut)
+    {
+        // Share a short region between the two fades in their ratio.
+        const float ratio = (float) length / (float) (fadeIn + fadeOut);
+        fadeIn = std::max ((int64_t) 1, (int64_t) std::round (ratio * (float) fadeIn));
+        fadeOut = length - fadeIn;
+    }
+
+    const auto smoothstep = [] (double x) { return (float) (x * x * (3.0 - 2.0 * x)); };
+
+    float fade = 1.0f;
+    if (position < region.start + fadeIn)
+        fade = smoothstep ((double) (position - region.start) / (double) fadeIn);
+    else if (position >= region.end - fadeOut)
+        fade = smoothstep ((double) (region.end - position) / (double) fadeOut);
+
+    float weight = 0.0f;
+    for (const float band : region.band)
+        weight = std::max (weight, fade * band);
+    return weight;
+}
+
+void DeRoom::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto channels = (size_t) std::min ((int) block.getNumChannels(), (int) numChannels);
+    if (channels == 0 || block.getNumSamples() == 0 || delayBuffer.getNumSamples() == 0)
+        return;
+
+    deltaWriter.begin (delta, block.getNumSamples());
+    const auto stageBlock = block.getSubsetChannelBlock (0, channels);
+
+    const bool mapReady = roomAnalyzer != nullptr
+                          && roomAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready
+                          && roomAnalyzer->status.found.load (std::memory_order_acquire) > 0;
+
+    if (mapReady)
+    {
+        // Without a host position the map cannot be followed; the block still
+        // goes through the delay (at a gain returning to unity) so the reported
+        // latency stays true and no stale audio is left in the line.
+        processWithRoomAnalysis (stageBlock, timelinePosition >= 0);
+        return;
+    }
+
+    processFallback (stageBlock);
+}
+
+void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto n = block.getNumSamples();
+    const auto channels = (int) block.getNumChannels();
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        amount.getNextValue();
+        tail.getNextValue();
+    }
+    const float a = amount.getCurrentValue();
+    const float t = tail.getCurrentValue();
+
+    if (std::abs (a - lastAmount) > 0.001f || std::abs (t - lastTail) > 0.5f)
+    {
+        updateToneFilters (a, t);
+        lastAmount = a;
+        lastTail = t;
+    }
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const int read = readIndex();
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* sample = block.getChannelPointer ((size_t) c) + i;
+            delayBuffer.getWritePointer (c)[writeIndex] = *sample;
+            *sample = delayBuffer.getReadPointer (c)[read];
+        }
+        advanceWriteIndex();
+    }
+
+    suppressBandTails (block, a, t);
+
+    if (a > activeAmount)
+    {
+        auto toneBlock = block;
+        for (auto& filter : toneFilters)
+            filter.process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
+        reduction = toDb (std::max (minimumBandGain, meterFloorGain));
+    }
+    else
+    {
+        reduction = 0.0f;
+    }
+
+    presence.process (block, presenceAmount);
+}
+
+void DeRoom::updateToneFilters (float amountValue, float tailMs) noexcept
+{
+    using namespace cleanBiquadDesign;
+    const float c = juce::jlimit (0.0f, 1.0f, tailMs / maximumTailMs);
+    const float a = amountValue;
+
+    writeInPlace (*toneFilters[0].state, lowShelf (sampleRate, 350.0f, 0.71f, decibelsToGain (-(4.0f * c + 2.0f) * a)));
+    writeInPlace (*toneFilters[1].state, peak (sampleRate, 150.0f, 1.8f, decibelsToGain (-(3.0f * c + 1.0f) * a)));
+    writeInPlace (*toneFilters[2].state, peak (sampleRate, 350.0f, 2.0f, decibelsToGain (-(2.5f * c + 1.5f) * a)));
+    writeInPlace (*toneFilters[3].state, peak (sampleRate, 700.0f, 1.5f, decibelsToGain (-(2.0f * c + 1.0f) * a)));
+    writeInPlace (*toneFilters[4].state, highShelf (sampleRate, 4000.0f, 0.71f, decibelsToGain ((1.5f * c + 0.5f) * a)));
+}
+
+void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept
+{
+    const auto n = block.getNumSamples();
+    if (amountValue <= activeAmount || n == 0)
+    {
+        minimumBandGain = 1.0f;
+        return;
+    }
+
+    const double decayLength = juce::jlimit (0.2, 1.0, 0.0024 * (double) tailMs) * sampleRate;
+    std::array<float, numBands> peakDecay {};
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+        peakDecay[k] = (float) std::exp (-1.0 / ((double) peakDecayScale[k] * decayLength));
+
+    const float floorExponentDb = -(13.0f * amountValue + 3.0f);
+    const float curvePower = 1.1f * amountValue + 0.7f;
+    std::array<float, numBands> bandFloor {};
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        const float db = floorExponentDb * floorWeight[k];
+        bandFloor[k] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
+
+    // Channels past the eighth only get the delay.
+    const int channels = std::min ((int) block.getNumChannels(), maxSuppressedChannels);
+    float lowestGain = 1.0f;
+
+    std::array<std::array<float, numBands>, maxSuppressedChannels> split {};
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        std::array<float, numBands> sums {};
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = block.getChannelPointer ((size_t) c)[i];
+            auto& b = split[(size_t) c];
+            b[0] = splitFilters[0].processSample (c, x);
+            b[1] = splitFilters[1].processSample (c, x - b[0]);
+            b[2] = splitFilters[2].processSample (c, x - b[0] - b[1]);
+            b[3] = x - b[0] - b[1] - b[2];
+            for (size_t k = 0; k < (size_t) numBands; ++k)
+                sums[k] += std::abs (b[k]);
+        }
+
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            const float level = sums[k] / (float) std::max (1, channels);
+            float& e = bandEnvelopes[k];
+            e += (level - e) * (e < level ? envelopeAttack : envelopeRelease);
+
+            // Peak tracker: held for 35 ms, then decaying with the tail length.
+            float& p = bandPeaks[k];
+            if (e >= p)
+            {
+                p = e;
+                bandPeakHolds[k] = peakHoldLength;
+            }
+            else
+            {
+                if (bandPeakHolds[k] > 0)
+                    --bandPeakHolds[k];
+                if (bandPeakHolds[k] == 0)
+                    p *= peakDecay[k];
+            }
+            p = std::max (p, 1.0e-8f);
+
+            // Below 63 % of the decaying peak the band is tail: pull it down on a curve.
+            const float q = e / (peakShare * p + 1.0e-12f);
+            const float target = q < 1.0f ? std::max (std::pow (q, curvePower), bandFloor[k]) : 1.0f;
+            float& g = bandGains[k];
+            g += (target - g) * (target < g ? gainFall : gainRise);
+
+            if (e > audibleEnvelope)
+                lowestGain = std::min (lowestGain, g);
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto& b = split[(size_t) c];
+            float out = 0.0f;
+            float removed = 0.0f;
+            for (size_t k = 0; k < (size_t) numBands; ++k)
+            {
+                out += bandGains[k] * b[k];
+                removed += (1.0f - bandGains[k]) * b[k];
+            }
+            block.getChannelPointer ((size_t) c)[i] = out;
+            deltaWriter.add (c, i, removed);
+        }
+    }
+
+    minimumBandGain = lowestGain;
+}
+
+void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept
+{
+    const auto n = block.getNumSamples();
+    const auto channels = (int) block.getNumChannels();
+    const auto fall = (float) std::exp (-1.0 / (0.08 * sampleRate));
+    const auto rise = (float) std::exp (-1.0 / (0.25 * sampleRate));
+
+    float lowestGainDb = 0.0f;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float a = amount.getNextValue();
+        tail.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+            delayBuffer.getWritePointer (c)[writeIndex] = block.getChannelPointer ((size_t) c)[i];
+        const int read = readIndex();
+
+        float e = 0.0f;
+        if (hasPosition)
+        {
+            // Timeline sample of the sample now leaving the delay.
+            const int64_t p = timelinePosition + (int64_t) i - latencySamples - upstreamLatency;
+            e = std::max (lookUpRoomRegion (*roomAnalyzer, p), lookUpRoomRegion (*roomAnalyzer, p - mapTrailSamples));
+        }
+
+        float target = 1.0f;
+        if (a > activeAmount && e > mapMinimumWeight)
+            target = std::max (mapFloorGain, std::pow (10.0f, mapDepthDb * a * e / 20.0f));
+
+        if (target < mapHoldThreshold)
+            mapHold = mapHoldSamples;
+
+        if (target < mapGain)
+        {
+            mapHold = mapHoldSamples;
+            mapGain = fall * mapGain + (1.0f - fall) * target;
+        }
+        else if (mapHold > 0)
+        {
+            --mapHold;
+        }
+        else
+        {
+            mapGain = rise * mapGain + (1.0f - rise) * target;
+        }
+        mapGain = juce::jlimit (mapFloorGain, 1.0f, mapGain);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float delayed = delayBuffer.getReadPointer (c)[read];
+            const float out = delayed * mapGain;
+            block.getChannelPointer ((size_t) c)[i] = out;
+            deltaWriter.add (c, i, delayed - out);
+        }
+
+        advanceWriteIndex();
+        lowestGainDb = std::min (lowestGainDb, toDb (mapGain));
+    }
+
+    if (! hasPosition)
+    {
+        // Nothing to follow: only the delay and the map gain's return to unity.
+        reduction = lowestGainDb;
+        return;
+    }
+
+    timelinePosition += (int64_t) n;
+    suppressBandTails (block, amount.getCurrentValue(), tail.getCurrentValue());
+    reduction = std::min (toDb (std::max (minimumBandGain, meterFloorGain)), lowestGainDb);
+}

@@ -1,0 +1,456 @@
+#include "dsp/clean/Denoiser.h"
+
+#include "analysis/NoiseAnalyzer.h"
+#include "dsp/clean/CleanBiquadDesign.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr std::array<float, 5> splitFrequenciesHz { 80.0f, 300.0f, 1200.0f, 3500.0f, 9000.0f };
+
+// Per band (lowest first): own-path release multiplier, floor offset (dB), cut
+// weight (dB) and the share of the cut that presence gives back near speech level.
+constexpr std::array<float, 6> releaseMultiplier { 8.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.5f };
+constexpr std::array<float, 6> floorOffsetDb { 3.0f, 2.5f, 2.0f, 1.5f, 1.5f, 1.5f };
+constexpr std::array<float, 6> cutWeightDb { 4.0f, 5.0f, 6.0f, 5.0f, 6.0f, 8.0f };
+constexpr std::array<float, 6> presenceWeight { 0.0f, 0.0f, 0.4f, 0.7f, 0.4f, 0.1f };
+
+// Lowest profile-path gain per band: -10, -12, -16, -14, -18 and -20 dB.
+const std::array<float, 6> profileFloor { 0.31622776f, 0.25118864f, 0.15848932f, 0.19952623f, 0.12589254f, 0.1f };
+
+// Weights of the band gains in the reported reduction (they sum to 1).
+constexpr std::array<float, 6> reductionWeight { 0.04f, 0.08f, 0.14f, 0.24f, 0.26f, 0.24f };
+
+constexpr float activeAmount = 0.001f;
+constexpr float minimumOwnGain = 0.1f;
+constexpr float frameSeconds = 0.05999999865889549f; // 60 ms sub-windows of the minimum tracker
+constexpr double latencySeconds = 0.025;
+constexpr double smootherSeconds = 0.03;
+constexpr float humMaxHarmonicHz = 500.0f;
+constexpr float humMaxRateShare = 0.45f;
+constexpr float humRebuildHz = 0.5f;
+constexpr float humRebuildAmount = 0.02f;
+
+double onePole (double rate, double seconds) { return std::exp (-1.0 / (rate * seconds)); }
+
+float levelToDb (float level) { return std::max (-100.0f, 20.0f * std::log10 (level)); }
+
+float smoothstep (float x) { return x * x * (3.0f - 2.0f * x); }
+
+float weightedReductionDb (const std::array<float, 6>& gains)
+{
+    float sum = 0.0f;
+    for (size_t k = 0; k < gains.size(); ++k)
+        sum += reductionWeight[k] * gains[k];
+    return sum > 0.0f ? levelToDb (sum) : -100.0f;
+}
+} // namespace
+
+Denoiser::Denoiser() : presence (PresenceShaper::Voicing { { 3.0f, 8.0f, 10.0f, 7.0f }, 11000.0f })
+{
+    amount.setCurrentAndTargetValue (0.0f);
+    smoothingMs.setCurrentAndTargetValue (40.0f);
+    resetProfileState();
+}
+
+void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    numChannels = (int32_t) spec.numChannels;
+    frameSize = std::max (1, (int32_t) (sampleRate * (double) frameSeconds));
+
+    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
+    for (auto* bank : { &inputSplit, &outputSplit })
+    {
+        for (size_t k = 0; k < bank->size(); ++k)
+        {
+            auto& filter = (*bank)[k];
+            filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+            filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
+            filter.setCutoffFrequency (splitFrequenciesHz[k]);
+            filter.prepare (filterSpec);
+            filter.reset();
+        }
+    }
+
+    latencySamples = (int32_t) (latencySeconds * sampleRate);
+    delayLine.setSize (numChannels, latencySamples + 1);
+    delayLine.clear();
+    humResidualLine.setSize (numChannels, latencySamples + 1);
+    humResidualLine.clear();
+    writeIndex = 0;
+
+    bands.fill (DenoiseBand {});
+    ownAttack = (float) onePole (sampleRate, 0.006);
+    ownFall = (float) onePole (sampleRate, 0.08);
+    ownRise = (float) onePole (sampleRate, 0.03);
+
+    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
+    amount.reset (rampSteps);
+    amount.setCurrentAndTargetValue (0.0f);
+    smoothingMs.reset (rampSteps);
+    smoothingMs.setCurrentAndTargetValue (40.0f);
+
+    presence.prepare (filterSpec);
+    reductionDb = 0.0f;
+
+    // Notch coefficients depend on the rate: have them rebuilt on the next block.
+    humNotchCount = 0;
+    humF0 = -1.0f;
+    humAmount = -1.0f;
+    for (auto& notch : humState)
+        for (auto& channel : notch)
+            channel.fill (0.0f);
+
+    resetProfileState();
+}
+
+void Denoiser::resetProfileState() noexcept
+{
+    profileEnv.fill (1.0e-10f);
+    profileGain.fill (1.0f);
+}
+
+void Denoiser::setAmount (float newAmount) noexcept { amount.setTargetValue (juce::jlimit (0.0f, 1.0f, newAmount)); }
+
+void Denoiser::setSmoothingMs (float newSmoothingMs) noexcept
+{
+    smoothingMs.setTargetValue (juce::jlimit (10.0f, 150.0f, newSmoothingMs));
+}
+
+void Denoiser::setPresence (float newPresence) noexcept { presenceAmount = juce::jlimit (0.0f, 1.0f, newPresence); }
+
+bool Denoiser::profileReady() const noexcept
+{
+    return noiseAnalyzer != nullptr && noiseAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready
+           && noiseAnalyzer->status.found.load (std::memory_order_acquire) > 0;
+}
+
+void Denoiser::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int channels = std::min ((int) block.getNumChannels(), (int) numChannels);
+    const auto n = block.getNumSamples();
+    if (channels == 0 || n == 0 || delayLine.getNumSamples() == 0)
+        return;
+
+    deltaWriter.begin (delta, n);
+    updateHumNotches();
+
+    auto shapedBlock = block.getSubsetChannelBlock (0, (size_t) channels);
+
+    if (profileReady())
+    {
+        // Without a host position the analysis cannot be followed: the block is
+        // only notched and delayed, so the reported latency stays true.
+        const bool hasPosition = timelinePosition >= 0;
+        processProfilePath (block, channels, hasPosition);
+        if (hasPosition)
+            presence.process (shapedBlock, presenceAmount);
+        return;
+    }
+
+    processOwnPath (block, channels);
+    presence.process (shapedBlock, presenceAmount);
+}
+
+void Denoiser::updateHumNotches() noexcept
+{
+    const bool analysisReady = noiseAnalyzer != nullptr
+                               && noiseAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready;
+    const float f0 = analysisReady ? noiseAnalyzer->humHz : 0.0f;
+    const float a = amount.getCurrentValue();
+
+    if (! (std::abs (f0 - humF0) > humRebuildHz || std::abs (a - humAmount) > humRebuildAmount))
+        return;
+
+    humNotchCount = 0;
+    humF0 = f0;
+    humAmount = a;
+
+    static constexpr float notchQPerHz = 0.25f;
+    static constexpr float maxNotchDepthDb = 22.0f;
+    static constexpr float notchDepthOffsetDb = 4.0f;
+
+    if (f0 > 0.0f && a > 0.01f)
+    {
+        for (int h = 1; h <= maxHumNotches; ++h)
+        {
+            const float fh = (float) h * f0;
+            if (fh > humMaxHarmonicHz || fh > humMaxRateShare * (float) sampleRate)
+                break;
+
+            const float harmonicDb = noiseAnalyzer->humHarmonicDb[(size_t) h - 1];
+            if (! (harmonicDb > 0.0f))
+                continue;
+
+            const float q = juce::jlimit (10.0f, 60.0f, notchQPerHz * fh);
+            const float gain = std::pow (10.0f, -std::min (maxNotchDepthDb, harmonicDb + notchDepthOffsetDb) * a / 20.0f);
+            humNotches[(size_t) humNotchCount] = cleanBiquadDesign::normalise (cleanBiquadDesign::peak (sampleRate, fh, q, gain));
+            humNotchHz[(size_t) humNotchCount] = fh;
+            ++humNotchCount;
+        }
+    }
+
+    for (auto& notch : humState)
+        for (auto& channel : notch)
+            channel.fill (0.0f);
+}
+
+float Denoiser::runHumNotches (int channel, float x) noexcept
+{
+    // Only the first two channels carry the notches.
+    if (channel >= 2 || humNotchCount == 0)
+        return x;
+
+    for (int i = 0; i < humNotchCount; ++i)
+    {
+        const auto& c = humNotches[(size_t) i];
+        auto& s = humState[(size_t) i][(size_t) channel];
+
+        float y = c[0] * x + s[0];
+        s[0] = c[1] * x - c[3] * y + s[1];
+        s[1] = c[2] * x - c[4] * y;
+
+        if (! std::isfinite (y))
+        {
+            y = 0.0f;
+            s = { 0.0f, 0.0f };
+        }
+
+        x = y;
+    }
+
+    return x;
+}
+
+void Denoiser::split (SplitBank& filters, int channel, float x, BandValues& out) noexcept
+{
+    float residual = x;
+    for (size_t k = 0; k < filters.size(); ++k)
+    {
+        out[k] = filters[k].processSample (channel, residual);
+        residual -= out[k];
+    }
+    out[numBands - 1] = residual;
+}
+
+void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept
+{
+    BandValues bandsOut {};
+    if (splitInput)
+        inputLevels.fill (0.0f);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float raw = block.getChannelPointer ((size_t) c)[i];
+        const float x = runHumNotches (c, raw);
+        delayLine.getWritePointer (c)[writeIndex] = x;
+        humResidualLine.getWritePointer (c)[writeIndex] = raw - x;
+
+        if (splitInput)
+        {
+            split (inputSplit, c, x, bandsOut);
+            for (size_t k = 0; k < (size_t) numBands; ++k)
+                inputLevels[k] += std::abs (bandsOut[k]);
+        }
+    }
+
+    if (splitInput)
+        for (auto& level : inputLevels)
+            level /= (float) channels;
+}
+
+void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept
+{
+    const int length = delayLine.getNumSamples();
+    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
+    BandValues bandsOut {};
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float y = delayLine.getReadPointer (c)[readIndex];
+        split (outputSplit, c, y, bandsOut);
+
+        float out = 0.0f;
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+            out += bandsOut[k] * gains[k];
+
+        block.getChannelPointer ((size_t) c)[i] = out;
+        deltaWriter.add (c, i, (y - out) + humResidualLine.getReadPointer (c)[readIndex]);
+    }
+}
+
+void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept
+{
+    const int length = delayLine.getNumSamples();
+    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+    BandValues bandsOut {};
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float y = delayLine.getReadPointer (c)[readIndex];
+        if (runOutputSplit)
+            split (outputSplit, c, y, bandsOut);
+
+        block.getChannelPointer ((size_t) c)[i] = y;
+        deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
+    }
+}
+
+void Denoiser::trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept
+{
+    const auto kk = (size_t) k;
+    const float c = level > band.levelEnv ? ownAttack : release;
+    band.levelEnv = std::max (1.0e-10f, c * band.levelEnv + (1.0f - c) * level);
+    const float levelDb = levelToDb (band.levelEnv);
+
+    band.runningMinDb = std::min (band.runningMinDb, levelDb);
+    if (++band.sampleCounter >= frameSize)
+    {
+        band.historyDb[(size_t) band.historyIndex] = band.runningMinDb;
+        band.historyIndex = (band.historyIndex + 1) % DenoiseBand::historyLength;
+        band.sampleCounter = 0;
+        band.runningMinDb = 999.0f;
+        band.historyFilled = std::min (band.historyFilled + 1, DenoiseBand::historyLength);
+
+        // Unfilled slots still hold their initial -60 dB and take part in the minimum.
+        const float lo = *std::min_element (band.historyDb.begin(), band.historyDb.end());
+        const float hi = *std::max_element (band.historyDb.begin(), band.historyDb.begin() + band.historyFilled);
+        band.floorDb = juce::jlimit (-80.0f, -15.0f, lo + floorOffsetDb[kk]);
+
+        const float spread = band.historyFilled < 3 ? 12.0f : hi - lo;
+        band.confidence = juce::jlimit (0.35f, 1.0f, 1.0f - (spread - 3.0f) / 12.9f);
+    }
+
+    // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
+    const float l = levelDb - band.floorDb;
+    const float cut = a * cutWeightDb[kk];
+    const float range = (1.0f - a) * 6.0f + 8.0f;
+
+    float t = 0.0f;
+    if (l <= -12.0f)
+        t = cut;
+    else if (l < range)
+        t = (1.0f - smoothstep ((l + 12.0f) / (range + 12.0f))) * cut;
+
+    if (presenceWeight[kk] > 0.0f)
+        t *= 1.0f - presenceWeight[kk] * juce::jlimit (0.0f, 1.0f, l / (range + 1.0e-8f));
+
+    const float trust = juce::jlimit (0.0f, 1.0f, (float) band.historyFilled / 3.0f) * band.confidence;
+    const float u = std::min (trust * t, cut);
+    const float target = std::pow (10.0f, -u / 20.0f);
+
+    const float g = target < band.gain ? ownFall : ownRise;
+    band.gain = std::max (minimumOwnGain, g * band.gain + (1.0f - g) * target);
+}
+
+void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
+{
+    const auto n = block.getNumSamples();
+    const int length = delayLine.getNumSamples();
+    BandValues gains {};
+    BandValues release {};
+    float releaseSmoothingMs = -1.0f;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float a = amount.getNextValue();
+        const float s = smoothingMs.getNextValue();
+
+        if (s != releaseSmoothingMs)
+        {
+            // The release follows the smoothing control, scaled per band.
+            releaseSmoothingMs = s;
+            for (size_t k = 0; k < (size_t) numBands; ++k)
+                release[k] = (float) onePole (sampleRate, (double) s * 0.001 * (double) releaseMultiplier[k]);
+        }
+
+        if (a < activeAmount)
+        {
+            // Pure delay: trackers, gains and split filters keep their state.
+            writeInput (block, channels, i, false);
+            writeDelayedUnchanged (block, channels, i, false);
+        }
+        else
+        {
+            writeInput (block, channels, i, true);
+            for (int k = 0; k < numBands; ++k)
+            {
+                trackBand (bands[(size_t) k], k, inputLevels[(size_t) k], a, release[(size_t) k]);
+                gains[(size_t) k] = bands[(size_t) k].gain;
+            }
+            writeOutput (block, channels, i, gains);
+        }
+
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+    }
+
+    for (int k = 0; k < numBands; ++k)
+        gains[(size_t) k] = bands[(size_t) k].gain;
+    reductionDb = weightedReductionDb (gains);
+}
+
+void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept
+{
+    const auto n = block.getNumSamples();
+    const int length = delayLine.getNumSamples();
+
+    BandValues noiseLevel {};
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        const float db = noiseAnalyzer->floorDb[k];
+        noiseLevel[k] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+    }
+
+    const auto envAttack = (float) onePole (sampleRate, 0.005);
+    const auto envRelease = (float) onePole (sampleRate, 0.03);
+    const auto gainFall = (float) onePole (sampleRate, 0.08);
+    const auto gainRise = (float) onePole (sampleRate, 0.008);
+
+    float blockMinimumDb = 0.0f;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float a = amount.getNextValue();
+        smoothingMs.getNextValue();
+
+        writeInput (block, channels, i, true);
+
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            const float c = inputLevels[k] > profileEnv[k] ? envAttack : envRelease;
+            profileEnv[k] = std::max (1.0e-10f, c * profileEnv[k] + (1.0f - c) * inputLevels[k]);
+        }
+
+        if (hasPosition && a > activeAmount)
+        {
+            for (size_t k = 0; k < (size_t) numBands; ++k)
+            {
+                // Subtractive rule: the closer the band is to the analysed noise, the lower its gain.
+                const float rho = noiseLevel[k] / (profileEnv[k] + 1.0e-10f);
+                const float g = std::max (1.0f - rho * rho, profileFloor[k]);
+                const float target = 1.0f - (1.0f - g) * a;
+                const float kappa = profileGain[k] > target ? gainFall : gainRise;
+                profileGain[k] = std::max (profileFloor[k], (1.0f - kappa) * target + kappa * profileGain[k]);
+            }
+
+            writeOutput (block, channels, i, profileGain);
+            blockMinimumDb = std::min (blockMinimumDb, weightedReductionDb (profileGain));
+        }
+        else
+        {
+            writeDelayedUnchanged (block, channels, i, true);
+            for (auto& g : profileGain)
+                g = gainRise * g + (1.0f - gainRise);
+        }
+
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+    }
+
+    if (hasPosition)
+        timelinePosition += (int64_t) n;
+
+    reductionDb = blockMinimumDb;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/PresenceShaper.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+
+struct NoiseAnalyzer;
+
+// The Clean stage's denoiser: a six-band downward expander in the time domain.
+// The bands come from a cascade of low-pass filters at 80, 300, 1200, 3500 and
+// 9000 Hz, and their gains act on the signal 25 ms later so they anticipate level
+// changes. The noise floor comes from the noise analysis when it found noise
+// (the profile path), otherwise from the stage's own minimum tracker. Notches at
+// the analysed mains-hum harmonics run in front, a presence lift behind.
+class Denoiser
+{
+public:
+    Denoiser();
+
+    // Clean's delta buffer, or null when nothing is collected for this block.
+    // What the stage removes (the hum notches included) is added at the stage's
+    // own output time, and the buffer is marked not clear.
+    juce::AudioBuffer<float>* delta = nullptr;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Processes in place. The output is the input delayed by getLatencySamples().
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Forgets the profile path's band envelopes and gains (after a timeline jump).
+    void resetProfileState() noexcept;
+
+    // Parameter targets; the values are clamped to their ranges.
+    void setAmount (float newAmount) noexcept;
+    void setSmoothingMs (float newSmoothingMs) noexcept;
+    void setPresence (float newPresence) noexcept;
+
+    int getLatencySamples() const noexcept { return latencySamples; }
+    float getReductionDb() const noexcept { return reductionDb; }
+
+    // Timeline handling: the host sample position of the block's first input
+    // sample, -1 when the host reports none. The profile path advances it.
+    void setTimelinePosition (int64_t position) noexcept { timelinePosition = position; }
+    int64_t getTimelinePosition() const noexcept { return timelinePosition; }
+
+    void setNoiseAnalyzer (const NoiseAnalyzer* analyzer) noexcept { noiseAnalyzer = analyzer; }
+
+    // Read-outs for the meters and for tests.
+    int getHumNotchCount() const noexcept { return humNotchCount; }
+    float getHumNotchFrequency (int index) const noexcept { return humNotchHz[(size_t) index]; }
+    const std::array<float, 4>& getPresenceBoostsDb() const noexcept { return presence.getBoostsDb(); }
+
+    static constexpr int numBands = 6;
+    static constexpr int maxHumNotches = 8;
+
+private:
+    // Own-path state of one band: level envelope, gain and the minimum tracker.
+    struct DenoiseBand
+    {
+        static constexpr int historyLength = 12;
+
+        float levelEnv = 1.0e-8f;
+        float gain = 1.0f;
+        float floorDb = -60.0f;
+        float confidence = 0.35f;
+        float runningMinDb = 999.0f;
+        std::array<float, historyLength> historyDb;
+        int32_t sampleCounter = 0;
+        int32_t historyIndex = 0;
+        int32_t historyFilled = 0;
+        float blockSum = 0.0f;
+
+        DenoiseBand() { historyDb.fill (-60.0f); }
+    };
+
+    using SplitFilter = juce::dsp::StateVariableTPTFilter<float>;
+    using SplitBank = std::array<SplitFilter, numBands - 1>;
+    using BandValues = std::array<float, numBands>;
+
+    bool profileReady() const noexcept;
+    void updateHumNotches() noexcept;
+    float runHumNotches (int channel, float x) noexcept;
+    void processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept;
+    void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
+    void trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept;
+
+    // Writes the notched input into the delay line (and what the notches took
+    // into the residual line, so the delta can carry it at output time); with
+    // splitInput, inputLevels gets the channel mean of |band| of the input.
+    void writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept;
+
+    // Reads the delayed sample of every channel, applies the band gains through
+    // the output split and adds what was removed to the delta.
+    void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
+    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept;
+
+    static void split (SplitBank& filters, int channel, float x, BandValues& bands) noexcept;
+
+    double sampleRate = 44100.0;
+    int32_t numChannels = 0;
+    int32_t frameSize = 2646;
+    SplitBank inputSplit;
+    SplitBank outputSplit;
+    juce::AudioBuffer<float> delayLine;
+    juce::AudioBuffer<float> humResidualLine;
+    int32_t latencySamples = 0;
+    int32_t writeIndex = 0;
+    std::array<DenoiseBand, numBands> bands;
+    float ownAttack = 0.0f, ownFall = 0.0f, ownRise = 0.0f; // own-path envelope attack, gain fall and rise
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothingMs;
+    float presenceAmount = 0.0f;
+    PresenceShaper presence;
+    float reductionDb = 0.0f;
+    const NoiseAnalyzer* noiseAnalyzer = nullptr;
+    int64_t timelinePosition = -1;
+    BandValues profileEnv {};
+    BandValues profileGain {};
+    BandValues inputLevels {};
+
+    std::array<std::array<float, 5>, maxHumNotches> humNotches {};
+    std::array<float, maxHumNotches> humNotchHz {};
+    int32_t humNotchCount = 0;
+    float humF0 = -1.0f;
+    float humAmount = -1.0f;
+    std::array<std::array<std::array<float, 2>, 2>, maxHumNotches> humState {};
+
+    CleanDeltaWriter deltaWriter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Denoiser)
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <vector>
+
+// Signal builders and measurements shared by the processing-module tests.
+namespace dsptest
+{
+constexpr double twoPi = 6.283185307179586;
+
+inline std::vector<float> sine (double frequency, double rate, int numSamples, float amplitude)
+{
+    std::vector<float> out ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        out[(size_t) i] = amplitude * (float) std::sin (twoPi * frequency * i / rate);
+    return out;
+}
+
+// A vowel-like harmonic series: fundamental f0, harmonics up to maxHz with
+// falling amplitudes, normalised to the given peak.
+inline std::vector<float> vowel (double f0, double maxHz, double rate, int numSamples, float peak)
+{
+    std::vector<float> out ((size_t) numSamples, 0.0f);
+    for (int h = 1; h * f0 <= maxHz; ++h)
+        for (int i = 0; i < numSamples; ++i)
+            out[(size_t) i] += (float) (std::sin (twoPi * h * f0 * i / rate + 0.3 * h) / h);
+
+    float largest = 1.0e-9f;
+    for (auto v : out)
+        largest = std::max (largest, std::abs (v));
+    for (auto& v : out)
+        v *= peak / largest;
+    return out;
+}
+
+inline float rms (const float* data, int numSamples)
+{
+    double sum = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+        sum += (double) data[i] * data[i];
+    return numSamples > 0 ? (float) std::sqrt (sum / numSamples) : 0.0f;
+}
+
+// Amplitude of one frequency component (Goertzel-style correlation).
+inline double toneAmplitude (const float* data, int numSamples, double frequency, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        re += data[i] * std::cos (twoPi * frequency * i / rate);
+        im += data[i] * std::sin (twoPi * frequency * i / rate);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / numSamples;
+}
+
+// Total harmonic distortion (harmonics 2..10 against the fundamental); the
+// window should hold a whole number of periods.
+inline double thd (const float* data, int numSamples, double frequency, double rate)
+{
+    const auto fundamental = toneAmplitude (data, numSamples, frequency, rate);
+    double sum = 0.0;
+    for (int h = 2; h <= 10 && h * frequency < 0.5 * rate; ++h)
+    {
+        const auto a = toneAmplitude (data, numSamples, h * frequency, rate);
+        sum += a * a;
+    }
+    return std::sqrt (sum) / std::max (fundamental, 1.0e-12);
+}
+
+// Fills every channel of a buffer with the same samples.
+inline void fill (juce::AudioBuffer<float>& buffer, const std::vector<float>& samples, int offset = 0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, samples[(size_t) (offset + i) % samples.size()]);
+}
+} // namespace dsptest

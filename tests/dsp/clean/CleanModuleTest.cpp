@@ -1,0 +1,245 @@
+#include "analysis/ClickAnalyzer.h"
+#include "dsp/clean/CleanModule.h"
+#include "dsp/clean/CleanTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int gateDelay = 144; // trunc(0.003 x 48000)
+
+CleanModule::EnableInputs postInputs (float gateAmount, float clickSensitivity)
+{
+    CleanModule::EnableInputs in;
+    in.cleanOn = true;
+    in.post = true;
+    in.gateAmount = gateAmount;
+    in.clickSensitivity = clickSensitivity;
+    return in;
+}
+
+void setUp (CleanModule& module, const CleanModule::EnableInputs& in, bool audition, bool live = false)
+{
+    module.prepare ({ rate, 256, 2 });
+    module.setLive (live);
+    auto withAudition = in;
+    withAudition.auditionSelector = audition ? 1 : 0;
+    module.setStageEnables (withAudition);
+    module.setCleanParameters (in.gateAmount, 1.5f, 120.0f, true, 0, 120, 0, 0, 40, 0, in.clickSensitivity, 20, 0, 0.5f);
+}
+
+// Phrases of speech-like noise with pauses (the gate closes in them) and a few
+// clicks (the de-clicker repairs them); the two channels differ.
+std::vector<std::vector<float>> phrasesWithClicks (int length)
+{
+    auto left = cleantest::speechLikeNoise (length, rate, 0.05f, 5);
+    auto right = cleantest::speechLikeNoise (length, rate, 0.04f, 9);
+
+    for (int i = 0; i < length; ++i)
+    {
+        const bool pause = (i / 12000) % 2 == 1;
+        if (pause)
+        {
+            left[(size_t) i] *= 0.002f;
+            right[(size_t) i] *= 0.002f;
+        }
+    }
+
+    for (const int at : { 5003, 9100, 30001, 41000 })
+    {
+        left[(size_t) at] += 0.5f;
+        right[(size_t) at + 1] -= 0.4f;
+    }
+    return { left, right };
+}
+
+std::vector<std::vector<float>> runModule (CleanModule& module, const std::vector<std::vector<float>>& input, int blockSize,
+                                           bool* auditionReported = nullptr)
+{
+    return cleantest::runBlocks (input, blockSize, [&] (juce::AudioBuffer<float>& buffer, int)
+    {
+        const bool replaced = module.process (buffer);
+        if (auditionReported != nullptr)
+            *auditionReported = replaced;
+    });
+}
+} // namespace
+
+TEST (CleanModule, auditionOutputsExactlyWhatCleanRemoved)
+{
+    struct Case
+    {
+        const char* name;
+        float clickSensitivity;
+        int latency;
+    };
+
+    for (const auto& c : { Case { "gate", 0.0f, gateDelay }, Case { "gate and de-click", 1.0f, gateDelay + 96 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = phrasesWithClicks (48000);
+
+        CleanModule cleaned, audition;
+        setUp (cleaned, postInputs (0.6f, c.clickSensitivity), false);
+        setUp (audition, postInputs (0.6f, c.clickSensitivity), true);
+        EXPECT_EQ (cleaned.getLatencySamples(), c.latency);
+
+        bool replaced = false;
+        const auto output = runModule (cleaned, input, 100);
+        const auto removed = runModule (audition, input, 100, &replaced);
+        EXPECT_TRUE (replaced);
+
+        float largestRemoved = 0.0f;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            for (int n = 0; n < 48000; ++n)
+            {
+                const float delayedInput = n >= c.latency ? input[ch][(size_t) (n - c.latency)] : 0.0f;
+                ASSERT_NEAR (removed[ch][(size_t) n], delayedInput - output[ch][(size_t) n], 2.0e-6f) << "channel " << ch << ", sample " << n;
+                largestRemoved = std::max (largestRemoved, std::abs (removed[ch][(size_t) n]));
+            }
+        }
+
+        EXPECT_GT (largestRemoved, 0.02f);
+    }
+}
+
+TEST (CleanModule, liveRunsOnlyTheGateWithoutDelay)
+{
+    auto in = postInputs (0.3f, 1.0f);
+    in.post = false;
+    in.deroomAmount = in.denoiseAmount = in.debreathAmount = 1.0f;
+    in.roomReady = in.noiseReady = in.breathReady = true;
+
+    CleanModule module;
+    setUp (module, in, false, true);
+
+    EXPECT_TRUE (module.on);
+    EXPECT_TRUE (module.gateOn);
+    EXPECT_FALSE (module.declickOn);
+    EXPECT_FALSE (module.denoiseOn);
+    EXPECT_FALSE (module.deroomOn);
+    EXPECT_FALSE (module.debreathOn);
+    EXPECT_EQ (module.getLatencySamples(), 0);
+
+    const auto tone = cleantest::sine (48000, rate, 220.0, 0.2f);
+    const auto out = runModule (module, { tone, tone }, 64);
+
+    for (int n = 24000; n < 48000; ++n)
+        ASSERT_NEAR (out[0][(size_t) n], tone[(size_t) n], 1.0e-4f) << n;
+
+    // Back in POST the gate's look-ahead returns.
+    module.setLive (false);
+    module.setStageEnables (postInputs (0.3f, 1.0f));
+    EXPECT_EQ (module.getLatencySamples(), 96 + gateDelay);
+}
+
+TEST (CleanModule, stageEnablesFollowModeAnalysisAndAmounts)
+{
+    CleanModule module;
+    auto in = postInputs (0.5f, 0.5f);
+    in.denoiseAmount = 0.5f;
+    in.auditionSelector = 1;
+
+    module.setStageEnables (in);   // noise analysis not ready: no denoise
+    EXPECT_FALSE (module.denoiseOn);
+    EXPECT_TRUE (module.declickOn);
+    EXPECT_TRUE (module.auditionDelta);
+
+    in.noiseReady = true;
+    module.setStageEnables (in);
+    EXPECT_TRUE (module.denoiseOn);
+
+    in.cleanOn = false;              // audition with Clean off processes normally
+    module.setStageEnables (in);
+    EXPECT_FALSE (module.auditionDelta);
+    EXPECT_FALSE (module.gateOn);
+    EXPECT_EQ (module.getLatencySamples(), 0);
+
+    module.prepare ({ rate, 64, 2 });
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.5f);
+    EXPECT_FALSE (module.process (buffer));
+    EXPECT_EQ (buffer.getSample (0, 3), 0.5f);
+}
+
+TEST (CleanModule, clickMeterCountsRepairsAndActivityDecaysWhenOff)
+{
+    CleanModule module;
+    setUp (module, postInputs (0.0f, 1.0f), false);
+
+    auto tone = cleantest::sine (4096, rate, 440.0, 0.1f);
+    for (int at = 3000; at < 3600; at += 100)
+        tone[(size_t) at] += 0.5f;
+
+    int totalClicks = 0;
+    float highestClickMeter = 0.0f;
+    cleantest::runBlocks ({ tone, tone }, 256, [&] (juce::AudioBuffer<float>& buffer, int)
+    {
+        module.process (buffer);
+        const auto& status = module.getStatus();
+        totalClicks += status.clicksInBlock;
+        highestClickMeter = std::max (highestClickMeter, status.clickActivity);
+        EXPECT_FLOAT_EQ (status.clickActivity, std::min ((float) status.clicksInBlock / 6.0f, 1.0f));
+    });
+
+    EXPECT_GE (totalClicks, 6);
+    EXPECT_GT (highestClickMeter, 0.0f);
+    EXPECT_GT (module.getStatus().cleanActivity, 0.0f);
+
+    // Clean off: the status clears and the activity meter decays.
+    module.setStageEnables ({});
+    const float before = module.getStatus().cleanActivity;
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    module.process (buffer);
+    EXPECT_LT (module.getStatus().cleanActivity, before);
+    EXPECT_EQ (module.getStatus().gateGain, 0.0f);
+    EXPECT_EQ (module.getStatus().breathSelfTest, -1);
+}
+
+TEST (CleanModule, chunkLongerThanPreparedCollectsNoDeltaAndAuditionIsSilent)
+{
+    CleanModule module;
+    setUp (module, postInputs (0.5f, 0.0f), true);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    for (int i = 0; i < 1024; ++i)
+        buffer.setSample (0, i, 0.1f);
+
+    EXPECT_TRUE (module.process (buffer));
+    EXPECT_EQ (buffer.getMagnitude (0, 1024), 0.0f);
+}
+
+TEST (CleanModule, listedClicksFollowTheTimelinePositionHandedToClean)
+{
+    const auto clean = cleantest::sine (16000, rate, 300.0, 0.3f);
+    auto clicked = clean;
+    for (int k = 0; k < 6; ++k)
+        clicked[(size_t) (12000 + k)] += 0.25f;
+
+    ClickAnalyzer analyzer;
+    analyzer.prepare (rate, 2);
+    analyzer.clicks.push_back ({ 100000 + 12003, 6, 0.99f, 0.0f, 0.0f });
+    analyzer.status.found = 1;
+    analyzer.status.state = AnalysisStatus::ready;
+
+    CleanModule module;
+    setUp (module, postInputs (0.0f, 1.0f), false);
+    module.setClickAnalyzer (&analyzer);
+
+    const auto out = cleantest::runBlocks ({ clicked, clicked }, 128, [&] (juce::AudioBuffer<float>& buffer, int start)
+    {
+        module.setTimelinePosition (100000 + start);
+        module.process (buffer);
+    });
+
+    float worst = 0.0f;
+    for (int n = 11990; n < 12016; ++n)
+        worst = std::max (worst, std::abs (out[1][(size_t) (n + 96)] - clean[(size_t) n]));
+    EXPECT_LT (worst, 0.04f);
+}

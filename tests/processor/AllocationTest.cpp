@@ -1,0 +1,64 @@
+#include "ProcessorFixture.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// processBlock must never touch the heap. Every stage of the chain is switched
+// on, and modes, oversampling, bypass and block sizes change between blocks
+// while a voice-like signal plays.
+TEST (AudioThread, processBlockNeverAllocates)
+{
+    for (const float mode : { 1.0f, 0.0f })
+    {
+        ProcessorFixture f;
+        const std::pair<const char*, float> everything[] {
+            { "mode", mode }, { "cleanOn", 1.0f }, { "cleanGateAmount", 0.6f }, { "cleanClickSensitivity", 0.7f },
+            { "cleanDenoiseAmount", 0.5f }, { "cleanDeroomAmount", 0.5f }, { "cleanDebreathAmount", 0.5f },
+            { "inputHpfEnable", 1.0f }, { "inputLpfEnable", 1.0f }, { "inputMono", 1.0f }, { "inputPolarity", 1.0f },
+            { "micPreOn", 1.0f }, { "micPreDrive", 0.6f }, { "eqOn", 1.0f }, { "eqMode", 1.0f }, { "mud", 0.5f },
+            { "box", 0.5f }, { "body", 0.4f }, { "air", 0.3f }, { "eqColourWarmth", 0.5f }, { "eqColourSilk", 0.5f },
+            { "deesserOn", 1.0f }, { "deesserAmount", 0.7f }, { "dynamicsOn", 1.0f }, { "peak", 0.6f }, { "level", 0.6f },
+            { "tapeOn", 1.0f }, { "tapeSat", 0.6f }, { "tapeWow", 0.5f }, { "tapeVibe", 0.5f },
+            { "outputOn", 1.0f }, { "limiterOn", 1.0f }, { "limiterLookaheadMs", 5.0f }, { "outputLoudness", 6.0f },
+        };
+        for (const auto& [id, value] : everything)
+            f.set (id, value);
+        for (int band = 1; band <= 8; ++band)
+        {
+            f.set (("peqOn_" + juce::String (band)).toRawUTF8(), 1.0f);
+            f.set (("peqGain_" + juce::String (band)).toRawUTF8(), band % 2 == 0 ? 4.0f : -4.0f);
+        }
+
+        f.prepare (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::Random random (5);
+        double phase = 0.0;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            const int size = 1 + random.nextInt (512);
+            buffer.setSize (2, size, false, false, true);
+            for (int i = 0; i < size; ++i)
+            {
+                const auto v = (float) (0.3 * std::sin (phase) * (0.5 + 0.5 * std::sin (phase * 0.01))) + 0.02f * (random.nextFloat() - 0.5f);
+                phase += 2.0 * juce::MathConstants<double>::pi * 170.0 / 48000.0;
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+            }
+
+            if (block == 100) f.set ("mode", 1.0f - mode);
+            if (block == 150) f.set ("globalBypass", 1.0f);
+            if (block == 160) f.set ("globalBypass", 0.0f);
+            if (block == 200) f.set ("deesserPlacement", 0.0f);
+            if (block == 250) f.set ("dynamicsOn", 0.0f);
+
+            testsupport::ScopedAllocationCounter counter;
+            f.processor.processBlock (buffer, f.midi);
+            if (counter.count() > 0)
+                ADD_FAILURE() << "mode " << mode << ", block " << block << " of " << size << " samples: " << counter.count() << " allocations";
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#include "processor/ProcessingChain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct ChainFixture
+{
+    ProcessingChain chain;
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 480;
+
+    ChainFixture()
+    {
+        const juce::dsp::ProcessSpec spec { rate, (juce::uint32) block, 2 };
+        chain.prepare (spec, spec);
+        chain.setLive (false);
+    }
+
+    // Runs a 1 kHz sine for the given seconds and returns the last block's peak.
+    float run (float amplitude, double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        float peak = 0.0f;
+        for (int b = 0; b < (int) (seconds * rate / block); ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * M_PI * 1000.0 * (b * block + i) / rate));
+            chain.process (buffer);
+            peak = buffer.getMagnitude (0, block);
+        }
+        return peak;
+    }
+
+    void boostOneKilohertz (float gainDb)
+    {
+        chain.eqOn = true;
+        chain.eqAutoGain = false;
+        chain.eq.setEqBand (0, true, 1000.0f, gainDb, 1.0f, 0);
+    }
+
+    void compress()
+    {
+        chain.dynamicsOn = true;
+        chain.peakActive = chain.levelActive = true;
+        chain.dynamicsAutoGain = false;
+        chain.dynamics.setParameters (1, true, true, 0.5f, 0.5f, 1.0f, 8.0f, 3.5f, 0.08f, 120.0f, 10.0f, 1500.0f, true);
+    }
+};
+
+float db (float x) { return 20.0f * std::log10 (x); }
+} // namespace
+
+TEST (ProcessingChain, dynamicsHearThePreEqLevelAndTheBoostReturnsAfterThem)
+{
+    ChainFixture flat, boosted;
+    flat.compress();
+    boosted.compress();
+    flat.boostOneKilohertz (0.0f);
+    boosted.boostOneKilohertz (6.0f);
+
+    const auto flatPeak = flat.run (0.5f, 3.0);
+    const auto boostedPeak = boosted.run (0.5f, 3.0);
+
+    // The compressor meets the same level either way ...
+    EXPECT_NEAR (boosted.chain.dynamicsMeters[2], flat.chain.dynamicsMeters[2], 0.5f);
+    EXPECT_NEAR (boosted.chain.dynamicsMeters[3], flat.chain.dynamicsMeters[3], 0.5f);
+    // ... and the EQ's 6 dB are still there after it.
+    EXPECT_NEAR (db (boostedPeak) - db (flatPeak), 6.0f, 0.3f);
+}
+
+TEST (ProcessingChain, switchedOffStageFadesOutThenPassesAudioUntouched)
+{
+    ChainFixture f;
+    f.boostOneKilohertz (6.0f);
+    f.run (0.25f, 0.5);
+    ASSERT_EQ (f.chain.eqRamp, 1.0f);
+
+    f.chain.eqOn = false;
+    f.run (0.25f, 0.05);
+    EXPECT_GT (f.chain.eqRamp, 0.0f) << "still fading after 50 ms";
+    f.run (0.25f, 0.05);
+    EXPECT_EQ (f.chain.eqRamp, 0.0f) << "gone after about 74 ms";
+
+    EXPECT_NEAR (f.run (0.25f, 0.5), 0.25f, 0.01f);
+}
+
+TEST (ProcessingChain, cleanupDeltaEndsTheChainAfterTheEq)
+{
+    ChainFixture f;
+    f.chain.tapeOn = true;
+    f.chain.tape.setParameters (true, 2, 1.0f, 18.0f, 0.0f, 0.0f, 0.45f, 0.0f, 0.0f);
+    f.chain.eqOn = true;
+    f.chain.eq.cleanupMode = true;
+    f.chain.eq.cleanupDeltaActive = true;
+    f.chain.eqCleanupDeltaActive = true;
+
+    // Nothing is cut at cleanup amounts 0, so the delta is silence: tape, which
+    // would add distortion, does not run.
+    EXPECT_LT (f.run (0.25f, 0.3), 1.0e-6f);
+}

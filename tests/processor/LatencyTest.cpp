@@ -1,0 +1,42 @@
+#include "processor/KestrelDuneAudioProcessor.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void setPlain (KestrelDuneAudioProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.getParameters().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+} // namespace
+
+TEST (Latency, postPathAddsLimiterLookaheadAndOversampler)
+{
+    KestrelDuneAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    const auto oversamplerLatency = processor.getEngine().oversampler.latencySamples;
+    EXPECT_GT (oversamplerLatency, 0);
+    EXPECT_EQ (processor.getLatencySamples(), 88 + oversamplerLatency) << "2 ms look-ahead at 44.1 kHz is 88 samples";
+
+    setPlain (processor, "limiterLookaheadMs", 5.0f);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 221 + oversamplerLatency);
+
+    setPlain (processor, "oversampling", 0.0f);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 221);
+
+    setPlain (processor, "mode", 0.0f);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 0) << "LIVE has no latency";
+}
+
+TEST (Latency, hostSeesTheReportedLatency)
+{
+    const auto run = testsupport::runHost ({ "info", testsupport::bundlePath().getFullPathName(), "--rate", "44100",
+                                             "--set", "oversampling=0", "--set", "limiterLookaheadMs=5" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run.figure ("latency"), "221");
+}
