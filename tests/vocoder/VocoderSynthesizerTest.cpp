@@ -1,5 +1,7 @@
 #include "vocoder/VocoderSynthesizer.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -256,5 +258,41 @@ TEST (VocoderSynthesizer, LongStreamCountersDoNotOverflow)
     EXPECT_GT (peakOf (out), 1.0e-4);
     EXPECT_GT (synth.synthesizedSamples, samplesSoFar);
     EXPECT_GT (synth.lastPulse, samplesSoFar);
+    releaseSynthesizer (synth);
+}
+
+// Rendering happens on a real-time path: every per-buffer call, including the ones that
+// release consumed blocks, runs without touching the heap.
+TEST (VocoderSynthesizer, RenderingABufferNeverAllocates)
+{
+    Frames frames (300);
+
+    for (int i = 100; i < 140; ++i)
+        frames.f0[(size_t) i] = 0.0;
+
+    VocoderSynthesizer synth;
+    initSynthesizer (fs, 5.0, fftSize, bufferSize, 100, synth);
+    long allocations = 0;
+    int buffers = 0;
+
+    for (size_t i = 0; i < frames.f0.size(); ++i)
+    {
+        ASSERT_EQ (queueSynthesisFrames (frames.f0.data() + i, 1, frames.envelopeRows.data() + i, frames.aperiodicityRows.data() + i, synth), 1);
+
+        for (;;)
+        {
+            testsupport::ScopedAllocationCounter counter;
+            const int produced = synthesizeNextBuffer (synth);
+            allocations += counter.count();
+
+            if (produced == 0)
+                break;
+
+            ++buffers;
+        }
+    }
+
+    EXPECT_GT (buffers, 1000);
+    EXPECT_EQ (allocations, 0);
     releaseSynthesizer (synth);
 }
