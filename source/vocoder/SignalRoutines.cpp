@@ -1,5 +1,6 @@
 #include "vocoder/SignalRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -133,7 +134,9 @@ void interpolateLinear (const double* x, const double* y, int32_t n, const doubl
 
 void correctDc (const double* input, double f0, int32_t fs, int32_t fftSize, double* output)
 {
-    const int upperLimit = 2 + (int) (fftSize * f0 / fs);
+    // The mirror reads bins up to upperLimit; an F0 near fs/2 would reach past the Nyquist
+    // bin, so the range is held to the spectrum (the analyses never pass such an F0).
+    const int upperLimit = std::min (2 + (int) (fftSize * f0 / fs), fftSize / 2);
     std::vector<double> axis ((size_t) upperLimit);
     std::vector<double> replica ((size_t) upperLimit);
 

@@ -9,8 +9,8 @@ namespace vocoder
 // allocated per call.
 
 // Adds to every bin below f0 its mirror image about f0; writes output[0 .. upperLimit-2]
-// with upperLimit = 2 + trunc(fftSize * f0 / fs). output may be input. input must hold
-// at least upperLimit + 1 bins.
+// with upperLimit = 2 + trunc(fftSize * f0 / fs), at most fftSize/2. output may be input;
+// input holds fftSize/2 + 1 bins.
 void correctDc (const double* input, double f0, int32_t fs, int32_t fftSize, double* output);
 
 // Moving average of a power spectrum (fftSize/2 + 1 bins) over a rectangular window of

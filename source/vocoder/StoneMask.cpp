@@ -56,8 +56,8 @@ void stoneMaskSpectra (const double* x, int xLength, const std::vector<int>& raw
     std::copy (transform.spectrum.begin(), transform.spectrum.begin() + fftSize / 2 + 1, spectrum.begin());
 }
 
-double stoneMaskMeanF0 (const double* x, int xLength, int fs, double currentPosition, double initialF0,
-                        ForwardRealTransform& transform, double windowSeconds, const std::vector<double>& baseTime)
+double meanF0 (const double* x, int xLength, int fs, double currentPosition, double initialF0, ForwardRealTransform& transform,
+               double windowSeconds, const std::vector<double>& baseTime)
 {
     const int n = (int) baseTime.size();
     const int fftSize = transform.fftSize;
@@ -100,6 +100,20 @@ double stoneMaskMeanF0 (const double* x, int xLength, int fs, double currentPosi
     return stoneMaskHarmonicF0 (power.data(), numeratorI.data(), fftSize, fs, tentative, 6);
 }
 } // namespace
+
+double stoneMaskMeanF0 (const double* x, int32_t xLength, int32_t fs, double currentPosition, double initialF0, int32_t fftSize,
+                        double windowSeconds, const double* baseTime, int32_t baseTimeLength)
+{
+    if (xLength <= 0 || baseTimeLength < 2)
+        return 0.0;
+
+    ForwardRealTransform transform;
+    initForwardRealTransform (fftSize, transform);
+    const double result = meanF0 (x, xLength, fs, currentPosition, initialF0, transform, windowSeconds,
+                                  std::vector<double> (baseTime, baseTime + baseTimeLength));
+    releaseForwardRealTransform (transform);
+    return result;
+}
 
 double stoneMaskHarmonicF0 (const double* powerSpectrum, const double* numeratorI, int32_t fftSize, int32_t fs, double f0,
                             int32_t harmonicCount)
@@ -153,7 +167,7 @@ void refineF0StoneMask (const double* x, int32_t xLength, int32_t fs, const doub
             baseTime[(size_t) j] = (double) (j - half) / fs;
 
         const int fftSize = (int) std::pow (2.0, (double) (int) (std::log (2.0 * half + 1.0) / 0.6931471805599453) + 2.0);
-        const double m = stoneMaskMeanF0 (x, xLength, fs, framePositions[i], f, transforms.get (fftSize), windowSeconds, baseTime);
+        const double m = meanF0 (x, xLength, fs, framePositions[i], f, transforms.get (fftSize), windowSeconds, baseTime);
         refinedF0[i] = std::abs (m - f) > f * allowedChange ? f : m;
     }
 }

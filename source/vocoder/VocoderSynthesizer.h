@@ -80,7 +80,7 @@ void initSynthesizer (int32_t fs, double framePeriodMs, int32_t fftSize, int32_t
 
 // Queues one block of frameCount >= 1 frames. The row-pointer arrays and their rows are
 // read later and must stay valid and unchanged until the block is released; f0 is read
-// only here. Returns 1, or 0 with nothing changed when the ring is full.
+// only here. Returns 1, or 0 with nothing changed when the ring is full (or frameCount < 1).
 int queueSynthesisFrames (const double* f0, int32_t frameCount, const double* const* spectrogram,
                           const double* const* aperiodicity, VocoderSynthesizer& synth);
 

@@ -123,6 +123,17 @@ TEST (VocoderStoneMask, RangeLimitsAndSilence)
     EXPECT_NEAR (refined[4], 150.0, 15.0); // a window reaching before the start repeats x[0]
     EXPECT_NEAR (refined[5], 150.0, 0.05);
 
+    // The single-position measurement behind a refinement.
+    const int half = (int) (fs * 1.5 / 150.0 + 1.0);
+    std::vector<double> baseTime ((size_t) (2 * half + 1));
+
+    for (size_t j = 0; j < baseTime.size(); ++j)
+        baseTime[j] = ((double) j - half) / fs;
+
+    EXPECT_NEAR (stoneMaskMeanF0 (tone.data(), (int) tone.size(), fs, 0.15, 150.0, 4096, (2.0 * half + 1.0) / fs, baseTime.data(),
+                                  (int) baseTime.size()),
+                 150.0, 0.05);
+
     refineF0StoneMask (silence.data(), (int) silence.size(), fs, positions, f0, 6, refined);
     EXPECT_EQ (refined[3], 140.0); // nothing to measure: the coarse value stands
 }
