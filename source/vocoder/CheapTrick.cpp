@@ -143,6 +143,15 @@ void initCheapTrickSettings (int32_t fs, CheapTrickSettings& option)
 void estimateEnvelopeCheapTrick (const double* x, int32_t xLength, int32_t fs, const double* framePositions, const double* f0,
                                  int32_t frameCount, const CheapTrickSettings& option, double* const* spectrogram)
 {
+    // An empty signal is analysed as one sample of digital silence.
+    const double silentSample = 0.0;
+
+    if (xLength <= 0)
+    {
+        x = &silentSample;
+        xLength = 1;
+    }
+
     const int fftSize = option.fftSize;
     CheapTrickWork work;
     reseedNoise (work.noise);

@@ -278,6 +278,15 @@ void initD4CSettings (D4CSettings& option)
 void estimateAperiodicityD4C (const double* x, int32_t xLength, int32_t fs, const double* framePositions, const double* f0,
                               int32_t frameCount, int32_t fftSize, const D4CSettings& option, double* const* aperiodicity)
 {
+    // An empty signal is analysed as one sample of digital silence.
+    const double silentSample = 0.0;
+
+    if (xLength <= 0)
+    {
+        x = &silentSample;
+        xLength = 1;
+    }
+
     const int bins = fftSize / 2 + 1;
 
     D4CWork work;

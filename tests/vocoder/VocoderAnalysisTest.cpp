@@ -178,6 +178,9 @@ TEST (VocoderCheapTrick, UnusableF0IsAnalysedAs500HzAndRunsRepeat)
 
     for (double v : quiet.data)
         ASSERT_TRUE (std::isfinite (v) && v > 0.0);
+
+    estimateEnvelopeCheapTrick (silence.data(), 0, fs, positions, f0, 5, settings, second.pointers.data()); // no samples at all
+    EXPECT_EQ (second.data, quiet.data);
 }
 
 TEST (VocoderD4C, UnvoicedFramesStayFullyAperiodic)
