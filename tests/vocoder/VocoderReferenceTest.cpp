@@ -297,18 +297,34 @@ TEST_F (VocoderReference, RealTimeSynthesisMatches)
 
     for (const auto& input : inputs)
     {
-        if (input.stride != 1)
-            continue; // the synthesizer needs every envelope and aperiodicity row
-
         SCOPED_TRACE (input.name.toStdString());
         const auto& expected = input.synthesis;
         const int frames = (int) input.f0StoneMask.size();
         std::vector<const double*> envelopeRows ((size_t) frames), aperiodicityRows ((size_t) frames);
 
+        // The synthesizer needs a row for every frame. Where the reference stores only some
+        // rows, the rest come from our own analyses (checked against the stored rows above).
+        Rows ownEnvelope (frames, input.bins), ownAperiodicity (frames, input.bins);
+
+        if (input.stride != 1)
+        {
+            CheapTrickSettings cheapTrick;
+            initCheapTrickSettings (input.fs, cheapTrick);
+            cheapTrick.fftSize = input.fftSize;
+            D4CSettings d4c;
+            initD4CSettings (d4c);
+            estimateEnvelopeCheapTrick (input.x.data(), (int) input.x.size(), input.fs, input.positions.data(),
+                                        input.f0StoneMask.data(), frames, cheapTrick, ownEnvelope.pointers.data());
+            estimateAperiodicityD4C (input.x.data(), (int) input.x.size(), input.fs, input.positions.data(),
+                                     input.f0StoneMask.data(), frames, input.fftSize, d4c, ownAperiodicity.pointers.data());
+        }
+
         for (int i = 0; i < frames; ++i)
         {
-            envelopeRows[(size_t) i] = input.spectrogram.data() + (size_t) i * (size_t) input.bins;
-            aperiodicityRows[(size_t) i] = input.aperiodicity.data() + (size_t) i * (size_t) input.bins;
+            const bool stored = input.stride == 1;
+            envelopeRows[(size_t) i] = stored ? input.spectrogram.data() + (size_t) i * (size_t) input.bins : ownEnvelope.pointers[(size_t) i];
+            aperiodicityRows[(size_t) i] = stored ? input.aperiodicity.data() + (size_t) i * (size_t) input.bins
+                                                  : ownAperiodicity.pointers[(size_t) i];
         }
 
         VocoderSynthesizer synth;
