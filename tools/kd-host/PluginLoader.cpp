@@ -15,8 +15,15 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::Strin
         return nullptr;
     }
 
+    auto pluginFile = bundle;
+   #if JUCE_WINDOWS
+    // JUCE's Windows VST3 host takes the module file inside a bundle folder.
+    if (bundle.isDirectory())
+        pluginFile = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+   #endif
+
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format.findAllTypesForFile (types, pluginFile.getFullPathName());
 
     if (types.isEmpty())
     {
