@@ -208,6 +208,7 @@ TEST (CleanModule, chunkLongerThanPreparedCollectsNoDeltaAndAuditionIsSilent)
     CleanModule module;
     setUp (module, postInputs (0.5f, 0.0f), true);
     juce::AudioBuffer<float> buffer (2, 1024);
+    buffer.clear();
     for (int i = 0; i < 1024; ++i)
         buffer.setSample (0, i, 0.1f);
 
@@ -350,7 +351,7 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
 {
     constexpr int deClick = 96, denoise = 1200; // trunc(0.025 x 48000)
-    constexpr int switchOff = 12000, switchOn = 24000, length = 40000;
+    constexpr int switchOff = 12000, switchOn = 24000, length = 48000;
 
     struct Segment
     {
