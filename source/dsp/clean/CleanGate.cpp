@@ -30,8 +30,6 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
 
     lookaheadSamples = latencySamples = (int) (lookaheadSeconds * sampleRate);
     delayBuffer.setSize (std::max (numChannels, 1), lookaheadSamples + 1);
-    delayBuffer.clear();
-    writeIndex = 0;
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, (juce::uint32) std::max (numChannels, 1) };
     sidechainHighPass.prepare (filterSpec);
@@ -42,11 +40,6 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
     presenceBandPass.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
     presenceBandPass.setCutoffFrequency (3500.0f);
     presenceBandPass.setResonance (0.5f);
-
-    rmsEnvelope = peakEnvelope = presenceEnvelope = 0.0f;
-    noiseFloorDb = -80.0f;
-    gainTarget = gain = 0.0f;
-    holdCounter = 0;
 
     rmsCoef = poleFor (sampleRate, 0.03);
     peakAttackCoef = poleFor (sampleRate, 0.0002);
@@ -70,9 +63,24 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
     holdMs.setCurrentAndTargetValue (initialHoldMs);
 
     currentThresholdDb = initialThresholdDb;
-    reductionDb = 0.0f;
     lastAttackMs = lastReleaseMs = -1.0f;
     lastRangeDb = 1.0f;
+
+    reset();
+}
+
+void CleanGate::reset() noexcept
+{
+    delayBuffer.clear();
+    writeIndex = 0;
+    sidechainHighPass.reset();
+    presenceBandPass.reset();
+
+    rmsEnvelope = peakEnvelope = presenceEnvelope = 0.0f;
+    noiseFloorDb = -80.0f;
+    gainTarget = gain = 0.0f;
+    holdCounter = 0;
+    reductionDb = 0.0f;
 }
 
 void CleanGate::setTargets (float threshold, float range, float attack, float release, float hold, bool automatic) noexcept

@@ -23,6 +23,10 @@ public:
     // Resets all state: the gate starts fully closed and opens with its attack.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // Clears the delay line, the side-chain filters, the detector and the gain
+    // (the gate starts fully closed again); keeps the targets and the mode.
+    void reset() noexcept;
+
     void process (const juce::dsp::AudioBlock<float>& block);
 
     // Targets of the smoothers (threshold and range over 30 ms, times over 20 ms).

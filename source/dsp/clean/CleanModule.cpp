@@ -46,6 +46,8 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
         ring.writePositions = {};
     }
 
+    // Every stage starts from a clean state now; the first chunk finds none running.
+    running = {};
     return ringLength;
 }
 
@@ -108,6 +110,53 @@ void CleanModule::setLive (bool isLive) noexcept
 {
     live = isLive;
     gate.setLive (isLive);
+    clearDeltaRing (gateDeltaStage);
+}
+
+void CleanModule::clearDeltaRing (int stage) noexcept
+{
+    auto& ring = deltaDelayRings[(size_t) stage];
+
+    for (auto& channel : ring.channels)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+
+    ring.writePositions = {};
+}
+
+void CleanModule::resetStagesSwitchedOn() noexcept
+{
+    // A stage and the delta ring that carries the earlier stages' delta across
+    // its latency restart together, so the delta stays aligned with the output.
+    const RunningStages now { on && declickOn, on && denoiseOn, on && debreathOn, on && deroomOn, on && gateOn };
+
+    if (now.declick && ! running.declick)
+        deClicker.reset();
+
+    if (now.denoise && ! running.denoise)
+    {
+        denoiser.reset();
+        clearDeltaRing (denoiseDeltaStage);
+    }
+
+    if (now.debreath && ! running.debreath)
+    {
+        deBreather.reset();
+        clearDeltaRing (debreathDeltaStage);
+    }
+
+    if (now.deroom && ! running.deroom)
+    {
+        deRoom.reset();
+        clearDeltaRing (deroomDeltaStage);
+    }
+
+    if (now.gate && ! running.gate)
+    {
+        gate.reset();
+        clearDeltaRing (gateDeltaStage);
+    }
+
+    running = now;
 }
 
 int CleanModule::getLatencySamples() const noexcept
@@ -128,6 +177,8 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
+
+    resetStagesSwitchedOn();
 
     const bool anyStage = gateOn || deroomOn || denoiseOn || declickOn || debreathOn;
     const bool active = on && anyStage;

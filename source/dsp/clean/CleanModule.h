@@ -98,11 +98,14 @@ public:
     // stopped. A jump of the denoiser's position resets its noise profile.
     void setTimelinePosition (int64_t position) noexcept;
 
-    // LIVE runs the gate without look-ahead.
+    // LIVE runs the gate without look-ahead. Either way the gate's delay line
+    // and the delta ring that matches it restart empty.
     void setLive (bool isLive) noexcept;
 
     // Cleans the buffer in place; true when it now holds the audition signal
-    // (what Clean removed) instead of the cleaned audio.
+    // (what Clean removed) instead of the cleaned audio. A stage that runs in
+    // this chunk but did not run in the previous one is reset first, together
+    // with its delta ring, so it never replays audio from before it was off.
     bool process (juce::AudioBuffer<float>& buffer);
 
     // Samples by which the enabled stages delay the signal.
@@ -125,6 +128,18 @@ private:
         std::array<int, 2> writePositions {};
     };
 
+    // Which stages ran in the last processed chunk.
+    struct RunningStages
+    {
+        bool declick = false;
+        bool denoise = false;
+        bool debreath = false;
+        bool deroom = false;
+        bool gate = false;
+    };
+
+    void resetStagesSwitchedOn() noexcept;
+    void clearDeltaRing (int stage) noexcept;
     void delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept;
     float smoothActivity (float target, int numSamples) noexcept;
     void updateMeters (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -182,6 +197,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> deltaBuffer;
     std::array<DeltaDelayRing, 4> deltaDelayRings;
+    RunningStages running;
     double sampleRate = 44100.0;
     float activity = 0.0f;
 

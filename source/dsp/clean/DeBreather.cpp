@@ -61,7 +61,6 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
         filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
         filter.setCutoffFrequency (cutoff);
         filter.prepare (filterSpec);
-        filter.reset();
     };
 
     for (size_t k = 0; k < bandFilters.size(); ++k)
@@ -70,14 +69,31 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 
     latency = (int32_t) (lookAheadSeconds * sampleRate);
     delayBuffer.setSize (numChannels, latency + 1);
-    delayBuffer.clear();
-    writeIndex = 0;
 
     hopLength = std::max (1, (int32_t) (hopSeconds * sampleRate));
     decimationLength = std::max (1, (int32_t) (decimationSeconds * sampleRate));
     historySize = std::max (minimumSlots, (int32_t) (sampleRate * historySeconds / hopLength));
-    levelHistory.assign ((size_t) historySize, 1.0e-8f);
-    sortedHistory.assign ((size_t) historySize, 1.0e-8f);
+    levelHistory.resize ((size_t) historySize);
+    sortedHistory.resize ((size_t) historySize);
+
+    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
+    amount.reset (rampSteps);
+    sensitivity.reset (rampSteps);
+
+    reset();
+}
+
+void DeBreather::reset() noexcept
+{
+    for (auto& filter : bandFilters)
+        filter.reset();
+    outputSplitFilter.reset();
+
+    delayBuffer.clear();
+    writeIndex = 0;
+
+    std::fill (levelHistory.begin(), levelHistory.end(), 1.0e-8f);
+    std::fill (sortedHistory.begin(), sortedHistory.end(), 1.0e-8f);
     historyIndex = 0;
 
     noiseLevel = 1.0e-8f;
@@ -102,10 +118,6 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
     mapHold = 0;
     hopCounter = 0;
     mapPathActive = false;
-
-    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
-    amount.reset (rampSteps);
-    sensitivity.reset (rampSteps);
 }
 
 void DeBreather::setAmount (float newAmount) noexcept { amount.setTargetValue (juce::jlimit (0.0f, 1.0f, newAmount)); }

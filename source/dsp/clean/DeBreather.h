@@ -27,6 +27,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // Clears the delay line, the filter states, the level statistics, the
+    // breath detector and the gains; keeps the parameters and the analyzer.
+    void reset() noexcept;
+
     // Processes in place. The output is always the input delayed by
     // getLatencySamples(), also while the host gives no position.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;

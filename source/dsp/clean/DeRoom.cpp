@@ -60,12 +60,9 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
         filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
         filter.setCutoffFrequency (splitFrequenciesHz[k]);
         filter.prepare (filterSpec);
-        filter.reset();
     }
 
     delayBuffer.setSize (numChannels, latencySamples + 1);
-    delayBuffer.clear();
-    writeIndex = 0;
 
     const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
     amount.reset (rampSteps);
@@ -74,7 +71,6 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     tail.setCurrentAndTargetValue (initialTailMs);
     presenceAmount = 0.0f;
     presence.prepare (filterSpec);
-    reduction = 0.0f;
 
     envelopeAttack = (float) (1.0 - std::exp (-1.0 / (0.001 * sampleRate)));
     envelopeRelease = (float) (1.0 - std::exp (-1.0 / (0.025 * sampleRate)));
@@ -86,9 +82,31 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     {
         filter.state = cleanBiquadDesign::makeUnityBiquad();
         filter.prepare (filterSpec);
-        filter.reset();
     }
     updateToneFilters (0.0f, initialTailMs);
+
+    reset();
+}
+
+void DeRoom::reset() noexcept
+{
+    for (auto& filter : splitFilters)
+        filter.reset();
+    for (auto& filter : toneFilters)
+        filter.reset();
+    presence.reset();
+
+    delayBuffer.clear();
+    writeIndex = 0;
+
+    bandEnvelopes.fill (0.0f);
+    bandPeaks.fill (0.0f);
+    bandPeakHolds.fill (0);
+    bandGains.fill (1.0f);
+    minimumBandGain = 1.0f;
+    mapGain = 1.0f;
+    mapHold = 0;
+    reduction = 0.0f;
 }
 
 void DeRoom::setAmount (float newAmount) noexcept { amount.setTargetValue (juce::jlimit (0.0f, 1.0f, newAmount)); }

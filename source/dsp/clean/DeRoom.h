@@ -29,6 +29,10 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // Clears the delay line, the filter states, the band tail suppressor and the
+    // map gain; keeps the parameters, the tone tuning and the analyzer.
+    void reset() noexcept;
+
     // Processes in place. The output is always the input delayed by 2048
     // samples, also while the host gives no position.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;

@@ -71,18 +71,13 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
             filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
             filter.setCutoffFrequency (splitFrequenciesHz[k]);
             filter.prepare (filterSpec);
-            filter.reset();
         }
     }
 
     latencySamples = (int32_t) (latencySeconds * sampleRate);
     delayLine.setSize (numChannels, latencySamples + 1);
-    delayLine.clear();
     humResidualLine.setSize (numChannels, latencySamples + 1);
-    humResidualLine.clear();
-    writeIndex = 0;
 
-    bands.fill (DenoiseBand {});
     ownAttack = (float) onePole (sampleRate, 0.006);
     ownFall = (float) onePole (sampleRate, 0.08);
     ownRise = (float) onePole (sampleRate, 0.03);
@@ -94,16 +89,34 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
     smoothingMs.setCurrentAndTargetValue (40.0f);
 
     presence.prepare (filterSpec);
-    reductionDb = 0.0f;
 
     // Notch coefficients depend on the rate: have them rebuilt on the next block.
     humNotchCount = 0;
     humF0 = -1.0f;
     humAmount = -1.0f;
+
+    reset();
+}
+
+void Denoiser::reset() noexcept
+{
+    for (auto* bank : { &inputSplit, &outputSplit })
+        for (auto& filter : *bank)
+            filter.reset();
+
+    delayLine.clear();
+    humResidualLine.clear();
+    writeIndex = 0;
+
+    bands.fill (DenoiseBand {});
+    inputLevels.fill (0.0f);
+
     for (auto& notch : humState)
         for (auto& channel : notch)
             channel.fill (0.0f);
 
+    presence.reset();
+    reductionDb = 0.0f;
     resetProfileState();
 }
 

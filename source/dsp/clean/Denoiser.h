@@ -31,6 +31,11 @@ public:
     // Processes in place. The output is the input delayed by getLatencySamples().
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // Clears the delay lines, the split and hum-notch filter states, the band
+    // trackers and the profile path's state; keeps the parameters, the notch
+    // tuning and the analyzer.
+    void reset() noexcept;
+
     // Forgets the profile path's band envelopes and gains (after a timeline jump).
     void resetProfileState() noexcept;
 

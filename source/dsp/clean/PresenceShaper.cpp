@@ -28,6 +28,12 @@ void PresenceShaper::prepare (const juce::dsp::ProcessSpec& spec)
     boostDb.fill (0.0f);
 }
 
+void PresenceShaper::reset() noexcept
+{
+    for (auto& filter : filters)
+        filter.reset();
+}
+
 void PresenceShaper::process (const juce::dsp::AudioBlock<float>& block, float presence) noexcept
 {
     const auto n = block.getNumSamples();

@@ -22,6 +22,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // Clears the filter states; the boosts keep following the presence control.
+    void reset() noexcept;
+
     // Moves the boosts for a block of the given length and filters the block,
     // or leaves it alone once presence is off and the boosts have died away.
     void process (const juce::dsp::AudioBlock<float>& block, float presence) noexcept;

@@ -208,6 +208,7 @@ TEST (CleanModule, chunkLongerThanPreparedCollectsNoDeltaAndAuditionIsSilent)
     CleanModule module;
     setUp (module, postInputs (0.5f, 0.0f), true);
     juce::AudioBuffer<float> buffer (2, 1024);
+    buffer.clear();
     for (int i = 0; i < 1024; ++i)
         buffer.setSample (0, i, 0.1f);
 
@@ -242,4 +243,175 @@ TEST (CleanModule, listedClicksFollowTheTimelinePositionHandedToClean)
     for (int n = 11990; n < 12016; ++n)
         worst = std::max (worst, std::abs (out[1][(size_t) (n + 96)] - clean[(size_t) n]));
     EXPECT_LT (worst, 0.04f);
+}
+
+namespace
+{
+// Every stage at full strength; which of them run is up to the switches.
+void setAllParameters (CleanModule& module)
+{
+    module.setCleanParameters (0.6f, 1.5f, 120.0f, true, 1.0f, 200.0f, 0.0f, 1.0f, 40.0f, 0.0f, 1.0f, 20.0f, 1.0f, 0.5f);
+}
+
+// One stretch of a run: from its first sample on, the module has these switches.
+struct Phase
+{
+    int from;
+    CleanModule::EnableInputs switches;
+    bool live;
+};
+
+// Runs the input through the module in 100-sample chunks, changing the switches
+// (and the mode) at the start of each phase, as the processor does per chunk.
+std::vector<std::vector<float>> runPhases (CleanModule& module, const std::vector<std::vector<float>>& input,
+                                           const std::vector<Phase>& phases, bool audition)
+{
+    module.prepare ({ rate, 256, 2 });
+    setAllParameters (module);
+    bool live = false;
+    module.setLive (live);
+
+    return cleantest::runBlocks (input, 100, [&] (juce::AudioBuffer<float>& buffer, int start)
+    {
+        for (const auto& phase : phases)
+        {
+            if (phase.from != start)
+                continue;
+
+            if (phase.live != live)
+                module.setLive (live = phase.live);
+
+            auto switches = phase.switches;
+            switches.auditionSelector = audition ? 1 : 0;
+            module.setStageEnables (switches);
+        }
+
+        module.process (buffer);
+    });
+}
+} // namespace
+
+// A stage that was switched off keeps nothing of what it heard: switched on
+// again over silence it outputs silence, and so does the audition.
+TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
+{
+    struct Case
+    {
+        const char* name;
+        void (*enable) (CleanModule::EnableInputs&);
+    };
+
+    const Case cases[] {
+        { "de-click", [] (CleanModule::EnableInputs& in) { in.clickSensitivity = 1.0f; } },
+        { "denoise", [] (CleanModule::EnableInputs& in) { in.denoiseAmount = 1.0f; in.noiseReady = true; } },
+        { "de-breath", [] (CleanModule::EnableInputs& in) { in.debreathAmount = 1.0f; in.breathReady = true; } },
+        { "de-room", [] (CleanModule::EnableInputs& in) { in.deroomAmount = 1.0f; in.roomReady = true; } },
+        { "gate", [] (CleanModule::EnableInputs& in) { in.gateAmount = 0.6f; } },
+    };
+
+    constexpr int loudEnd = 24000, onAgain = 28800, length = 57600;
+    auto loud = cleantest::speechLikeNoise (length, rate, 0.3f, 11);
+    std::fill (loud.begin() + loudEnd, loud.end(), 0.0f);
+
+    for (const auto& c : cases)
+    {
+        for (const bool audition : { false, true })
+        {
+            SCOPED_TRACE (std::string (c.name) + (audition ? ", audition" : ""));
+
+            CleanModule::EnableInputs stageOn = postInputs (0.0f, 0.0f);
+            c.enable (stageOn);
+            const auto stageOff = postInputs (0.0f, 0.0f);
+
+            CleanModule module;
+            const auto out = runPhases (module, { loud, loud }, { { 0, stageOn, false }, { loudEnd, stageOff, false }, { onAgain, stageOn, false } },
+                                        audition);
+            EXPECT_GT (module.getLatencySamples(), 0);
+
+            if (! audition)
+            {
+                double sum = 0.0;
+                for (int n = loudEnd - 4800; n < loudEnd; ++n)
+                    sum += (double) out[0][(size_t) n] * out[0][(size_t) n];
+                EXPECT_GT (std::sqrt (sum / 4800.0), 0.01) << "the stage heard loud audio";
+            }
+
+            float loudest = 0.0f;
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (int n = onAgain; n < length; ++n)
+                    loudest = std::max (loudest, std::abs (out[ch][(size_t) n]));
+            EXPECT_LE (loudest, 1.0e-7f);
+        }
+    }
+}
+
+// Across switch changes the audition stays exactly what left the signal: the
+// cleaned output plus the audition equals the input, delayed by the latency in
+// force for that sample, with silence where a stage restarted empty.
+TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
+{
+    constexpr int deClick = 96, denoise = 1200; // trunc(0.025 x 48000)
+    constexpr int switchOff = 12000, switchOn = 24000, length = 48000;
+
+    struct Segment
+    {
+        int from;
+        int delay; // negative: silence
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Phase> phases;
+        std::vector<Segment> expected;
+    };
+
+    auto all = postInputs (0.6f, 1.0f);
+    all.denoiseAmount = 1.0f;
+    all.noiseReady = true;
+    auto withoutDenoise = all;
+    withoutDenoise.denoiseAmount = 0.0f;
+    auto liveInputs = all;
+    liveInputs.post = false;
+
+    const Case cases[] {
+        { "denoise off and on again between de-click and gate",
+          { { 0, all, false }, { switchOff, withoutDenoise, false }, { switchOn, all, false } },
+          { { 0, deClick + denoise + gateDelay },
+            { switchOff + gateDelay, deClick + gateDelay },
+            { switchOn + gateDelay, -1 },
+            { switchOn + gateDelay + denoise, deClick + denoise + gateDelay } } },
+        { "POST, LIVE and POST again",
+          { { 0, all, false }, { switchOff, liveInputs, true }, { switchOn, all, false } },
+          { { 0, deClick + denoise + gateDelay },
+            { switchOff, 0 },
+            { switchOn, -1 },
+            { switchOn + deClick + denoise + gateDelay, deClick + denoise + gateDelay } } },
+    };
+
+    const auto input = phrasesWithClicks (length);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CleanModule cleaned, audition;
+        const auto output = runPhases (cleaned, input, c.phases, false);
+        const auto removed = runPhases (audition, input, c.phases, true);
+
+        size_t segment = 0;
+        for (int n = 0; n < length; ++n)
+        {
+            while (segment + 1 < c.expected.size() && n >= c.expected[segment + 1].from)
+                ++segment;
+
+            const int delay = c.expected[segment].delay;
+
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const float expected = delay >= 0 && n >= delay ? input[ch][(size_t) (n - delay)] : 0.0f;
+                ASSERT_NEAR (output[ch][(size_t) n] + removed[ch][(size_t) n], expected, 4.0e-6f)
+                    << "channel " << ch << ", sample " << n;
+            }
+        }
+    }
 }

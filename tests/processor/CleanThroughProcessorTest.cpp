@@ -1,0 +1,215 @@
+#include "ProcessorFixture.h"
+#include "dsp/clean/CleanTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Clean through the whole processor. POST with oversampling and the limiter
+// off leaves Clean as the only stage that delays or changes the signal, so the
+// output can be compared with the input sample by sample.
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int deClickLatency = 96;
+constexpr int gateLatency = 144;    // 3 ms at 48 kHz
+constexpr int denoiseLatency = 1200; // 25 ms
+constexpr int deBreathLatency = 7200; // 150 ms
+constexpr int deRoomLatency = 2048;
+
+void setUpPost (ProcessorFixture& f)
+{
+    f.set ("mode", 1.0f);
+    f.set ("oversampling", 0.0f);
+    f.set ("limiterOn", 0.0f);
+    f.set ("cleanOn", 1.0f);
+}
+
+// Phrases of speech-like noise with quiet pauses (the gate closes in them) and
+// a few clicks (the de-clicker repairs them); the channels differ.
+juce::AudioBuffer<float> phrasesWithClicks (int length)
+{
+    const auto left = cleantest::speechLikeNoise (length, rate, 0.05f, 5);
+    const auto right = cleantest::speechLikeNoise (length, rate, 0.04f, 9);
+
+    auto input = ProcessorFixture::makeSignal (2, length, [&] (int ch, int i)
+    {
+        const float level = (i / 12000) % 2 == 1 ? 0.002f : 1.0f;
+        return level * (ch == 0 ? left : right)[(size_t) i];
+    });
+
+    for (const int at : { 5003, 9100, 30001, 41000 })
+    {
+        input.addSample (0, at, 0.5f);
+        input.addSample (1, at + 1, -0.4f);
+    }
+    return input;
+}
+
+// Marks an analysis as finished with one result, as the analysis thread does.
+void finish (AnalysisStatus& status, double& resultRate)
+{
+    resultRate = rate;
+    status.progress.store (1.0f);
+    status.found.store (1);
+    status.state.store (AnalysisStatus::ready);
+}
+
+void fillRoom (KestrelDuneAudioProcessor& p)
+{
+    auto& room = p.getRoomAnalyzer();
+    room.regions.push_back ({ 4800, 48000, 9600, 43200, 0.8f, { 0.2f, 0.7f, 0.6f, 0.3f } });
+    finish (room.status, room.resultSampleRate);
+}
+
+void fillNoise (KestrelDuneAudioProcessor& p)
+{
+    auto& noise = p.getNoiseAnalyzer();
+    const float floors[6] { -62.0f, -66.0f, -70.0f, -72.0f, -74.0f, -78.0f };
+    std::copy (std::begin (floors), std::end (floors), noise.floorDb);
+    noise.broadbandFloorDb = -64.0f;
+    noise.regions.push_back ({ 0, 24000, 2400, 21600, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
+    finish (noise.status, noise.resultSampleRate);
+}
+
+void fillBreath (KestrelDuneAudioProcessor& p)
+{
+    auto& breath = p.getBreathAnalyzer();
+    breath.regions.push_back ({ 9600, 19200, 10560, 18240, 0.85f, 0.02f });
+    finish (breath.status, breath.resultSampleRate);
+}
+} // namespace
+
+// The Clean audition is exactly what Clean took out: the input delayed by the
+// Clean latency minus the cleaned output, and that latency is what the host is told.
+TEST (CleanThroughProcessor, auditionIsTheDelayedInputMinusTheCleanedOutput)
+{
+    constexpr int length = 48000;
+    constexpr int latency = deClickLatency + gateLatency;
+    const auto input = phrasesWithClicks (length);
+
+    juce::AudioBuffer<float> outputs[2];
+
+    for (const bool audition : { false, true })
+    {
+        ProcessorFixture f;
+        setUpPost (f);
+        f.set ("cleanGateAmount", 0.6f);
+        f.set ("cleanClickSensitivity", 1.0f);
+        f.set ("cleanAuditionDelta", audition ? 1.0f : 0.0f);
+        f.prepare (rate, 256);
+
+        EXPECT_EQ (f.processor.getEngine().getCleanLatency(), latency);
+        EXPECT_EQ (f.processor.getLatencySamples(), latency);
+
+        outputs[audition ? 1 : 0] = f.render (input, { 256, 100, 37, 1, 512 });
+
+        f.processor.runHousekeeping();
+        EXPECT_EQ (f.processor.getLatencySamples(), latency) << "the latency does not move while the Clean switches stay";
+    }
+
+    const auto& cleaned = outputs[0];
+    const auto& removed = outputs[1];
+    float largestRemoved = 0.0f;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int n = 0; n < length; ++n)
+        {
+            const float delayedInput = n >= latency ? input.getSample (ch, n - latency) : 0.0f;
+            ASSERT_NEAR (removed.getSample (ch, n), delayedInput - cleaned.getSample (ch, n), 4.0e-6f) << "channel " << ch << ", sample " << n;
+            largestRemoved = std::max (largestRemoved, std::abs (removed.getSample (ch, n)));
+        }
+    }
+
+    EXPECT_GT (largestRemoved, 0.02f) << "the gate and the de-clicker removed something";
+}
+
+// A finished analysis switches its stage on at the next chunk, and so does
+// raising its amount from 0 again later. Each time the stage starts with an
+// empty delay line, and without a host position it only delays: the output
+// turns into silence for the stage's latency, then into the input delayed by
+// it. The host hears of each new latency from the housekeeping timer.
+TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisOrAmountStartsEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        const char* amountId;
+        void (*fill) (KestrelDuneAudioProcessor&);
+        bool CleanModule::*stageOn;
+        int latency;
+    };
+
+    const Case cases[] {
+        { "de-room", "cleanDeroomAmount", fillRoom, &CleanModule::deroomOn, deRoomLatency },
+        { "denoise", "cleanDenoiseAmount", fillNoise, &CleanModule::denoiseOn, denoiseLatency },
+        { "de-breath", "cleanDebreathAmount", fillBreath, &CleanModule::debreathOn, deBreathLatency },
+    };
+
+    // Chunk boundaries (the host blocks are 256 samples): the analysis finishes,
+    // the amount goes to 0, the amount comes back.
+    constexpr int analysed = 2048, amountOff = 12032, amountOn = 14080, length = 28160;
+    const auto input = ProcessorFixture::makeSignal (2, length, [] (int ch, int i)
+                                                     { return 0.3f * (float) std::sin (0.021 * i + ch); });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorFixture f;
+        setUpPost (f);
+        f.set (c.amountId, 0.5f);
+        f.prepare (rate, 256);
+        const auto& clean = f.processor.getEngine().chains[0].clean;
+
+        juce::AudioBuffer<float> output (2, length);
+        const auto renderPart = [&] (int from, int to)
+        {
+            juce::AudioBuffer<float> part (2, to - from);
+            for (int ch = 0; ch < 2; ++ch)
+                part.copyFrom (ch, 0, input, ch, from, to - from);
+            const auto rendered = f.render (part, { 256 });
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, from, rendered, ch, 0, to - from);
+        };
+
+        renderPart (0, analysed);
+        EXPECT_FALSE (clean.*c.stageOn) << "no analysis yet";
+        EXPECT_EQ (f.processor.getLatencySamples(), 0);
+
+        c.fill (f.processor);
+        renderPart (analysed, amountOff);
+        EXPECT_TRUE (clean.*c.stageOn);
+        EXPECT_EQ (f.processor.getEngine().getCleanLatency(), c.latency);
+        EXPECT_EQ (f.processor.getLatencySamples(), 0) << "the host is told by the timer, not by the audio thread";
+        f.processor.runHousekeeping();
+        EXPECT_EQ (f.processor.getLatencySamples(), c.latency);
+        EXPECT_EQ (f.processor.getReportedLatency(), c.latency);
+
+        f.set (c.amountId, 0.0f);
+        renderPart (amountOff, amountOn);
+        EXPECT_FALSE (clean.*c.stageOn);
+        f.processor.runHousekeeping();
+        EXPECT_EQ (f.processor.getLatencySamples(), 0);
+
+        f.set (c.amountId, 0.5f);
+        renderPart (amountOn, length);
+        EXPECT_TRUE (clean.*c.stageOn);
+        f.processor.runHousekeeping();
+        EXPECT_EQ (f.processor.getLatencySamples(), c.latency);
+
+        const auto expectedAt = [&] (int ch, int n)
+        {
+            if (n < analysed || (n >= amountOff && n < amountOn))
+                return input.getSample (ch, n);
+
+            const int switchedOn = n < amountOff ? analysed : amountOn;
+            return n < switchedOn + c.latency ? 0.0f : input.getSample (ch, n - c.latency);
+        };
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < length; ++n)
+                ASSERT_NEAR (output.getSample (ch, n), expectedAt (ch, n), 1.0e-5f) << "channel " << ch << ", sample " << n;
+    }
+}
