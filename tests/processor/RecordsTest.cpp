@@ -80,11 +80,14 @@ TEST (Diagnostics, loadLogLinesHaveTheirTimestampAndCrLf)
 
 TEST (Diagnostics, loadLogIsWrittenOnlyWhenSwitchedOnAndNotInDemoMode)
 {
-    const auto logFile = getLoadLogFile();
+    // Each run gets its own temporary folder, so nothing else on the machine
+    // appends to the same log meanwhile.
+    testsupport::ScratchFolder scratch;
+    const auto logFile = scratch.file ("KestrelDune_load.log");
     const auto bundle = testsupport::bundlePath().getFullPathName();
     auto runWith = [&] (const juce::StringArray& environment)
     {
-        juce::StringArray command { "/usr/bin/env" };
+        juce::StringArray command { "/usr/bin/env", "TMPDIR=" + scratch.file ("").getFullPathName() };
         command.addArray (environment);
         command.addArray ({ testsupport::hostPath().getFullPathName(), "info", bundle, "--block", "64" });
         juce::ChildProcess process;
@@ -93,19 +96,16 @@ TEST (Diagnostics, loadLogIsWrittenOnlyWhenSwitchedOnAndNotInDemoMode)
         process.waitForProcessToFinish (60000);
     };
 
-    const auto sizeBefore = logFile.getSize();
     runWith ({ "KESTRELDUNE_LOAD_LOG=1", "KESTRELDUNE_DEMO=1" });
-    EXPECT_EQ (logFile.getSize(), sizeBefore) << "demo mode writes nothing";
+    EXPECT_FALSE (logFile.exists()) << "demo mode writes nothing";
 
     runWith ({ "KESTRELDUNE_LOAD_LOG=true" });
-    EXPECT_EQ (logFile.getSize(), sizeBefore) << "only exactly 1 switches it on";
+    EXPECT_FALSE (logFile.exists()) << "only exactly 1 switches it on";
 
     runWith ({ "KESTRELDUNE_LOAD_LOG=1" });
-    ASSERT_GT (logFile.getSize(), sizeBefore);
+    ASSERT_TRUE (logFile.exists());
 
-    juce::FileInputStream stream (logFile);
-    stream.setPosition (sizeBefore);
-    const auto added = stream.readString();
+    const auto added = logFile.loadFileAsString();
     EXPECT_TRUE (added.contains ("] Processor ctor: begin\r\n"));
     EXPECT_TRUE (added.contains ("] prepareToPlay: end preparedMaxBlockSize=64"));
     EXPECT_TRUE (added.contains ("] processBlock: enter idx=0 ch=2 n=64 prepared=1"));
