@@ -787,6 +787,7 @@ ProcessorStateHooks KestrelDuneAudioProcessor::makeStateHooks()
         outputAutoTrim.exchange (clamped);
         persistedAutoTrim = clamped;
     };
+    hooks.setOutputAutoTrim = [this] (float trim) { setOutputAutoTrim (trim); };
     // The bypass fade belongs to the audio thread: while it may be running, the
     // settled state is handed over and taken at the next chunk.
     hooks.settleGlobalBypass = [this] (bool bypassed)

@@ -13,7 +13,9 @@
 #include "processor/OutputAutoLevel.h"
 #include "processor/ParameterPointers.h"
 #include "processor/ScopeFifo.h"
+#include "state/PresetManager.h"
 #include "state/SavedState.h"
+#include "state/SnapshotActions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,6 +107,14 @@ public:
     ClickAnalyzer& getClickAnalyzer() noexcept { return clickAnalyzer; }
     AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
+    // The gear menu's A/B items and "Reset to Defaults" (message thread).
+    void storeSnapshotA() { snapshotActions.storeSnapshotA(); }
+    void storeSnapshotB() { snapshotActions.storeSnapshotB(); }
+    void swapAbSnapshot() { snapshotActions.swapAbSnapshot(); }
+    void resetAllParameters() { snapshotActions.resetAllParameters(); }
+
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+
 private:
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -127,6 +137,9 @@ private:
     };
 
     juce::AudioProcessorValueTreeState parameters;
+    // Built right after the parameters, before the constructor adds root
+    // properties, so its default setting holds the parameters only.
+    PresetManager presetManager { parameters };
     HostTransportInfo transport;
 
     std::atomic<bool> prepared { false };
@@ -177,6 +190,8 @@ private:
 
     // The host state block and the A/B slots; the hooks tie it to this processor's fields.
     SavedState savedState { parameters, breathAnalyzer, roomAnalyzer, noiseAnalyzer, makeStateHooks() };
+    // A/B store and swap on the slots above, and reset to defaults.
+    SnapshotActions snapshotActions { parameters, savedState.getSnapshots(), makeStateHooks() };
 
     juce::CriticalSection trackNameLock;
     juce::String trackName;

@@ -26,6 +26,9 @@ struct ProcessorStateHooks
     // into outputAutoTrim (atomic exchange) and persistedAutoTrim.
     std::function<float()> outputAutoTrim;
     std::function<void (float)> restoreOutputAutoTrim;
+    // The trim set from outside (reset to defaults): clamped, written into the
+    // tree's "outputAutoTrim", and the output auto level switched off.
+    std::function<void (float)> setOutputAutoTrim;
 
     // Global bypass at rest with no fade: lastBypassState = bypassed and the
     // bypass crossfader settled on the dry (bypassed) or processed signal.

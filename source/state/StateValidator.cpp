@@ -224,6 +224,11 @@ bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth)
     return open.empty();
 }
 
+juce::ValueTree stateTreeFromXmlText (const char* text, size_t numBytes)
+{
+    return treeFromXmlText (text, numBytes);
+}
+
 bool isAnalysisBlobKey (const juce::String& name)
 {
     return name == stateKeys::breathAnalysis || name == stateKeys::roomAnalysis || name == stateKeys::noiseAnalysis;

@@ -28,6 +28,11 @@ StateValidationResult validateStateData (const void* data, int sizeInBytes, juce
 StateValidationResult readEmbeddedState (const juce::String& text, juce::AudioProcessorValueTreeState& parameters);
 StateValidationResult validateStateTree (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+// The tree of a whole XML document in these bytes (UTF-8, ending at the first
+// zero byte), read by the same guarded reader as the state block; an invalid
+// tree when the text is not well-formed XML. Preset files are read this way.
+juce::ValueTree stateTreeFromXmlText (const char* text, size_t numBytes);
+
 bool copyStateMetadata (const juce::ValueTree& source, juce::ValueTree& destination, juce::String& message);
 juce::ValueTree makeCurrentStateTree (juce::AudioProcessorValueTreeState& parameters);
 juce::ValueTree findParamChild (const juce::ValueTree& tree, const juce::String& id);
