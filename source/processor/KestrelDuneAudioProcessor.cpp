@@ -311,6 +311,27 @@ void KestrelDuneAudioProcessor::updateCleanSwitches (bool isLive)
     engine.chains[0].clean.setStageEnables (inputs);
 }
 
+void KestrelDuneAudioProcessor::pushTuningParameters()
+{
+    const auto& p = parameterPointers;
+    setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
+                         readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
+                         readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
+                         readValue (p.tuningAttack));
+}
+
+void KestrelDuneAudioProcessor::pushHarmonyAndCharacterParameters()
+{
+    const auto& p = parameterPointers;
+    setHarmonyParameters (engine, readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
+                          readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
+                          readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
+                          readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
+    setCharacterParameters (engine, readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
+                            readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
+                            readValue (p.effectCharacterMix));
+}
+
 void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayHead)
 {
     const auto& p = parameterPointers;
@@ -370,10 +391,7 @@ void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayH
                                   juce::jlimit (0.0f, 1.0f, readValue (p.tapeVibe)), juce::jlimit (0.0f, 1.0f, readValue (p.tapeWow)));
     }
 
-    setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
-                         readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
-                         readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
-                         readValue (p.tuningAttack));
+    pushTuningParameters();
 
     double tempo = 120.0;
     if (hostPlayHead != nullptr)
@@ -388,14 +406,7 @@ void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayH
         chain.effects.tempoBpm = tempo;
     }
 
-    setHarmonyParameters (engine, readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
-                          readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
-                          readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
-                          readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
-
-    setCharacterParameters (engine, readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
-                            readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
-                            readValue (p.effectCharacterMix));
+    pushHarmonyAndCharacterParameters();
 
     for (int index : { 1, 2 })
     {
@@ -849,10 +860,7 @@ void KestrelDuneAudioProcessor::applyModesNow()
 
     updateCleanSwitches (mode == 0);
 
-    setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
-                         readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
-                         readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
-                         readValue (p.tuningAttack));
+    pushTuningParameters();
 
     for (int index : { 1, 2 })
     {
@@ -864,13 +872,7 @@ void KestrelDuneAudioProcessor::applyModesNow()
         chain.effects.on = readBool (p.effectOn);
     }
 
-    setHarmonyParameters (engine, readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
-                          readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
-                          readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
-                          readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
-    setCharacterParameters (engine, readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
-                            readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
-                            readValue (p.effectCharacterMix));
+    pushHarmonyAndCharacterParameters();
 
     auto& limiter = engine.outputStage.getLimiter();
     engine.outputStage.setOutputOn (readBool (p.outputOn));

@@ -123,6 +123,8 @@ private:
     void processChunk (juce::AudioBuffer<float>& chunk);
     void fanOutFirstPart (bool isLive);
     void updateCleanSwitches (bool isLive);
+    void pushTuningParameters();
+    void pushHarmonyAndCharacterParameters();
     void fanOutSecondPart (juce::AudioPlayHead* hostPlayHead);
     void updateDeltaAudition (const juce::String& parameterID, bool on);
     void applyModesNow();
