@@ -1,4 +1,5 @@
 #include "dsp/Dynamics.h"
+#include "dsp/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,6 +192,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     const auto levelAttackMs = levelAttackSmoothed.getCurrentValue();
     const auto levelReleaseMs = levelReleaseSmoothed.getCurrentValue();
     k.peakPush = peakPushSmoothed.getCurrentValue();
+    k.peakPushDriveGain = std::pow (10.0f, 0.11f * k.peakPush / 20.0f);
     k.levelPush = levelPushSmoothed.getCurrentValue();
 
     for (auto* smoother : { &peakThresholdSmoothed, &peakRatioSmoothed, &peakAttackSmoothed, &peakReleaseSmoothed,
@@ -340,13 +342,13 @@ void Dynamics::processPeakStage (float* const* channels, int count, int index) n
 
     if (d > 0.001f)
     {
-        const auto s = (7.0f * d + 1.0f) * std::pow (10.0f, 0.11f * k.peakPush / 20.0f);
-        const auto offset = std::tanh (0.025f * d);
+        const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
+        const auto offset = fastTanh (0.025f * d);
         const auto makeUp = (1.0f + 0.65f * d) / s;
         for (int ch = 0; ch < count; ++ch)
         {
             auto& x = channels[ch][index];
-            x = (std::tanh (s * g * x + 0.025f * d) - offset) * makeUp;
+            x = (fastTanh (s * g * x + 0.025f * d) - offset) * makeUp;
         }
     }
     else
@@ -408,7 +410,7 @@ void Dynamics::processLevelStage (float* const* channels, int count, int index) 
         for (int ch = 0; ch < count; ++ch)
         {
             auto& x = channels[ch][index];
-            x = std::tanh (s * g * x) * makeUp;
+            x = fastTanh (s * g * x) * makeUp;
         }
     }
     else

@@ -72,6 +72,7 @@ private:
     {
         float peakThreshold = 0.0f, peakRatio = 8.0f, levelThreshold = 0.0f, levelRatio = 3.0f;
         float peakPush = 0.0f, levelPush = 0.0f;
+        float peakPushDriveGain = 1.0f; // 10^(0.11 peakPush / 20), constant over the block
         float peakAttack = 0.0f, peakReleaseFast = 0.0f, peakReleaseSlow = 0.0f;
         float levelAttack = 0.0f, levelRelease = 0.0f, levelReleaseFast = 0.0f, levelReleaseSlow = 0.0f;
         float decay = 0.0f, levelMeanSquare = 0.0f, sustainStep = 0.0f;

@@ -1,4 +1,5 @@
 #include "dsp/EqModule.h"
+#include "dsp/FastTanh.h"
 
 #include <cmath>
 
@@ -531,13 +532,13 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         if (drive > amountThreshold)
         {
             const auto k = 1.0f + 2.2f * drive;
-            const auto normaliser = 1.0f / std::tanh (k);
+            const auto normaliser = 1.0f / fastTanh (k);
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             {
                 auto* data = buffer.getWritePointer (ch);
                 for (int i = 0; i < numSamples; ++i)
-                    data[i] += drive * (std::tanh (k * data[i]) * normaliser - data[i]);
+                    data[i] += drive * (fastTanh (k * data[i]) * normaliser - data[i]);
             }
         }
     }

@@ -1,4 +1,5 @@
 #include "dsp/MicPre.h"
+#include "dsp/FastTanh.h"
 
 #include "processor/ScopeFifo.h"
 
@@ -56,9 +57,9 @@ float MicPre::shape (const Shaper& s, ChannelState& st, float input) noexcept
         const auto nGain = 5.5f * h + 1.0f;
         const auto o = 2.0f * h + 1.0f;
         const auto s1 = (q + input) * r;
-        const auto u = std::tanh ((s1 >= 0.0f ? 1.12f : 0.9f) * s1) / r;
+        const auto u = fastTanh ((s1 >= 0.0f ? 1.12f : 0.9f) * s1) / r;
         st.tubeTrack1 += s.kT * (u - st.tubeTrack1);
-        auto v = std::tanh ((u - st.tubeTrack1 + 0.3f * q) * nGain * 0.82f) / nGain;
+        auto v = fastTanh ((u - st.tubeTrack1 + 0.3f * q) * nGain * 0.82f) / nGain;
         st.tubeTrack2 += s.kT * (v - st.tubeTrack2);
         v = (v - st.tubeTrack2) * o;
         return v / (0.25f * std::abs (v) + 1.0f) / o * (2.5f * h * h + h + 1.0f);
@@ -69,7 +70,7 @@ float MicPre::shape (const Shaper& s, ChannelState& st, float input) noexcept
         const auto k = clamp01 (0.5f - 0.5f * g);
         const auto e = (0.4f * g + 1.0f) * (16.0f * h + 1.0f);
         const auto c = (1.0f - 0.2f * g) * (5.0f * h + 1.0f);
-        auto f = std::tanh ((std::abs (input) * input * h * k * 0.25f + input) * e) / e * c;
+        auto f = fastTanh ((std::abs (input) * input * h * k * 0.25f + input) * e) / e * c;
         f = f / std::sqrt (f * f + 1.0f) / c * (2.0f * h + 1.0f);
         return f / (0.35f * std::abs (f) + 1.0f) / (2.0f * h + 1.0f) * (3.0f * h * h + 1.2f * h + 1.0f);
     }

@@ -1,4 +1,5 @@
 #include "dsp/TapeStage.h"
+#include "dsp/FastTanh.h"
 
 #include <cmath>
 
@@ -184,7 +185,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     for (auto* v : { &half, &q })
                     {
                         const auto drivenX = saturationDrive * *v + biasOffset + feedback * st.hysteresis;
-                        const auto y = std::tanh ((drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX);
+                        const auto y = fastTanh ((drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX);
                         st.hysteresis += 0.09f * (y - st.hysteresis);
                         *v = *v + wetAmount * (y / (0.81f * saturationDrive) - *v);
                     }
@@ -197,7 +198,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     const auto amount = std::min (pushAmount, 1.0f);
                     const auto curve = 3.0f * amount + 1.0f;
-                    wv = (wv + 0.55f * amount * (std::tanh (curve * wv) / curve - wv)) * (1.0f + 0.1f * amount);
+                    wv = (wv + 0.55f * amount * (fastTanh (curve * wv) / curve - wv)) * (1.0f + 0.1f * amount);
                 }
 
                 const auto band = y0 * alpha * wv + st.bumpState1;

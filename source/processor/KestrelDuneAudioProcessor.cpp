@@ -728,11 +728,17 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         }
     }
 
+    // Denormals leave as 0 too: the raw input reaches the output unchanged
+    // through the bypass and with every stage off, and a host that does not
+    // flush them would pay for them downstream.
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* data = chunk.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            data[i] = std::isfinite (data[i]) ? juce::jlimit (-4.0f, 4.0f, data[i]) : 0.0f;
+        {
+            const auto x = data[i];
+            data[i] = std::isfinite (x) && std::abs (x) >= std::numeric_limits<float>::min() ? juce::jlimit (-4.0f, 4.0f, x) : 0.0f;
+        }
     }
 
     scopeFifoOut.push (chunk);

@@ -11,6 +11,8 @@
 template <typename Sample>
 struct PowerOfTwoFft
 {
+    static constexpr double pi = 3.14159265358979323846;
+
     std::vector<std::complex<Sample>> twiddles;
     std::vector<std::complex<Sample>> working;
 
@@ -19,7 +21,7 @@ struct PowerOfTwoFft
         twiddles.assign (n * 3 / 4, {});
         for (unsigned i = 0; i < twiddles.size(); ++i)
         {
-            const auto theta = (Sample) (-2.0 * M_PI * (double) i / (double) n);
+            const auto theta = (Sample) (-2.0 * pi * (double) i / (double) n);
             twiddles[i] = { std::cos (theta), std::sin (theta) };
         }
 

@@ -20,7 +20,8 @@ const char* usage =
     "  text BUNDLE --id ID (--value NORMALISED | --text T)\n"
     "                                         value text of a plain value, or the value of a text\n"
     "  info BUNDLE [--rate R] [--block N] [--set ID=VALUE ...]\n"
-    "                                         latency and tail after prepare\n";
+    "                                         latency and tail after prepare\n"
+    "  stress BUNDLE [--quick] [--seed N]     host-conformance stress: rates, blocks, automation, state\n";
 } // namespace
 
 int fail (const juce::String& message)
@@ -63,6 +64,7 @@ int main (int argc, char* argv[])
     if (options.command == "layouts") return runLayoutsCommand (options);
     if (options.command == "text")    return runTextCommand (options);
     if (options.command == "info")    return runInfoCommand (options);
+    if (options.command == "stress")  return runStressCommand (options);
 
     std::cerr << "kd-host: unknown command " << options.command << "\n" << usage;
     return 2;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the unit tests, kd-host and the plug-in with AddressSanitizer (with
+# its leak checker) and UndefinedBehaviorSanitizer in build-asan/, then runs
+# the unit tests and `kd-host stress --quick` under them. Any finding stops
+# the program and fails the script. KD_JOBS sets the parallelism.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs="${KD_JOBS:-$(nproc)}"
+build_dir="${KD_SANITIZE_DIR:-build-asan}"
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKD_SANITIZE=address,undefined -DKD_BUILD_BENCHMARKS=OFF
+cmake --build "$build_dir" --parallel "$jobs" --target kd_tests kd-host KestrelDune_VST3
+
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+
+bundle="$build_dir/KestrelDune_artefacts/RelWithDebInfo/VST3/KestrelDune.vst3"
+
+echo "== unit tests under ASan+UBSan"
+root="$(pwd)"
+(cd "$build_dir" && "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -E 'HostStress')
+
+echo "== kd-host stress --quick under ASan+UBSan"
+"$build_dir/kd-host" stress "$bundle" --quick
