@@ -4,6 +4,8 @@
 # Needs the Debian packages clang and libclang-rt-14-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Cache hits across clones in other folders (CI clones afresh each run).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 seconds="${1:-60}"
 build_dir="build-fuzz"

@@ -5,6 +5,8 @@
 # the program and fails the script. KD_JOBS sets the parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Cache hits across clones in other folders (CI clones afresh each run).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 
 jobs="${KD_JOBS:-$(nproc)}"
 build_dir="${KD_SANITIZE_DIR:-build-asan}"

@@ -36,8 +36,10 @@ const juce::StringArray messageThreadSwitches {
 };
 
 // "outputAutoLevel" is a one-shot measurement command that rewrites the
-// saved trim when it ends; it would make the state checks race with it.
-const juce::StringArray neverAutomated { "outputAutoLevel" };
+// saved trim when it ends; the three audition deltas are exclusive and the
+// plug-in's timer switches the older ones off shortly after a newer one goes
+// on. Either would make the state checks race with the plug-in itself.
+const juce::StringArray neverAutomated { "outputAutoLevel", "cleanAuditionDelta", "eqCleanupDelta", "deesserDelta" };
 
 enum class Signal { speech, noise, silence, square, laced };
 constexpr Signal allSignals[] { Signal::speech, Signal::noise, Signal::silence, Signal::square, Signal::laced };
