@@ -118,6 +118,8 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     writeLoadLog ("prepareToPlay: begin sr=" + juce::String (sampleRate) + " spb=" + juce::String (samplesPerBlock)
                   + " inCh=" + juce::String (getTotalNumInputChannels()) + " outCh=" + juce::String (getTotalNumOutputChannels()));
 
+    // A host may prepare from a thread other than the one the timer runs on.
+    const std::lock_guard<std::mutex> lock (prepareLock);
     prepared.store (false);
 
     preparedMaxBlockSize = juce::jmax (1, samplesPerBlock);
@@ -919,6 +921,7 @@ void KestrelDuneAudioProcessor::timerCallback()
 {
     if (oversamplingChangePending.exchange (false) && prepared.load())
     {
+        const std::lock_guard<std::mutex> prepareGuard (prepareLock);
         const auto factor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
         if (factor != oversamplingFactor)
         {

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 // The plug-in processor: owns the parameter tree, the processing state, the
 // analyzers with their worker threads and the records the editor reads.
@@ -168,6 +169,9 @@ private:
     std::atomic<int> pendingLatency { -1 };
     std::atomic<int> auditionSelector { 0 };
     std::atomic<bool> applyModesPending { false };
+    // Keeps prepareToPlay and the timer's oversampling re-prepare apart (never
+    // taken by the audio thread).
+    std::mutex prepareLock;
     // A restored global bypass state for the audio thread: -1 none, 0 off, 1 on.
     std::atomic<int> bypassSettleRequest { -1 };
     // The output gain module's bypass ("gainBypass" of the saved state).
