@@ -1,0 +1,109 @@
+// Renders the benchmark's chain settings to raw float files and compares two
+// such renders, so that a change made for speed can be checked to leave the
+// output the same up to float rounding.
+//
+//   kd_chain_render render DIR [SECONDS]   one DIR/<case>.f32 per case
+//   kd_chain_render compare DIR_A DIR_B [TOLERANCE]
+//
+// Each file holds the rendered blocks, channels interleaved per block. compare
+// prints the largest difference of every case and fails when one is above
+// TOLERANCE (default 1e-4, i.e. -80 dB of full scale).
+#include "../ChainRig.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace
+{
+using namespace chainrig;
+
+struct Case
+{
+    std::string name;
+    Settings settings;
+    float mode;
+};
+
+std::vector<Case> cases()
+{
+    std::vector<Case> all { { "chainAllOnPost2x", everyStageOn(), post }, { "chainAllOnLive", everyStageOn(), live } };
+    for (auto& stage : stageTable())
+        all.push_back ({ "stage" + std::string (stage.name), stageAlone (stage.settings), post });
+    return all;
+}
+
+int render (const juce::File& folder, double seconds)
+{
+    folder.createDirectory();
+    const int blocks = (int) std::ceil (seconds * benchRate / benchBlock);
+    for (auto& c : cases())
+    {
+        ChainRig rig (c.settings, c.mode, oversampling2x);
+        std::ofstream out (folder.getChildFile (c.name + ".f32").getFullPathName().toStdString(), std::ios::binary);
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.processBlock();
+            for (int ch = 0; ch < benchChannels; ++ch)
+                out.write (reinterpret_cast<const char*> (rig.output().getReadPointer (ch)),
+                           (std::streamsize) (sizeof (float) * (size_t) benchBlock));
+        }
+        std::cout << "rendered " << c.name << "\n";
+    }
+    return 0;
+}
+
+std::vector<float> readAll (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    std::vector<float> samples (data.getSize() / sizeof (float));
+    std::memcpy (samples.data(), data.getData(), samples.size() * sizeof (float));
+    return samples;
+}
+
+int compare (const juce::File& a, const juce::File& b, double tolerance)
+{
+    bool allWithin = true;
+    for (auto& c : cases())
+    {
+        const auto left = readAll (a.getChildFile (c.name + ".f32"));
+        const auto right = readAll (b.getChildFile (c.name + ".f32"));
+        if (left.empty() || left.size() != right.size())
+        {
+            std::cout << c.name << ": missing or of different length\n";
+            allWithin = false;
+            continue;
+        }
+
+        double largest = 0.0, peak = 0.0;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            largest = std::max (largest, (double) std::abs (left[i] - right[i]));
+            peak = std::max (peak, (double) std::abs (left[i]));
+        }
+
+        const bool within = largest <= tolerance;
+        allWithin = allWithin && within;
+        std::printf ("%-20s largest difference %.3g (%.1f dB), peak %.3g%s\n", c.name.c_str(), largest,
+                     juce::Decibels::gainToDecibels (largest, -200.0), peak, within ? "" : "  ABOVE TOLERANCE");
+    }
+    return allWithin ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const juce::StringArray args (argv + 1, argc - 1);
+    if (args.size() >= 2 && args[0] == "render")
+        return render (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
+                       args.size() > 2 ? args[2].getDoubleValue() : 4.0);
+    if (args.size() >= 3 && args[0] == "compare")
+        return compare (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
+                        juce::File::getCurrentWorkingDirectory().getChildFile (args[2]),
+                        args.size() > 3 ? args[3].getDoubleValue() : 1.0e-4);
+
+    std::cerr << "usage: kd_chain_render render DIR [SECONDS] | compare DIR_A DIR_B [TOLERANCE]\n";
+    return 2;
+}
