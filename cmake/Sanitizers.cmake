@@ -9,28 +9,12 @@ if(KD_SANITIZE)
     add_compile_options(-fsanitize=${KD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${KD_SANITIZE})
 
-    # The allocation-counting test replaces malloc and operator new, which the
-    # sanitizers own in this build: leave both files out and report the test
-    # as skipped instead.
-    set_source_files_properties(
-        ${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp
-        ${PROJECT_SOURCE_DIR}/tests/processor/AllocationTest.cpp
-        PROPERTIES HEADER_FILE_ONLY TRUE)
-
-    set(KD_SANITIZER_SKIPS ${CMAKE_BINARY_DIR}/generated/SanitizerSkips.cpp)
-    file(WRITE ${KD_SANITIZER_SKIPS} [=[
-#include <gtest/gtest.h>
-
-TEST (AudioThread, processBlockNeverAllocates)
-{
-    GTEST_SKIP() << "allocation counting is off in the sanitizer build";
-}
-]=])
-
-    function(kd_add_sanitizer_skips)
+    # The allocation counter replaces malloc and operator new, which the
+    # sanitizers own in this build: the tests that count skip instead.
+    function(kd_turn_off_allocation_counting)
         if(TARGET kd_tests)
-            target_sources(kd_tests PRIVATE ${KD_SANITIZER_SKIPS})
+            target_compile_definitions(kd_tests PRIVATE KD_ALLOCATION_COUNTING=0)
         endif()
     endfunction()
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kd_add_sanitizer_skips)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kd_turn_off_allocation_counting)
 endif()

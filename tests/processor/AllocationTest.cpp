@@ -10,6 +10,9 @@
 // while a voice-like signal plays.
 TEST (AudioThread, processBlockNeverAllocates)
 {
+    if (! testsupport::allocationCounting)
+        GTEST_SKIP() << "allocation counting is off in the sanitizer build";
+
     for (const float mode : { 1.0f, 0.0f })
     {
         ProcessorFixture f;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#if KD_ALLOCATION_COUNTING
 extern "C" void* __libc_malloc (size_t);
 extern "C" void* __libc_calloc (size_t, size_t);
 extern "C" void* __libc_realloc (void*, size_t);
@@ -76,3 +77,11 @@ ScopedAllocationCounter::~ScopedAllocationCounter() { counting = false; }
 
 long ScopedAllocationCounter::count() const { return allocations; }
 } // namespace testsupport
+#else
+namespace testsupport
+{
+ScopedAllocationCounter::ScopedAllocationCounter() = default;
+ScopedAllocationCounter::~ScopedAllocationCounter() = default;
+long ScopedAllocationCounter::count() const { return 0; }
+} // namespace testsupport
+#endif

@@ -265,6 +265,9 @@ TEST (VocoderSynthesizer, LongStreamCountersDoNotOverflow)
 // release consumed blocks, runs without touching the heap.
 TEST (VocoderSynthesizer, RenderingABufferNeverAllocates)
 {
+    if (! testsupport::allocationCounting)
+        GTEST_SKIP() << "allocation counting is off in the sanitizer build";
+
     Frames frames (300);
 
     for (int i = 100; i < 140; ++i)
