@@ -92,6 +92,44 @@ void LevelLoudnessMeter::raiseInputPeakMaximum (float peak) noexcept
     }
 }
 
+template <bool stereo>
+void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const float* right, int numSamples,
+                                           double& blockMid, double& blockLeft, double& blockRight) noexcept
+{
+    // The sums are kept in locals over the run (the rings cannot alias them).
+    auto* midRing = side.midRing.data() + side.position;
+    auto* leftRing = side.leftRing.data() + side.position;
+    auto* rightRing = side.rightRing.data() + side.position;
+    auto midSum = side.midSum, leftSum = side.leftSum, rightSum = side.rightSum;
+    auto bm = blockMid, bl = blockLeft, br = blockRight;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = sanitised (left[i]);
+        const auto r = stereo ? sanitised (right[i]) : l;
+        const auto mid = stereo ? 0.5f * (l + r) : l;
+        const auto m = mid * mid, l2 = l * l, r2 = r * r;
+
+        midSum += (double) m - (double) midRing[i];
+        leftSum += (double) l2 - (double) leftRing[i];
+        rightSum += (double) r2 - (double) rightRing[i];
+        midRing[i] = m;
+        leftRing[i] = l2;
+        rightRing[i] = r2;
+
+        bm += m;
+        bl += l2;
+        br += r2;
+    }
+
+    side.midSum = midSum;
+    side.leftSum = leftSum;
+    side.rightSum = rightSum;
+    blockMid = bm;
+    blockLeft = bl;
+    blockRight = br;
+}
+
 double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
@@ -127,26 +165,20 @@ double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& 
 
     double blockLeft = 0.0, blockRight = 0.0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const auto l = sanitised (left[i]);
-        const auto r = right != nullptr ? sanitised (right[i]) : l;
-        const auto mid = right != nullptr ? 0.5f * (l + r) : l;
-        const auto m = mid * mid, l2 = l * l, r2 = r * r;
-        const auto p = (size_t) side.position;
+        // Up to the end of the ring, so the position wraps only between runs.
+        const auto run = juce::jmin (numSamples - i, windowLength - side.position);
 
-        side.midSum += (double) m - (double) side.midRing[p];
-        side.leftSum += (double) l2 - (double) side.leftRing[p];
-        side.rightSum += (double) r2 - (double) side.rightRing[p];
-        side.midRing[p] = m;
-        side.leftRing[p] = l2;
-        side.rightRing[p] = r2;
+        if (right != nullptr)
+            accumulateWindow<true> (side, left + i, right + i, run, blockMid, blockLeft, blockRight);
+        else
+            accumulateWindow<false> (side, left + i, left + i, run, blockMid, blockLeft, blockRight);
 
-        blockMid += m;
-        blockLeft += l2;
-        blockRight += r2;
+        i += run;
+        side.position += run;
 
-        if (++side.position == windowLength)
+        if (side.position == windowLength)
         {
             // Running sums drift by rounding; take them afresh once per window.
             side.position = 0;

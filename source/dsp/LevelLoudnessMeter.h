@@ -99,6 +99,10 @@ private:
 
     // Measures one chunk; returns the mean of the block's mid square (for the smoothed RMS).
     double measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept;
+    // Adds a run that ends at or before the end of the rings to the window and block sums.
+    template <bool stereo>
+    static void accumulateWindow (Side& side, const float* left, const float* right, int numSamples,
+                                  double& blockMid, double& blockLeft, double& blockRight) noexcept;
     void raiseInputPeakMaximum (float peak) noexcept;
 
     int windowLength = 1;

@@ -38,38 +38,35 @@ void LoudnessIntegrator::prepare (double newSampleRate)
         const auto vh = std::pow (10.0, shelfGainDb / 20.0);
         const auto vb = std::pow (vh, shelfMidExponent);
         const auto a0 = 1.0 + k / shelfQ + k * k;
-        shelfCoefficients = new Coefficients ((float) ((vh + vb * k / shelfQ + k * k) / a0),
-                                              (float) (2.0 * (k * k - vh) / a0),
-                                              (float) ((vh - vb * k / shelfQ + k * k) / a0),
-                                              1.0f,
-                                              (float) (2.0 * (k * k - 1.0) / a0),
-                                              (float) ((1.0 - k / shelfQ + k * k) / a0));
+        shelf = { (float) ((vh + vb * k / shelfQ + k * k) / a0),
+                  (float) (2.0 * (k * k - vh) / a0),
+                  (float) ((vh - vb * k / shelfQ + k * k) / a0),
+                  (float) (2.0 * (k * k - 1.0) / a0),
+                  (float) ((1.0 - k / shelfQ + k * k) / a0) };
     }
 
     {
         const auto k = std::tan (juce::MathConstants<double>::pi * highPassFrequency / sampleRate);
         const auto a0 = 1.0 + k / highPassQ + k * k;
-        highPassCoefficients = new Coefficients (1.0f, -2.0f, 1.0f, 1.0f,
-                                                 (float) (2.0 * (k * k - 1.0) / a0),
-                                                 (float) ((1.0 - k / highPassQ + k * k) / a0));
+        highPass = { 1.0f, -2.0f, 1.0f,
+                     (float) (2.0 * (k * k - 1.0) / a0),
+                     (float) ((1.0 - k / highPassQ + k * k) / a0) };
     }
-
-    leftShelf.coefficients = shelfCoefficients;
-    rightShelf.coefficients = shelfCoefficients;
-    leftHighPass.coefficients = highPassCoefficients;
-    rightHighPass.coefficients = highPassCoefficients;
 
     subBlockLength = juce::jmax (1, (int) std::lround (0.1 * sampleRate));
     reset();
     prepared = true;
 }
 
+void LoudnessIntegrator::resetFilters() noexcept
+{
+    leftState = {};
+    rightState = {};
+}
+
 void LoudnessIntegrator::reset() noexcept
 {
-    leftShelf.reset();
-    rightShelf.reset();
-    leftHighPass.reset();
-    rightHighPass.reset();
+    resetFilters();
 
     subBlockCount = 0;
     subBlockSum = 0.0;
@@ -94,25 +91,7 @@ void LoudnessIntegrator::process (const float* left, const float* right, int num
     while (i < numSamples)
     {
         const auto run = juce::jmin (numSamples - i, subBlockLength - subBlockCount);
-        double sum = 0.0;
-
-        if (right != nullptr)
-        {
-            for (int j = i; j < i + run; ++j)
-            {
-                const auto l = (double) leftHighPass.processSample (leftShelf.processSample (left[j]));
-                const auto r = (double) rightHighPass.processSample (rightShelf.processSample (right[j]));
-                sum += l * l + r * r;
-            }
-        }
-        else
-        {
-            for (int j = i; j < i + run; ++j)
-            {
-                const auto l = (double) leftHighPass.processSample (leftShelf.processSample (left[j]));
-                sum += l * l;
-            }
-        }
+        const auto sum = weightedSquareSum (left + i, right != nullptr ? right + i : nullptr, run);
 
         i += run;
         subBlockCount += run;
@@ -122,10 +101,7 @@ void LoudnessIntegrator::process (const float* left, const float* right, int num
         {
             // A non-finite sample would stay in the filter states for good:
             // drop the running block and start the filters again.
-            leftShelf.reset();
-            rightShelf.reset();
-            leftHighPass.reset();
-            rightHighPass.reset();
+            resetFilters();
             subBlockSum = 0.0;
             subBlockCount = 0;
             subBlocksFilled = 0;
@@ -150,6 +126,38 @@ void LoudnessIntegrator::process (const float* left, const float* right, int num
             }
         }
     }
+}
+
+double LoudnessIntegrator::weightedSquareSum (const float* left, const float* right, int numSamples) noexcept
+{
+    const auto sh = shelf, hp = highPass;
+    auto ls = leftState, rs = rightState;
+    double sum = 0.0;
+
+    if (right != nullptr)
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto l = (double) runBiquad (hp, ls.highPass.s1, ls.highPass.s2,
+                                               runBiquad (sh, ls.shelf.s1, ls.shelf.s2, left[j]));
+            const auto r = (double) runBiquad (hp, rs.highPass.s1, rs.highPass.s2,
+                                               runBiquad (sh, rs.shelf.s1, rs.shelf.s2, right[j]));
+            sum += l * l + r * r;
+        }
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto l = (double) runBiquad (hp, ls.highPass.s1, ls.highPass.s2,
+                                               runBiquad (sh, ls.shelf.s1, ls.shelf.s2, left[j]));
+            sum += l * l;
+        }
+    }
+
+    leftState = ls;
+    rightState = rs;
+    return sum;
 }
 
 void LoudnessIntegrator::addBlock (double meanSquare) noexcept
