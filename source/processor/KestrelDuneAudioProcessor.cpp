@@ -682,21 +682,32 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         auto* data = chunk.getWritePointer (ch);
         auto w = dryDelayWritePosition;
 
-        for (int i = 0; i < n; ++i)
+        if (delay > 0)
         {
-            if (delay > 0)
-            {
-                const auto r = ring[(w - delay + ringLength) % ringLength];
-                ring[w] = data[i];
-                data[i] = r;
-            }
-            else
-            {
-                ring[w] = data[i];
-            }
+            // The read position trails the write position by the delay, both wrapping.
+            auto r = w - delay < 0 ? w - delay + ringLength : w - delay;
 
-            if (++w >= ringLength)
-                w = 0;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto delayed = ring[r];
+                ring[w] = data[i];
+                data[i] = delayed;
+
+                if (++w >= ringLength)
+                    w = 0;
+                if (++r >= ringLength)
+                    r = 0;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                ring[w] = data[i];
+
+                if (++w >= ringLength)
+                    w = 0;
+            }
         }
 
         writePosition = w;
