@@ -89,11 +89,8 @@ public:
     // peak over the channels; newest then holds the samples taken.
     float next (const float* const* data, int numChannels, int i) noexcept
     {
-        for (int ch = 0; ch < numChannels; ++ch)
-            newest[ch] = data[ch][i];
-
         const auto sign = _mm_set1_ps (-0.0f);
-        auto x = _mm_load_ps (newest);
+        auto x = gather (data, numChannels, i);
         x = _mm_and_ps (x, _mm_cmple_ps (_mm_andnot_ps (sign, x), _mm_set1_ps (std::numeric_limits<float>::max())));
         _mm_store_ps (newest, x);
 
@@ -114,6 +111,25 @@ public:
     alignas (16) float newest[maxChannels] {};
 
 private:
+    // Sample i of each channel in its lane, built in registers (going through
+    // memory would stall on the narrow stores feeding a wide load).
+    static __m128 gather (const float* const* data, int numChannels, int i) noexcept
+    {
+        const auto first = _mm_set_ss (data[0][i]);
+
+        if (numChannels == 1)
+            return first;
+
+        const auto low = _mm_unpacklo_ps (first, _mm_set_ss (data[1][i]));
+
+        if (numChannels == 2)
+            return low;
+
+        const auto third = _mm_set_ss (data[2][i]);
+        const auto high = numChannels == 4 ? _mm_unpacklo_ps (third, _mm_set_ss (data[3][i])) : third;
+        return _mm_movelh_ps (low, high);
+    }
+
     // |a x2 - b x3 + c x1 - d x0|, evaluated left to right as in channelPeak.
     __m128 interpolated (float a, float b, float c, float d) const noexcept
     {
