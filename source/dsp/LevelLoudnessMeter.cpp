@@ -1,6 +1,14 @@
 #include "dsp/LevelLoudnessMeter.h"
 
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_METER_SSE2 1
+#else
+ #define KD_METER_SSE2 0
+#endif
 
 namespace
 {
@@ -12,13 +20,46 @@ inline float sanitised (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
+#if KD_METER_SSE2
+// Four samples with non-finite ones as 0, like sanitised().
+inline __m128 sanitisedFour (const float* data) noexcept
+{
+    const auto x = _mm_loadu_ps (data);
+    const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+    return _mm_and_ps (x, _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
+}
+
+// Two pairs of floats (lanes 0, 1 of a and of b) as two double pairs: (a0, b0) and (a1, b1).
+inline void widenPairs (__m128 a, __m128 b, __m128d& first, __m128d& second) noexcept
+{
+    const auto interleaved = _mm_unpacklo_ps (a, b);
+    first = _mm_cvtps_pd (interleaved);
+    second = _mm_cvtps_pd (_mm_movehl_ps (interleaved, interleaved));
+}
+#endif
+
 float blockPeak (const float* data, int numSamples) noexcept
 {
     float peak = 0.0f;
 
-    if (data != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            peak = juce::jmax (peak, std::abs (sanitised (data[i])));
+    if (data == nullptr)
+        return peak;
+
+    int i = 0;
+
+#if KD_METER_SSE2
+    // The maximum does not depend on the order, so four lanes give the same peak.
+    auto peaks = _mm_setzero_ps();
+    for (; i + 4 <= numSamples; i += 4)
+        peaks = _mm_max_ps (peaks, _mm_andnot_ps (_mm_set1_ps (-0.0f), sanitisedFour (data + i)));
+
+    peaks = _mm_max_ps (peaks, _mm_movehl_ps (peaks, peaks));
+    peaks = _mm_max_ps (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 1, 1, 1)));
+    peak = _mm_cvtss_f32 (peaks);
+#endif
+
+    for (; i < numSamples; ++i)
+        peak = juce::jmax (peak, std::abs (sanitised (data[i])));
 
     return peak;
 }
@@ -102,8 +143,60 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     auto* rightRing = side.rightRing.data() + side.position;
     auto midSum = side.midSum, leftSum = side.leftSum, rightSum = side.rightSum;
     auto bm = blockMid, bl = blockLeft, br = blockRight;
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+#if KD_METER_SSE2
+    // Four samples at a time: the squares in float lanes, then the six sums
+    // in pairs of double lanes, (mid, left), (right, block mid) and (block
+    // left, block right). Each lane adds the same terms in the same order as
+    // the sample loop below, so every sum comes out the same.
+    auto midLeft = _mm_setr_pd (midSum, leftSum);
+    auto rightBlockMid = _mm_setr_pd (rightSum, bm);
+    auto blockLeftRight = _mm_setr_pd (bl, br);
+    const auto zero = _mm_setzero_ps();
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto l = sanitisedFour (left + i);
+        const auto r = stereo ? sanitisedFour (right + i) : l;
+        const auto mid = stereo ? _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (l, r)) : l;
+        const auto m = _mm_mul_ps (mid, mid), l2 = _mm_mul_ps (l, l), r2 = _mm_mul_ps (r, r);
+        const auto oldM = _mm_loadu_ps (midRing + i), oldL = _mm_loadu_ps (leftRing + i), oldR = _mm_loadu_ps (rightRing + i);
+        _mm_storeu_ps (midRing + i, m);
+        _mm_storeu_ps (leftRing + i, l2);
+        _mm_storeu_ps (rightRing + i, r2);
+
+        for (int half = 0; half < 2; ++half)
+        {
+            // Samples 2 half and 2 half + 1 of the four, in lanes 0 and 1.
+            const auto pick = [half] (__m128 v) { return half == 0 ? v : _mm_movehl_ps (v, v); };
+            __m128d newA, newB, oldA, oldB;
+
+            widenPairs (pick (m), pick (l2), newA, newB);
+            widenPairs (pick (oldM), pick (oldL), oldA, oldB);
+            midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newA, oldA));
+            midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newB, oldB));
+
+            widenPairs (pick (r2), pick (m), newA, newB);
+            widenPairs (pick (oldR), zero, oldA, oldB);
+            rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newA, oldA));
+            rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newB, oldB));
+
+            widenPairs (pick (l2), pick (r2), newA, newB);
+            blockLeftRight = _mm_add_pd (blockLeftRight, newA);
+            blockLeftRight = _mm_add_pd (blockLeftRight, newB);
+        }
+    }
+
+    midSum = _mm_cvtsd_f64 (midLeft);
+    leftSum = _mm_cvtsd_f64 (_mm_unpackhi_pd (midLeft, midLeft));
+    rightSum = _mm_cvtsd_f64 (rightBlockMid);
+    bm = _mm_cvtsd_f64 (_mm_unpackhi_pd (rightBlockMid, rightBlockMid));
+    bl = _mm_cvtsd_f64 (blockLeftRight);
+    br = _mm_cvtsd_f64 (_mm_unpackhi_pd (blockLeftRight, blockLeftRight));
+#endif
+
+    for (; i < numSamples; ++i)
     {
         const auto l = sanitised (left[i]);
         const auto r = stereo ? sanitised (right[i]) : l;

@@ -1,6 +1,7 @@
 #include "dsp/LookaheadLimiter.h"
 
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
