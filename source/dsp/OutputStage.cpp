@@ -1,5 +1,7 @@
 #include "dsp/OutputStage.h"
 
+#include "dsp/SampleGuards.h"
+
 #include <cmath>
 
 namespace
@@ -68,16 +70,11 @@ void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
         limiter.process (block);
     }
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        auto* data = block.getChannelPointer (ch);
+    // Non-finite samples become 0; with the output on the rest are clamped to +-1.
+    const auto limit = outputOn ? 1.0f : std::numeric_limits<float>::infinity();
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            auto x = std::isfinite (data[i]) ? data[i] : 0.0f;
-            data[i] = outputOn ? juce::jlimit (-1.0f, 1.0f, x) : x;
-        }
-    }
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        guardSamples (block.getChannelPointer (ch), (int) block.getNumSamples(), limit);
 
     reportedReduction = outputOn ? limiter.getReportedReductionDb() : 0.0f;
 }
