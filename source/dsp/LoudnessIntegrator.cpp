@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_LOUDNESS_SSE2 1
+#else
+ #define KD_LOUDNESS_SSE2 0
+#endif
+
 namespace
 {
 // The K-weighting stages, given by their analogue prototypes and mapped to the
@@ -134,6 +141,45 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
     auto ls = leftState, rs = rightState;
     double sum = 0.0;
 
+#if KD_LOUDNESS_SSE2
+    if (right != nullptr)
+    {
+        // Left in lane 0, right in lane 1: each lane runs runBiquad's
+        // products and sums, and the squares are added as l * l + r * r.
+        const auto lanes = [] (float l, float r) { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
+        const auto shB0 = _mm_set1_ps (sh.b0), shB1 = _mm_set1_ps (sh.b1), shB2 = _mm_set1_ps (sh.b2);
+        const auto shA1 = _mm_set1_ps (sh.a1), shA2 = _mm_set1_ps (sh.a2);
+        const auto hpB0 = _mm_set1_ps (hp.b0), hpB1 = _mm_set1_ps (hp.b1), hpB2 = _mm_set1_ps (hp.b2);
+        const auto hpA1 = _mm_set1_ps (hp.a1), hpA2 = _mm_set1_ps (hp.a2);
+        auto shS1 = lanes (ls.shelf.s1, rs.shelf.s1), shS2 = lanes (ls.shelf.s2, rs.shelf.s2);
+        auto hpS1 = lanes (ls.highPass.s1, rs.highPass.s1), hpS2 = lanes (ls.highPass.s2, rs.highPass.s2);
+        auto total = _mm_set_sd (sum);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto x = lanes (left[j], right[j]);
+            const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
+            shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
+            shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
+
+            const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
+            hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
+            hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+
+            const auto wide = _mm_cvtps_pd (weighted);
+            const auto squares = _mm_mul_pd (wide, wide);
+            total = _mm_add_sd (total, _mm_add_sd (squares, _mm_unpackhi_pd (squares, squares)));
+        }
+
+        const auto laneOf = [] (__m128 v, int lane) { return _mm_cvtss_f32 (lane == 0 ? v : _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); };
+        ls.shelf = { laneOf (shS1, 0), laneOf (shS2, 0) };
+        rs.shelf = { laneOf (shS1, 1), laneOf (shS2, 1) };
+        ls.highPass = { laneOf (hpS1, 0), laneOf (hpS2, 0) };
+        rs.highPass = { laneOf (hpS1, 1), laneOf (hpS2, 1) };
+        sum = _mm_cvtsd_f64 (total);
+    }
+    else
+#endif
     if (right != nullptr)
     {
         for (int j = 0; j < numSamples; ++j)
