@@ -614,7 +614,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
         if (! deltaReplacedOutput)
         {
-            engine.tuningMatcher.measuredInput = meanSquare (wet);
+            engine.tuningMatcher.measureInput (wet, engine.tuningOn);
             engine.tuning.process (wet);
             engine.tuningMatcher.process (wet, engine.tuningOn);
             engine.processChains (wet);
