@@ -1,5 +1,6 @@
 #include "dsp/OutputStage.h"
 
+#include "dsp/GainRamp.h"
 #include "dsp/SampleGuards.h"
 
 #include <cmath>
@@ -42,17 +43,18 @@ void OutputStage::applyRamp (const juce::dsp::AudioBlock<float>& block, float fr
         return;
 
     const auto step = (to - from) / (float) numSamples;
+    // Channels in groups, each group ramped from the same start.
+    static constexpr size_t group = 8;
+    float* channels[group];
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    for (size_t first = 0; first < block.getNumChannels(); first += group)
     {
-        auto* data = block.getChannelPointer (ch);
-        auto g = from;
+        const auto count = std::min (group, block.getNumChannels() - first);
 
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            data[i] *= g;
-            g += step;
-        }
+        for (size_t ch = 0; ch < count; ++ch)
+            channels[ch] = block.getChannelPointer (first + ch);
+
+        applyGainRamp (channels, (int) count, (int) numSamples, from, step);
     }
 }
 
