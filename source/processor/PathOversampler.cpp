@@ -49,37 +49,43 @@ struct LaneStages
 {
     static constexpr int maxStages = 16;
     __m128 alpha[maxStages];
-    __m128 active[maxStages];
-    int count = 0;
+    __m128 active;
+    int count = 0, shared = 0;
 
     explicit LaneStages (const HalfBandOversampler::Branches& branches) noexcept
     {
         jassert ((int) branches.direct.size() <= maxStages);
         count = juce::jmin ((int) branches.direct.size(), maxStages);
-        const auto delayedCount = (int) branches.delayed.size();
+        shared = juce::jmin ((int) branches.delayed.size(), count);
 
         for (int k = 0; k < count; ++k)
         {
             const auto d = branches.direct[(size_t) k];
-            const auto hasDelayed = k < delayedCount;
-            const auto e = hasDelayed ? branches.delayed[(size_t) k] : 0.0f;
+            const auto e = k < shared ? branches.delayed[(size_t) k] : 0.0f;
             alpha[k] = _mm_setr_ps (d, e, d, e);
-            const auto keep = hasDelayed ? -1 : 0;
-            active[k] = _mm_castsi128_ps (_mm_setr_epi32 (-1, keep, -1, keep));
         }
+
+        // The direct lanes only, for the stages the delayed branch lacks.
+        active = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
     }
 
     // One sample through the cascades: out = a x + s, s = x - a out, as the library's stage computes it.
     inline __m128 run (__m128 x, __m128* states) const noexcept
     {
-        for (int k = 0; k < count; ++k)
-        {
-            const auto out = _mm_add_ps (_mm_mul_ps (alpha[k], x), states[k]);
-            states[k] = _mm_sub_ps (x, _mm_mul_ps (alpha[k], out));
-            x = _mm_or_ps (_mm_and_ps (active[k], out), _mm_andnot_ps (active[k], x));
-        }
+        for (int k = 0; k < shared; ++k)
+            x = section (x, states[k], alpha[k]);
+
+        for (int k = shared; k < count; ++k)
+            x = _mm_or_ps (_mm_and_ps (active, section (x, states[k], alpha[k])), _mm_andnot_ps (active, x));
 
         return x;
+    }
+
+    static inline __m128 section (__m128 x, __m128& state, __m128 a) noexcept
+    {
+        const auto out = _mm_add_ps (_mm_mul_ps (a, x), state);
+        state = _mm_sub_ps (x, _mm_mul_ps (a, out));
+        return out;
     }
 };
 #else
