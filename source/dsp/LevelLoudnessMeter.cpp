@@ -223,8 +223,9 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     blockRight = br;
 }
 
-double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept
+bool LevelLoudnessMeter::measureLevels (Side& side, const juce::AudioBuffer<float>& buffer, double& midMeanSquare) noexcept
 {
+    midMeanSquare = 0.0;
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
     const float* left = numChannels > 0 ? buffer.getReadPointer (0) : nullptr;
@@ -253,7 +254,7 @@ double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& 
         for (auto* value : { &side.midRms, &side.rmsLeft, &side.rmsRight, &side.blockRmsLeft, &side.blockRmsRight })
             value->store (0.0f);
 
-        return 0.0;
+        return false;
     }
 
     double blockLeft = 0.0, blockRight = 0.0;
@@ -294,37 +295,41 @@ double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& 
     side.blockRmsLeft.store ((float) std::sqrt (blockLeft / numSamples));
     side.blockRmsRight.store ((float) std::sqrt (blockRight / numSamples));
 
-    // Loudness.
-    if (filtersReady)
-    {
-        side.loudnessIntegrator.process (left, right, numSamples);
-
-        if (side.loudnessIntegrator.hasResult())
-        {
-            const auto lufs = side.loudnessIntegrator.getIntegratedLufs();
-
-            if (std::isfinite (lufs))
-            {
-                side.loudness.store (juce::jlimit (loudnessReadoutMinimum, loudnessReadoutMaximum, (float) lufs));
-                side.loudnessValid.store (true);
-            }
-        }
-    }
-
-    return blockMid / numSamples;
+    midMeanSquare = blockMid / numSamples;
+    return true;
 }
 
-void LevelLoudnessMeter::measureInput (const juce::AudioBuffer<float>& buffer) noexcept
+void LevelLoudnessMeter::publishLoudness (Side& side) noexcept
 {
-    if (resetRequest.load())
+    if (side.loudnessIntegrator.hasResult())
     {
-        reset();
-        resetRequest.store (false);
+        const auto lufs = side.loudnessIntegrator.getIntegratedLufs();
+
+        if (std::isfinite (lufs))
+        {
+            side.loudness.store (juce::jlimit (loudnessReadoutMinimum, loudnessReadoutMaximum, (float) lufs));
+            side.loudnessValid.store (true);
+        }
+    }
+}
+
+double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    double midMeanSquare = 0.0;
+
+    if (measureLevels (side, buffer, midMeanSquare) && filtersReady)
+    {
+        side.loudnessIntegrator.process (buffer.getReadPointer (0), buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                                         buffer.getNumSamples());
+        publishLoudness (side);
     }
 
+    return midMeanSquare;
+}
+
+void LevelLoudnessMeter::updateInputSmoothedRms (const juce::AudioBuffer<float>& buffer, double midMeanSquare) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
-    const auto midMeanSquare = measure (input, buffer);
-    raiseInputPeakMaximum (juce::jmax (input.peakLeft.load(), input.peakRight.load()));
 
     if (numSamples == 0 || buffer.getNumChannels() == 0 || (int) input.midRing.size() != windowLength)
     {
@@ -339,6 +344,19 @@ void LevelLoudnessMeter::measureInput (const juce::AudioBuffer<float>& buffer) n
     inputSmoothedRms.store (inputSmoothedState);
 }
 
+void LevelLoudnessMeter::measureInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (resetRequest.load())
+    {
+        reset();
+        resetRequest.store (false);
+    }
+
+    const auto midMeanSquare = measure (input, buffer);
+    raiseInputPeakMaximum (juce::jmax (input.peakLeft.load(), input.peakRight.load()));
+    updateInputSmoothedRms (buffer, midMeanSquare);
+}
+
 void LevelLoudnessMeter::measureOutput (const juce::AudioBuffer<float>& buffer) noexcept
 {
     // measureInput runs first and serves the request; a request that arrives in
@@ -347,4 +365,54 @@ void LevelLoudnessMeter::measureOutput (const juce::AudioBuffer<float>& buffer) 
         reset();
 
     measure (output, buffer);
+}
+
+void LevelLoudnessMeter::measureInputAndOutput (const juce::AudioBuffer<float>& inputBuffer,
+                                                const juce::AudioBuffer<float>& meteredBuffer) noexcept
+{
+    // The steps of measureInput and then measureOutput, with the two
+    // loudness integrations left to the end so they can run side by side.
+    if (resetRequest.load())
+    {
+        reset();
+        resetRequest.store (false);
+    }
+
+    double midMeanSquare = 0.0;
+    const auto inputMeasured = measureLevels (input, inputBuffer, midMeanSquare);
+    raiseInputPeakMaximum (juce::jmax (input.peakLeft.load(), input.peakRight.load()));
+    updateInputSmoothedRms (inputBuffer, midMeanSquare);
+
+    // A reset arriving in between clears the input loudness that
+    // measureInput would have added, so the input then adds none.
+    const auto resetInBetween = resetRequest.load();
+    if (resetInBetween)
+        reset();
+
+    double unused = 0.0;
+    const auto outputMeasured = measureLevels (output, meteredBuffer, unused);
+    const auto inputLoudness = inputMeasured && filtersReady && ! resetInBetween;
+    const auto outputLoudness = outputMeasured && filtersReady;
+
+    const auto left = [] (const juce::AudioBuffer<float>& b) { return b.getReadPointer (0); };
+    const auto right = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 1 ? b.getReadPointer (1) : nullptr; };
+
+    if (inputLoudness && outputLoudness && inputBuffer.getNumSamples() == meteredBuffer.getNumSamples())
+    {
+        LoudnessIntegrator::processPair (input.loudnessIntegrator, left (inputBuffer), right (inputBuffer),
+                                         output.loudnessIntegrator, left (meteredBuffer), right (meteredBuffer),
+                                         inputBuffer.getNumSamples());
+    }
+    else
+    {
+        if (inputLoudness)
+            input.loudnessIntegrator.process (left (inputBuffer), right (inputBuffer), inputBuffer.getNumSamples());
+        if (outputLoudness)
+            output.loudnessIntegrator.process (left (meteredBuffer), right (meteredBuffer), meteredBuffer.getNumSamples());
+    }
+
+    if (inputLoudness)
+        publishLoudness (input);
+    if (outputLoudness)
+        publishLoudness (output);
 }

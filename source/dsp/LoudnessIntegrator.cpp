@@ -101,37 +101,7 @@ void LoudnessIntegrator::process (const float* left, const float* right, int num
         const auto sum = weightedSquareSum (left + i, right != nullptr ? right + i : nullptr, run);
 
         i += run;
-        subBlockCount += run;
-        subBlockSum += sum;
-
-        if (! std::isfinite (subBlockSum))
-        {
-            // A non-finite sample would stay in the filter states for good:
-            // drop the running block and start the filters again.
-            resetFilters();
-            subBlockSum = 0.0;
-            subBlockCount = 0;
-            subBlocksFilled = 0;
-            continue;
-        }
-
-        if (subBlockCount == subBlockLength)
-        {
-            subBlocks[(size_t) subBlockIndex] = subBlockSum;
-            subBlockIndex = (subBlockIndex + 1) % subBlocksPerBlock;
-            subBlocksFilled = juce::jmin (subBlocksFilled + 1, subBlocksPerBlock);
-            subBlockSum = 0.0;
-            subBlockCount = 0;
-
-            if (subBlocksFilled == subBlocksPerBlock)
-            {
-                double blockSum = 0.0;
-                for (auto s : subBlocks)
-                    blockSum += s;
-
-                addBlock (blockSum / (double) (subBlocksPerBlock * subBlockLength));
-            }
-        }
+        addRun (sum, run);
     }
 }
 
@@ -204,6 +174,128 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
     leftState = ls;
     rightState = rs;
     return sum;
+}
+
+void LoudnessIntegrator::processPair (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                                      LoudnessIntegrator& b, const float* bLeft, const float* bRight, int numSamples) noexcept
+{
+#if KD_LOUDNESS_SSE2
+    // In step, both split the chunk into the same runs as they would alone.
+    const bool inStep = a.prepared && b.prepared && a.subBlockLength == b.subBlockLength && a.subBlockCount == b.subBlockCount;
+
+    if (inStep && numSamples > 0 && aLeft != nullptr && aRight != nullptr && bLeft != nullptr && bRight != nullptr)
+    {
+        for (int i = 0; i < numSamples;)
+        {
+            const auto run = juce::jmin (numSamples - i, a.subBlockLength - a.subBlockCount);
+            double sumA = 0.0, sumB = 0.0;
+            weightedSquareSums (a, aLeft + i, aRight + i, b, bLeft + i, bRight + i, run, sumA, sumB);
+
+            i += run;
+            a.addRun (sumA, run);
+            b.addRun (sumB, run);
+        }
+
+        return;
+    }
+#endif
+
+    a.process (aLeft, aRight, numSamples);
+    b.process (bLeft, bRight, numSamples);
+}
+
+#if KD_LOUDNESS_SSE2
+void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                                             LoudnessIntegrator& b, const float* bLeft, const float* bRight,
+                                             int numSamples, double& sumA, double& sumB) noexcept
+{
+    // Lanes: a left, a right, b left, b right. Each lane runs runBiquad's
+    // products and sums; each integrator's squares are added as l * l + r * r.
+    const auto lanes = [] (float al, float ar, float bl, float br)
+    {
+        return _mm_movelh_ps (_mm_unpacklo_ps (_mm_set_ss (al), _mm_set_ss (ar)),
+                              _mm_unpacklo_ps (_mm_set_ss (bl), _mm_set_ss (br)));
+    };
+    const auto coefficient = [&lanes] (float ca, float cb) { return lanes (ca, ca, cb, cb); };
+    const auto shB0 = coefficient (a.shelf.b0, b.shelf.b0), shB1 = coefficient (a.shelf.b1, b.shelf.b1);
+    const auto shB2 = coefficient (a.shelf.b2, b.shelf.b2), shA1 = coefficient (a.shelf.a1, b.shelf.a1);
+    const auto shA2 = coefficient (a.shelf.a2, b.shelf.a2);
+    const auto hpB0 = coefficient (a.highPass.b0, b.highPass.b0), hpB1 = coefficient (a.highPass.b1, b.highPass.b1);
+    const auto hpB2 = coefficient (a.highPass.b2, b.highPass.b2), hpA1 = coefficient (a.highPass.a1, b.highPass.a1);
+    const auto hpA2 = coefficient (a.highPass.a2, b.highPass.a2);
+
+    auto shS1 = lanes (a.leftState.shelf.s1, a.rightState.shelf.s1, b.leftState.shelf.s1, b.rightState.shelf.s1);
+    auto shS2 = lanes (a.leftState.shelf.s2, a.rightState.shelf.s2, b.leftState.shelf.s2, b.rightState.shelf.s2);
+    auto hpS1 = lanes (a.leftState.highPass.s1, a.rightState.highPass.s1, b.leftState.highPass.s1, b.rightState.highPass.s1);
+    auto hpS2 = lanes (a.leftState.highPass.s2, a.rightState.highPass.s2, b.leftState.highPass.s2, b.rightState.highPass.s2);
+    auto totalA = _mm_setzero_pd(), totalB = _mm_setzero_pd();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto x = lanes (aLeft[j], aRight[j], bLeft[j], bRight[j]);
+        const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
+        shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
+        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
+
+        const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
+        hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
+        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+
+        const auto wideA = _mm_cvtps_pd (weighted);
+        const auto wideB = _mm_cvtps_pd (_mm_movehl_ps (weighted, weighted));
+        const auto squaresA = _mm_mul_pd (wideA, wideA), squaresB = _mm_mul_pd (wideB, wideB);
+        totalA = _mm_add_sd (totalA, _mm_add_sd (squaresA, _mm_unpackhi_pd (squaresA, squaresA)));
+        totalB = _mm_add_sd (totalB, _mm_add_sd (squaresB, _mm_unpackhi_pd (squaresB, squaresB)));
+    }
+
+    alignas (16) float values[4][4];
+    _mm_store_ps (values[0], shS1);
+    _mm_store_ps (values[1], shS2);
+    _mm_store_ps (values[2], hpS1);
+    _mm_store_ps (values[3], hpS2);
+
+    ChannelState* states[4] { &a.leftState, &a.rightState, &b.leftState, &b.rightState };
+    for (int lane = 0; lane < 4; ++lane)
+        *states[lane] = { { values[0][lane], values[1][lane] }, { values[2][lane], values[3][lane] } };
+
+    sumA = _mm_cvtsd_f64 (totalA);
+    sumB = _mm_cvtsd_f64 (totalB);
+}
+#endif
+
+void LoudnessIntegrator::addRun (double sum, int run) noexcept
+{
+    subBlockCount += run;
+    subBlockSum += sum;
+
+    if (! std::isfinite (subBlockSum))
+    {
+        // A non-finite sample would stay in the filter states for good:
+        // drop the running block and start the filters again.
+        resetFilters();
+        subBlockSum = 0.0;
+        subBlockCount = 0;
+        subBlocksFilled = 0;
+        return;
+    }
+
+    if (subBlockCount == subBlockLength)
+    {
+        subBlocks[(size_t) subBlockIndex] = subBlockSum;
+        subBlockIndex = (subBlockIndex + 1) % subBlocksPerBlock;
+        subBlocksFilled = juce::jmin (subBlocksFilled + 1, subBlocksPerBlock);
+        subBlockSum = 0.0;
+        subBlockCount = 0;
+
+        if (subBlocksFilled == subBlocksPerBlock)
+        {
+            double blockSum = 0.0;
+            for (auto s : subBlocks)
+                blockSum += s;
+
+            addBlock (blockSum / (double) (subBlocksPerBlock * subBlockLength));
+        }
+    }
 }
 
 void LoudnessIntegrator::addBlock (double meanSquare) noexcept

@@ -35,6 +35,13 @@ public:
     // Audio thread: adds n samples. right is null for a mono signal.
     void process (const float* left, const float* right, int numSamples) noexcept;
 
+    // Audio thread: adds n stereo samples to each of two integrators. While
+    // the two are in step (at the same place of their 100 ms sub-blocks) their
+    // four channels are filtered side by side; the results are the same as
+    // a.process (...) followed by b.process (...).
+    static void processPair (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                             LoudnessIntegrator& b, const float* bLeft, const float* bRight, int numSamples) noexcept;
+
     bool isPrepared() const noexcept { return prepared; }
 
     // True once a block has passed the absolute gate.
@@ -80,6 +87,12 @@ private:
     // Filters one run of samples and returns the sum of the weighted squares
     // (both channels when right is not null). The states live in locals over the run.
     double weightedSquareSum (const float* left, const float* right, int numSamples) noexcept;
+    // The four channels of two integrators at once; each sum as weightedSquareSum gives it.
+    static void weightedSquareSums (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                                    LoudnessIntegrator& b, const float* bLeft, const float* bRight,
+                                    int numSamples, double& sumA, double& sumB) noexcept;
+    // Adds a run's sum, closing the sub-block (and a gating block) at its end.
+    void addRun (double sum, int run) noexcept;
     void resetFilters() noexcept;
 
     bool prepared = false;

@@ -673,8 +673,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         engine.processOutput (wet);
     }
 
-    levelMeter.measureInput (dry);
-    levelMeter.measureOutput (readInt (p.meterSource) != 0 ? wet : dry);
+    levelMeter.measureInputAndOutput (dry, readInt (p.meterSource) != 0 ? wet : dry);
 
     // Global bypass against the raw input delayed by the reported latency.
     const bool bypassed = readBool (p.globalBypass);
