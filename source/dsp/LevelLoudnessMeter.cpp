@@ -72,6 +72,7 @@ void LevelLoudnessMeter::Side::resize (int newWindowLength)
     rightRing.assign ((size_t) newWindowLength, 0.0f);
     position = count = 0;
     midSum = leftSum = rightSum = 0.0;
+    freshMid = freshLeft = freshRight = 0.0;
 }
 
 void LevelLoudnessMeter::Side::clearLevels() noexcept
@@ -82,6 +83,7 @@ void LevelLoudnessMeter::Side::clearLevels() noexcept
     std::fill (rightRing.begin(), rightRing.end(), 0.0f);
     position = count = 0;
     midSum = leftSum = rightSum = 0.0;
+    freshMid = freshLeft = freshRight = 0.0;
 
     for (auto* value : { &peakHold, &holdLeft, &holdRight, &peakLeft, &peakRight,
                          &midRms, &rmsLeft, &rmsRight, &blockRmsLeft, &blockRmsRight })
@@ -142,6 +144,7 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     auto* leftRing = side.leftRing.data() + side.position;
     auto* rightRing = side.rightRing.data() + side.position;
     auto midSum = side.midSum, leftSum = side.leftSum, rightSum = side.rightSum;
+    auto freshMid = side.freshMid, freshLeft = side.freshLeft, freshRight = side.freshRight;
     auto bm = blockMid, bl = blockLeft, br = blockRight;
     int i = 0;
 
@@ -153,6 +156,8 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     auto midLeft = _mm_setr_pd (midSum, leftSum);
     auto rightBlockMid = _mm_setr_pd (rightSum, bm);
     auto blockLeftRight = _mm_setr_pd (bl, br);
+    auto freshMidLeft = _mm_setr_pd (freshMid, freshLeft);
+    auto freshRightLane = _mm_set_sd (freshRight); // lane 1 unused
     const auto zero = _mm_setzero_ps();
 
     for (; i + 4 <= numSamples; i += 4)
@@ -176,11 +181,15 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
             widenPairs (pick (oldM), pick (oldL), oldA, oldB);
             midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newA, oldA));
             midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newB, oldB));
+            freshMidLeft = _mm_add_pd (freshMidLeft, newA);
+            freshMidLeft = _mm_add_pd (freshMidLeft, newB);
 
             widenPairs (pick (r2), pick (m), newA, newB);
             widenPairs (pick (oldR), zero, oldA, oldB);
             rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newA, oldA));
             rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newB, oldB));
+            freshRightLane = _mm_add_pd (freshRightLane, newA);
+            freshRightLane = _mm_add_pd (freshRightLane, newB);
 
             widenPairs (pick (l2), pick (r2), newA, newB);
             blockLeftRight = _mm_add_pd (blockLeftRight, newA);
@@ -194,6 +203,9 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     bm = _mm_cvtsd_f64 (_mm_unpackhi_pd (rightBlockMid, rightBlockMid));
     bl = _mm_cvtsd_f64 (blockLeftRight);
     br = _mm_cvtsd_f64 (_mm_unpackhi_pd (blockLeftRight, blockLeftRight));
+    freshMid = _mm_cvtsd_f64 (freshMidLeft);
+    freshLeft = _mm_cvtsd_f64 (_mm_unpackhi_pd (freshMidLeft, freshMidLeft));
+    freshRight = _mm_cvtsd_f64 (freshRightLane);
 #endif
 
     for (; i < numSamples; ++i)
@@ -213,11 +225,17 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
         bm += m;
         bl += l2;
         br += r2;
+        freshMid += m;
+        freshLeft += l2;
+        freshRight += r2;
     }
 
     side.midSum = midSum;
     side.leftSum = leftSum;
     side.rightSum = rightSum;
+    side.freshMid = freshMid;
+    side.freshLeft = freshLeft;
+    side.freshRight = freshRight;
     blockMid = bm;
     blockLeft = bl;
     blockRight = br;
@@ -275,15 +293,13 @@ bool LevelLoudnessMeter::measureLevels (Side& side, const juce::AudioBuffer<floa
         if (side.position == windowLength)
         {
             // Running sums drift by rounding; take them afresh once per window.
+            // The rings were written in order from position 0 since the last
+            // wrap, so the fresh sums are their sums in ring order.
             side.position = 0;
-            side.midSum = side.leftSum = side.rightSum = 0.0;
-
-            for (int j = 0; j < windowLength; ++j)
-            {
-                side.midSum += side.midRing[(size_t) j];
-                side.leftSum += side.leftRing[(size_t) j];
-                side.rightSum += side.rightRing[(size_t) j];
-            }
+            side.midSum = side.freshMid;
+            side.leftSum = side.freshLeft;
+            side.rightSum = side.freshRight;
+            side.freshMid = side.freshLeft = side.freshRight = 0.0;
         }
     }
 

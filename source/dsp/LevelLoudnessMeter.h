@@ -89,6 +89,8 @@ private:
 
         int position = 0, count = 0;
         double midSum = 0.0, leftSum = 0.0, rightSum = 0.0;
+        // The ring values written since position 0, summed in the order written.
+        double freshMid = 0.0, freshLeft = 0.0, freshRight = 0.0;
         std::vector<float> midRing, leftRing, rightRing;
         float holdStateLeft = 0.0f, holdStateRight = 0.0f;
         LoudnessIntegrator loudnessIntegrator;
