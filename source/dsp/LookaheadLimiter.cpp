@@ -320,6 +320,13 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
         laneData[ch] = block.getChannelPointer ((size_t) ch);
 #endif
 
+    // The running values live in locals over the block: the sample stores
+    // below could otherwise alias them and force a reload every sample.
+    auto runningGain = gain;
+    auto holdRemaining = hold;
+    auto limiting = limitingTime;
+    auto write = writeIndex;
+
     for (int i = 0; i < numSamples; ++i)
     {
         if (ceiling.isSmoothing())
@@ -357,55 +364,60 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
                           : peak > bounds.aboveKnee ? ceilingLevel / peak
                                                     : targetGainFor (peak, ceilingDb, ceilingLevel);
 
-        if (target < gain)
+        if (target < runningGain)
         {
-            hold = holdSamples;
-            limitingTime = juce::jmin (limitingTime + 1, limitingMaximum);
-            gain = (1.0f - attack) * target + attack * gain;
+            holdRemaining = holdSamples;
+            limiting = juce::jmin (limiting + 1, limitingMaximum);
+            runningGain = (1.0f - attack) * target + attack * runningGain;
         }
-        else if (hold > 0)
+        else if (holdRemaining > 0)
         {
-            --hold;
-            limitingTime = juce::jmin (limitingTime + 1, limitingMaximum);
+            --holdRemaining;
+            limiting = juce::jmin (limiting + 1, limitingMaximum);
         }
         else
         {
-            const auto t = juce::jlimit (0.0f, 1.0f, (float) limitingTime / (float) juce::jmax (1, limitingUnit));
+            const auto t = juce::jlimit (0.0f, 1.0f, (float) limiting / (float) juce::jmax (1, limitingUnit));
             const auto q = fastRelease + (slowRelease - fastRelease) * t;
-            gain = q * gain + (1.0f - q);
-            limitingTime = juce::jmax (0, limitingTime - 1);
+            runningGain = q * runningGain + (1.0f - q);
+            limiting = juce::jmax (0, limiting - 1);
         }
 
-        gain = juce::jlimit (minimumGain, 1.0f, gain);
+        runningGain = juce::jlimit (minimumGain, 1.0f, runningGain);
 
         // The attack is smooth, so on its own it would lag a sudden peak: the
         // window also sees the target of the newest sample, which is the gain
         // that sample needs when it leaves the delay.
-        const auto needed = juce::jlimit (minimumGain, 1.0f, juce::jmin (gain, target));
+        const auto needed = juce::jlimit (minimumGain, 1.0f, juce::jmin (runningGain, target));
         const auto windowGain = lookahead == 0 ? needed : pushWindow (needed, lookahead);
 
         ++sampleCounter;
 
-        auto readIndex = writeIndex - lookahead;
+        auto readIndex = write - lookahead;
         if (readIndex < 0)
             readIndex += ringLength;
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
 #if KD_LIMITER_SSE2
-            rings[ch][writeIndex] = useLanes ? lanes.newest[ch] : peakHistories[(size_t) ch][0];
+            rings[ch][write] = useLanes ? lanes.newest[ch] : peakHistories[(size_t) ch][0];
 #else
-            rings[ch][writeIndex] = peakHistories[(size_t) ch][0];
+            rings[ch][write] = peakHistories[(size_t) ch][0];
 #endif
             const auto delayed = rings[ch][readIndex];
             block.setSample (ch, i, juce::jlimit (-ceilingLevel, ceilingLevel, windowGain * delayed));
         }
 
-        if (++writeIndex == ringLength)
-            writeIndex = 0;
+        if (++write == ringLength)
+            write = 0;
 
         lowestWindowGain = juce::jmin (lowestWindowGain, windowGain);
     }
+
+    gain = runningGain;
+    hold = holdRemaining;
+    limitingTime = limiting;
+    writeIndex = write;
 
 #if KD_LIMITER_SSE2
     if (useLanes)

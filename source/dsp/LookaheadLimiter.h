@@ -76,7 +76,7 @@ private:
     int computeLookaheadSamples() const noexcept;
     void clearRunningState() noexcept;
     float targetGainFor (float peak, float ceilingDb, float ceilingLevel) const noexcept;
-    float pushWindow (float gain, int lookahead) noexcept;
+    forcedinline float pushWindow (float gain, int lookahead) noexcept;
 
     double sampleRate = 44100.0;
     int channels = 2;
