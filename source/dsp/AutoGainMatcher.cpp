@@ -1,5 +1,7 @@
 #include "dsp/AutoGainMatcher.h"
 
+#include "dsp/GainRamp.h"
+
 #include <cmath>
 
 double meanSquare (const juce::AudioBuffer<float>& block) noexcept
@@ -101,16 +103,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
     if ((std::abs (oldGain - 1.0f) > 1.0e-5f || std::abs (newGain - 1.0f) > 1.0e-5f) && ! block.hasBeenCleared() && n > 0)
     {
         const auto step = (newGain - oldGain) / (float) n;
-        for (int ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            auto* data = block.getWritePointer (ch);
-            auto g = oldGain;
-            for (int i = 0; i < n; ++i)
-            {
-                data[i] *= g;
-                g += step;
-            }
-        }
+        applyGainRamp (block.getArrayOfWritePointers(), block.getNumChannels(), n, oldGain, step);
     }
 
     measuredInput = 0.0;

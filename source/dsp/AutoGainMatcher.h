@@ -45,5 +45,12 @@ struct AutoGainMatcher
         riseTime = rise;
     }
 
+    // Sets measuredInput to the mean square of the stage input. process ignores
+    // the measurement while the switch is off, so it is not taken then.
+    void measureInput (const juce::AudioBuffer<float>& block, bool enabled) noexcept
+    {
+        measuredInput = enabled ? meanSquare (block) : 0.0;
+    }
+
     void process (juce::AudioBuffer<float>& block, bool enabled) noexcept;
 };

@@ -1,6 +1,14 @@
 #include "dsp/LevelLoudnessMeter.h"
 
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_METER_SSE2 1
+#else
+ #define KD_METER_SSE2 0
+#endif
 
 namespace
 {
@@ -12,13 +20,46 @@ inline float sanitised (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
+#if KD_METER_SSE2
+// Four samples with non-finite ones as 0, like sanitised().
+inline __m128 sanitisedFour (const float* data) noexcept
+{
+    const auto x = _mm_loadu_ps (data);
+    const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
+    return _mm_and_ps (x, _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
+}
+
+// Two pairs of floats (lanes 0, 1 of a and of b) as two double pairs: (a0, b0) and (a1, b1).
+inline void widenPairs (__m128 a, __m128 b, __m128d& first, __m128d& second) noexcept
+{
+    const auto interleaved = _mm_unpacklo_ps (a, b);
+    first = _mm_cvtps_pd (interleaved);
+    second = _mm_cvtps_pd (_mm_movehl_ps (interleaved, interleaved));
+}
+#endif
+
 float blockPeak (const float* data, int numSamples) noexcept
 {
     float peak = 0.0f;
 
-    if (data != nullptr)
-        for (int i = 0; i < numSamples; ++i)
-            peak = juce::jmax (peak, std::abs (sanitised (data[i])));
+    if (data == nullptr)
+        return peak;
+
+    int i = 0;
+
+#if KD_METER_SSE2
+    // The maximum does not depend on the order, so four lanes give the same peak.
+    auto peaks = _mm_setzero_ps();
+    for (; i + 4 <= numSamples; i += 4)
+        peaks = _mm_max_ps (peaks, _mm_andnot_ps (_mm_set1_ps (-0.0f), sanitisedFour (data + i)));
+
+    peaks = _mm_max_ps (peaks, _mm_movehl_ps (peaks, peaks));
+    peaks = _mm_max_ps (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 1, 1, 1)));
+    peak = _mm_cvtss_f32 (peaks);
+#endif
+
+    for (; i < numSamples; ++i)
+        peak = juce::jmax (peak, std::abs (sanitised (data[i])));
 
     return peak;
 }
@@ -31,6 +72,7 @@ void LevelLoudnessMeter::Side::resize (int newWindowLength)
     rightRing.assign ((size_t) newWindowLength, 0.0f);
     position = count = 0;
     midSum = leftSum = rightSum = 0.0;
+    freshMid = freshLeft = freshRight = 0.0;
 }
 
 void LevelLoudnessMeter::Side::clearLevels() noexcept
@@ -41,6 +83,7 @@ void LevelLoudnessMeter::Side::clearLevels() noexcept
     std::fill (rightRing.begin(), rightRing.end(), 0.0f);
     position = count = 0;
     midSum = leftSum = rightSum = 0.0;
+    freshMid = freshLeft = freshRight = 0.0;
 
     for (auto* value : { &peakHold, &holdLeft, &holdRight, &peakLeft, &peakRight,
                          &midRms, &rmsLeft, &rmsRight, &blockRmsLeft, &blockRmsRight })
@@ -92,8 +135,115 @@ void LevelLoudnessMeter::raiseInputPeakMaximum (float peak) noexcept
     }
 }
 
-double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept
+template <bool stereo>
+void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const float* right, int numSamples,
+                                           double& blockMid, double& blockLeft, double& blockRight) noexcept
 {
+    // The sums are kept in locals over the run (the rings cannot alias them).
+    auto* midRing = side.midRing.data() + side.position;
+    auto* leftRing = side.leftRing.data() + side.position;
+    auto* rightRing = side.rightRing.data() + side.position;
+    auto midSum = side.midSum, leftSum = side.leftSum, rightSum = side.rightSum;
+    auto freshMid = side.freshMid, freshLeft = side.freshLeft, freshRight = side.freshRight;
+    auto bm = blockMid, bl = blockLeft, br = blockRight;
+    int i = 0;
+
+#if KD_METER_SSE2
+    // Four samples at a time: the squares in float lanes, then the six sums
+    // in pairs of double lanes, (mid, left), (right, block mid) and (block
+    // left, block right). Each lane adds the same terms in the same order as
+    // the sample loop below, so every sum comes out the same.
+    auto midLeft = _mm_setr_pd (midSum, leftSum);
+    auto rightBlockMid = _mm_setr_pd (rightSum, bm);
+    auto blockLeftRight = _mm_setr_pd (bl, br);
+    auto freshMidLeft = _mm_setr_pd (freshMid, freshLeft);
+    auto freshRightLane = _mm_set_sd (freshRight); // lane 1 unused
+    const auto zero = _mm_setzero_ps();
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto l = sanitisedFour (left + i);
+        const auto r = stereo ? sanitisedFour (right + i) : l;
+        const auto mid = stereo ? _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (l, r)) : l;
+        const auto m = _mm_mul_ps (mid, mid), l2 = _mm_mul_ps (l, l), r2 = _mm_mul_ps (r, r);
+        const auto oldM = _mm_loadu_ps (midRing + i), oldL = _mm_loadu_ps (leftRing + i), oldR = _mm_loadu_ps (rightRing + i);
+        _mm_storeu_ps (midRing + i, m);
+        _mm_storeu_ps (leftRing + i, l2);
+        _mm_storeu_ps (rightRing + i, r2);
+
+        for (int half = 0; half < 2; ++half)
+        {
+            // Samples 2 half and 2 half + 1 of the four, in lanes 0 and 1.
+            const auto pick = [half] (__m128 v) { return half == 0 ? v : _mm_movehl_ps (v, v); };
+            __m128d newA, newB, oldA, oldB;
+
+            widenPairs (pick (m), pick (l2), newA, newB);
+            widenPairs (pick (oldM), pick (oldL), oldA, oldB);
+            midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newA, oldA));
+            midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newB, oldB));
+            freshMidLeft = _mm_add_pd (freshMidLeft, newA);
+            freshMidLeft = _mm_add_pd (freshMidLeft, newB);
+
+            widenPairs (pick (r2), pick (m), newA, newB);
+            widenPairs (pick (oldR), zero, oldA, oldB);
+            rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newA, oldA));
+            rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newB, oldB));
+            freshRightLane = _mm_add_pd (freshRightLane, newA);
+            freshRightLane = _mm_add_pd (freshRightLane, newB);
+
+            widenPairs (pick (l2), pick (r2), newA, newB);
+            blockLeftRight = _mm_add_pd (blockLeftRight, newA);
+            blockLeftRight = _mm_add_pd (blockLeftRight, newB);
+        }
+    }
+
+    midSum = _mm_cvtsd_f64 (midLeft);
+    leftSum = _mm_cvtsd_f64 (_mm_unpackhi_pd (midLeft, midLeft));
+    rightSum = _mm_cvtsd_f64 (rightBlockMid);
+    bm = _mm_cvtsd_f64 (_mm_unpackhi_pd (rightBlockMid, rightBlockMid));
+    bl = _mm_cvtsd_f64 (blockLeftRight);
+    br = _mm_cvtsd_f64 (_mm_unpackhi_pd (blockLeftRight, blockLeftRight));
+    freshMid = _mm_cvtsd_f64 (freshMidLeft);
+    freshLeft = _mm_cvtsd_f64 (_mm_unpackhi_pd (freshMidLeft, freshMidLeft));
+    freshRight = _mm_cvtsd_f64 (freshRightLane);
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        const auto l = sanitised (left[i]);
+        const auto r = stereo ? sanitised (right[i]) : l;
+        const auto mid = stereo ? 0.5f * (l + r) : l;
+        const auto m = mid * mid, l2 = l * l, r2 = r * r;
+
+        midSum += (double) m - (double) midRing[i];
+        leftSum += (double) l2 - (double) leftRing[i];
+        rightSum += (double) r2 - (double) rightRing[i];
+        midRing[i] = m;
+        leftRing[i] = l2;
+        rightRing[i] = r2;
+
+        bm += m;
+        bl += l2;
+        br += r2;
+        freshMid += m;
+        freshLeft += l2;
+        freshRight += r2;
+    }
+
+    side.midSum = midSum;
+    side.leftSum = leftSum;
+    side.rightSum = rightSum;
+    side.freshMid = freshMid;
+    side.freshLeft = freshLeft;
+    side.freshRight = freshRight;
+    blockMid = bm;
+    blockLeft = bl;
+    blockRight = br;
+}
+
+bool LevelLoudnessMeter::measureLevels (Side& side, const juce::AudioBuffer<float>& buffer, double& midMeanSquare) noexcept
+{
+    midMeanSquare = 0.0;
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
     const float* left = numChannels > 0 ? buffer.getReadPointer (0) : nullptr;
@@ -122,42 +272,34 @@ double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& 
         for (auto* value : { &side.midRms, &side.rmsLeft, &side.rmsRight, &side.blockRmsLeft, &side.blockRmsRight })
             value->store (0.0f);
 
-        return 0.0;
+        return false;
     }
 
     double blockLeft = 0.0, blockRight = 0.0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const auto l = sanitised (left[i]);
-        const auto r = right != nullptr ? sanitised (right[i]) : l;
-        const auto mid = right != nullptr ? 0.5f * (l + r) : l;
-        const auto m = mid * mid, l2 = l * l, r2 = r * r;
-        const auto p = (size_t) side.position;
+        // Up to the end of the ring, so the position wraps only between runs.
+        const auto run = juce::jmin (numSamples - i, windowLength - side.position);
 
-        side.midSum += (double) m - (double) side.midRing[p];
-        side.leftSum += (double) l2 - (double) side.leftRing[p];
-        side.rightSum += (double) r2 - (double) side.rightRing[p];
-        side.midRing[p] = m;
-        side.leftRing[p] = l2;
-        side.rightRing[p] = r2;
+        if (right != nullptr)
+            accumulateWindow<true> (side, left + i, right + i, run, blockMid, blockLeft, blockRight);
+        else
+            accumulateWindow<false> (side, left + i, left + i, run, blockMid, blockLeft, blockRight);
 
-        blockMid += m;
-        blockLeft += l2;
-        blockRight += r2;
+        i += run;
+        side.position += run;
 
-        if (++side.position == windowLength)
+        if (side.position == windowLength)
         {
             // Running sums drift by rounding; take them afresh once per window.
+            // The rings were written in order from position 0 since the last
+            // wrap, so the fresh sums are their sums in ring order.
             side.position = 0;
-            side.midSum = side.leftSum = side.rightSum = 0.0;
-
-            for (int j = 0; j < windowLength; ++j)
-            {
-                side.midSum += side.midRing[(size_t) j];
-                side.leftSum += side.leftRing[(size_t) j];
-                side.rightSum += side.rightRing[(size_t) j];
-            }
+            side.midSum = side.freshMid;
+            side.leftSum = side.freshLeft;
+            side.rightSum = side.freshRight;
+            side.freshMid = side.freshLeft = side.freshRight = 0.0;
         }
     }
 
@@ -169,37 +311,41 @@ double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& 
     side.blockRmsLeft.store ((float) std::sqrt (blockLeft / numSamples));
     side.blockRmsRight.store ((float) std::sqrt (blockRight / numSamples));
 
-    // Loudness.
-    if (filtersReady)
-    {
-        side.loudnessIntegrator.process (left, right, numSamples);
-
-        if (side.loudnessIntegrator.hasResult())
-        {
-            const auto lufs = side.loudnessIntegrator.getIntegratedLufs();
-
-            if (std::isfinite (lufs))
-            {
-                side.loudness.store (juce::jlimit (loudnessReadoutMinimum, loudnessReadoutMaximum, (float) lufs));
-                side.loudnessValid.store (true);
-            }
-        }
-    }
-
-    return blockMid / numSamples;
+    midMeanSquare = blockMid / numSamples;
+    return true;
 }
 
-void LevelLoudnessMeter::measureInput (const juce::AudioBuffer<float>& buffer) noexcept
+void LevelLoudnessMeter::publishLoudness (Side& side) noexcept
 {
-    if (resetRequest.load())
+    if (side.loudnessIntegrator.hasResult())
     {
-        reset();
-        resetRequest.store (false);
+        const auto lufs = side.loudnessIntegrator.getIntegratedLufs();
+
+        if (std::isfinite (lufs))
+        {
+            side.loudness.store (juce::jlimit (loudnessReadoutMinimum, loudnessReadoutMaximum, (float) lufs));
+            side.loudnessValid.store (true);
+        }
+    }
+}
+
+double LevelLoudnessMeter::measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    double midMeanSquare = 0.0;
+
+    if (measureLevels (side, buffer, midMeanSquare) && filtersReady)
+    {
+        side.loudnessIntegrator.process (buffer.getReadPointer (0), buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                                         buffer.getNumSamples());
+        publishLoudness (side);
     }
 
+    return midMeanSquare;
+}
+
+void LevelLoudnessMeter::updateInputSmoothedRms (const juce::AudioBuffer<float>& buffer, double midMeanSquare) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
-    const auto midMeanSquare = measure (input, buffer);
-    raiseInputPeakMaximum (juce::jmax (input.peakLeft.load(), input.peakRight.load()));
 
     if (numSamples == 0 || buffer.getNumChannels() == 0 || (int) input.midRing.size() != windowLength)
     {
@@ -214,6 +360,19 @@ void LevelLoudnessMeter::measureInput (const juce::AudioBuffer<float>& buffer) n
     inputSmoothedRms.store (inputSmoothedState);
 }
 
+void LevelLoudnessMeter::measureInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (resetRequest.load())
+    {
+        reset();
+        resetRequest.store (false);
+    }
+
+    const auto midMeanSquare = measure (input, buffer);
+    raiseInputPeakMaximum (juce::jmax (input.peakLeft.load(), input.peakRight.load()));
+    updateInputSmoothedRms (buffer, midMeanSquare);
+}
+
 void LevelLoudnessMeter::measureOutput (const juce::AudioBuffer<float>& buffer) noexcept
 {
     // measureInput runs first and serves the request; a request that arrives in
@@ -222,4 +381,54 @@ void LevelLoudnessMeter::measureOutput (const juce::AudioBuffer<float>& buffer) 
         reset();
 
     measure (output, buffer);
+}
+
+void LevelLoudnessMeter::measureInputAndOutput (const juce::AudioBuffer<float>& inputBuffer,
+                                                const juce::AudioBuffer<float>& meteredBuffer) noexcept
+{
+    // The steps of measureInput and then measureOutput, with the two
+    // loudness integrations left to the end so they can run side by side.
+    if (resetRequest.load())
+    {
+        reset();
+        resetRequest.store (false);
+    }
+
+    double midMeanSquare = 0.0;
+    const auto inputMeasured = measureLevels (input, inputBuffer, midMeanSquare);
+    raiseInputPeakMaximum (juce::jmax (input.peakLeft.load(), input.peakRight.load()));
+    updateInputSmoothedRms (inputBuffer, midMeanSquare);
+
+    // A reset arriving in between clears the input loudness that
+    // measureInput would have added, so the input then adds none.
+    const auto resetInBetween = resetRequest.load();
+    if (resetInBetween)
+        reset();
+
+    double unused = 0.0;
+    const auto outputMeasured = measureLevels (output, meteredBuffer, unused);
+    const auto inputLoudness = inputMeasured && filtersReady && ! resetInBetween;
+    const auto outputLoudness = outputMeasured && filtersReady;
+
+    const auto left = [] (const juce::AudioBuffer<float>& b) { return b.getReadPointer (0); };
+    const auto right = [] (const juce::AudioBuffer<float>& b) { return b.getNumChannels() > 1 ? b.getReadPointer (1) : nullptr; };
+
+    if (inputLoudness && outputLoudness && inputBuffer.getNumSamples() == meteredBuffer.getNumSamples())
+    {
+        LoudnessIntegrator::processPair (input.loudnessIntegrator, left (inputBuffer), right (inputBuffer),
+                                         output.loudnessIntegrator, left (meteredBuffer), right (meteredBuffer),
+                                         inputBuffer.getNumSamples());
+    }
+    else
+    {
+        if (inputLoudness)
+            input.loudnessIntegrator.process (left (inputBuffer), right (inputBuffer), inputBuffer.getNumSamples());
+        if (outputLoudness)
+            output.loudnessIntegrator.process (left (meteredBuffer), right (meteredBuffer), meteredBuffer.getNumSamples());
+    }
+
+    if (inputLoudness)
+        publishLoudness (input);
+    if (outputLoudness)
+        publishLoudness (output);
 }

@@ -35,6 +35,10 @@ public:
     void measureInput (const juce::AudioBuffer<float>& input) noexcept;
     void measureOutput (const juce::AudioBuffer<float>& metered) noexcept;
 
+    // Audio thread: the same as measureInput (input) and then measureOutput
+    // (metered), with the loudness of both measured in one pass.
+    void measureInputAndOutput (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& metered) noexcept;
+
     // Audio thread: clears every value (served by measureInput when requested).
     void reset() noexcept;
 
@@ -85,6 +89,8 @@ private:
 
         int position = 0, count = 0;
         double midSum = 0.0, leftSum = 0.0, rightSum = 0.0;
+        // The ring values written since position 0, summed in the order written.
+        double freshMid = 0.0, freshLeft = 0.0, freshRight = 0.0;
         std::vector<float> midRing, leftRing, rightRing;
         float holdStateLeft = 0.0f, holdStateRight = 0.0f;
         LoudnessIntegrator loudnessIntegrator;
@@ -99,6 +105,15 @@ private:
 
     // Measures one chunk; returns the mean of the block's mid square (for the smoothed RMS).
     double measure (Side& side, const juce::AudioBuffer<float>& buffer) noexcept;
+    // The peaks, holds and RMS values of one chunk; false when the chunk
+    // cannot be measured (then no loudness is measured either).
+    bool measureLevels (Side& side, const juce::AudioBuffer<float>& buffer, double& midMeanSquare) noexcept;
+    void publishLoudness (Side& side) noexcept;
+    void updateInputSmoothedRms (const juce::AudioBuffer<float>& buffer, double midMeanSquare) noexcept;
+    // Adds a run that ends at or before the end of the rings to the window and block sums.
+    template <bool stereo>
+    static void accumulateWindow (Side& side, const float* left, const float* right, int numSamples,
+                                  double& blockMid, double& blockLeft, double& blockRight) noexcept;
     void raiseInputPeakMaximum (float peak) noexcept;
 
     int windowLength = 1;

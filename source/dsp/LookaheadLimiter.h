@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Feed-forward brick-wall limiter for the output stage.
@@ -62,10 +63,20 @@ private:
         float gain = 1.0f;
     };
 
+    // Peaks below belowKnee are surely under the knee, peaks above aboveKnee
+    // surely over it. The default bounds send every peak through targetGainFor
+    // (used while the ceiling ramps).
+    struct KneeBounds
+    {
+        float belowKnee = 0.0f;
+        float aboveKnee = std::numeric_limits<float>::infinity();
+    };
+
+    static KneeBounds kneeBoundsFor (float ceilingDb) noexcept;
     int computeLookaheadSamples() const noexcept;
     void clearRunningState() noexcept;
     float targetGainFor (float peak, float ceilingDb, float ceilingLevel) const noexcept;
-    float pushWindow (float gain, int lookahead) noexcept;
+    forcedinline float pushWindow (float gain, int lookahead) noexcept;
 
     double sampleRate = 44100.0;
     int channels = 2;

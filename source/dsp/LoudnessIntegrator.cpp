@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_LOUDNESS_SSE2 1
+#else
+ #define KD_LOUDNESS_SSE2 0
+#endif
+
 namespace
 {
 // The K-weighting stages, given by their analogue prototypes and mapped to the
@@ -38,38 +45,35 @@ void LoudnessIntegrator::prepare (double newSampleRate)
         const auto vh = std::pow (10.0, shelfGainDb / 20.0);
         const auto vb = std::pow (vh, shelfMidExponent);
         const auto a0 = 1.0 + k / shelfQ + k * k;
-        shelfCoefficients = new Coefficients ((float) ((vh + vb * k / shelfQ + k * k) / a0),
-                                              (float) (2.0 * (k * k - vh) / a0),
-                                              (float) ((vh - vb * k / shelfQ + k * k) / a0),
-                                              1.0f,
-                                              (float) (2.0 * (k * k - 1.0) / a0),
-                                              (float) ((1.0 - k / shelfQ + k * k) / a0));
+        shelf = { (float) ((vh + vb * k / shelfQ + k * k) / a0),
+                  (float) (2.0 * (k * k - vh) / a0),
+                  (float) ((vh - vb * k / shelfQ + k * k) / a0),
+                  (float) (2.0 * (k * k - 1.0) / a0),
+                  (float) ((1.0 - k / shelfQ + k * k) / a0) };
     }
 
     {
         const auto k = std::tan (juce::MathConstants<double>::pi * highPassFrequency / sampleRate);
         const auto a0 = 1.0 + k / highPassQ + k * k;
-        highPassCoefficients = new Coefficients (1.0f, -2.0f, 1.0f, 1.0f,
-                                                 (float) (2.0 * (k * k - 1.0) / a0),
-                                                 (float) ((1.0 - k / highPassQ + k * k) / a0));
+        highPass = { 1.0f, -2.0f, 1.0f,
+                     (float) (2.0 * (k * k - 1.0) / a0),
+                     (float) ((1.0 - k / highPassQ + k * k) / a0) };
     }
-
-    leftShelf.coefficients = shelfCoefficients;
-    rightShelf.coefficients = shelfCoefficients;
-    leftHighPass.coefficients = highPassCoefficients;
-    rightHighPass.coefficients = highPassCoefficients;
 
     subBlockLength = juce::jmax (1, (int) std::lround (0.1 * sampleRate));
     reset();
     prepared = true;
 }
 
+void LoudnessIntegrator::resetFilters() noexcept
+{
+    leftState = {};
+    rightState = {};
+}
+
 void LoudnessIntegrator::reset() noexcept
 {
-    leftShelf.reset();
-    rightShelf.reset();
-    leftHighPass.reset();
-    rightHighPass.reset();
+    resetFilters();
 
     subBlockCount = 0;
     subBlockSum = 0.0;
@@ -94,60 +98,202 @@ void LoudnessIntegrator::process (const float* left, const float* right, int num
     while (i < numSamples)
     {
         const auto run = juce::jmin (numSamples - i, subBlockLength - subBlockCount);
-        double sum = 0.0;
-
-        if (right != nullptr)
-        {
-            for (int j = i; j < i + run; ++j)
-            {
-                const auto l = (double) leftHighPass.processSample (leftShelf.processSample (left[j]));
-                const auto r = (double) rightHighPass.processSample (rightShelf.processSample (right[j]));
-                sum += l * l + r * r;
-            }
-        }
-        else
-        {
-            for (int j = i; j < i + run; ++j)
-            {
-                const auto l = (double) leftHighPass.processSample (leftShelf.processSample (left[j]));
-                sum += l * l;
-            }
-        }
+        const auto sum = weightedSquareSum (left + i, right != nullptr ? right + i : nullptr, run);
 
         i += run;
-        subBlockCount += run;
-        subBlockSum += sum;
+        addRun (sum, run);
+    }
+}
 
-        if (! std::isfinite (subBlockSum))
+double LoudnessIntegrator::weightedSquareSum (const float* left, const float* right, int numSamples) noexcept
+{
+    const auto sh = shelf, hp = highPass;
+    auto ls = leftState, rs = rightState;
+    double sum = 0.0;
+
+#if KD_LOUDNESS_SSE2
+    if (right != nullptr)
+    {
+        // Left in lane 0, right in lane 1: each lane runs runBiquad's
+        // products and sums, and the squares are added as l * l + r * r.
+        const auto lanes = [] (float l, float r) { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
+        const auto shB0 = _mm_set1_ps (sh.b0), shB1 = _mm_set1_ps (sh.b1), shB2 = _mm_set1_ps (sh.b2);
+        const auto shA1 = _mm_set1_ps (sh.a1), shA2 = _mm_set1_ps (sh.a2);
+        const auto hpB0 = _mm_set1_ps (hp.b0), hpB1 = _mm_set1_ps (hp.b1), hpB2 = _mm_set1_ps (hp.b2);
+        const auto hpA1 = _mm_set1_ps (hp.a1), hpA2 = _mm_set1_ps (hp.a2);
+        auto shS1 = lanes (ls.shelf.s1, rs.shelf.s1), shS2 = lanes (ls.shelf.s2, rs.shelf.s2);
+        auto hpS1 = lanes (ls.highPass.s1, rs.highPass.s1), hpS2 = lanes (ls.highPass.s2, rs.highPass.s2);
+        auto total = _mm_set_sd (sum);
+
+        for (int j = 0; j < numSamples; ++j)
         {
-            // A non-finite sample would stay in the filter states for good:
-            // drop the running block and start the filters again.
-            leftShelf.reset();
-            rightShelf.reset();
-            leftHighPass.reset();
-            rightHighPass.reset();
-            subBlockSum = 0.0;
-            subBlockCount = 0;
-            subBlocksFilled = 0;
-            continue;
+            const auto x = lanes (left[j], right[j]);
+            const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
+            shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
+            shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
+
+            const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
+            hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
+            hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+
+            const auto wide = _mm_cvtps_pd (weighted);
+            const auto squares = _mm_mul_pd (wide, wide);
+            total = _mm_add_sd (total, _mm_add_sd (squares, _mm_unpackhi_pd (squares, squares)));
         }
 
-        if (subBlockCount == subBlockLength)
+        const auto laneOf = [] (__m128 v, int lane) { return _mm_cvtss_f32 (lane == 0 ? v : _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); };
+        ls.shelf = { laneOf (shS1, 0), laneOf (shS2, 0) };
+        rs.shelf = { laneOf (shS1, 1), laneOf (shS2, 1) };
+        ls.highPass = { laneOf (hpS1, 0), laneOf (hpS2, 0) };
+        rs.highPass = { laneOf (hpS1, 1), laneOf (hpS2, 1) };
+        sum = _mm_cvtsd_f64 (total);
+    }
+    else
+#endif
+    if (right != nullptr)
+    {
+        for (int j = 0; j < numSamples; ++j)
         {
-            subBlocks[(size_t) subBlockIndex] = subBlockSum;
-            subBlockIndex = (subBlockIndex + 1) % subBlocksPerBlock;
-            subBlocksFilled = juce::jmin (subBlocksFilled + 1, subBlocksPerBlock);
-            subBlockSum = 0.0;
-            subBlockCount = 0;
+            const auto l = (double) runBiquad (hp, ls.highPass.s1, ls.highPass.s2,
+                                               runBiquad (sh, ls.shelf.s1, ls.shelf.s2, left[j]));
+            const auto r = (double) runBiquad (hp, rs.highPass.s1, rs.highPass.s2,
+                                               runBiquad (sh, rs.shelf.s1, rs.shelf.s2, right[j]));
+            sum += l * l + r * r;
+        }
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto l = (double) runBiquad (hp, ls.highPass.s1, ls.highPass.s2,
+                                               runBiquad (sh, ls.shelf.s1, ls.shelf.s2, left[j]));
+            sum += l * l;
+        }
+    }
 
-            if (subBlocksFilled == subBlocksPerBlock)
-            {
-                double blockSum = 0.0;
-                for (auto s : subBlocks)
-                    blockSum += s;
+    leftState = ls;
+    rightState = rs;
+    return sum;
+}
 
-                addBlock (blockSum / (double) (subBlocksPerBlock * subBlockLength));
-            }
+void LoudnessIntegrator::processPair (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                                      LoudnessIntegrator& b, const float* bLeft, const float* bRight, int numSamples) noexcept
+{
+#if KD_LOUDNESS_SSE2
+    // In step, both split the chunk into the same runs as they would alone.
+    const bool inStep = a.prepared && b.prepared && a.subBlockLength == b.subBlockLength && a.subBlockCount == b.subBlockCount;
+
+    if (inStep && numSamples > 0 && aLeft != nullptr && aRight != nullptr && bLeft != nullptr && bRight != nullptr)
+    {
+        for (int i = 0; i < numSamples;)
+        {
+            const auto run = juce::jmin (numSamples - i, a.subBlockLength - a.subBlockCount);
+            double sumA = 0.0, sumB = 0.0;
+            weightedSquareSums (a, aLeft + i, aRight + i, b, bLeft + i, bRight + i, run, sumA, sumB);
+
+            i += run;
+            a.addRun (sumA, run);
+            b.addRun (sumB, run);
+        }
+
+        return;
+    }
+#endif
+
+    a.process (aLeft, aRight, numSamples);
+    b.process (bLeft, bRight, numSamples);
+}
+
+#if KD_LOUDNESS_SSE2
+void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                                             LoudnessIntegrator& b, const float* bLeft, const float* bRight,
+                                             int numSamples, double& sumA, double& sumB) noexcept
+{
+    // Lanes: a left, a right, b left, b right. Each lane runs runBiquad's
+    // products and sums; each integrator's squares are added as l * l + r * r.
+    const auto lanes = [] (float al, float ar, float bl, float br)
+    {
+        return _mm_movelh_ps (_mm_unpacklo_ps (_mm_set_ss (al), _mm_set_ss (ar)),
+                              _mm_unpacklo_ps (_mm_set_ss (bl), _mm_set_ss (br)));
+    };
+    const auto coefficient = [&lanes] (float ca, float cb) { return lanes (ca, ca, cb, cb); };
+    const auto shB0 = coefficient (a.shelf.b0, b.shelf.b0), shB1 = coefficient (a.shelf.b1, b.shelf.b1);
+    const auto shB2 = coefficient (a.shelf.b2, b.shelf.b2), shA1 = coefficient (a.shelf.a1, b.shelf.a1);
+    const auto shA2 = coefficient (a.shelf.a2, b.shelf.a2);
+    const auto hpB0 = coefficient (a.highPass.b0, b.highPass.b0), hpB1 = coefficient (a.highPass.b1, b.highPass.b1);
+    const auto hpB2 = coefficient (a.highPass.b2, b.highPass.b2), hpA1 = coefficient (a.highPass.a1, b.highPass.a1);
+    const auto hpA2 = coefficient (a.highPass.a2, b.highPass.a2);
+
+    auto shS1 = lanes (a.leftState.shelf.s1, a.rightState.shelf.s1, b.leftState.shelf.s1, b.rightState.shelf.s1);
+    auto shS2 = lanes (a.leftState.shelf.s2, a.rightState.shelf.s2, b.leftState.shelf.s2, b.rightState.shelf.s2);
+    auto hpS1 = lanes (a.leftState.highPass.s1, a.rightState.highPass.s1, b.leftState.highPass.s1, b.rightState.highPass.s1);
+    auto hpS2 = lanes (a.leftState.highPass.s2, a.rightState.highPass.s2, b.leftState.highPass.s2, b.rightState.highPass.s2);
+    auto totalA = _mm_setzero_pd(), totalB = _mm_setzero_pd();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto x = lanes (aLeft[j], aRight[j], bLeft[j], bRight[j]);
+        const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
+        shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
+        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
+
+        const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
+        hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
+        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+
+        const auto wideA = _mm_cvtps_pd (weighted);
+        const auto wideB = _mm_cvtps_pd (_mm_movehl_ps (weighted, weighted));
+        const auto squaresA = _mm_mul_pd (wideA, wideA), squaresB = _mm_mul_pd (wideB, wideB);
+        totalA = _mm_add_sd (totalA, _mm_add_sd (squaresA, _mm_unpackhi_pd (squaresA, squaresA)));
+        totalB = _mm_add_sd (totalB, _mm_add_sd (squaresB, _mm_unpackhi_pd (squaresB, squaresB)));
+    }
+
+    alignas (16) float values[4][4];
+    _mm_store_ps (values[0], shS1);
+    _mm_store_ps (values[1], shS2);
+    _mm_store_ps (values[2], hpS1);
+    _mm_store_ps (values[3], hpS2);
+
+    ChannelState* states[4] { &a.leftState, &a.rightState, &b.leftState, &b.rightState };
+    for (int lane = 0; lane < 4; ++lane)
+        *states[lane] = { { values[0][lane], values[1][lane] }, { values[2][lane], values[3][lane] } };
+
+    sumA = _mm_cvtsd_f64 (totalA);
+    sumB = _mm_cvtsd_f64 (totalB);
+}
+#endif
+
+void LoudnessIntegrator::addRun (double sum, int run) noexcept
+{
+    subBlockCount += run;
+    subBlockSum += sum;
+
+    if (! std::isfinite (subBlockSum))
+    {
+        // A non-finite sample would stay in the filter states for good:
+        // drop the running block and start the filters again.
+        resetFilters();
+        subBlockSum = 0.0;
+        subBlockCount = 0;
+        subBlocksFilled = 0;
+        return;
+    }
+
+    if (subBlockCount == subBlockLength)
+    {
+        subBlocks[(size_t) subBlockIndex] = subBlockSum;
+        subBlockIndex = (subBlockIndex + 1) % subBlocksPerBlock;
+        subBlocksFilled = juce::jmin (subBlocksFilled + 1, subBlocksPerBlock);
+        subBlockSum = 0.0;
+        subBlockCount = 0;
+
+        if (subBlocksFilled == subBlocksPerBlock)
+        {
+            double blockSum = 0.0;
+            for (auto s : subBlocks)
+                blockSum += s;
+
+            addBlock (blockSum / (double) (subBlocksPerBlock * subBlockLength));
         }
     }
 }

@@ -35,6 +35,13 @@ public:
     // Audio thread: adds n samples. right is null for a mono signal.
     void process (const float* left, const float* right, int numSamples) noexcept;
 
+    // Audio thread: adds n stereo samples to each of two integrators. While
+    // the two are in step (at the same place of their 100 ms sub-blocks) their
+    // four channels are filtered side by side; the results are the same as
+    // a.process (...) followed by b.process (...).
+    static void processPair (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                             LoudnessIntegrator& b, const float* bLeft, const float* bRight, int numSamples) noexcept;
+
     bool isPrepared() const noexcept { return prepared; }
 
     // True once a block has passed the absolute gate.
@@ -51,13 +58,47 @@ private:
     void addBlock (double meanSquare) noexcept;
     void updateIntegrated() noexcept;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    // One K-weighting biquad in transposed direct form II, a0 normalised to 1.
+    struct Biquad
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    // The two state values of one biquad on one channel.
+    struct BiquadState
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    // Both K-weighting stages of one channel.
+    struct ChannelState
+    {
+        BiquadState shelf, highPass;
+    };
+
+    static float runBiquad (const Biquad& c, float& s1, float& s2, float x) noexcept
+    {
+        const auto y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+    // Filters one run of samples and returns the sum of the weighted squares
+    // (both channels when right is not null). The states live in locals over the run.
+    double weightedSquareSum (const float* left, const float* right, int numSamples) noexcept;
+    // The four channels of two integrators at once; each sum as weightedSquareSum gives it.
+    static void weightedSquareSums (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
+                                    LoudnessIntegrator& b, const float* bLeft, const float* bRight,
+                                    int numSamples, double& sumA, double& sumB) noexcept;
+    // Adds a run's sum, closing the sub-block (and a gating block) at its end.
+    void addRun (double sum, int run) noexcept;
+    void resetFilters() noexcept;
 
     bool prepared = false;
     double sampleRate = 44100.0;
-    Coefficients::Ptr shelfCoefficients, highPassCoefficients;
-    Filter leftShelf, rightShelf, leftHighPass, rightHighPass;
+    Biquad shelf, highPass;
+    ChannelState leftState, rightState;
 
     int subBlockLength = 4410;
     int subBlockCount = 0;

@@ -1,5 +1,8 @@
 #include "dsp/OutputStage.h"
 
+#include "dsp/GainRamp.h"
+#include "dsp/SampleGuards.h"
+
 #include <cmath>
 
 namespace
@@ -40,17 +43,18 @@ void OutputStage::applyRamp (const juce::dsp::AudioBlock<float>& block, float fr
         return;
 
     const auto step = (to - from) / (float) numSamples;
+    // Channels in groups, each group ramped from the same start.
+    static constexpr size_t group = 8;
+    float* channels[group];
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    for (size_t first = 0; first < block.getNumChannels(); first += group)
     {
-        auto* data = block.getChannelPointer (ch);
-        auto g = from;
+        const auto count = std::min (group, block.getNumChannels() - first);
 
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            data[i] *= g;
-            g += step;
-        }
+        for (size_t ch = 0; ch < count; ++ch)
+            channels[ch] = block.getChannelPointer (first + ch);
+
+        applyGainRamp (channels, (int) count, (int) numSamples, from, step);
     }
 }
 
@@ -68,16 +72,11 @@ void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
         limiter.process (block);
     }
 
-    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-    {
-        auto* data = block.getChannelPointer (ch);
+    // Non-finite samples become 0; with the output on the rest are clamped to +-1.
+    const auto limit = outputOn ? 1.0f : std::numeric_limits<float>::infinity();
 
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            auto x = std::isfinite (data[i]) ? data[i] : 0.0f;
-            data[i] = outputOn ? juce::jlimit (-1.0f, 1.0f, x) : x;
-        }
-    }
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        guardSamples (block.getChannelPointer (ch), (int) block.getNumSamples(), limit);
 
     reportedReduction = outputOn ? limiter.getReportedReductionDb() : 0.0f;
 }

@@ -137,27 +137,35 @@ void DspEngine::processOversampled (juce::AudioBuffer<float>& buffer)
     }
 
     const auto channels = buffer.getNumChannels();
-    juce::dsp::AudioBlock<float> input (buffer);
-    const bool useOversampler = oversampler.activeFactor == 2 && oversampler.oversampling != nullptr;
-    auto block = useOversampler ? oversampler.oversampling->processSamplesUp (input) : input;
+    const auto n = buffer.getNumSamples();
 
-    const auto upChannels = std::min ((int) block.getNumChannels(), oversampledBuffer.getNumChannels());
-    const auto upSamples = std::min ((int) block.getNumSamples(), oversampledBuffer.getNumSamples());
+    if (oversampler.activeFactor == 2)
+    {
+        // Upsampled straight into the chain's buffer and back. Channels the
+        // input lacks keep what the chain left in them last time.
+        const auto upChannels = std::min (oversampler.channels, oversampledBuffer.getNumChannels());
+        const auto upSamples = std::min (2 * n, oversampledBuffer.getNumSamples());
+        const auto resampled = std::min (channels, upChannels);
+        oversampler.resampler.processUp (buffer.getArrayOfReadPointers(), oversampledBuffer.getArrayOfWritePointers(), resampled, n);
+
+        juce::AudioBuffer<float> view (oversampledBuffer.getArrayOfWritePointers(), upChannels, upSamples);
+        chains[2].process (view);
+
+        oversampler.resampler.processDown (oversampledBuffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), resampled, n);
+        return;
+    }
+
+    const auto upChannels = std::min (channels, oversampledBuffer.getNumChannels());
+    const auto upSamples = std::min (n, oversampledBuffer.getNumSamples());
 
     for (int ch = 0; ch < upChannels; ++ch)
-        std::copy (block.getChannelPointer ((size_t) ch), block.getChannelPointer ((size_t) ch) + upSamples,
-                   oversampledBuffer.getWritePointer (ch));
+        std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + upSamples, oversampledBuffer.getWritePointer (ch));
 
     juce::AudioBuffer<float> view (oversampledBuffer.getArrayOfWritePointers(), upChannels, upSamples);
     chains[2].process (view);
 
     for (int ch = 0; ch < upChannels; ++ch)
-        std::copy (view.getReadPointer (ch), view.getReadPointer (ch) + upSamples, block.getChannelPointer ((size_t) ch));
-
-    if (useOversampler)
-        oversampler.oversampling->processSamplesDown (input);
-
-    juce::ignoreUnused (channels);
+        std::copy (view.getReadPointer (ch), view.getReadPointer (ch) + upSamples, buffer.getWritePointer (ch));
 }
 
 void DspEngine::routeEffects (juce::AudioBuffer<float>& buffer)

@@ -1,5 +1,6 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
+#include "dsp/SampleGuards.h"
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 #include "processor/Diagnostics.h"
 #include "processor/ParameterIds.h"
@@ -48,6 +49,21 @@ void measureBlock (const juce::AudioBuffer<float>& buffer, int channels, int n, 
             peak = std::max (peak, std::abs (data[i]));
         }
     }
+}
+// Copies n <= ringLength samples into the ring from position start on, wrapping once.
+void copyIntoRing (float* ring, int ringLength, int start, const float* data, int n) noexcept
+{
+    const auto first = std::min (n, ringLength - start);
+    std::copy (data, data + first, ring + start);
+    std::copy (data + first, data + n, ring);
+}
+
+// Copies n <= ringLength samples out of the ring from position start on, wrapping once.
+void copyOutOfRing (const float* ring, int ringLength, int start, float* data, int n) noexcept
+{
+    const auto first = std::min (n, ringLength - start);
+    std::copy (ring + start, ring + start + first, data);
+    std::copy (ring, ring + n - first, data + first);
 }
 } // namespace
 
@@ -479,11 +495,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     // Nothing non-finite or absurdly hot enters the filters and stage states:
     // one bad host block must not leave them broken for good.
     for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = dry.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            data[i] = std::isfinite (data[i]) ? juce::jlimit (-maxInputLevel, maxInputLevel, data[i]) : 0.0f;
-    }
+        guardSamples (dry.getWritePointer (ch), n, maxInputLevel);
 
     if (readBool (p.inputMono) && channels >= 2)
     {
@@ -602,7 +614,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
         if (! deltaReplacedOutput)
         {
-            engine.tuningMatcher.measuredInput = meanSquare (wet);
+            engine.tuningMatcher.measureInput (wet, engine.tuningOn);
             engine.tuning.process (wet);
             engine.tuningMatcher.process (wet, engine.tuningOn);
             engine.processChains (wet);
@@ -661,8 +673,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         engine.processOutput (wet);
     }
 
-    levelMeter.measureInput (dry);
-    levelMeter.measureOutput (readInt (p.meterSource) != 0 ? wet : dry);
+    levelMeter.measureInputAndOutput (dry, readInt (p.meterSource) != 0 ? wet : dry);
 
     // Global bypass against the raw input delayed by the reported latency.
     const bool bypassed = readBool (p.globalBypass);
@@ -681,22 +692,34 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         auto* ring = dryDelayRing.getWritePointer (ch);
         auto* data = chunk.getWritePointer (ch);
         auto w = dryDelayWritePosition;
+        auto r = w - delay < 0 ? w - delay + ringLength : w - delay;
 
-        for (int i = 0; i < n; ++i)
+        if (n + delay <= ringLength)
         {
+            // Each sample read was either written by this chunk before it was
+            // read or is not written by this chunk at all, so the chunk can go
+            // into the ring whole and its delayed version come out after.
+            copyIntoRing (ring, ringLength, w, data, n);
             if (delay > 0)
-            {
-                const auto r = ring[(w - delay + ringLength) % ringLength];
-                ring[w] = data[i];
-                data[i] = r;
-            }
-            else
-            {
-                ring[w] = data[i];
-            }
+                copyOutOfRing (ring, ringLength, r, data, n);
 
-            if (++w >= ringLength)
-                w = 0;
+            w = w + n >= ringLength ? w + n - ringLength : w + n;
+        }
+        else
+        {
+            // The read position trails the write position by the delay, both wrapping.
+            for (int i = 0; i < n; ++i)
+            {
+                const auto delayed = ring[r];
+                ring[w] = data[i];
+                if (delay > 0)
+                    data[i] = delayed;
+
+                if (++w >= ringLength)
+                    w = 0;
+                if (++r >= ringLength)
+                    r = 0;
+            }
         }
 
         writePosition = w;
@@ -734,14 +757,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     // through the bypass and with every stage off, and a host that does not
     // flush them would pay for them downstream.
     for (int ch = 0; ch < channels; ++ch)
-    {
-        auto* data = chunk.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = data[i];
-            data[i] = std::isfinite (x) && std::abs (x) >= std::numeric_limits<float>::min() ? juce::jlimit (-4.0f, 4.0f, x) : 0.0f;
-        }
-    }
+        guardSamples (chunk.getWritePointer (ch), n, 4.0f, std::numeric_limits<float>::min());
 
     scopeFifoOut.push (chunk);
 }

@@ -97,7 +97,7 @@ void ProcessingChain::processMicPreStage (juce::AudioBuffer<float>& buffer)
     runStageWithRamp (buffer, micPreRamp, micPreOn, stageRampCoefficient, stageDryBuffer, [this] (juce::AudioBuffer<float>& block)
     {
         micPre.pushInputScope (block);
-        micPreMatcher.measuredInput = meanSquare (block);
+        micPreMatcher.measureInput (block, micPreAutoGain);
         micPre.process (block);
         micPreMatcher.process (block, micPreAutoGain);
         micPre.pushOutputScope (block);
@@ -181,7 +181,7 @@ void ProcessingChain::processTapeStage (juce::AudioBuffer<float>& buffer)
 {
     if (tape.isRunning())
     {
-        tapeMatcher.measuredInput = meanSquare (buffer);
+        tapeMatcher.measureInput (buffer, tapeAutoGain);
         tape.process (buffer);
         tapeMatcher.process (buffer, tapeAutoGain);
     }
@@ -207,7 +207,7 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
         if (! eq.active)
             eq.forceCleanupUpdate.store (true);
         eq.active = true;
-        eqMatcher.measuredInput = meanSquare (buffer);
+        eqMatcher.measureInput (buffer, eqAutoGain);
         preEqRms = smoothedRms (buffer, preEqRms, dynamicsSampleRate, 0.1);
     }
     else

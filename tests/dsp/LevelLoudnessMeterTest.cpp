@@ -285,3 +285,68 @@ TEST (LevelLoudnessMeter, unpreparedOrEmptyChunksPostNothing)
     EXPECT_EQ (meter.getInputSmoothedRms(), 0.0f);
     EXPECT_EQ (meter.getOutputPeakLeft(), 0.0f);
 }
+
+// Measuring both signals in one call reads out exactly what measureInput and
+// then measureOutput read out, for stereo and mono, chunks of changing length,
+// a non-finite sample that restarts one side's loudness filters (so the two
+// sides fall out of step) and a reset request between chunks.
+TEST (LevelLoudnessMeter, measuringBothAtOnceMatchesMeasuringEachInTurn)
+{
+    for (const int channels : { 2, 1 })
+    {
+        LevelLoudnessMeter separate, together;
+        separate.prepare (48000.0);
+        together.prepare (48000.0);
+        juce::Random random (9);
+        int t = 0;
+
+        for (int chunkIndex = 0; chunkIndex < 400; ++chunkIndex)
+        {
+            const auto n = 1 + random.nextInt (900);
+            juce::AudioBuffer<float> input (channels, n), metered (channels, n);
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto x = 0.3f * (float) std::sin (0.01 * (t + i) * (ch + 1)) + 0.05f * (random.nextFloat() - 0.5f);
+                    input.setSample (ch, i, x);
+                    metered.setSample (ch, i, 0.5f * x * x - 0.1f);
+                }
+            t += n;
+
+            if (chunkIndex == 150)
+                metered.setSample (0, n / 2, std::numeric_limits<float>::quiet_NaN());
+
+            if (chunkIndex == 300)
+            {
+                separate.requestReset();
+                together.requestReset();
+            }
+
+            separate.measureInput (input);
+            separate.measureOutput (metered);
+            together.measureInputAndOutput (input, metered);
+
+            const std::pair<float, float> readOuts[] {
+                { separate.getInputPeakHold(), together.getInputPeakHold() },
+                { separate.getInputMidRms(), together.getInputMidRms() },
+                { separate.getInputRmsRight(), together.getInputRmsRight() },
+                { separate.getInputBlockRmsLeft(), together.getInputBlockRmsLeft() },
+                { separate.getInputSmoothedRms(), together.getInputSmoothedRms() },
+                { separate.getInputLoudness(), together.getInputLoudness() },
+                { separate.getOutputPeakHold(), together.getOutputPeakHold() },
+                { separate.getOutputMidRms(), together.getOutputMidRms() },
+                { separate.getOutputBlockRmsRight(), together.getOutputBlockRmsRight() },
+                { separate.getOutputLoudness(), together.getOutputLoudness() },
+            };
+
+            for (const auto& [expected, actual] : readOuts)
+                ASSERT_EQ (expected, actual) << channels << " channels, chunk " << chunkIndex << " read-out " << (&expected - &readOuts[0].first);
+
+            ASSERT_EQ (separate.isInputLoudnessValid(), together.isInputLoudnessValid());
+            ASSERT_EQ (separate.isOutputLoudnessValid(), together.isOutputLoudnessValid());
+        }
+
+        EXPECT_TRUE (together.isOutputLoudnessValid()) << "the loudness must have been measured at all";
+    }
+}

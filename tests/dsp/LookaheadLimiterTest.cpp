@@ -324,3 +324,32 @@ TEST (LookaheadLimiter, reductionIsBoundedAndEmptyBlocksAreHarmless)
     processInChunks (limiter, quiet);
     EXPECT_NEAR (quiet.getMagnitude (0, 24000, 24000), 0.1f, 0.002f);
 }
+
+// A steady level settles at the gain curve: unity below the 3 dB knee, the
+// quadratic knee inside it and exactly the ceiling above it. Levels step
+// through and just around both ends of the knee, for two ceilings (reached
+// through the ceiling ramp).
+TEST (LookaheadLimiter, steadyLevelsSettleOnTheKneeCurve)
+{
+    for (const float ceilingDb : { -1.0f, -6.0f })
+    {
+        for (float offsetDb = -2.0f; offsetDb <= 2.01f; offsetDb += 0.125f)
+        {
+            for (const float nudgeDb : { -0.001f, 0.0f, 0.001f })
+            {
+                const auto levelDb = ceilingDb + offsetDb + nudgeDb;
+                LookaheadLimiter limiter;
+                limiter.prepare (makeSpec (48000.0, 1));
+                limiter.setCeilingDb (ceilingDb);
+                const auto level = std::pow (10.0f, levelDb / 20.0f);
+                auto buffer = makeSignal ([level] (int, int, double) { return level; }, 48000.0, 9600, 1);
+                processInChunks (limiter, buffer);
+
+                const auto over = juce::jlimit (0.0f, 3.0f, offsetDb + nudgeDb + 1.5f);
+                const auto expectedDb = offsetDb + nudgeDb >= 1.5f ? ceilingDb : levelDb - over * over / 6.0f;
+                const auto outputDb = 20.0f * std::log10 (buffer.getSample (0, 9599));
+                EXPECT_NEAR (outputDb, expectedDb, 2.0e-3f) << ceilingDb << " " << levelDb;
+            }
+        }
+    }
+}
