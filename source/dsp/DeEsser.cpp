@@ -30,6 +30,23 @@ inline Lanes sub (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a, b); }
 inline Lanes mul (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a, b); }
 inline Lanes frame (float a, float b) noexcept { return _mm_setr_ps (a, b, a, b); }
 inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return _mm_movelh_ps (a, b); }
+inline Lanes lanes (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+inline Lanes divide (Lanes a, Lanes b) noexcept { return _mm_div_ps (a, b); }
+inline Lanes maximum (Lanes a, Lanes b) noexcept { return _mm_max_ps (a, b); }
+inline Lanes magnitude (Lanes a) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a); }
+// a > b ? x : y in every lane.
+inline Lanes whereGreater (Lanes a, Lanes b, Lanes x, Lanes y) noexcept
+{
+    const auto mask = _mm_cmpgt_ps (a, b);
+    return _mm_or_ps (_mm_and_ps (mask, x), _mm_andnot_ps (mask, y));
+}
+// { a0, a1, b2, b3 }, { a0, a1, a0, a1 }, { a2, a3, a2, a3 } and { a1, a0, a3, a2 }.
+inline Lanes lowOfFirstHighOfSecond (Lanes a, Lanes b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
+inline Lanes lowTwice (Lanes a) noexcept { return _mm_movelh_ps (a, a); }
+inline Lanes highTwice (Lanes a) noexcept { return _mm_movehl_ps (a, a); }
+inline Lanes swapNeighbours (Lanes a) noexcept { return _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)); }
+inline float lane0 (Lanes a) noexcept { return _mm_cvtss_f32 (a); }
+inline float lane2 (Lanes a) noexcept { return _mm_cvtss_f32 (_mm_movehl_ps (a, a)); }
 #else
 struct Lanes
 {
@@ -42,7 +59,84 @@ inline Lanes sub (Lanes a, Lanes b) noexcept { return { { a.v[0] - b.v[0], a.v[1
 inline Lanes mul (Lanes a, Lanes b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
 inline Lanes frame (float a, float b) noexcept { return { { a, b, a, b } }; }
 inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+inline Lanes lanes (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+inline Lanes divide (Lanes a, Lanes b) noexcept { return { { a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3] } }; }
+inline Lanes maximum (Lanes a, Lanes b) noexcept { return { { std::max (a.v[0], b.v[0]), std::max (a.v[1], b.v[1]), std::max (a.v[2], b.v[2]), std::max (a.v[3], b.v[3]) } }; }
+inline Lanes magnitude (Lanes a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+inline Lanes whereGreater (Lanes a, Lanes b, Lanes x, Lanes y) noexcept
+{
+    Lanes r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = a.v[j] > b.v[j] ? x.v[j] : y.v[j];
+    return r;
+}
+inline Lanes lowOfFirstHighOfSecond (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[1], b.v[2], b.v[3] } }; }
+inline Lanes lowTwice (Lanes a) noexcept { return { { a.v[0], a.v[1], a.v[0], a.v[1] } }; }
+inline Lanes highTwice (Lanes a) noexcept { return { { a.v[2], a.v[3], a.v[2], a.v[3] } }; }
+inline Lanes swapNeighbours (Lanes a) noexcept { return { { a.v[1], a.v[0], a.v[3], a.v[2] } }; }
+inline float lane0 (Lanes a) noexcept { return a.v[0]; }
+inline float lane2 (Lanes a) noexcept { return a.v[2]; }
 #endif
+
+// The envelopes of a channel pair: { sibilance 0, sibilance 1, low 0, low 1 }
+// and { fast high 0, fast high 1, slow high 0, slow high 1 }, with their
+// per-lane attack and release coefficients.
+struct PairEnvelopes
+{
+    Lanes level, high;
+};
+
+struct EnvelopeCoefficients
+{
+    Lanes attack, release, highCoefficient, highComplement;
+};
+
+template <typename Times>
+EnvelopeCoefficients envelopeCoefficients (const Times& t) noexcept
+{
+    return { lanes (t.sibilanceAttack, t.sibilanceAttack, t.lowAttack, t.lowAttack),
+             lanes (t.sibilanceRelease, t.sibilanceRelease, t.lowRelease, t.lowRelease),
+             lanes (t.fast, t.fast, t.slow, t.slow),
+             lanes (1.0f - t.fast, 1.0f - t.fast, 1.0f - t.slow, 1.0f - t.slow) };
+}
+
+// One sample of a pair: updates its envelopes from the crossover frame
+// { high, low } and band-pass frame { detector, output }, and raises the
+// largest sibilance envelope, low envelope and fast/slow ratio seen so far.
+inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed,
+                        float& largestSibilance, float& largestLow, float& largestRatio) noexcept
+{
+    const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
+    const auto magnitudes = magnitude (band);
+
+    const auto input = lowOfFirstHighOfSecond (mul (bandPassed, bandPassed), magnitudes); // { q0^2, q1^2, |l0|, |l1| }
+    // Both candidates first, then the choice: keeps the comparison off the
+    // sample-to-sample chain.
+    const auto attacked = add (mul (sub (one, c.attack), input), mul (c.attack, e.level));
+    const auto released = add (mul (sub (one, c.release), input), mul (c.release, e.level));
+    e.level = whereGreater (input, e.level, attacked, released);
+    e.high = add (mul (c.highComplement, lowTwice (magnitudes)), mul (c.highCoefficient, e.high));
+
+    const auto levels = maximum (e.level, swapNeighbours (e.level));
+    const auto slow = highTwice (e.high);
+    const auto ratios = whereGreater (slow, lanes (1.0e-6f, 1.0e-6f, 1.0e-6f, 1.0e-6f), divide (e.high, slow),
+                                      lanes (0.0f, 0.0f, 0.0f, 0.0f));
+
+    largestSibilance = std::max (largestSibilance, lane0 (levels));
+    largestLow = std::max (largestLow, lane2 (levels));
+    largestRatio = std::max (largestRatio, lane0 (maximum (ratios, swapNeighbours (ratios))));
+}
+
+// The detector from the largest envelopes of a sample. The largest root of the
+// sibilance envelopes is the root of the largest one; min and max clamp
+// exactly like jlimit, without branches.
+inline float detectorOf (float largestSibilance, float largestLow, float largestRatio, float& peak) noexcept
+{
+    const auto detector = (1.0f + std::min (std::max (0.3f * (largestRatio - 1.0f), 0.0f), 0.6f))
+                          * std::sqrt (largestSibilance + 1.0e-12f) / (largestLow + 1.0e-5f);
+    peak = std::max (peak, std::min (std::max (detector, 0.0f), 1.0f));
+    return detector;
+}
 
 // A BiquadLanes with coefficients and state in registers for a sample loop.
 struct RunningLanes
@@ -153,8 +247,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     releaseSmoothed.reset (sampleRate, 0.05);
     releaseSmoothed.setCurrentAndTargetValue (90.0f);
 
-    for (auto* envelopes : { &sibilanceEnvelopes, &lowEnvelopes, &fastHighEnvelopes, &slowHighEnvelopes })
-        envelopes->assign ((size_t) numChannels, 0.0f);
+    envelopeLanes.assign ((size_t) (numPairs * 8), 0.0f);
 
     gain = 1.0f;
     blockReduction = 0.0f;
@@ -266,19 +359,26 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     times.ratio = 10.0f * amount + 2.0f;
     times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
 
-    for (int pair = 0; pair < (channels + 1) / 2; ++pair)
-        splitBands (block, pair, n);
-    ringIndex = (ringIndex + n) % (currentLookAhead + 1);
-
+    // One channel pair (mono or stereo) is split and detected in one loop, so
+    // the filters' and envelopes' sample-to-sample chains overlap.
     float lowestGain = 1.0f;
     float detectorPeak = 0.0f;
+    const auto pairs = (channels + 1) / 2;
 
-    if (channels == 1)
-        detectSibilance<1> (channels, n, detectorPeak);
-    else if (channels == 2)
-        detectSibilance<2> (channels, n, detectorPeak);
+    if (pairs == 1)
+    {
+        splitBands<true> (block, 0, n, detectorPeak);
+    }
     else
-        detectSibilance<0> (channels, n, detectorPeak);
+    {
+        for (int pair = 0; pair < pairs; ++pair)
+            splitBands<false> (block, pair, n, detectorPeak);
+        detectSibilance (channels, n, detectorPeak);
+    }
+    ringIndex = (ringIndex + n) % (currentLookAhead + 1);
+
+    decibelsOfReduction (n);
+    dynamicsmath::decibelsToGains (targetTrace.data(), targetTrace.data(), n); // 0 dB gives exactly 1
 
     followGain (n, lowestGain);
     writeOutput (block, channels, n);
@@ -295,7 +395,8 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     detectorOut = juce::jlimit (0.0f, 1.0f, smoothedDetector);
 }
 
-void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n) noexcept
+template <bool alsoDetect>
+void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept
 {
     const auto* left = block.getChannelPointer ((size_t) (2 * pair));
     const auto* right = 2 * pair + 1 < (int) block.getNumChannels() && 2 * pair + 1 < numChannels
@@ -312,6 +413,10 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
     auto* bandPassed = bandPassFrames.data() + (size_t) (pair * maximumBlock * 4);
     auto index = ringIndex;
 
+    const auto coefficients = envelopeCoefficients (times);
+    PairEnvelopes envelopes { load (envelopeLanes.data()), load (envelopeLanes.data() + 4) };
+    auto peak = detectorPeak;
+
     for (int i = 0; i < n; ++i)
     {
         // { high 0, high 1, low 0, low 1 }; a missing second channel runs on silence.
@@ -323,7 +428,23 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
 
         store (crossed + 4 * i, highLow);
         store (delayed + 4 * i, late);
-        store (bandPassed + 4 * i, bands.process (lowHalves (highLow, late)));
+        const auto detectorAndOutput = bands.process (lowHalves (highLow, late));
+        store (bandPassed + 4 * i, detectorAndOutput);
+
+        if constexpr (alsoDetect)
+        {
+            float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
+            followPair (envelopes, coefficients, highLow, detectorAndOutput, largestSibilance, largestLow,
+                        largestRatio);
+            detectorTrace[(size_t) i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
+        }
+    }
+
+    if constexpr (alsoDetect)
+    {
+        store (envelopeLanes.data(), envelopes.level);
+        store (envelopeLanes.data() + 4, envelopes.high);
+        detectorPeak = peak;
     }
 
     sectionA.storeState (crossoverA[(size_t) pair]);
@@ -331,84 +452,82 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
     bands.storeState (bandPasses[(size_t) pair]);
 }
 
-// channelCount is 1 or 2, or 0 for any count (the envelopes then stay in memory).
-template <int channelCount>
+// One pair (mono or stereo) keeps its envelopes in registers; more pairs work
+// on them in memory.
 void DeEsser::detectSibilance (int channels, int n, float& detectorPeak) noexcept
 {
-    const auto count = channelCount > 0 ? channelCount : channels;
-    static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : 1;
+    const auto pairs = (channels + 1) / 2;
+    const auto coefficients = envelopeCoefficients (times);
 
-    std::array<float, capacity> sibilanceLocal {}, lowLocal {}, fastLocal {}, slowLocal {};
-    auto* sibilance = channelCount > 0 ? sibilanceLocal.data() : sibilanceEnvelopes.data();
-    auto* low = channelCount > 0 ? lowLocal.data() : lowEnvelopes.data();
-    auto* fastHigh = channelCount > 0 ? fastLocal.data() : fastHighEnvelopes.data();
-    auto* slowHigh = channelCount > 0 ? slowLocal.data() : slowHighEnvelopes.data();
-    if (channelCount > 0)
-    {
-        std::copy_n (sibilanceEnvelopes.begin(), count, sibilance);
-        std::copy_n (lowEnvelopes.begin(), count, low);
-        std::copy_n (fastHighEnvelopes.begin(), count, fastHigh);
-        std::copy_n (slowHighEnvelopes.begin(), count, slowHigh);
-    }
+    PairEnvelopes first { load (envelopeLanes.data()), load (envelopeLanes.data() + 4) };
+    const auto* band = bandFrames.data();
+    const auto* bandPassed = bandPassFrames.data();
+    auto* detectors = detectorTrace.data();
+    auto peak = detectorPeak;
 
-    const auto t = times;
     for (int i = 0; i < n; ++i)
     {
         float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
 
-        for (int ch = 0; ch < count; ++ch)
+        followPair (first, coefficients, load (band + 4 * i), load (bandPassed + 4 * i), largestSibilance,
+                    largestLow, largestRatio);
+
+        for (int pair = 1; pair < pairs; ++pair)
         {
-            const auto at = frameOffset (ch) + (size_t) (4 * i);
-            const auto h = bandFrames[at];
-            const auto l = bandFrames[at + 2];
-            const auto q = bandPassFrames[at];
-
-            // The largest root of the envelopes is the root of the largest one.
-            const auto q2 = q * q;
-            const auto sib = q2 > sibilance[ch] ? t.sibilanceAttack : t.sibilanceRelease;
-            sibilance[ch] = (1.0f - sib) * q2 + sib * sibilance[ch];
-            largestSibilance = std::max (largestSibilance, sibilance[ch]);
-
-            const auto magnitudeLow = std::abs (l);
-            const auto lc = magnitudeLow > low[ch] ? t.lowAttack : t.lowRelease;
-            low[ch] = (1.0f - lc) * magnitudeLow + lc * low[ch];
-            largestLow = std::max (largestLow, low[ch]);
-
-            const auto magnitudeHigh = std::abs (h);
-            fastHigh[ch] = (1.0f - t.fast) * magnitudeHigh + t.fast * fastHigh[ch];
-            slowHigh[ch] = (1.0f - t.slow) * magnitudeHigh + t.slow * slowHigh[ch];
-            if (slowHigh[ch] > 1.0e-6f)
-                largestRatio = std::max (largestRatio, fastHigh[ch] / slowHigh[ch]);
+            auto* stored = envelopeLanes.data() + 8 * pair;
+            PairEnvelopes e { load (stored), load (stored + 4) };
+            const auto at = (size_t) (pair * maximumBlock * 4 + 4 * i);
+            followPair (e, coefficients, load (band + at), load (bandPassed + at), largestSibilance, largestLow,
+                        largestRatio);
+            store (stored, e.level);
+            store (stored + 4, e.high);
         }
 
-        const auto detector = (1.0f + juce::jlimit (0.0f, 0.6f, 0.3f * (largestRatio - 1.0f)))
-                              * std::sqrt (largestSibilance + 1.0e-12f) / (largestLow + 1.0e-5f);
-        detectorPeak = std::max (detectorPeak, juce::jlimit (0.0f, 1.0f, detector));
-        detectorTrace[(size_t) i] = detector;
-
-        // The reduction (dB) for this detector value: 0 up to the threshold.
-        auto reduction = 0.0f;
-        if (detector > t.threshold)
-        {
-            const auto over = 22.0f * (detector - t.threshold);
-            reduction = over > t.knee ? -(1.0f - 1.0f / t.ratio) * over
-                                      : -(1.0f - 1.0f / ((t.ratio - 1.0f) * (over / t.knee) * (over / t.knee) + 1.0f))
-                                            * over * (over / t.knee);
-            reduction = std::max (t.floorDb, reduction);
-        }
-        targetTrace[(size_t) i] = reduction;
+        detectors[i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
     }
 
-    if (channelCount > 0)
+    store (envelopeLanes.data(), first.level);
+    store (envelopeLanes.data() + 4, first.high);
+    detectorPeak = peak;
+}
+
+// The reduction (dB) each detector value asks for, 0 up to the threshold, four
+// samples at a time with both curve segments worked out and one chosen.
+void DeEsser::decibelsOfReduction (int n) noexcept
+{
+    const auto t = times;
+    const auto lineSlope = -(1.0f - 1.0f / t.ratio);
+    const auto curve = [&t, lineSlope] (float detector)
     {
-        std::copy_n (sibilance, count, sibilanceEnvelopes.begin());
-        std::copy_n (low, count, lowEnvelopes.begin());
-        std::copy_n (fastHigh, count, fastHighEnvelopes.begin());
-        std::copy_n (slowHigh, count, slowHighEnvelopes.begin());
+        const auto over = 22.0f * (detector - t.threshold);
+        const auto reduction = over > t.knee ? lineSlope * over
+                                             : -(1.0f - 1.0f / ((t.ratio - 1.0f) * (over / t.knee) * (over / t.knee) + 1.0f))
+                                                   * over * (over / t.knee);
+        return detector > t.threshold ? std::max (t.floorDb, reduction) : 0.0f;
+    };
+
+    int i = 0;
+    const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
+    const auto zero = lanes (0.0f, 0.0f, 0.0f, 0.0f);
+    const auto threshold = lanes (t.threshold, t.threshold, t.threshold, t.threshold);
+    const auto knee = lanes (t.knee, t.knee, t.knee, t.knee);
+    const auto bend = lanes (t.ratio - 1.0f, t.ratio - 1.0f, t.ratio - 1.0f, t.ratio - 1.0f);
+    const auto slope = lanes (lineSlope, lineSlope, lineSlope, lineSlope);
+    const auto floor = lanes (t.floorDb, t.floorDb, t.floorDb, t.floorDb);
+    const auto twentyTwo = lanes (22.0f, 22.0f, 22.0f, 22.0f);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto detector = load (detectorTrace.data() + i);
+        const auto over = mul (twentyTwo, sub (detector, threshold));
+        const auto x = divide (over, knee);
+        const auto inKnee = mul (mul (sub (zero, sub (one, divide (one, add (mul (mul (bend, x), x), one)))), over), x);
+        const auto reduction = maximum (whereGreater (over, knee, mul (slope, over), inKnee), floor);
+        store (targetTrace.data() + i, whereGreater (detector, threshold, reduction, zero));
     }
 
-    // 0 dB converts to a gain of exactly 1.
-    dynamicsmath::decibelsToGains (targetTrace.data(), targetTrace.data(), n);
+    for (; i < n; ++i)
+        targetTrace[(size_t) i] = curve (detectorTrace[(size_t) i]);
 }
 
 void DeEsser::followGain (int n, float& lowestGain) noexcept
@@ -477,14 +596,8 @@ void DeEsser::copyStateFrom (const DeEsser& other) noexcept
         bandPasses[pair] = other.bandPasses[pair];
     }
 
-    const auto count = std::min (sibilanceEnvelopes.size(), other.sibilanceEnvelopes.size());
-    for (size_t ch = 0; ch < count; ++ch)
-    {
-        sibilanceEnvelopes[ch] = other.sibilanceEnvelopes[ch];
-        lowEnvelopes[ch] = other.lowEnvelopes[ch];
-        fastHighEnvelopes[ch] = other.fastHighEnvelopes[ch];
-        slowHighEnvelopes[ch] = other.slowHighEnvelopes[ch];
-    }
+    std::copy_n (other.envelopeLanes.begin(), std::min (envelopeLanes.size(), other.envelopeLanes.size()),
+                 envelopeLanes.begin());
 
     splitSmoothed = other.splitSmoothed;
     widthSmoothed = other.widthSmoothed;

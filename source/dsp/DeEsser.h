@@ -77,12 +77,13 @@ public:
 
 private:
     // Pass one, per channel pair: crossover, look-ahead delay and the two
-    // band-passes, into the frames below.
-    void splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n) noexcept;
-    // Pass two: envelopes and detector across all channels, and the gain each
-    // detector value asks for.
-    template <int channelCount>
+    // band-passes, into the frames below; for a single pair also pass two.
+    template <bool alsoDetect>
+    void splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept;
+    // Pass two: envelopes and detector across all channels.
     void detectSibilance (int channels, int n, float& detectorPeak) noexcept;
+    // The gain each detector value asks for (in targetTrace, dB then gain).
+    void decibelsOfReduction (int n) noexcept;
     // Pass three: the gain follower with its hold.
     void followGain (int n, float& lowestGain) noexcept;
     // Pass four: the delayed bands with the band-passed part cut by the gain.
@@ -104,7 +105,9 @@ private:
 
     juce::SmoothedValue<float> splitSmoothed, widthSmoothed, sensitivitySmoothed, amountSmoothed, releaseSmoothed;
 
-    std::vector<float> sibilanceEnvelopes, lowEnvelopes, fastHighEnvelopes, slowHighEnvelopes;
+    // Per channel pair the envelopes { sibilance 0, sibilance 1, low 0, low 1,
+    // fast high 0, fast high 1, slow high 0, slow high 1 }.
+    std::vector<float> envelopeLanes;
     // Block constants of the envelopes and the gain computer.
     struct BlockTimes
     {
