@@ -36,6 +36,41 @@ struct GainCurve
 
     float threshold, halfKnee, twoKnee, slope;
 };
+
+// In place: each detector level plus push becomes its target reduction, 0 at
+// or below -90 dB. Four at a time with every curve segment worked out and the
+// right one chosen, the same operations as GainCurve.
+void levelTargets (const GainCurve& curve, float push, float* values, int n) noexcept
+{
+    int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+    const auto threshold = _mm_set1_ps (curve.threshold);
+    const auto halfKnee = _mm_set1_ps (curve.halfKnee);
+    const auto kneeStart = _mm_set1_ps (curve.threshold - curve.halfKnee);
+    const auto slope = _mm_set1_ps (curve.slope);
+    const auto twoKnee = _mm_set1_ps (curve.twoKnee);
+    const auto silence = _mm_set1_ps (-90.0f);
+    const auto pushes = _mm_set1_ps (push);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto level = _mm_add_ps (_mm_loadu_ps (values + i), pushes);
+        const auto over = _mm_sub_ps (level, threshold);
+        const auto line = _mm_mul_ps (slope, over);
+        const auto t = _mm_add_ps (halfKnee, over);
+        const auto knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (t, t), slope), twoKnee);
+        const auto aboveKnee = _mm_cmpgt_ps (over, halfKnee);
+        const auto reduction = _mm_or_ps (_mm_and_ps (aboveKnee, line), _mm_andnot_ps (aboveKnee, knee));
+        const auto active = _mm_and_ps (_mm_cmpgt_ps (level, kneeStart), _mm_cmpgt_ps (level, silence));
+        _mm_storeu_ps (values + i, _mm_and_ps (active, reduction));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto level = values[i] + push;
+        values[i] = level > -90.0f ? curve (level) : 0.0f;
+    }
+}
 } // namespace
 
 float dynamicsGainCurve (float level, float threshold, float ratio, float knee) noexcept
@@ -536,24 +571,28 @@ void Dynamics::followLevels (int n) noexcept
     const GainCurve curve (k.levelThreshold, k.levelRatio, k.levelKnee);
     auto r = levelReduction, sustain = levelSustain, lowest = k.lowestLevel;
 
+    // The targets do not depend on the follower, so they are worked out first.
+    levelTargets (curve, k.levelPush, detectorDb.data(), n);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto level = detectorDb[(size_t) i] + k.levelPush;
-        const auto target = level > -90.0f ? curve (level) : 0.0f;
+        const auto target = detectorDb[(size_t) i];
 
-        if (target < r)
-        {
-            r = (1.0f - k.levelAttack) * target + k.levelAttack * r;
-            sustain = std::min (1.0f, sustain + k.sustainStep);
-        }
-        else
-        {
-            const auto weight = std::min (std::abs (r) / 6.0f, 1.0f);
-            const auto release = ((1.0f - weight) * k.levelRelease + weight * k.levelReleaseFast) * (1.0f - sustain)
-                                 + sustain * k.levelReleaseSlow;
-            r = (1.0f - release) * target + release * r;
-            sustain = std::max (0.0f, sustain - 0.3f * k.sustainStep);
-        }
+        // Both steps are worked out and one chosen, so a change between attack
+        // and release costs no mispredicted branch. The release coefficient,
+        // ((1 - w) release + w fast) (1 - sustain) + sustain slow, is regrouped
+        // as base + w spread so that little of it waits on r.
+        const auto attacked = (1.0f - k.levelAttack) * target + k.levelAttack * r;
+        const auto base = k.levelRelease * (1.0f - sustain) + sustain * k.levelReleaseSlow;
+        const auto spread = (k.levelReleaseFast - k.levelRelease) * (1.0f - sustain);
+        const auto weight = std::min (std::abs (r) * (1.0f / 6.0f), 1.0f);
+        const auto release = base + weight * spread;
+        const auto released = target + release * (r - target);
+        const auto attacking = target < r;
+
+        r = attacking ? attacked : released;
+        sustain = attacking ? std::min (1.0f, sustain + k.sustainStep)
+                            : std::max (0.0f, sustain - 0.3f * k.sustainStep);
 
         levelTrace[(size_t) i] = r;
         lowest = std::min (lowest, r);

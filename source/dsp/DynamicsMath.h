@@ -169,6 +169,12 @@ inline void decibelsToGains (const float* db, float* gains, int count) noexcept
     for (; i + 4 <= count; i += 4)
     {
         const auto x = _mm_loadu_ps (db + i);
+        if (_mm_movemask_ps (_mm_cmpneq_ps (x, _mm_setzero_ps())) == 0)
+        {
+            _mm_storeu_ps (gains + i, _mm_set1_ps (1.0f)); // 0 dB, exactly what the polynomial gives
+            continue;
+        }
+
         const auto low = _mm_cvtpd_ps (detail::exp2Two (_mm_mul_pd (scale, _mm_cvtps_pd (x))));
         const auto high = _mm_cvtpd_ps (detail::exp2Two (_mm_mul_pd (scale, _mm_cvtps_pd (_mm_movehl_ps (x, x)))));
         const auto audible = _mm_cmpgt_ps (x, silence);
