@@ -480,27 +480,21 @@ void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
 {
     dynamicsmath::decibelsToGains (peakTrace.data(), gainScale.data(), n);
 
+    // Without branches, so that the compiler can run it four samples at a time.
+    const auto drive = k.peakDrive > 0.001f ? k.peakDrive : 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        const auto r = peakTrace[(size_t) i];
-        const auto g = gainScale[(size_t) i];
-        const auto d = k.peakDrive > 0.001f ? std::min (std::abs (r) / 12.0f, 1.0f) * k.peakDrive : 0.0f;
         const auto c = (size_t) i;
+        const auto g = gainScale[c];
+        const auto d = std::min (std::abs (peakTrace[c]) / 12.0f, 1.0f) * drive;
+        const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
+        const auto u = 0.025f * d; // d <= 0.24, so u <= 0.006
 
         driven[c] = d > 0.001f;
-        if (driven[c])
-        {
-            const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
-            gainScale[c] = s * g;
-            bias[c] = 0.025f * d;
-            offset[c] = dynamicsmath::tanhSmall (bias[c]); // d <= 0.24, so the bias is at most 0.006
-            makeUp[c] = (1.0f + 0.65f * d) / s;
-        }
-        else
-        {
-            gainScale[c] = g;
-            bias[c] = offset[c] = makeUp[c] = 0.0f;
-        }
+        gainScale[c] = driven[c] ? s * g : g;
+        bias[c] = driven[c] ? u : 0.0f;
+        offset[c] = driven[c] ? dynamicsmath::tanhSmall (u) : 0.0f;
+        makeUp[c] = driven[c] ? (1.0f + 0.65f * d) / s : 0.0f;
     }
 
     for (int ch = 0; ch < count; ++ch)

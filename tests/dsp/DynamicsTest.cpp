@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -93,6 +94,9 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
         { "tanh", -12.0, 12.0, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
           [] (double x) { return std::tanh (x); } },
         { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+          [] (double x) { return std::tanh (x); } },
+        { "small tanh", -0.01, 0.01, 2.5e-7,
+          [] (float* v, int n) { std::transform (v, v + n, v, dynamicsmath::tanhSmall); },
           [] (double x) { return std::tanh (x); } },
     };
 
