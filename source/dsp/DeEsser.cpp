@@ -205,12 +205,6 @@ void BiquadLanes::setLane (int lane, Shape shape, double sampleRate, double freq
     a2[l] = (float) ((1.0 - invQ * n + nn) * inv);
 }
 
-void BiquadLanes::reset() noexcept
-{
-    s1.fill (0.0f);
-    s2.fill (0.0f);
-}
-
 void BiquadLanes::snapToZero() noexcept
 {
     for (auto* state : { &s1, &s2 })
@@ -229,12 +223,21 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
         set->assign ((size_t) numPairs, {});
 
-    lastSplit = -1.0f;
-    lastWidth = -1.0f;
-    updateFilters (6500.0f, 0.62f); // q 2.59; overwritten by the first block
-    for (auto& lanes : bandPasses)
-        for (int lane = 0; lane < 4; ++lane)
-            lanes.setLane (lane, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
+    // Placeholder designs; the first block designs the real ones.
+    for (int pair = 0; pair < numPairs; ++pair)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            for (auto* crossoverSection : { &crossoverA, &crossoverB })
+            {
+                auto& lanes = (*crossoverSection)[(size_t) pair];
+                lanes.setLane (lane, BiquadLanes::highPass, sampleRate, 6500.0, butterworthQ);
+                lanes.setLane (lane + 2, BiquadLanes::lowPass, sampleRate, 6500.0, butterworthQ);
+            }
+            bandPasses[(size_t) pair].setLane (lane, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
+            bandPasses[(size_t) pair].setLane (lane + 2, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
+        }
+    }
 
     splitSmoothed.reset (sampleRate, 0.02);
     splitSmoothed.setCurrentAndTargetValue (6500.0f);

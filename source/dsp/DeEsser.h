@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/BiquadFilter.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,7 +21,6 @@ struct BiquadLanes
     };
 
     void setLane (int lane, Shape shape, double sampleRate, double frequency, double q) noexcept;
-    void reset() noexcept;
     // Flushes tiny state values to zero so a decaying tail never turns denormal.
     void snapToZero() noexcept;
 

@@ -1,3 +1,4 @@
+#include "dsp/BiquadFilter.h"
 #include "dsp/DeEsser.h"
 
 #include "DspTestSignals.h"
