@@ -1,7 +1,15 @@
 #include "dsp/DeEsser.h"
+#include "dsp/DynamicsMath.h"
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_DEESSER_SSE2 1
+#else
+ #define KD_DEESSER_SSE2 0
+#endif
 
 namespace
 {
@@ -9,25 +17,226 @@ constexpr double butterworthQ = 0.7071068;
 constexpr float minimumSplitHz = 2000.0f;
 constexpr float minimumCrossoverHz = 1500.0f;
 constexpr double maximumFrequencyOfRate = 0.45; // keep designs below 0.45 x rate
+
+// Four floats with the few operations the sections need: an SSE2 register, or
+// an array elsewhere (named functions, as not every compiler has operators on
+// SSE types).
+#if KD_DEESSER_SSE2
+using Lanes = __m128;
+inline Lanes load (const float* p) noexcept { return _mm_loadu_ps (p); }
+inline void store (float* p, Lanes v) noexcept { _mm_storeu_ps (p, v); }
+inline Lanes add (Lanes a, Lanes b) noexcept { return _mm_add_ps (a, b); }
+inline Lanes sub (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a, b); }
+inline Lanes mul (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a, b); }
+inline Lanes frame (float a, float b) noexcept { return _mm_setr_ps (a, b, a, b); }
+inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return _mm_movelh_ps (a, b); }
+inline Lanes lanes (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
+inline Lanes divide (Lanes a, Lanes b) noexcept { return _mm_div_ps (a, b); }
+inline Lanes maximum (Lanes a, Lanes b) noexcept { return _mm_max_ps (a, b); }
+inline Lanes magnitude (Lanes a) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a); }
+// a > b ? x : y in every lane.
+inline Lanes whereGreater (Lanes a, Lanes b, Lanes x, Lanes y) noexcept
+{
+    const auto mask = _mm_cmpgt_ps (a, b);
+    return _mm_or_ps (_mm_and_ps (mask, x), _mm_andnot_ps (mask, y));
+}
+// { a0, a1, b2, b3 }, { a0, a1, a0, a1 }, { a2, a3, a2, a3 } and { a1, a0, a3, a2 }.
+inline Lanes lowOfFirstHighOfSecond (Lanes a, Lanes b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
+inline Lanes lowTwice (Lanes a) noexcept { return _mm_movelh_ps (a, a); }
+inline Lanes highTwice (Lanes a) noexcept { return _mm_movehl_ps (a, a); }
+inline Lanes swapNeighbours (Lanes a) noexcept { return _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)); }
+inline float lane0 (Lanes a) noexcept { return _mm_cvtss_f32 (a); }
+inline float lane2 (Lanes a) noexcept { return _mm_cvtss_f32 (_mm_movehl_ps (a, a)); }
+#else
+struct Lanes
+{
+    float v[4];
+};
+inline Lanes load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
+inline void store (float* p, Lanes a) noexcept { std::copy (a.v, a.v + 4, p); }
+inline Lanes add (Lanes a, Lanes b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+inline Lanes sub (Lanes a, Lanes b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+inline Lanes mul (Lanes a, Lanes b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+inline Lanes frame (float a, float b) noexcept { return { { a, b, a, b } }; }
+inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+inline Lanes lanes (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
+inline Lanes divide (Lanes a, Lanes b) noexcept { return { { a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3] } }; }
+inline Lanes maximum (Lanes a, Lanes b) noexcept { return { { std::max (a.v[0], b.v[0]), std::max (a.v[1], b.v[1]), std::max (a.v[2], b.v[2]), std::max (a.v[3], b.v[3]) } }; }
+inline Lanes magnitude (Lanes a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
+inline Lanes whereGreater (Lanes a, Lanes b, Lanes x, Lanes y) noexcept
+{
+    Lanes r;
+    for (int j = 0; j < 4; ++j)
+        r.v[j] = a.v[j] > b.v[j] ? x.v[j] : y.v[j];
+    return r;
+}
+inline Lanes lowOfFirstHighOfSecond (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[1], b.v[2], b.v[3] } }; }
+inline Lanes lowTwice (Lanes a) noexcept { return { { a.v[0], a.v[1], a.v[0], a.v[1] } }; }
+inline Lanes highTwice (Lanes a) noexcept { return { { a.v[2], a.v[3], a.v[2], a.v[3] } }; }
+inline Lanes swapNeighbours (Lanes a) noexcept { return { { a.v[1], a.v[0], a.v[3], a.v[2] } }; }
+inline float lane0 (Lanes a) noexcept { return a.v[0]; }
+inline float lane2 (Lanes a) noexcept { return a.v[2]; }
+#endif
+
+// The envelopes of a channel pair: { sibilance 0, sibilance 1, low 0, low 1 }
+// and { fast high 0, fast high 1, slow high 0, slow high 1 }, with their
+// per-lane attack and release coefficients.
+struct PairEnvelopes
+{
+    Lanes level, high;
+};
+
+struct EnvelopeCoefficients
+{
+    Lanes attack, release, highCoefficient, highComplement;
+};
+
+template <typename Times>
+EnvelopeCoefficients envelopeCoefficients (const Times& t) noexcept
+{
+    return { lanes (t.sibilanceAttack, t.sibilanceAttack, t.lowAttack, t.lowAttack),
+             lanes (t.sibilanceRelease, t.sibilanceRelease, t.lowRelease, t.lowRelease),
+             lanes (t.fast, t.fast, t.slow, t.slow),
+             lanes (1.0f - t.fast, 1.0f - t.fast, 1.0f - t.slow, 1.0f - t.slow) };
+}
+
+// One sample of a pair: updates its envelopes from the crossover frame
+// { high, low } and band-pass frame { detector, output }, and raises the
+// largest sibilance envelope, low envelope and fast/slow ratio seen so far.
+inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed,
+                        float& largestSibilance, float& largestLow, float& largestRatio) noexcept
+{
+    const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
+    const auto magnitudes = magnitude (band);
+
+    const auto input = lowOfFirstHighOfSecond (mul (bandPassed, bandPassed), magnitudes); // { q0^2, q1^2, |l0|, |l1| }
+    // Both candidates first, then the choice: keeps the comparison off the
+    // sample-to-sample chain.
+    const auto attacked = add (mul (sub (one, c.attack), input), mul (c.attack, e.level));
+    const auto released = add (mul (sub (one, c.release), input), mul (c.release, e.level));
+    e.level = whereGreater (input, e.level, attacked, released);
+    e.high = add (mul (c.highComplement, lowTwice (magnitudes)), mul (c.highCoefficient, e.high));
+
+    const auto levels = maximum (e.level, swapNeighbours (e.level));
+    const auto slow = highTwice (e.high);
+    const auto ratios = whereGreater (slow, lanes (1.0e-6f, 1.0e-6f, 1.0e-6f, 1.0e-6f), divide (e.high, slow),
+                                      lanes (0.0f, 0.0f, 0.0f, 0.0f));
+
+    largestSibilance = std::max (largestSibilance, lane0 (levels));
+    largestLow = std::max (largestLow, lane2 (levels));
+    largestRatio = std::max (largestRatio, lane0 (maximum (ratios, swapNeighbours (ratios))));
+}
+
+// The detector from the largest envelopes of a sample. The largest root of the
+// sibilance envelopes is the root of the largest one; min and max clamp
+// exactly like jlimit, without branches.
+inline float detectorOf (float largestSibilance, float largestLow, float largestRatio, float& peak) noexcept
+{
+    const auto detector = (1.0f + std::min (std::max (0.3f * (largestRatio - 1.0f), 0.0f), 0.6f))
+                          * std::sqrt (largestSibilance + 1.0e-12f) / (largestLow + 1.0e-5f);
+    peak = std::max (peak, std::min (std::max (detector, 0.0f), 1.0f));
+    return detector;
+}
+
+// A BiquadLanes with coefficients and state in registers for a sample loop.
+struct RunningLanes
+{
+    explicit RunningLanes (const BiquadLanes& f) noexcept
+        : b0 (load (f.b0.data())), b1 (load (f.b1.data())), b2 (load (f.b2.data())), a1 (load (f.a1.data())),
+          a2 (load (f.a2.data())), s1 (load (f.s1.data())), s2 (load (f.s2.data()))
+    {
+    }
+
+    // BiquadFilter::processSample on every lane.
+    Lanes process (Lanes x) noexcept
+    {
+        const auto y = add (mul (b0, x), s1);
+        s1 = add (sub (mul (b1, x), mul (a1, y)), s2);
+        s2 = sub (mul (b2, x), mul (a2, y));
+        return y;
+    }
+
+    void storeState (BiquadLanes& f) const noexcept
+    {
+        store (f.s1.data(), s1);
+        store (f.s2.data(), s2);
+    }
+
+    Lanes b0, b1, b2, a1, a2, s1, s2;
+};
+
+// n = cot (pi f / rate), as BiquadFilter pre-warps.
+double warped (double sampleRate, double frequency) noexcept
+{
+    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const auto f = juce::jlimit (1.0e-3, rate * 0.4999, frequency);
+    return 1.0 / std::tan (juce::MathConstants<double>::pi * f / rate);
+}
 } // namespace
+
+void BiquadLanes::setLane (int lane, Shape shape, double sampleRate, double frequency, double q) noexcept
+{
+    const auto n = warped (sampleRate, frequency);
+    const auto nn = n * n;
+    const auto invQ = 1.0 / juce::jmax (1.0e-3, q);
+    const auto inv = 1.0 / (1.0 + invQ * n + nn);
+    const auto l = (size_t) lane;
+
+    switch (shape)
+    {
+        case highPass:
+            b0[l] = (float) (nn * inv);
+            b1[l] = (float) (-2.0 * nn * inv);
+            b2[l] = (float) (nn * inv);
+            break;
+        case lowPass:
+            b0[l] = (float) (1.0 * inv);
+            b1[l] = (float) (2.0 * inv);
+            b2[l] = (float) (1.0 * inv);
+            break;
+        case bandPass:
+            b0[l] = (float) (n * invQ * inv);
+            b1[l] = (float) (0.0 * inv);
+            b2[l] = (float) (-n * invQ * inv);
+            break;
+    }
+
+    a1[l] = (float) (2.0 * (1.0 - nn) * inv);
+    a2[l] = (float) ((1.0 - invQ * n + nn) * inv);
+}
+
+void BiquadLanes::snapToZero() noexcept
+{
+    for (auto* state : { &s1, &s2 })
+        for (auto& v : *state)
+            if (! (std::abs (v) > 1.0e-15f))
+                v = 0.0f;
+}
 
 void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     maximumBlock = std::max (1, (int) spec.maximumBlockSize);
     numChannels = std::max (1, (int) spec.numChannels);
+    numPairs = (numChannels + 1) / 2;
 
-    for (auto* set : { &highPassA, &highPassB, &lowPassA, &lowPassB, &detectorBandPass, &outputBandPass })
-        set->assign ((size_t) numChannels, {});
+    for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
+        set->assign ((size_t) numPairs, {});
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Placeholder designs; the first block designs the real ones.
+    for (int pair = 0; pair < numPairs; ++pair)
     {
-        highPassA[(size_t) ch].setHighPass (sampleRate, 6500.0, butterworthQ);
-        highPassB[(size_t) ch].setHighPass (sampleRate, 6500.0, butterworthQ);
-        lowPassA[(size_t) ch].setLowPass (sampleRate, 6500.0, butterworthQ);
-        lowPassB[(size_t) ch].setLowPass (sampleRate, 6500.0, butterworthQ);
-        detectorBandPass[(size_t) ch].setBandPass (sampleRate, 6500.0, 2.0);
-        outputBandPass[(size_t) ch].setBandPass (sampleRate, 6500.0, 2.0);
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            for (auto* crossoverSection : { &crossoverA, &crossoverB })
+            {
+                auto& lanes = (*crossoverSection)[(size_t) pair];
+                lanes.setLane (lane, BiquadLanes::highPass, sampleRate, 6500.0, butterworthQ);
+                lanes.setLane (lane + 2, BiquadLanes::lowPass, sampleRate, 6500.0, butterworthQ);
+            }
+            bandPasses[(size_t) pair].setLane (lane, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
+            bandPasses[(size_t) pair].setLane (lane + 2, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
+        }
     }
 
     splitSmoothed.reset (sampleRate, 0.02);
@@ -41,8 +250,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     releaseSmoothed.reset (sampleRate, 0.05);
     releaseSmoothed.setCurrentAndTargetValue (90.0f);
 
-    for (auto* envelopes : { &sibilanceEnvelopes, &lowEnvelopes, &fastHighEnvelopes, &slowHighEnvelopes })
-        envelopes->assign ((size_t) numChannels, 0.0f);
+    envelopeLanes.assign ((size_t) (numPairs * 8), 0.0f);
 
     gain = 1.0f;
     blockReduction = 0.0f;
@@ -52,12 +260,15 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     holdLength = std::max (1, (int) (0.003 * sampleRate));  // 3 ms
     lookAhead = std::max (1, (int) (0.002 * sampleRate));   // 2 ms
     currentLookAhead = lookAhead;
-    highDelay.assign ((size_t) (numChannels * (lookAhead + 1)), 0.0f);
-    lowDelay.assign ((size_t) (numChannels * (lookAhead + 1)), 0.0f);
+    delayRing.assign ((size_t) (numPairs * (lookAhead + 1) * 4), 0.0f);
     ringIndex = 0;
 
-    highBand.setSize (numChannels, maximumBlock, false, true, false);
-    lowBand.setSize (numChannels, maximumBlock, false, true, false);
+    const auto frames = (size_t) (numPairs * maximumBlock * 4);
+    bandFrames.assign (frames, 0.0f);
+    bandPassFrames.assign (frames, 0.0f);
+    delayedFrames.assign (frames, 0.0f);
+    for (auto* trace : { &detectorTrace, &targetTrace, &gainTrace })
+        trace->assign ((size_t) maximumBlock, 0.0f);
 
     lastSplit = -1.0f;
     lastWidth = -1.0f;
@@ -69,8 +280,7 @@ void DeEsser::setLiveMode (bool live) noexcept
 {
     currentLookAhead = live ? 0 : lookAhead;
     ringIndex = 0;
-    std::fill (highDelay.begin(), highDelay.end(), 0.0f);
-    std::fill (lowDelay.begin(), lowDelay.end(), 0.0f);
+    std::fill (delayRing.begin(), delayRing.end(), 0.0f);
 }
 
 void DeEsser::updateFilters (float split, float width) noexcept
@@ -81,14 +291,19 @@ void DeEsser::updateFilters (float split, float width) noexcept
                                                          : std::min (maximumFrequencyOfRate * sampleRate, 0.65 * f);
     const auto q = 6.0 - 5.5 * (double) width;
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int pair = 0; pair < numPairs; ++pair)
     {
-        highPassA[(size_t) ch].setHighPass (sampleRate, crossover, butterworthQ);
-        highPassB[(size_t) ch].setHighPass (sampleRate, crossover, butterworthQ);
-        lowPassA[(size_t) ch].setLowPass (sampleRate, crossover, butterworthQ);
-        lowPassB[(size_t) ch].setLowPass (sampleRate, crossover, butterworthQ);
-        detectorBandPass[(size_t) ch].setBandPass (sampleRate, f, q);
-        outputBandPass[(size_t) ch].setBandPass (sampleRate, f, q);
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            for (auto* crossoverSection : { &crossoverA, &crossoverB })
+            {
+                auto& lanes = (*crossoverSection)[(size_t) pair];
+                lanes.setLane (lane, BiquadLanes::highPass, sampleRate, crossover, butterworthQ);
+                lanes.setLane (lane + 2, BiquadLanes::lowPass, sampleRate, crossover, butterworthQ);
+            }
+            bandPasses[(size_t) pair].setLane (lane, BiquadLanes::bandPass, sampleRate, f, q);
+            bandPasses[(size_t) pair].setLane (lane + 2, BiquadLanes::bandPass, sampleRate, f, q);
+        }
     }
 }
 
@@ -132,125 +347,48 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     }
 
     const auto coefficient = [rate] (float seconds) { return std::exp (-1.0f / (seconds * rate)); };
-    const auto sibilanceAttack = coefficient (0.001f);
-    const auto sibilanceRelease = coefficient (releaseMs / 1000.0f);
-    const auto lowAttack = coefficient (0.03f);
-    const auto lowRelease = coefficient (0.12f);
-    const auto fast = coefficient (0.0008f);
-    const auto slow = coefficient (0.01f);
-    const auto gainAttack = coefficient (0.00015f);
-    const auto gainRelease = coefficient (std::max (10.0f, 0.7f * releaseMs) / 1000.0f);
+    times.sibilanceAttack = coefficient (0.001f);
+    times.sibilanceRelease = coefficient (releaseMs / 1000.0f);
+    times.lowAttack = coefficient (0.03f);
+    times.lowRelease = coefficient (0.12f);
+    times.fast = coefficient (0.0008f);
+    times.slow = coefficient (0.01f);
+    times.gainAttack = coefficient (0.00015f);
+    times.gainRelease = coefficient (std::max (10.0f, 0.7f * releaseMs) / 1000.0f);
 
-    const auto floorDb = -20.0f * amount;
-    const auto floorGain = floorDb <= -100.0f ? 0.0f : std::pow (10.0f, floorDb / 20.0f);
-    const auto knee = 4.0f * (1.0f - amount) + 4.0f;
-    const auto ratio = 10.0f * amount + 2.0f;
-    const auto threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
+    times.floorDb = -20.0f * amount;
+    times.floorGain = times.floorDb <= -100.0f ? 0.0f : std::pow (10.0f, times.floorDb / 20.0f);
+    times.knee = 4.0f * (1.0f - amount) + 4.0f;
+    times.ratio = 10.0f * amount + 2.0f;
+    times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* x = block.getChannelPointer ((size_t) ch);
-        auto* high = highBand.getWritePointer (ch);
-        auto* low = lowBand.getWritePointer (ch);
-        auto& hpA = highPassA[(size_t) ch];
-        auto& hpB = highPassB[(size_t) ch];
-        auto& lpA = lowPassA[(size_t) ch];
-        auto& lpB = lowPassB[(size_t) ch];
-
-        for (int i = 0; i < n; ++i)
-        {
-            high[i] = hpB.processSample (hpA.processSample (x[i]));
-            low[i] = lpB.processSample (lpA.processSample (x[i]));
-        }
-    }
-
-    const auto ringLength = currentLookAhead + 1;
-    const auto ringStride = lookAhead + 1;
+    // One channel pair (mono or stereo) is split and detected in one loop, so
+    // the filters' and envelopes' sample-to-sample chains overlap.
     float lowestGain = 1.0f;
     float detectorPeak = 0.0f;
+    const auto pairs = (channels + 1) / 2;
 
-    for (int i = 0; i < n; ++i)
+    if (pairs == 1)
     {
-        float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
-
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto c = (size_t) ch;
-            const auto h = highBand.getSample (ch, i);
-            const auto l = lowBand.getSample (ch, i);
-
-            const auto q = detectorBandPass[c].processSample (h);
-            const auto q2 = q * q;
-            auto& env = sibilanceEnvelopes[c];
-            const auto sib = q2 > env ? sibilanceAttack : sibilanceRelease;
-            env = (1.0f - sib) * q2 + sib * env;
-            largestSibilance = std::max (largestSibilance, std::sqrt (env + 1.0e-12f));
-
-            const auto magnitudeLow = std::abs (l);
-            auto& lowEnv = lowEnvelopes[c];
-            const auto lc = magnitudeLow > lowEnv ? lowAttack : lowRelease;
-            lowEnv = (1.0f - lc) * magnitudeLow + lc * lowEnv;
-            largestLow = std::max (largestLow, lowEnv);
-
-            const auto magnitudeHigh = std::abs (h);
-            auto& fastEnv = fastHighEnvelopes[c];
-            auto& slowEnv = slowHighEnvelopes[c];
-            fastEnv = (1.0f - fast) * magnitudeHigh + fast * fastEnv;
-            slowEnv = (1.0f - slow) * magnitudeHigh + slow * slowEnv;
-            if (slowEnv > 1.0e-6f)
-                largestRatio = std::max (largestRatio, fastEnv / slowEnv);
-        }
-
-        const auto detector = (1.0f + juce::jlimit (0.0f, 0.6f, 0.3f * (largestRatio - 1.0f))) * largestSibilance
-                              / (largestLow + 1.0e-5f);
-        detectorPeak = std::max (detectorPeak, juce::jlimit (0.0f, 1.0f, detector));
-
-        if (detector > 0.85f * threshold)
-            hold = holdLength;
-
-        auto targetGain = 1.0f;
-        if (detector > threshold)
-        {
-            const auto over = 22.0f * (detector - threshold);
-            auto reduction = over > knee ? -(1.0f - 1.0f / ratio) * over
-                                         : -(1.0f - 1.0f / ((ratio - 1.0f) * (over / knee) * (over / knee) + 1.0f))
-                                               * over * (over / knee);
-            reduction = std::max (floorDb, reduction);
-            targetGain = std::pow (10.0f, reduction / 20.0f);
-        }
-        targetGain = std::max (floorGain, targetGain);
-
-        if (hold <= 0)
-        {
-            const auto g = targetGain < gain ? gainAttack : gainRelease;
-            gain = (1.0f - g) * targetGain + g * gain;
-        }
-        else
-        {
-            if (targetGain < gain)
-                gain = (1.0f - gainAttack) * targetGain + gainAttack * gain;
-            --hold;
-        }
-        lowestGain = std::min (lowestGain, gain);
-
-        const auto readIndex = (ringIndex + 1) % ringLength;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* highRing = highDelay.data() + ch * ringStride;
-            auto* lowRing = lowDelay.data() + ch * ringStride;
-            highRing[ringIndex] = highBand.getSample (ch, i);
-            lowRing[ringIndex] = lowBand.getSample (ch, i);
-            const auto delayedHigh = highRing[readIndex];
-            const auto delayedLow = lowRing[readIndex];
-            const auto cut = (1.0f - gain) * outputBandPass[(size_t) ch].processSample (delayedHigh);
-            block.getChannelPointer ((size_t) ch)[i] = delta ? cut : delayedHigh - cut + delayedLow;
-        }
-        ringIndex = readIndex;
+        splitBands<true> (block, 0, n, detectorPeak);
     }
+    else
+    {
+        for (int pair = 0; pair < pairs; ++pair)
+            splitBands<false> (block, pair, n, detectorPeak);
+        detectSibilance (channels, n, detectorPeak);
+    }
+    ringIndex = (ringIndex + n) % (currentLookAhead + 1);
 
-    for (auto* set : { &highPassA, &highPassB, &lowPassA, &lowPassB, &detectorBandPass, &outputBandPass })
-        for (auto& filter : *set)
-            filter.snapToZero();
+    decibelsOfReduction (n);
+    dynamicsmath::decibelsToGains (targetTrace.data(), targetTrace.data(), n); // 0 dB gives exactly 1
+
+    followGain (n, lowestGain);
+    writeOutput (block, channels, n);
+
+    for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
+        for (auto& lanes : *set)
+            lanes.snapToZero();
 
     blockReduction = lowestGain > 0.0f ? std::max (20.0f * std::log10 (lowestGain), -60.0f) : -60.0f;
     const auto z = (float) std::exp (-n / (0.05 * sampleRate));
@@ -260,6 +398,192 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     detectorOut = juce::jlimit (0.0f, 1.0f, smoothedDetector);
 }
 
+template <bool alsoDetect>
+void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept
+{
+    const auto* left = block.getChannelPointer ((size_t) (2 * pair));
+    const auto* right = 2 * pair + 1 < (int) block.getNumChannels() && 2 * pair + 1 < numChannels
+                            ? block.getChannelPointer ((size_t) (2 * pair + 1))
+                            : nullptr;
+
+    RunningLanes sectionA (crossoverA[(size_t) pair]), sectionB (crossoverB[(size_t) pair]),
+        bands (bandPasses[(size_t) pair]);
+
+    const auto ringLength = currentLookAhead + 1;
+    auto* ring = delayRing.data() + (size_t) (pair * (lookAhead + 1) * 4);
+    auto* crossed = bandFrames.data() + (size_t) (pair * maximumBlock * 4);
+    auto* delayed = delayedFrames.data() + (size_t) (pair * maximumBlock * 4);
+    auto* bandPassed = bandPassFrames.data() + (size_t) (pair * maximumBlock * 4);
+    auto index = ringIndex;
+
+    const auto coefficients = envelopeCoefficients (times);
+    PairEnvelopes envelopes { load (envelopeLanes.data()), load (envelopeLanes.data() + 4) };
+    auto peak = detectorPeak;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // { high 0, high 1, low 0, low 1 }; a missing second channel runs on silence.
+        const auto highLow = sectionB.process (sectionA.process (frame (left[i], right != nullptr ? right[i] : 0.0f)));
+        const auto readIndex = index + 1 == ringLength ? 0 : index + 1;
+        store (ring + 4 * index, highLow);
+        const auto late = load (ring + 4 * readIndex);
+        index = readIndex;
+
+        store (crossed + 4 * i, highLow);
+        store (delayed + 4 * i, late);
+        const auto detectorAndOutput = bands.process (lowHalves (highLow, late));
+        store (bandPassed + 4 * i, detectorAndOutput);
+
+        if constexpr (alsoDetect)
+        {
+            float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
+            followPair (envelopes, coefficients, highLow, detectorAndOutput, largestSibilance, largestLow,
+                        largestRatio);
+            detectorTrace[(size_t) i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
+        }
+    }
+
+    if constexpr (alsoDetect)
+    {
+        store (envelopeLanes.data(), envelopes.level);
+        store (envelopeLanes.data() + 4, envelopes.high);
+        detectorPeak = peak;
+    }
+
+    sectionA.storeState (crossoverA[(size_t) pair]);
+    sectionB.storeState (crossoverB[(size_t) pair]);
+    bands.storeState (bandPasses[(size_t) pair]);
+}
+
+// One pair (mono or stereo) keeps its envelopes in registers; more pairs work
+// on them in memory.
+void DeEsser::detectSibilance (int channels, int n, float& detectorPeak) noexcept
+{
+    const auto pairs = (channels + 1) / 2;
+    const auto coefficients = envelopeCoefficients (times);
+
+    PairEnvelopes first { load (envelopeLanes.data()), load (envelopeLanes.data() + 4) };
+    const auto* band = bandFrames.data();
+    const auto* bandPassed = bandPassFrames.data();
+    auto* detectors = detectorTrace.data();
+    auto peak = detectorPeak;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
+
+        followPair (first, coefficients, load (band + 4 * i), load (bandPassed + 4 * i), largestSibilance,
+                    largestLow, largestRatio);
+
+        for (int pair = 1; pair < pairs; ++pair)
+        {
+            auto* stored = envelopeLanes.data() + 8 * pair;
+            PairEnvelopes e { load (stored), load (stored + 4) };
+            const auto at = (size_t) (pair * maximumBlock * 4 + 4 * i);
+            followPair (e, coefficients, load (band + at), load (bandPassed + at), largestSibilance, largestLow,
+                        largestRatio);
+            store (stored, e.level);
+            store (stored + 4, e.high);
+        }
+
+        detectors[i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
+    }
+
+    store (envelopeLanes.data(), first.level);
+    store (envelopeLanes.data() + 4, first.high);
+    detectorPeak = peak;
+}
+
+// The reduction (dB) each detector value asks for, 0 up to the threshold, four
+// samples at a time with both curve segments worked out and one chosen.
+void DeEsser::decibelsOfReduction (int n) noexcept
+{
+    const auto t = times;
+    const auto lineSlope = -(1.0f - 1.0f / t.ratio);
+    const auto curve = [&t, lineSlope] (float detector)
+    {
+        const auto over = 22.0f * (detector - t.threshold);
+        const auto reduction = over > t.knee ? lineSlope * over
+                                             : -(1.0f - 1.0f / ((t.ratio - 1.0f) * (over / t.knee) * (over / t.knee) + 1.0f))
+                                                   * over * (over / t.knee);
+        return detector > t.threshold ? std::max (t.floorDb, reduction) : 0.0f;
+    };
+
+    int i = 0;
+    const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
+    const auto zero = lanes (0.0f, 0.0f, 0.0f, 0.0f);
+    const auto threshold = lanes (t.threshold, t.threshold, t.threshold, t.threshold);
+    const auto knee = lanes (t.knee, t.knee, t.knee, t.knee);
+    const auto bend = lanes (t.ratio - 1.0f, t.ratio - 1.0f, t.ratio - 1.0f, t.ratio - 1.0f);
+    const auto slope = lanes (lineSlope, lineSlope, lineSlope, lineSlope);
+    const auto floor = lanes (t.floorDb, t.floorDb, t.floorDb, t.floorDb);
+    const auto twentyTwo = lanes (22.0f, 22.0f, 22.0f, 22.0f);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto detector = load (detectorTrace.data() + i);
+        const auto over = mul (twentyTwo, sub (detector, threshold));
+        const auto x = divide (over, knee);
+        const auto inKnee = mul (mul (sub (zero, sub (one, divide (one, add (mul (mul (bend, x), x), one)))), over), x);
+        const auto reduction = maximum (whereGreater (over, knee, mul (slope, over), inKnee), floor);
+        store (targetTrace.data() + i, whereGreater (detector, threshold, reduction, zero));
+    }
+
+    for (; i < n; ++i)
+        targetTrace[(size_t) i] = curve (detectorTrace[(size_t) i]);
+}
+
+void DeEsser::followGain (int n, float& lowestGain) noexcept
+{
+    const auto t = times;
+    auto g = gain, lowest = lowestGain;
+    auto holding = hold;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (detectorTrace[(size_t) i] > 0.85f * t.threshold)
+            holding = holdLength;
+
+        // Both candidate steps are worked out before the choice, which keeps
+        // the comparison off the sample-to-sample chain.
+        const auto targetGain = std::max (t.floorGain, targetTrace[(size_t) i]);
+        const auto attacked = (1.0f - t.gainAttack) * targetGain + t.gainAttack * g;
+        const auto released = (1.0f - t.gainRelease) * targetGain + t.gainRelease * g;
+        const auto falling = targetGain < g;
+
+        if (holding <= 0)
+            g = falling ? attacked : released;
+        else
+        {
+            g = falling ? attacked : g;
+            --holding;
+        }
+
+        lowest = std::min (lowest, g);
+        gainTrace[(size_t) i] = g;
+    }
+
+    gain = g;
+    hold = holding;
+    lowestGain = lowest;
+}
+
+void DeEsser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* out = block.getChannelPointer ((size_t) ch);
+        const auto* delayed = delayedFrames.data() + frameOffset (ch);
+        const auto* bandPassed = bandPassFrames.data() + frameOffset (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto cut = (1.0f - gainTrace[(size_t) i]) * bandPassed[4 * i + 2];
+            out[i] = delta ? cut : delayed[4 * i] - cut + delayed[4 * i + 2];
+        }
+    }
+}
+
 void DeEsser::copyStateFrom (const DeEsser& other) noexcept
 {
     jassert (other.numChannels == numChannels && other.lookAhead == lookAhead);
@@ -267,20 +591,16 @@ void DeEsser::copyStateFrom (const DeEsser& other) noexcept
     active = other.active;
     delta = other.delta;
 
-    const auto count = std::min (highPassA.size(), other.highPassA.size());
-    for (size_t ch = 0; ch < count; ++ch)
+    const auto pairs = std::min (crossoverA.size(), other.crossoverA.size());
+    for (size_t pair = 0; pair < pairs; ++pair)
     {
-        highPassA[ch] = other.highPassA[ch];
-        highPassB[ch] = other.highPassB[ch];
-        lowPassA[ch] = other.lowPassA[ch];
-        lowPassB[ch] = other.lowPassB[ch];
-        detectorBandPass[ch] = other.detectorBandPass[ch];
-        outputBandPass[ch] = other.outputBandPass[ch];
-        sibilanceEnvelopes[ch] = other.sibilanceEnvelopes[ch];
-        lowEnvelopes[ch] = other.lowEnvelopes[ch];
-        fastHighEnvelopes[ch] = other.fastHighEnvelopes[ch];
-        slowHighEnvelopes[ch] = other.slowHighEnvelopes[ch];
+        crossoverA[pair] = other.crossoverA[pair];
+        crossoverB[pair] = other.crossoverB[pair];
+        bandPasses[pair] = other.bandPasses[pair];
     }
+
+    std::copy_n (other.envelopeLanes.begin(), std::min (envelopeLanes.size(), other.envelopeLanes.size()),
+                 envelopeLanes.begin());
 
     splitSmoothed = other.splitSmoothed;
     widthSmoothed = other.widthSmoothed;
@@ -295,8 +615,7 @@ void DeEsser::copyStateFrom (const DeEsser& other) noexcept
     hold = other.hold;
     currentLookAhead = other.currentLookAhead;
     ringIndex = other.ringIndex;
-    std::copy_n (other.highDelay.begin(), std::min (highDelay.size(), other.highDelay.size()), highDelay.begin());
-    std::copy_n (other.lowDelay.begin(), std::min (lowDelay.size(), other.lowDelay.size()), lowDelay.begin());
+    std::copy_n (other.delayRing.begin(), std::min (delayRing.size(), other.delayRing.size()), delayRing.begin());
     lastSplit = other.lastSplit;
     lastWidth = other.lastWidth;
     reductionOut = other.reductionOut;

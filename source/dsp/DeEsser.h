@@ -1,11 +1,31 @@
 #pragma once
 
-#include "dsp/BiquadFilter.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <vector>
+
+// Four biquad sections side by side, run as one SSE2 register where that is
+// the baseline. Each lane is designed with BiquadFilter's formulas and runs its
+// operations in the same order, so it computes exactly what a BiquadFilter
+// with the same design would. The de-esser keeps a channel pair's high and
+// low crossover branches, or its detector and output band-passes, in one.
+struct BiquadLanes
+{
+    enum Shape
+    {
+        highPass,
+        lowPass,
+        bandPass
+    };
+
+    void setLane (int lane, Shape shape, double sampleRate, double frequency, double q) noexcept;
+    // Flushes tiny state values to zero so a decaying tail never turns denormal.
+    void snapToZero() noexcept;
+
+    alignas (16) std::array<float, 4> b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {}, s1 {}, s2 {};
+};
 
 // The sibilance reducer of a path chain. The voice is split at a crossover
 // below the sibilance frequency; a band-pass on the high band, compared with
@@ -53,6 +73,20 @@ public:
     void copyStateFrom (const DeEsser& other) noexcept;
 
 private:
+    // Pass one, per channel pair: crossover, look-ahead delay and the two
+    // band-passes, into the frames below; for a single pair also pass two.
+    template <bool alsoDetect>
+    void splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept;
+    // Pass two: envelopes and detector across all channels.
+    void detectSibilance (int channels, int n, float& detectorPeak) noexcept;
+    // The gain each detector value asks for (in targetTrace, dB then gain).
+    void decibelsOfReduction (int n) noexcept;
+    // Pass three: the gain follower with its hold.
+    void followGain (int n, float& lowestGain) noexcept;
+    // Pass four: the delayed bands with the band-passed part cut by the gain.
+    void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept;
+    // Where channel ch's values sit in its pair's frames.
+    size_t frameOffset (int ch) const noexcept { return (size_t) ((ch / 2) * maximumBlock * 4 + (ch % 2)); }
     void updateFilters (float split, float width) noexcept;
 
     double sampleRate = 44100.0;
@@ -61,11 +95,25 @@ private:
     bool active = false;
     bool delta = false;
 
-    std::vector<BiquadFilter> highPassA, highPassB, lowPassA, lowPassB, detectorBandPass, outputBandPass;
+    // Per channel pair: lanes { high 0, high 1, low 0, low 1 } of the two
+    // crossover sections, and { detector 0, detector 1, output 0, output 1 }.
+    std::vector<BiquadLanes> crossoverA, crossoverB, bandPasses;
+    int numPairs = 1;
 
     juce::SmoothedValue<float> splitSmoothed, widthSmoothed, sensitivitySmoothed, amountSmoothed, releaseSmoothed;
 
-    std::vector<float> sibilanceEnvelopes, lowEnvelopes, fastHighEnvelopes, slowHighEnvelopes;
+    // Per channel pair the envelopes { sibilance 0, sibilance 1, low 0, low 1,
+    // fast high 0, fast high 1, slow high 0, slow high 1 }.
+    std::vector<float> envelopeLanes;
+    // Block constants of the envelopes and the gain computer.
+    struct BlockTimes
+    {
+        float sibilanceAttack = 0.0f, sibilanceRelease = 0.0f, lowAttack = 0.0f, lowRelease = 0.0f;
+        float fast = 0.0f, slow = 0.0f, gainAttack = 0.0f, gainRelease = 0.0f;
+        float floorDb = 0.0f, floorGain = 1.0f, knee = 8.0f, ratio = 2.0f, threshold = 0.5f;
+    };
+    BlockTimes times;
+
     float gain = 1.0f;
     float blockReduction = 0.0f;
     float smoothedReduction = 0.0f;
@@ -73,11 +121,16 @@ private:
     int hold = 0, holdLength = 1;
     int lookAhead = 22;
     int currentLookAhead = 22;
-    std::vector<float> highDelay, lowDelay; // numChannels rings of lookAhead + 1
+    // Per channel pair a ring of lookAhead + 1 frames { high 0, high 1, low 0, low 1 }.
+    std::vector<float> delayRing;
     int ringIndex = 0;
     float lastSplit = -1.0f, lastWidth = -1.0f;
 
-    juce::AudioBuffer<float> highBand, lowBand;
+    // Per channel pair and sample, 4-float frames: the crossover output { high,
+    // low }, the band-pass output { detector, output } and the delayed { high, low }.
+    std::vector<float> bandFrames, bandPassFrames, delayedFrames;
+    // Per sample of a block: the detector, the gain it asks for, the gain applied.
+    std::vector<float> detectorTrace, targetTrace, gainTrace;
 
     float reductionOut = 0.0f;
     float detectorOut = 0.0f;

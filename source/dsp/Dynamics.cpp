@@ -1,37 +1,82 @@
 #include "dsp/Dynamics.h"
-#include "dsp/FastTanh.h"
+#include "dsp/DynamicsMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-float dynamicsGainCurve (float level, float threshold, float ratio, float knee) noexcept
-{
-    const auto halfKnee = 0.5f * knee;
-
-    if (level <= threshold - halfKnee)
-        return 0.0f;
-
-    const auto over = level - threshold;
-    const auto slope = 1.0f / ratio - 1.0f;
-
-    if (over > halfKnee)
-        return slope * over;
-
-    return (halfKnee + over) * (halfKnee + over) * slope / (2.0f * knee);
-}
-
 namespace
 {
-float decibelsToGain (float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
+constexpr double decibelsPerOctave = 6.0205999132796239; // 20 log10 2
 
 float levelToDecibels (float value, float floorDb) noexcept
 {
     return value > 0.0f ? std::max (20.0f * std::log10 (value), floorDb) : floorDb;
 }
+
+// The static curve with its terms that are constant over a block worked out
+// once, so the sample loop does no division outside the knee.
+struct GainCurve
+{
+    GainCurve (float thresholdDb, float ratio, float knee) noexcept
+        : threshold (thresholdDb), halfKnee (0.5f * knee), twoKnee (2.0f * knee), slope (1.0f / ratio - 1.0f)
+    {
+    }
+
+    float operator() (float level) const noexcept
+    {
+        if (level <= threshold - halfKnee)
+            return 0.0f;
+
+        const auto over = level - threshold;
+        if (over > halfKnee)
+            return slope * over;
+
+        return (halfKnee + over) * (halfKnee + over) * slope / twoKnee;
+    }
+
+    float threshold, halfKnee, twoKnee, slope;
+};
+
+// In place: each detector level plus push becomes its target reduction, 0 at
+// or below -90 dB. Four at a time with every curve segment worked out and the
+// right one chosen, the same operations as GainCurve.
+void levelTargets (const GainCurve& curve, float push, float* values, int n) noexcept
+{
+    int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+    const auto threshold = _mm_set1_ps (curve.threshold);
+    const auto halfKnee = _mm_set1_ps (curve.halfKnee);
+    const auto kneeStart = _mm_set1_ps (curve.threshold - curve.halfKnee);
+    const auto slope = _mm_set1_ps (curve.slope);
+    const auto twoKnee = _mm_set1_ps (curve.twoKnee);
+    const auto silence = _mm_set1_ps (-90.0f);
+    const auto pushes = _mm_set1_ps (push);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto level = _mm_add_ps (_mm_loadu_ps (values + i), pushes);
+        const auto over = _mm_sub_ps (level, threshold);
+        const auto line = _mm_mul_ps (slope, over);
+        const auto t = _mm_add_ps (halfKnee, over);
+        const auto knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (t, t), slope), twoKnee);
+        const auto aboveKnee = _mm_cmpgt_ps (over, halfKnee);
+        const auto reduction = _mm_or_ps (_mm_and_ps (aboveKnee, line), _mm_andnot_ps (aboveKnee, knee));
+        const auto active = _mm_and_ps (_mm_cmpgt_ps (level, kneeStart), _mm_cmpgt_ps (level, silence));
+        _mm_storeu_ps (values + i, _mm_and_ps (active, reduction));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto level = values[i] + push;
+        values[i] = level > -90.0f ? curve (level) : 0.0f;
+    }
+}
 } // namespace
+
+float dynamicsGainCurve (float level, float threshold, float ratio, float knee) noexcept
+{
+    return GainCurve (threshold, ratio, knee) (level);
+}
 
 float Dynamics::snapPeakRatio (float ratio) noexcept
 {
@@ -225,7 +270,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     mixSmoothed.skip (n);
     const auto useDry = mix < 0.999f && c <= dryBuffer.getNumChannels() && n <= dryBuffer.getNumSamples();
 
-    std::array<float*, 32> channels {};
+    std::array<float*, maximumChannels> channels {};
     const auto used = std::min (c, (int) channels.size());
     for (int ch = 0; ch < used; ++ch)
         channels[(size_t) ch] = block.getChannelPointer ((size_t) ch);
@@ -234,28 +279,25 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
         for (int ch = 0; ch < used; ++ch)
             dryBuffer.copyFrom (ch, 0, channels[(size_t) ch], n);
 
-    k.lowestPeak = 0.0f;
-    k.lowestLevel = 0.0f;
     float inputPeak = 0.0f;
     double reductionSum = 0.0;
 
-    for (int i = 0; i < n; ++i)
+    k.lowestPeak = 0.0f;
+    k.lowestLevel = 0.0f;
+
+    for (int start = 0; start < n; start += chunkLength)
     {
+        const auto length = std::min (chunkLength, n - start);
+        std::array<float*, maximumChannels> chunk {};
         for (int ch = 0; ch < used; ++ch)
-            inputPeak = std::max (inputPeak, std::abs (channels[(size_t) ch][i]));
+            chunk[(size_t) ch] = channels[(size_t) ch] + start;
 
-        if (peakFirst)
-        {
-            processPeakStage (channels.data(), used, i);
-            processLevelStage (channels.data(), used, i);
-        }
+        if (used == 1)
+            processChunk<1> (chunk.data(), used, length, inputPeak, reductionSum);
+        else if (used == 2)
+            processChunk<2> (chunk.data(), used, length, inputPeak, reductionSum);
         else
-        {
-            processLevelStage (channels.data(), used, i);
-            processPeakStage (channels.data(), used, i);
-        }
-
-        reductionSum += (double) (peakReduction + levelReduction);
+            processChunk<0> (chunk.data(), used, length, inputPeak, reductionSum);
     }
 
     for (auto& filter : sideChainHighPass)
@@ -287,139 +329,309 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     averageReductionOut = juce::jlimit (-30.0f, 0.0f, averageMeter);
 }
 
-void Dynamics::processPeakStage (float* const* channels, int count, int index) noexcept
+// Each stage runs over a chunk in three passes: the detector of every sample,
+// then the gain follower (the only part that must go sample by sample), then
+// the gain and saturation. Both stages depend on each other only through the
+// signal, so this computes what a sample-by-sample interleave would, while the
+// dB conversions and tanh of different samples overlap instead of waiting on
+// each other.
+template <int channelCount>
+void Dynamics::processChunk (float* const* channels, int count, int n, float& inputPeak,
+                             double& reductionSum) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < count; ++ch)
+            inputPeak = std::max (inputPeak, std::abs (channels[ch][i]));
+
+    if (peakFirst)
+    {
+        runPeakStage<channelCount> (channels, count, n);
+        runLevelStage<channelCount> (channels, count, n);
+    }
+    else
+    {
+        runLevelStage<channelCount> (channels, count, n);
+        runPeakStage<channelCount> (channels, count, n);
+    }
+
+    for (int i = 0; i < n; ++i)
+        reductionSum += (double) (peakTrace[(size_t) i] + levelTrace[(size_t) i]);
+}
+
+template <int channelCount>
+void Dynamics::runPeakStage (float* const* channels, int count, int n) noexcept
 {
     if (! k.peakActive)
     {
-        peakReduction *= k.decay;
+        for (int i = 0; i < n; ++i)
+            peakTrace[(size_t) i] = (peakReduction *= k.decay);
         peakHold = 0;
         return;
     }
 
-    float detector = 0.0f;
-    for (int ch = 0; ch < count; ++ch)
-    {
-        const auto y = sideChainHighPass[(size_t) ch].processSample (channels[ch][index]);
-        auto& z = peakEmphasisStates[(size_t) ch];
-        z += peakEmphasisCoefficient * (y - z);
-        detector = std::max (detector, std::abs (y + 0.22f * (y - z)));
-    }
-
-    const auto level = levelToDecibels (detector, -96.0f);
-    const auto sum = level + k.peakPush + 0.42f * peakReduction;
-    auto target = sum > -90.0f ? dynamicsGainCurve (sum, k.peakThreshold, k.peakRatio, k.peakKnee) : 0.0f;
-
-    if (style == styleHot && target < -0.01f)
-        target *= 1.0f + 0.18f * juce::jlimit (0.0f, 1.0f, (-target - 3.0f) / 10.0f);
-
-    auto r = peakReduction;
-    if (r > target)
-    {
-        r = (1.0f - k.peakAttack) * target + k.peakAttack * r;
-        peakHold = peakHoldLength;
-        lastPeakTarget = target;
-    }
-    else if (peakHold < 1)
-    {
-        const auto weight = std::min (0.1f * std::abs (r), 1.0f);
-        const auto release = (1.0f - weight) * k.peakReleaseFast + weight * k.peakReleaseSlow;
-        r = (1.0f - release) * target + release * r;
-    }
-    else
-    {
-        if (target < lastPeakTarget)
-        {
-            r = (1.0f - k.peakAttack) * target + k.peakAttack * r;
-            lastPeakTarget = target;
-        }
-        --peakHold;
-    }
-
-    peakReduction = r;
-
-    const auto g = decibelsToGain (r);
-    const auto d = k.peakDrive > 0.001f ? std::min (std::abs (r) / 12.0f, 1.0f) * k.peakDrive : 0.0f;
-
-    if (d > 0.001f)
-    {
-        const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
-        const auto offset = fastTanh (0.025f * d);
-        const auto makeUp = (1.0f + 0.65f * d) / s;
-        for (int ch = 0; ch < count; ++ch)
-        {
-            auto& x = channels[ch][index];
-            x = (fastTanh (s * g * x + 0.025f * d) - offset) * makeUp;
-        }
-    }
-    else
-    {
-        for (int ch = 0; ch < count; ++ch)
-            channels[ch][index] *= g;
-    }
-
-    k.lowestPeak = std::min (k.lowestPeak, r);
+    detectPeaks<channelCount> (channels, count, n);
+    followPeaks (n);
+    applyPeakGain (channels, count, n);
 }
 
-void Dynamics::processLevelStage (float* const* channels, int count, int index) noexcept
+template <int channelCount>
+void Dynamics::runLevelStage (float* const* channels, int count, int n) noexcept
 {
     if (! k.levelActive)
     {
-        levelReduction *= k.decay;
+        for (int i = 0; i < n; ++i)
+            levelTrace[(size_t) i] = (levelReduction *= k.decay);
         return;
     }
 
-    float detector = 0.0f;
+    detectLevels<channelCount> (channels, count, n);
+    followLevels (n);
+    applyLevelGain (channels, count, n);
+}
+
+// Peak detector: the side chain high-passed, with a 4.2 kHz emphasis, in dB.
+template <int channelCount>
+void Dynamics::detectPeaks (const float* const* channels, int count, int n) noexcept
+{
+    static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
+    count = channelCount > 0 ? channelCount : count;
+
+    std::array<BiquadFilter, capacity> highPass;
+    std::array<float, capacity> emphasis {};
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        highPass[c] = sideChainHighPass[c];
+        emphasis[c] = peakEmphasisStates[c];
+    }
+
+    const auto coefficient = peakEmphasisCoefficient;
+    for (int i = 0; i < n; ++i)
+    {
+        float detector = 0.0f;
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            const auto y = highPass[c].processSample (channels[c][i]);
+            emphasis[c] += coefficient * (y - emphasis[c]);
+            detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
+        }
+        detectorDb[(size_t) i] = detector;
+    }
+
+    dynamicsmath::levelsToDecibels (detectorDb.data(), n, decibelsPerOctave, -96.0f);
+
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        sideChainHighPass[c] = highPass[c];
+        peakEmphasisStates[c] = emphasis[c];
+    }
+}
+
+// Peak gain follower: attack, a short hold, and a release that slows with depth.
+void Dynamics::followPeaks (int n) noexcept
+{
+    const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
+    const auto hot = style == styleHot;
+    auto r = peakReduction, lastTarget = lastPeakTarget, lowest = k.lowestPeak;
+    auto hold = peakHold;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto sum = detectorDb[(size_t) i] + k.peakPush + 0.42f * r;
+        auto target = sum > -90.0f ? curve (sum) : 0.0f;
+
+        if (hot && target < -0.01f)
+            target *= 1.0f + 0.18f * juce::jlimit (0.0f, 1.0f, (-target - 3.0f) / 10.0f);
+
+        if (r > target)
+        {
+            r = (1.0f - k.peakAttack) * target + k.peakAttack * r;
+            hold = peakHoldLength;
+            lastTarget = target;
+        }
+        else if (hold < 1)
+        {
+            const auto weight = std::min (0.1f * std::abs (r), 1.0f);
+            const auto release = (1.0f - weight) * k.peakReleaseFast + weight * k.peakReleaseSlow;
+            r = (1.0f - release) * target + release * r;
+        }
+        else
+        {
+            if (target < lastTarget)
+            {
+                r = (1.0f - k.peakAttack) * target + k.peakAttack * r;
+                lastTarget = target;
+            }
+            --hold;
+        }
+
+        peakTrace[(size_t) i] = r;
+        lowest = std::min (lowest, r);
+    }
+
+    peakReduction = r;
+    lastPeakTarget = lastTarget;
+    peakHold = hold;
+    k.lowestPeak = lowest;
+}
+
+// Peak gain, with a drive into tanh that grows with the reduction. The
+// per-sample factors are worked out first, then each channel is shaped.
+void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
+{
+    dynamicsmath::decibelsToGains (peakTrace.data(), gainScale.data(), n);
+
+    // Without branches, so that the compiler can run it four samples at a time.
+    const auto drive = k.peakDrive > 0.001f ? k.peakDrive : 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto c = (size_t) i;
+        const auto g = gainScale[c];
+        const auto d = std::min (std::abs (peakTrace[c]) / 12.0f, 1.0f) * drive;
+        const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
+        const auto u = 0.025f * d; // d <= 0.24, so u <= 0.006
+
+        driven[c] = d > 0.001f;
+        gainScale[c] = driven[c] ? s * g : g;
+        bias[c] = driven[c] ? u : 0.0f;
+        offset[c] = driven[c] ? dynamicsmath::tanhSmall (u) : 0.0f;
+        makeUp[c] = driven[c] ? (1.0f + 0.65f * d) / s : 0.0f;
+    }
+
     for (int ch = 0; ch < count; ++ch)
     {
-        const auto x = channels[ch][index];
-        auto& a = levelLowPassStates[(size_t) ch];
-        auto& b = level90States[(size_t) ch];
-        a += level4200Coefficient * (x - a);
-        b += level90Coefficient * (a - b);
-        const auto v = 0.28f * (a - b) + 0.72f * x;
-        auto& ms = levelMeanSquares[(size_t) ch];
-        ms = (1.0f - k.levelMeanSquare) * v * v + k.levelMeanSquare * ms;
-        detector = std::max (detector, std::sqrt (ms));
+        auto* x = channels[ch];
+        for (int i = 0; i < n; ++i)
+            shaped[(size_t) i] = gainScale[(size_t) i] * x[i] + bias[(size_t) i];
+
+        dynamicsmath::tanhInPlace (shaped.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto c = (size_t) i;
+            x[i] = driven[c] ? (shaped[c] - offset[c]) * makeUp[c] : gainScale[c] * x[i];
+        }
+    }
+}
+
+// Level detector: a 90 Hz..4.2 kHz weighted mean square of the loudest
+// channel, in dB (the level of its root: half the dB per octave).
+template <int channelCount>
+void Dynamics::detectLevels (const float* const* channels, int count, int n) noexcept
+{
+    static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
+    count = channelCount > 0 ? channelCount : count;
+
+    std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        lowPass[c] = levelLowPassStates[c];
+        band90[c] = level90States[c];
+        meanSquare[c] = levelMeanSquares[c];
     }
 
-    const auto level = levelToDecibels (detector, -96.0f) + k.levelPush;
-    const auto target = level > -90.0f ? dynamicsGainCurve (level, k.levelThreshold, k.levelRatio, k.levelKnee) : 0.0f;
+    const auto lowPassCoefficient = level4200Coefficient;
+    const auto band90Coefficient = level90Coefficient;
+    const auto average = k.levelMeanSquare;
 
-    auto r = levelReduction;
-    if (target < r)
+    for (int i = 0; i < n; ++i)
     {
-        r = (1.0f - k.levelAttack) * target + k.levelAttack * r;
-        levelSustain = std::min (1.0f, levelSustain + k.sustainStep);
+        float detector = 0.0f;
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            const auto x = channels[c][i];
+            lowPass[c] += lowPassCoefficient * (x - lowPass[c]);
+            band90[c] += band90Coefficient * (lowPass[c] - band90[c]);
+            const auto v = 0.28f * (lowPass[c] - band90[c]) + 0.72f * x;
+            meanSquare[c] = (1.0f - average) * v * v + average * meanSquare[c];
+            detector = std::max (detector, meanSquare[c]);
+        }
+        detectorDb[(size_t) i] = detector;
     }
-    else
+
+    dynamicsmath::levelsToDecibels (detectorDb.data(), n, 0.5 * decibelsPerOctave, -96.0f);
+
+    for (size_t c = 0; c < (size_t) count; ++c)
     {
-        const auto weight = std::min (std::abs (r) / 6.0f, 1.0f);
-        const auto release = ((1.0f - weight) * k.levelRelease + weight * k.levelReleaseFast) * (1.0f - levelSustain)
-                             + levelSustain * k.levelReleaseSlow;
-        r = (1.0f - release) * target + release * r;
-        levelSustain = std::max (0.0f, levelSustain - 0.3f * k.sustainStep);
+        levelLowPassStates[c] = lowPass[c];
+        level90States[c] = band90[c];
+        levelMeanSquares[c] = meanSquare[c];
+    }
+}
+
+// Level gain follower: attack, and a release that speeds up with depth and
+// slows down the longer the reduction has been sustained.
+void Dynamics::followLevels (int n) noexcept
+{
+    const GainCurve curve (k.levelThreshold, k.levelRatio, k.levelKnee);
+    auto r = levelReduction, sustain = levelSustain, lowest = k.lowestLevel;
+
+    // The targets do not depend on the follower, so they are worked out first.
+    levelTargets (curve, k.levelPush, detectorDb.data(), n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto target = detectorDb[(size_t) i];
+
+        // Both steps are worked out and one chosen, so a change between attack
+        // and release costs no mispredicted branch. The release coefficient,
+        // ((1 - w) release + w fast) (1 - sustain) + sustain slow, is regrouped
+        // as base + w spread so that little of it waits on r.
+        const auto attacked = (1.0f - k.levelAttack) * target + k.levelAttack * r;
+        const auto base = k.levelRelease * (1.0f - sustain) + sustain * k.levelReleaseSlow;
+        const auto spread = (k.levelReleaseFast - k.levelRelease) * (1.0f - sustain);
+        const auto weight = std::min (std::abs (r) * (1.0f / 6.0f), 1.0f);
+        const auto release = base + weight * spread;
+        const auto released = target + release * (r - target);
+        const auto attacking = target < r;
+
+        r = attacking ? attacked : released;
+        sustain = attacking ? std::min (1.0f, sustain + k.sustainStep)
+                            : std::max (0.0f, sustain - 0.3f * k.sustainStep);
+
+        levelTrace[(size_t) i] = r;
+        lowest = std::min (lowest, r);
     }
 
     levelReduction = r;
-    const auto g = decibelsToGain (r);
+    levelSustain = sustain;
+    k.lowestLevel = lowest;
+}
 
-    if (k.levelDrive > 0.001f)
+// Level gain, with a gentle drive into tanh.
+void Dynamics::applyLevelGain (float* const* channels, int count, int n) noexcept
+{
+    const auto drive = k.levelDrive;
+
+    dynamicsmath::decibelsToGains (levelTrace.data(), gainScale.data(), n);
+
+    for (int i = 0; i < n; ++i)
     {
-        const auto s = 1.0f + k.levelDrive * (1.8f + 3.0f * std::min (std::abs (r) / 8.0f, 1.0f));
-        const auto makeUp = (1.0f + 0.45f * k.levelDrive) / s;
-        for (int ch = 0; ch < count; ++ch)
+        const auto r = levelTrace[(size_t) i];
+        const auto g = gainScale[(size_t) i];
+        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) / 8.0f, 1.0f));
+        gainScale[(size_t) i] = drive > 0.001f ? s * g : g;
+        makeUp[(size_t) i] = (1.0f + 0.45f * drive) / s;
+    }
+
+    for (int ch = 0; ch < count; ++ch)
+    {
+        auto* x = channels[ch];
+        if (drive > 0.001f)
         {
-            auto& x = channels[ch][index];
-            x = fastTanh (s * g * x) * makeUp;
+            for (int i = 0; i < n; ++i)
+                shaped[(size_t) i] = gainScale[(size_t) i] * x[i];
+
+            dynamicsmath::tanhInPlace (shaped.data(), n);
+
+            for (int i = 0; i < n; ++i)
+                x[i] = shaped[(size_t) i] * makeUp[(size_t) i];
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] *= gainScale[(size_t) i];
         }
     }
-    else
-    {
-        for (int ch = 0; ch < count; ++ch)
-            channels[ch][index] *= g;
-    }
-
-    k.lowestLevel = std::min (k.lowestLevel, r);
 }
 
 void Dynamics::copyStateFrom (const Dynamics& other) noexcept

@@ -64,8 +64,21 @@ public:
 
 private:
     void updateStyleTargets() noexcept;
-    void processPeakStage (float* const* channels, int numChannels, int index) noexcept;
-    void processLevelStage (float* const* channels, int numChannels, int index) noexcept;
+    // channelCount is 1 or 2, or 0 for any count up to maximumChannels; n is at most chunkLength.
+    template <int channelCount>
+    void processChunk (float* const* channels, int count, int n, float& inputPeak, double& reductionSum) noexcept;
+    template <int channelCount>
+    void runPeakStage (float* const* channels, int count, int n) noexcept;
+    template <int channelCount>
+    void runLevelStage (float* const* channels, int count, int n) noexcept;
+    template <int channelCount>
+    void detectPeaks (const float* const* channels, int count, int n) noexcept;
+    void followPeaks (int n) noexcept;
+    void applyPeakGain (float* const* channels, int count, int n) noexcept;
+    template <int channelCount>
+    void detectLevels (const float* const* channels, int count, int n) noexcept;
+    void followLevels (int n) noexcept;
+    void applyLevelGain (float* const* channels, int count, int n) noexcept;
     void writeMeterOutputs() noexcept;
 
     struct BlockCoefficients
@@ -84,6 +97,9 @@ private:
     static constexpr float emphasisCoefficientNumerator = 26389.44f; // 2 pi x 4200 Hz
     static constexpr float level90CoefficientNumerator = 565.488f;   // 2 pi x 90 Hz
     static constexpr double sideChainHighPassHz = 95.0;
+
+    static constexpr int maximumChannels = 32;
+    static constexpr int chunkLength = 256; // samples per pass over the scratch arrays below
 
     double sampleRate = 44100.0;
     int numChannels = 1;
@@ -114,6 +130,13 @@ private:
           averageReductionOut = 0.0f;
 
     BlockCoefficients k;
+
+    // Per-sample scratch of a chunk: a stage's detector level (dB), the two
+    // stages' reductions (dB) after each sample, and a stage's gain and
+    // saturation factors with one channel's signal on its way through tanh.
+    std::array<float, chunkLength> detectorDb {}, peakTrace {}, levelTrace {};
+    std::array<float, chunkLength> gainScale {}, bias {}, offset {}, makeUp {}, shaped {};
+    std::array<bool, chunkLength> driven {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dynamics)
 };

@@ -1,3 +1,4 @@
+#include "dsp/BiquadFilter.h"
 #include "dsp/DeEsser.h"
 
 #include "DspTestSignals.h"
@@ -193,6 +194,89 @@ TEST (DeEsser, InactiveOrOversizedBlocksPassUntouched)
 
     juce::AudioBuffer<float> empty (2, 0);
     deEsser.process (juce::dsp::AudioBlock<float> (empty));
+}
+
+// Every lane of the side-by-side sections computes exactly what a BiquadFilter
+// with the same design does.
+TEST (DeEsser, BiquadLanesMatchBiquadFilterExactly)
+{
+    struct LaneCase
+    {
+        BiquadLanes::Shape shape;
+        double rate, frequency, q;
+    };
+    const LaneCase cases[] = {
+        { BiquadLanes::highPass, 48000.0, 4225.0, 0.7071068 },
+        { BiquadLanes::lowPass, 96000.0, 1500.0, 0.7071068 },
+        { BiquadLanes::bandPass, 44100.0, 6500.0, 2.59 },
+        { BiquadLanes::bandPass, 22050.0, 9922.5, 0.5 },
+    };
+
+    juce::Random random (3);
+    for (const auto& c : cases)
+    {
+        BiquadLanes lanes;
+        std::array<BiquadFilter, 4> filters;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            lanes.setLane (lane, c.shape, c.rate, c.frequency, c.q);
+            auto& f = filters[(size_t) lane];
+            if (c.shape == BiquadLanes::highPass)
+                f.setHighPass (c.rate, c.frequency, c.q);
+            else if (c.shape == BiquadLanes::lowPass)
+                f.setLowPass (c.rate, c.frequency, c.q);
+            else
+                f.setBandPass (c.rate, c.frequency, c.q);
+        }
+
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto x = random.nextFloat() - 0.5f;
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const auto l = (size_t) lane;
+                const auto y = lanes.b0[l] * x + lanes.s1[l];
+                lanes.s1[l] = lanes.b1[l] * x - lanes.a1[l] * y + lanes.s2[l];
+                lanes.s2[l] = lanes.b2[l] * x - lanes.a2[l] * y;
+                ASSERT_EQ (y, filters[l].processSample (x)) << "shape " << c.shape << " sample " << i;
+            }
+        }
+    }
+}
+
+// Channels are processed in pairs: with the same signal on every channel, a
+// mono, stereo and three-channel de-esser give every channel the same output.
+TEST (DeEsser, EveryChannelCountGivesTheSameOutputPerChannel)
+{
+    std::vector<float> signal = dsptest::vowel (160.0, 4000.0, 48000.0, 4 * 4800, 0.3f);
+    juce::Random random (5);
+    for (size_t i = 0; i < signal.size(); ++i)
+        if ((i / 2400) % 2 == 1)
+            signal[i] += 0.3f * (random.nextFloat() - 0.5f); // sibilant bursts
+
+    std::vector<std::vector<float>> outputs;
+    for (const auto channels : { 2, 1, 3 })
+    {
+        DeEsserRig rig (48000.0, false, 0.8f, channels);
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        std::vector<float> out;
+        float deepest = 0.0f;
+        for (int offset = 0; offset + blockSize <= (int) signal.size(); offset += blockSize)
+        {
+            dsptest::fill (buffer, signal, offset);
+            rig.deEsser.process (juce::dsp::AudioBlock<float> (buffer));
+            deepest = std::min (deepest, rig.deEsser.getReductionOut());
+            for (int ch = 1; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), buffer.getSample (0, i)) << channels << " channels";
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        EXPECT_LT (deepest, -1.0f) << channels << " channels"; // it did cut
+        outputs.push_back (std::move (out));
+    }
+
+    EXPECT_EQ (outputs[1], outputs[0]);
+    EXPECT_EQ (outputs[2], outputs[0]);
 }
 
 TEST (DeEsser, SplitIsLimitedByTheRate)

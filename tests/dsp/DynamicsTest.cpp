@@ -1,9 +1,13 @@
 #include "dsp/Dynamics.h"
 #include "dsp/DynamicsMakeup.h"
+#include "dsp/DynamicsMath.h"
 
 #include "DspTestSignals.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -63,6 +67,69 @@ TEST (DynamicsGainCurve, IsContinuousAndMonotonicThroughTheKnee)
         EXPECT_LT (previous - r, 0.01f); // no jump larger than the slope allows
         previous = r;
     }
+}
+
+// The fast conversions against double-precision references over the ranges
+// the stages use, in blocks of 7 so both the four-wide path and the tail count.
+TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
+{
+    struct MathCase
+    {
+        const char* name;
+        double low, high, bound;
+        std::function<void (float*, int)> fast;
+        std::function<double (double)> reference;
+    };
+
+    const MathCase cases[] = {
+        { "amplitude dB", 1.6e-5, 4.0, 1.2e-7,
+          [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 6.0205999132796239, -96.0f); },
+          [] (double x) { return 20.0 * std::log10 (x); } },
+        { "mean square dB", 3.0e-10, 16.0, 1.2e-7,
+          [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 3.0102999566398120, -96.0f); },
+          [] (double x) { return 10.0 * std::log10 (x); } },
+        { "dB to gain", -99.0, 6.0, 1.2e-7,
+          [] (float* v, int n) { dynamicsmath::decibelsToGains (v, v, n); },
+          [] (double db) { return std::pow (10.0, db / 20.0); } },
+        { "tanh", -12.0, 12.0, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+          [] (double x) { return std::tanh (x); } },
+        { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+          [] (double x) { return std::tanh (x); } },
+        { "small tanh", -0.01, 0.01, 2.5e-7,
+          [] (float* v, int n) { std::transform (v, v + n, v, dynamicsmath::tanhSmall); },
+          [] (double x) { return std::tanh (x); } },
+    };
+
+    constexpr int steps = 7001;
+    for (const auto& c : cases)
+    {
+        std::vector<float> values (steps);
+        for (int i = 0; i < steps; ++i)
+            values[(size_t) i] = (float) (c.low + (c.high - c.low) * i / (steps - 1));
+        auto results = values;
+        for (int i = 0; i < steps; i += 7)
+            c.fast (results.data() + i, std::min (7, steps - i));
+
+        double worst = 0.0;
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto expected = c.reference ((double) values[(size_t) i]);
+            if (expected != 0.0)
+                worst = std::max (worst, std::abs ((double) results[(size_t) i] - expected) / std::abs (expected));
+        }
+        EXPECT_LT (worst, c.bound) << c.name;
+    }
+
+    // Below the floor (and at zero) the dB conversion gives the floor.
+    float quiet[] = { 0.0f, 1.0e-35f, 1.0e-6f, 0.0f, 1.0e-20f };
+    dynamicsmath::levelsToDecibels (quiet, 5, 6.0205999132796239, -96.0f);
+    for (const auto q : quiet)
+        EXPECT_EQ (q, -96.0f);
+
+    float silent[] = { -100.0f, -140.0f, -100.0f, -250.0f, -100.5f };
+    dynamicsmath::decibelsToGains (silent, silent, 5);
+    for (const auto g : silent)
+        EXPECT_EQ (g, 0.0f);
 }
 
 TEST (DynamicsRatio, SnapsPeakRatioAndClampsLevelRatio)
