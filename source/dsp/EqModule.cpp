@@ -364,8 +364,7 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
         updateCleanupCentres();
     }
 
-    processToneBands (buffer, n);
-    processParametricBands (buffer, n);
+    processBands (buffer, n);
     processColour (buffer, n);
 
     if (! cleanupMode)
@@ -392,24 +391,10 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
     processCleanup (buffer, n);
 }
 
-void EqModule::processToneBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void EqModule::processBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // A band runs only while its gain is away from 0 dB, so a Low/High Cut
-    // tone band filters only while its gain is above 0.1 dB in size.
-    if (std::abs (bodyGainDb.getCurrentValue()) > bandRunThresholdDb)
-        bodyFilters.process (buffer, numSamples);
-
-    if (std::abs (clarityGainDb.getCurrentValue()) > bandRunThresholdDb)
-        clarityFilters.process (buffer, numSamples);
-
-    if (std::abs (airGainDb.getCurrentValue()) > bandRunThresholdDb)
-        airFilters.process (buffer, numSamples);
-}
-
-void EqModule::processParametricBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    // The gains advance first and the filters are designed from the values
-    // reached, so the last step of a fade lands exactly on its target.
+    // The parametric gains advance first and the filters are designed from
+    // the values reached, so the last step of a fade lands exactly on its target.
     auto moving = bandsChanged;
 
     for (auto& gain : bandGainDb)
@@ -424,9 +409,26 @@ void EqModule::processParametricBands (juce::AudioBuffer<float>& buffer, int num
         bandsChanged = false;
     }
 
+    std::array<EqFilterSet*, 3 + numBands> running;
+    auto count = 0;
+
+    // A tone band runs only while its gain is away from 0 dB, so a Low/High
+    // Cut tone band filters only while its gain is above 0.1 dB in size.
+    if (std::abs (bodyGainDb.getCurrentValue()) > bandRunThresholdDb)
+        running[(size_t) count++] = &bodyFilters;
+
+    if (std::abs (clarityGainDb.getCurrentValue()) > bandRunThresholdDb)
+        running[(size_t) count++] = &clarityFilters;
+
+    if (std::abs (airGainDb.getCurrentValue()) > bandRunThresholdDb)
+        running[(size_t) count++] = &airFilters;
+
     for (size_t i = 0; i < bands.size(); ++i)
         if (bands[i].on || std::abs (bandGainDb[i].getCurrentValue()) >= bandRunThresholdDb)
-            bandFilters[i].process (buffer, numSamples);
+            running[(size_t) count++] = &bandFilters[i];
+
+    // Every running band in series, in one pass over the block.
+    EqFilterSet::processCascade (running.data(), count, buffer, numSamples);
 }
 
 void EqModule::clearColourDisplay() noexcept
@@ -501,6 +503,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         detector.snapToZero();
 
     std::array<float, numColourMacros> boosts {};
+    std::array<EqFilterSet*, numColourMacros> boostFilters;
     auto maxBoost = 0.0f;
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
@@ -518,8 +521,10 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         else
             colourFilters[m].setCoefficients (makePeak (sampleRate, macro.centreHz, macro.q, factor));
 
-        colourFilters[m].process (buffer, numSamples);
+        boostFilters[m] = &colourFilters[m];
     }
+
+    EqFilterSet::processCascade (boostFilters.data(), numColourMacros, buffer, numSamples);
 
     if (colourCharacter == 1)
     {
@@ -609,6 +614,9 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     boxDetector.snapToZero();
 
     // The cut depth changes once per block, at the value reached at its end.
+    std::array<EqFilterSet*, 2> cuts;
+    auto numCuts = 0;
+
     const auto applyCut = [&] (float gain, float centreHz, EqFilterSet& filters, bool& engaged)
     {
         const auto g = gain > 0.0f ? juce::jmax (-96.0f, 20.0f * std::log10 (gain)) : -96.0f;
@@ -616,7 +624,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         if (g < -bandRunThresholdDb)
         {
             filters.setCoefficients (makePeak (sampleRate, centreHz, cleanupQ, decibelsToGain (g)));
-            filters.process (buffer, numSamples);
+            cuts[(size_t) numCuts++] = &filters;
             engaged = true;
         }
         else if (engaged)
@@ -628,6 +636,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
     applyCut (mudGain, mudHz, mudCutFilters, mudCutEngaged);
     applyCut (boxGain, boxHz, boxCutFilters, boxCutEngaged);
+    EqFilterSet::processCascade (cuts.data(), numCuts, buffer, numSamples);
 
     const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.050));
     const auto displayDb = [] (float gain, float amount)

@@ -114,8 +114,7 @@ private:
     void updateToneFilters() noexcept;
     void updateBandFilters() noexcept;
     void updateCleanupCentres() noexcept;
-    void processToneBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void processParametricBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processColour (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processCleanup (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clearColourDisplay() noexcept;
