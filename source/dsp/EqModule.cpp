@@ -1,4 +1,5 @@
 #include "dsp/EqModule.h"
+#include "dsp/EqDetectorMath.h"
 #include "dsp/FastTanh.h"
 
 #include <cmath>
@@ -40,16 +41,7 @@ float decibels (float y) noexcept
     return y > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (y)) : levelFloorDb;
 }
 
-// dB of the square root of a mean square.
-float meanSquareDecibels (float e) noexcept
-{
-    return e > 0.0f ? juce::jmax (levelFloorDb, 10.0f * std::log10 (e)) : levelFloorDb;
-}
-
-float decibelsToGain (float db) noexcept
-{
-    return std::exp (db * 0.11512925f); // ln(10) / 20
-}
+using EqDetectorMath::decibelsToGain;
 
 float coefficient (double sampleRate, double seconds) noexcept
 {
@@ -140,6 +132,7 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
     mudCutEngaged = boxCutEngaged = false;
 
     mudEnvelope = boxEnvelope = widebandEnvelope = 0.0f;
+    loudMeanSquare = EqDetectorMath::firstMeanSquareAbove (quietLevelDb);
     colourEnvelopes.fill (0.0f);
     mudGain = boxGain = 1.0f;
     colourGains.fill (1.0f);
@@ -431,6 +424,39 @@ void EqModule::processBands (juce::AudioBuffer<float>& buffer, int numSamples) n
     EqFilterSet::processCascade (running.data(), count, buffer, numSamples);
 }
 
+// The band's level relative to the whole signal decides how much it lacks:
+// the gain each macro heads for, per sample, from the detector envelopes.
+void EqModule::computeColourTargets (const float* wideband, const float (*envelopes)[detectionChunk],
+                                     const float (*amountPowers)[detectionChunk],
+                                     float (*targets)[detectionChunk], int count) noexcept
+{
+    // need = (centre - h) / width for Warmth, Honey and Bite; (0.5 - h) / 8 for Silk.
+    static constexpr float needCentres[] { 5.0f, 3.5f, 2.5f, 0.5f };
+    static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 0.0f };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
+
+        for (size_t m = 0; m < colourMacros.size(); ++m)
+        {
+            // A macro that is off or not heard boosts by 0 dB: a gain of exactly 1.
+            if (amountPowers[m][i] == 0.0f)
+            {
+                targets[m][i] = 1.0f;
+                continue;
+            }
+
+            const auto h = EqDetectorMath::meanSquareDecibels (envelopes[m][i]) - level;
+            const auto lack = needCentres[m] - h;
+            const auto need = juce::jlimit (0.0f, 1.0f, m == 3 ? lack * 0.125f : lack / needWidths[m]);
+            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
+            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * amountPowers[m][i] * presence;
+            targets[m][i] = boostDb != 0.0f ? decibelsToGain (boostDb) : 1.0f;
+        }
+    }
+}
+
 void EqModule::clearColourDisplay() noexcept
 {
     colourMaxBoostSmoothed = 0.0f;
@@ -458,44 +484,72 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     const auto glide = coefficient (sampleRate, 0.140);
     const auto* detectorInput = buffer.getReadPointer (0);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = detectorInput[i];
-        updateEnvelope (widebandEnvelope, x, attack, release);
-        const auto level = meanSquareDecibels (widebandEnvelope);
-        const auto loud = level > quietLevelDb;
+    // amount^0.48 changes only while an amount glides: kept from sample to sample.
+    std::array<float, numColourMacros> poweredFrom, powered;
+    poweredFrom.fill (-1.0f);
+    powered.fill (0.0f);
 
+    for (int start = 0; start < numSamples; start += detectionChunk)
+    {
+        const auto length = juce::jmin (detectionChunk, numSamples - start);
+        const auto padded = (length + 3) & ~3;
+        alignas (16) float wideband[detectionChunk];
+        alignas (16) float envelopes[numColourMacros][detectionChunk];
+        alignas (16) float amountPowers[numColourMacros][detectionChunk];
+        alignas (16) float targets[numColourMacros][detectionChunk];
+
+        // Envelopes, sample by sample. A macro that is off or not heard gets
+        // an amount power of 0, which makes its boost 0 dB below.
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = detectorInput[start + i];
+            updateEnvelope (widebandEnvelope, x, attack, release);
+            wideband[i] = widebandEnvelope;
+            const auto loud = widebandEnvelope >= loudMeanSquare;
+
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+            {
+                const auto amount = colourAmounts[m].getNextValue();
+                auto& envelope = colourEnvelopes[m];
+
+                if (amount <= amountThreshold || ! loud)
+                {
+                    envelope *= release;
+                    amountPowers[m][i] = 0.0f;
+                }
+                else
+                {
+                    updateEnvelope (envelope, colourDetectors[m].processSample (0, x), attack, release);
+
+                    if (amount != poweredFrom[m])
+                    {
+                        poweredFrom[m] = amount;
+                        powered[m] = std::pow (amount, 0.48f);
+                    }
+
+                    amountPowers[m][i] = powered[m];
+                }
+
+                envelopes[m][i] = envelope;
+            }
+        }
+
+        for (int i = length; i < padded; ++i)
+        {
+            wideband[i] = 1.0f;
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+                envelopes[m][i] = 1.0f, amountPowers[m][i] = 0.0f;
+        }
+
+        computeColourTargets (wideband, envelopes, amountPowers, targets, padded);
+
+        // Each macro's gain glides towards its target.
         for (size_t m = 0; m < colourMacros.size(); ++m)
         {
-            const auto amount = colourAmounts[m].getNextValue();
-            auto& envelope = colourEnvelopes[m];
-            auto& gain = colourGains[m];
-
-            if (amount <= amountThreshold || ! loud)
-            {
-                envelope *= release;
-                gain = glide * gain + (1.0f - glide);
-                continue;
-            }
-
-            updateEnvelope (envelope, colourDetectors[m].processSample (0, x), attack, release);
-
-            // The band's level relative to the whole signal decides how much it lacks.
-            const auto h = meanSquareDecibels (envelope) - level;
-            float need;
-
-            switch (m)
-            {
-                case 0:  need = (5.0f - h) / 7.0f; break;
-                case 1:  need = (3.5f - h) / 6.0f; break;
-                case 2:  need = (2.5f - h) / 7.0f; break;
-                default: need = (0.5f - h) * 0.125f; break;
-            }
-
-            need = juce::jlimit (0.0f, 1.0f, need);
-            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
-            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * std::pow (amount, 0.48f) * presence;
-            gain = (1.0f - glide) * decibelsToGain (boostDb) + glide * gain;
+            auto gain = colourGains[m];
+            for (int i = 0; i < length; ++i)
+                gain = (1.0f - glide) * targets[m][i] + glide * gain;
+            colourGains[m] = gain;
         }
     }
 
@@ -570,44 +624,64 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto glide = coefficient (sampleRate, 0.025);
     const auto* detectorInput = buffer.getReadPointer (0);
 
-    // One dynamic cut: detector, envelope and smoothed gain. The cut deepens
-    // with the band's level relative to the whole signal (J) and with its
-    // absolute level (Z), and never exceeds 8.75 x sqrt(amount) + 0.25 dB.
-    const auto cutStep = [&] (float x, float amount, float level, float relativeOffset,
-                              EqFilterSet& detector, float& envelope, float& gain)
+    for (int start = 0; start < numSamples; start += detectionChunk)
     {
-        if (amount <= amountThreshold)
+        const auto length = juce::jmin (detectionChunk, numSamples - start);
+        const auto padded = (length + 3) & ~3;
+        alignas (16) float wideband[detectionChunk];
+        alignas (16) float envelopes[2][detectionChunk];
+        alignas (16) float amountRoots[2][detectionChunk];
+        alignas (16) float targets[2][detectionChunk];
+
+        // One cut's detector and envelope. A cut that is off or not heard gets
+        // an amount root of 0, which makes its cut 0 dB below.
+        const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet& detector,
+                                 float& envelope, float* envelopeOut, float* rootOut)
         {
-            envelope *= release;
-            gain = (1.0f - glide) + glide * gain;
-            return;
+            if (amount <= amountThreshold)
+            {
+                envelope *= release;
+                rootOut[i] = 0.0f;
+            }
+            else
+            {
+                updateEnvelope (envelope, detector.processSample (0, x), attack, release);
+                rootOut[i] = loud ? std::sqrt (amount) : 0.0f;
+            }
+
+            envelopeOut[i] = envelope;
+        };
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = detectorInput[start + i];
+            const auto am = mudAmount.getNextValue();
+            const auto ab = boxAmount.getNextValue();
+            updateEnvelope (widebandEnvelope, x, attack, release);
+            wideband[i] = widebandEnvelope;
+            const auto loud = widebandEnvelope >= loudMeanSquare;
+
+            detect (i, x, am, loud, mudDetector, mudEnvelope, envelopes[0], amountRoots[0]);
+            detect (i, x, ab, loud, boxDetector, boxEnvelope, envelopes[1], amountRoots[1]);
         }
 
-        updateEnvelope (envelope, detector.processSample (0, x), attack, release);
-        auto cut = 0.0f;
-
-        if (level > quietLevelDb)
+        for (int i = length; i < padded; ++i)
         {
-            const auto s = std::sqrt (amount);
-            const auto bandLevel = meanSquareDecibels (envelope);
-            const auto j = knee (bandLevel - level + relativeOffset + 7.0f * s);
-            const auto z = knee (bandLevel + 30.0f * s);
-            cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, 0.55f * 0.28f * z));
+            wideband[i] = 1.0f;
+            for (int c = 0; c < 2; ++c)
+                envelopes[c][i] = 1.0f, amountRoots[c][i] = 0.0f;
         }
 
-        gain = (1.0f - glide) * decibelsToGain (-cut) + glide * gain;
-    };
+        computeCleanupTargets (wideband, envelopes, amountRoots, targets, padded);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = detectorInput[i];
-        const auto am = mudAmount.getNextValue();
-        const auto ab = boxAmount.getNextValue();
-        updateEnvelope (widebandEnvelope, x, attack, release);
-        const auto level = meanSquareDecibels (widebandEnvelope);
-
-        cutStep (x, am, level, 15.0f, mudDetector, mudEnvelope, mudGain);
-        cutStep (x, ab, level, 17.0f, boxDetector, boxEnvelope, boxGain);
+        // Each cut's gain glides towards its target.
+        for (auto [c, gain] : { std::pair<int, float*> { 0, &mudGain }, { 1, &boxGain } })
+        {
+            auto g = *gain;
+            for (int i = 0; i < length; ++i)
+                g = (1.0f - glide) * targets[c][i] + glide * g;
+            *gain = g;
+        }
     }
 
     mudDetector.snapToZero();
@@ -649,6 +723,38 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     boxCutDbSmoothed = settle ((1.0f - b) * displayDb (boxGain, boxAmount.getCurrentValue()) + b * boxCutDbSmoothed);
     display.mudCutDb = mudCutDbSmoothed;
     display.boxCutDb = boxCutDbSmoothed;
+}
+
+// The gain each MUD/BOX cut heads for, per sample. The cut deepens with the
+// band's level relative to the whole signal (J) and with its absolute level
+// (Z), and never exceeds 8.75 x sqrt(amount) + 0.25 dB.
+void EqModule::computeCleanupTargets (const float* wideband, const float (*envelopes)[detectionChunk],
+                                      const float (*amountRoots)[detectionChunk],
+                                      float (*targets)[detectionChunk], int count) noexcept
+{
+    static constexpr float relativeOffsets[] { 15.0f, 17.0f }; // MUD, BOX
+    static constexpr float zWeight = 0.55f * 0.28f;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto s = amountRoots[c][i];
+            auto cut = 0.0f;
+
+            if (s > 0.0f)
+            {
+                const auto bandLevel = EqDetectorMath::meanSquareDecibels (envelopes[c][i]);
+                const auto j = knee (bandLevel - level + relativeOffsets[c] + 7.0f * s);
+                const auto z = knee (bandLevel + 30.0f * s);
+                cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, zWeight * z));
+            }
+
+            targets[c][i] = cut != 0.0f ? decibelsToGain (-cut) : 1.0f;
+        }
+    }
 }
 
 void EqModule::processEqCleanupDelta (juce::AudioBuffer<float>& buffer) noexcept

@@ -1,0 +1,93 @@
+#include "dsp/EqDetectorMath.h"
+#include "dsp/EqFilterSet.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace EqBandCoefficients;
+
+// Noise with a decaying tail of silence, so the state flush after a block matters.
+juce::AudioBuffer<float> testSignal (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    juce::Random random (7);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, i < samples / 2 ? 0.5f * (random.nextFloat() - 0.5f) : 0.0f);
+
+    return buffer;
+}
+} // namespace
+
+// The cascade gives the samples of juce's IIR filters run one after another,
+// for every channel count (SIMD lanes and leftovers) and odd block sizes.
+TEST (EqFilterSet, CascadeMatchesJuceFiltersExactly)
+{
+    constexpr double rate = 48000.0;
+    const std::array<Array, 4> designs { makePeak (rate, 300.0f, 1.2f, 2.0f), makeHighShelf (rate, 9000.0f, 0.7f, 0.5f),
+                                         makeBand (lowCut, 80.0f, 0.8f, 0.0f, rate), makeBandPass (rate, 1200.0f, 0.9f) };
+
+    for (const auto channels : { 1, 2, 3, 4, 5 })
+    {
+        for (const auto block : { 1, 7, 512 })
+        {
+            std::array<EqFilterSet, 4> sets;
+            std::vector<std::array<juce::dsp::IIR::Filter<float>, 4>> reference ((size_t) channels);
+
+            for (size_t k = 0; k < designs.size(); ++k)
+            {
+                sets[k].prepare (channels, designs[k]);
+                for (auto& filters : reference)
+                {
+                    *filters[k].coefficients = designs[k];
+                    filters[k].reset();
+                }
+            }
+
+            auto ours = testSignal (channels, 4096);
+            auto theirs = ours;
+            EqFilterSet* chain[] { &sets[0], &sets[1], &sets[2], &sets[3] };
+
+            for (int start = 0; start + block <= ours.getNumSamples(); start += block)
+            {
+                juce::AudioBuffer<float> view (ours.getArrayOfWritePointers(), channels, start, block);
+                EqFilterSet::processCascade (chain, 4, view, block);
+
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    float* data[] { theirs.getWritePointer (ch, start) };
+                    juce::dsp::AudioBlock<float> audio (data, 1, (size_t) block);
+                    for (auto& filter : reference[(size_t) ch])
+                        filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
+                }
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < ours.getNumSamples(); ++i)
+                    ASSERT_EQ (ours.getSample (ch, i), theirs.getSample (ch, i))
+                        << "channels " << channels << ", block " << block << ", channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+// The mean-square threshold decides "above -58 dB" exactly as the logarithm does.
+TEST (EqDetectorMath, MeanSquareThresholdSplitsLikeTheDecibels)
+{
+    for (const auto thresholdDb : { -58.0f, -30.0f, -89.5f })
+    {
+        const auto threshold = EqDetectorMath::firstMeanSquareAbove (thresholdDb);
+        auto e = threshold;
+
+        for (int step = 0; step < 20000; ++step)
+            e = std::nextafter (e, 0.0f);
+
+        for (int step = 0; step < 40000; ++step, e = std::nextafter (e, 1.0f))
+            ASSERT_EQ (EqDetectorMath::meanSquareDecibels (e) > thresholdDb, e >= threshold) << thresholdDb << " dB at " << e;
+    }
+}
