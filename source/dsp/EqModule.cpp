@@ -2,6 +2,7 @@
 #include "dsp/EqDetectorMath.h"
 #include "dsp/FastTanh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -56,7 +57,7 @@ void updateEnvelope (float& envelope, float y, float attack, float release) noex
 }
 
 // Soft knee 6 dB wide around 0.
-float knee (float v) noexcept
+[[maybe_unused]] float knee (float v) noexcept
 {
     if (v > 3.0f)
         return v;
@@ -66,6 +67,20 @@ float knee (float v) noexcept
 
     return 0.0f;
 }
+
+bool allZero (const float* values, int count) noexcept
+{
+    return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
+}
+
+#if KD_EQ_DETECTOR_SSE2
+// meanSquareDecibels() of count (a multiple of 4) aligned values.
+void computeLevels (const float* meanSquares, float* levels, int count) noexcept
+{
+    for (int i = 0; i < count; i += 4)
+        _mm_store_ps (levels + i, EqDetectorMath::meanSquareDecibels (_mm_load_ps (meanSquares + i)));
+}
+#endif
 
 void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
 {
@@ -434,6 +449,36 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
     static constexpr float needCentres[] { 5.0f, 3.5f, 2.5f, 0.5f };
     static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 0.0f };
 
+   #if KD_EQ_DETECTOR_SSE2
+    using namespace EqDetectorMath;
+
+    // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
+    // a gain of exactly 1, as the scalar form below does by skipping; a macro
+    // off for the whole run is filled with 1 at once.
+    alignas (16) float levels[detectionChunk];
+    computeLevels (wideband, levels, count);
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+    {
+        if (allZero (amountPowers[m], count))
+        {
+            std::fill (targets[m], targets[m] + count, 1.0f);
+            continue;
+        }
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const auto h = _mm_sub_ps (meanSquareDecibels (_mm_load_ps (envelopes[m] + i)), _mm_load_ps (levels + i));
+            const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
+            const auto need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
+                                                : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
+            const auto presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+            auto boostDb = _mm_mul_ps (_mm_mul_ps (need, _mm_set1_ps (colourMacros[m].weightDb)), _mm_set1_ps (1.75f));
+            boostDb = _mm_mul_ps (_mm_mul_ps (boostDb, _mm_load_ps (amountPowers[m] + i)), presence);
+            _mm_store_ps (targets[m] + i, decibelsToGain (boostDb));
+        }
+    }
+   #else
     for (int i = 0; i < count; ++i)
     {
         const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
@@ -455,6 +500,7 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
             targets[m][i] = boostDb != 0.0f ? decibelsToGain (boostDb) : 1.0f;
         }
     }
+   #endif
 }
 
 void EqModule::clearColourDisplay() noexcept
@@ -735,6 +781,47 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     static constexpr float relativeOffsets[] { 15.0f, 17.0f }; // MUD, BOX
     static constexpr float zWeight = 0.55f * 0.28f;
 
+   #if KD_EQ_DETECTOR_SSE2
+    using namespace EqDetectorMath;
+
+    // knee() of four values.
+    const auto kneeOf = [] (__m128 v)
+    {
+        const auto t = _mm_add_ps (v, _mm_set1_ps (3.0f));
+        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_div_ps (_mm_mul_ps (t, t), _mm_set1_ps (12.0f)));
+        return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
+    };
+
+    // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
+    // gain of exactly 1, as the scalar form below does by skipping; a cut off
+    // for the whole run is filled with 1 at once.
+    alignas (16) float levels[detectionChunk];
+    computeLevels (wideband, levels, count);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (allZero (amountRoots[c], count))
+        {
+            std::fill (targets[c], targets[c] + count, 1.0f);
+            continue;
+        }
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const auto s = _mm_load_ps (amountRoots[c] + i);
+            const auto level = _mm_load_ps (levels + i);
+            const auto bandLevel = meanSquareDecibels (_mm_load_ps (envelopes[c] + i));
+            const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
+            const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
+            const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
+            const auto most = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (8.75f), s), _mm_set1_ps (0.25f));
+            const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
+            auto cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
+            cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+            _mm_store_ps (targets[c] + i, decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f))));
+        }
+    }
+   #else
     for (int i = 0; i < count; ++i)
     {
         const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
@@ -755,6 +842,7 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
             targets[c][i] = cut != 0.0f ? decibelsToGain (-cut) : 1.0f;
         }
     }
+   #endif
 }
 
 void EqModule::processEqCleanupDelta (juce::AudioBuffer<float>& buffer) noexcept

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -91,3 +92,32 @@ TEST (EqDetectorMath, MeanSquareThresholdSplitsLikeTheDecibels)
             ASSERT_EQ (EqDetectorMath::meanSquareDecibels (e) > thresholdDb, e >= threshold) << thresholdDb << " dB at " << e;
     }
 }
+
+#if KD_EQ_DETECTOR_SSE2
+// The four-wide log10 and exp return the C library's floats, bit for bit, over
+// the levels (1e-35 .. 100) and exponents (-4 .. 4) the detectors meet.
+TEST (EqDetectorMath, SimdFormsReturnTheLibraryFloats)
+{
+    const auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+    const auto floatOf = [] (uint32_t b) { float v; std::memcpy (&v, &b, sizeof v); return v; };
+    alignas (16) float out[4];
+
+    for (auto b = bitsOf (1.0e-35f); b < bitsOf (100.0f); b += 1009)
+    {
+        const float in[] { floatOf (b), floatOf (b + 1), floatOf (b + 2), floatOf (b + 3) };
+        _mm_store_ps (out, EqDetectorMath::log10 (_mm_loadu_ps (in)));
+
+        for (int l = 0; l < 4; ++l)
+            ASSERT_EQ (bitsOf (out[l]), bitsOf (std::log10 (in[l]))) << "log10 of " << in[l];
+    }
+
+    for (auto b = 0u; b < bitsOf (4.0f); b += 499)
+    {
+        const float in[] { floatOf (b), -floatOf (b), floatOf (b + 1), -floatOf (b + 1) };
+        _mm_store_ps (out, EqDetectorMath::exp (_mm_loadu_ps (in)));
+
+        for (int l = 0; l < 4; ++l)
+            ASSERT_EQ (bitsOf (out[l]), bitsOf (std::exp (in[l]))) << "exp of " << in[l];
+    }
+}
+#endif
