@@ -94,11 +94,18 @@ TEST (EqDetectorMath, MeanSquareThresholdSplitsLikeTheDecibels)
 }
 
 #if KD_EQ_DETECTOR_SSE2
-// The four-wide log10 and exp return the C library's floats, bit for bit, over
-// the levels (1e-35 .. 100) and exponents (-4 .. 4) the detectors meet.
+// The four-wide log10 and exp return glibc's floats, bit for bit, over the
+// levels (1e-35 .. 100) and exponents (-4 .. 4) the detectors meet; another C
+// library may round the last bit differently.
 TEST (EqDetectorMath, SimdFormsReturnTheLibraryFloats)
 {
+   #if defined(__GLIBC__)
+    constexpr int64_t allowedUlps = 0;
+   #else
+    constexpr int64_t allowedUlps = 1;
+   #endif
     const auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+    const auto ulps = [&] (float a, float b) { return std::abs ((int64_t) bitsOf (a) - (int64_t) bitsOf (b)); };
     const auto floatOf = [] (uint32_t b) { float v; std::memcpy (&v, &b, sizeof v); return v; };
     alignas (16) float out[4];
 
@@ -108,7 +115,7 @@ TEST (EqDetectorMath, SimdFormsReturnTheLibraryFloats)
         _mm_store_ps (out, EqDetectorMath::log10 (_mm_loadu_ps (in)));
 
         for (int l = 0; l < 4; ++l)
-            ASSERT_EQ (bitsOf (out[l]), bitsOf (std::log10 (in[l]))) << "log10 of " << in[l];
+            ASSERT_LE (ulps (out[l], std::log10 (in[l])), allowedUlps) << "log10 of " << in[l];
     }
 
     for (auto b = 0u; b < bitsOf (4.0f); b += 499)
@@ -117,7 +124,7 @@ TEST (EqDetectorMath, SimdFormsReturnTheLibraryFloats)
         _mm_store_ps (out, EqDetectorMath::exp (_mm_loadu_ps (in)));
 
         for (int l = 0; l < 4; ++l)
-            ASSERT_EQ (bitsOf (out[l]), bitsOf (std::exp (in[l]))) << "exp of " << in[l];
+            ASSERT_LE (ulps (out[l], std::exp (in[l])), allowedUlps) << "exp of " << in[l];
     }
 }
 #endif
