@@ -1,5 +1,7 @@
 #include "dsp/EqFilterSet.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #define KD_EQ_CASCADE_SSE2 1
  #include <emmintrin.h>
@@ -128,6 +130,122 @@ void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int first
 }
 #endif
 
+#if KD_EQ_CASCADE_SSE2
+// Two channels with all four lanes busy: the cascade is cut in two halves, and
+// while the low lanes run the first half on sample n, the high lanes run the
+// second half on the first half's output for an earlier sample. Each lane
+// still does exactly the arithmetic of its section, so the samples are the
+// same as processLanes<2>; only half as many vector operations are needed. A
+// half one section short is padded with an identity section (b0 = 1, the
+// rest 0), which passes its input through unchanged.
+void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
+                                          float* const* data, int numSamples) noexcept
+{
+    constexpr int maxPairs = maxCascade / 2;
+    constexpr int pipelineLag = 4; // samples between the two halves
+    const auto numPairs = (numSets + 1) / 2;
+    __m128 b0[maxPairs], b1[maxPairs], b2[maxPairs], a1[maxPairs], a2[maxPairs];
+    __m128 s1[maxPairs], s2[maxPairs];
+    const auto l = (size_t) firstChannel, r = l + 1;
+
+    for (int j = 0; j < numPairs; ++j)
+    {
+        const auto& a = *sets[j];
+        const auto* b = numPairs + j < numSets ? sets[numPairs + j] : nullptr;
+        const Coefficients identity;
+        const auto& bc = b != nullptr ? b->c : identity;
+
+        b0[j] = _mm_set_ps (bc.b0, bc.b0, a.c.b0, a.c.b0);
+        b1[j] = _mm_set_ps (bc.b1, bc.b1, a.c.b1, a.c.b1);
+        b2[j] = _mm_set_ps (bc.b2, bc.b2, a.c.b2, a.c.b2);
+        a1[j] = _mm_set_ps (bc.a1, bc.a1, a.c.a1, a.c.a1);
+        a2[j] = _mm_set_ps (bc.a2, bc.a2, a.c.a2, a.c.a2);
+        s1[j] = _mm_set_ps (b != nullptr ? b->states[r][0] : 0.0f, b != nullptr ? b->states[l][0] : 0.0f,
+                            a.states[r][0], a.states[l][0]);
+        s2[j] = _mm_set_ps (b != nullptr ? b->states[r][1] : 0.0f, b != nullptr ? b->states[l][1] : 0.0f,
+                            a.states[r][1], a.states[l][1]);
+    }
+
+    // x holds (left, right) of sample n in the low lanes and the first half's
+    // output for sample n - lag in the high lanes. The lag of a few samples
+    // lets consecutive steps overlap instead of waiting for the whole chain.
+    const auto step = [&] (__m128 x) noexcept
+    {
+        for (int j = 0; j < numPairs; ++j)
+        {
+            const auto y = _mm_add_ps (_mm_mul_ps (x, b0[j]), s1[j]);
+            s1[j] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, b1[j]), _mm_mul_ps (y, a1[j])), s2[j]);
+            s2[j] = _mm_sub_ps (_mm_mul_ps (x, b2[j]), _mm_mul_ps (y, a2[j]));
+            x = y;
+        }
+        return x;
+    };
+
+    const auto input = [&] (int i) { return _mm_unpacklo_ps (_mm_set_ss (data[0][i]), _mm_set_ss (data[1][i])); };
+    const auto lowLanes = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
+    const auto highLanes = _mm_castsi128_ps (_mm_set_epi32 (-1, -1, 0, 0));
+    __m128 firstHalfOut[pipelineLag] {};
+    __m128 saved1[maxPairs], saved2[maxPairs];
+
+    // One step in which the half (or halves) in `idle` has no sample: its
+    // lanes of the state are put back afterwards.
+    const auto partialStep = [&] (__m128 x, __m128 idle) noexcept
+    {
+        std::copy (s1, s1 + numPairs, saved1);
+        std::copy (s2, s2 + numPairs, saved2);
+        const auto y = step (x);
+
+        for (int j = 0; j < numPairs; ++j)
+        {
+            s1[j] = _mm_or_ps (_mm_and_ps (idle, saved1[j]), _mm_andnot_ps (idle, s1[j]));
+            s2[j] = _mm_or_ps (_mm_and_ps (idle, saved2[j]), _mm_andnot_ps (idle, s2[j]));
+        }
+
+        return y;
+    };
+
+    const auto total = numSamples + pipelineLag;
+
+    for (int n = 0; n < total; ++n)
+    {
+        auto& slot = firstHalfOut[n % pipelineLag];
+        const auto hasInput = n < numSamples;
+        const auto hasOutput = n >= pipelineLag;
+        const auto x = _mm_movelh_ps (hasInput ? input (n) : _mm_setzero_ps(), slot);
+
+        if (hasInput && hasOutput)
+            slot = step (x);
+        else
+            slot = partialStep (x, _mm_or_ps (hasInput ? _mm_setzero_ps() : lowLanes, hasOutput ? _mm_setzero_ps() : highLanes));
+
+        if (hasOutput)
+        {
+            data[0][n - pipelineLag] = _mm_cvtss_f32 (_mm_shuffle_ps (slot, slot, 2));
+            data[1][n - pipelineLag] = _mm_cvtss_f32 (_mm_shuffle_ps (slot, slot, 3));
+        }
+    }
+
+    for (int j = 0; j < numPairs; ++j)
+    {
+        alignas (16) float v1[4], v2[4];
+        _mm_store_ps (v1, s1[j]);
+        _mm_store_ps (v2, s2[j]);
+
+        for (auto& v : v1) snapState (v);
+        for (auto& v : v2) snapState (v);
+
+        sets[j]->states[l] = { v1[0], v2[0] };
+        sets[j]->states[r] = { v1[1], v2[1] };
+
+        if (numPairs + j < numSets)
+        {
+            sets[numPairs + j]->states[l] = { v1[2], v2[2] };
+            sets[numPairs + j]->states[r] = { v1[3], v2[3] };
+        }
+    }
+}
+#endif
+
 void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
                                   juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
@@ -152,7 +270,12 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
         switch (lanes)
         {
             case 1:  processLanes<1> (sets, numSets, first, data, numSamples); break;
-            case 2:  processLanes<2> (sets, numSets, first, data, numSamples); break;
+            case 2:
+                if (numSets > 1)
+                    processStereoPipelined (sets, numSets, first, data, numSamples);
+                else
+                    processLanes<2> (sets, numSets, first, data, numSamples);
+                break;
             case 3:  processLanes<3> (sets, numSets, first, data, numSamples); break;
             default: processLanes<4> (sets, numSets, first, data, numSamples); break;
         }

@@ -60,6 +60,8 @@ private:
     template <int lanes>
     static void processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
                               float* const* data, int numSamples) noexcept;
+    static void processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
+                                        float* const* data, int numSamples) noexcept;
 
     Coefficients c;
     std::vector<std::array<float, 2>> states; // s1, s2 of each channel
