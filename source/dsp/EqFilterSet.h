@@ -46,6 +46,30 @@ public:
         return y;
     }
 
+    // One channel's filter as plain values, for sample-by-sample loops that
+    // keep it in registers; the same arithmetic as processSample().
+    struct Section
+    {
+        float b0, b1, b2, a1, a2, s1, s2;
+
+        float process (float x) noexcept
+        {
+            const auto y = (b0 * x) + s1;
+            s1 = (b1 * x) - (a1 * y) + s2;
+            s2 = (b2 * x) - (a2 * y);
+            return y;
+        }
+    };
+
+    Section getSection (int channel) const noexcept
+    {
+        const auto& s = states[(size_t) channel];
+        return { c.b0, c.b1, c.b2, c.a1, c.a2, s[0], s[1] };
+    }
+
+    // Takes back the state a Section ran on.
+    void setState (int channel, const Section& section) noexcept { states[(size_t) channel] = { section.s1, section.s2 }; }
+
     // Flushes tiny state values after sample-by-sample use.
     void snapToZero() noexcept;
 

@@ -535,28 +535,41 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     poweredFrom.fill (-1.0f);
     powered.fill (0.0f);
 
+    // Detectors and envelopes in locals for the sample loop.
+    std::array<EqFilterSet::Section, numColourMacros> detectors;
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        detectors[m] = colourDetectors[m].getSection (0);
+
+    auto envelopes = colourEnvelopes;
+    auto wide = widebandEnvelope;
+
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
         const auto length = juce::jmin (detectionChunk, numSamples - start);
         const auto padded = (length + 3) & ~3;
         alignas (16) float wideband[detectionChunk];
-        alignas (16) float envelopes[numColourMacros][detectionChunk];
+        alignas (16) float amounts[numColourMacros][detectionChunk];
+        alignas (16) float envelopeRuns[numColourMacros][detectionChunk];
         alignas (16) float amountPowers[numColourMacros][detectionChunk];
         alignas (16) float targets[numColourMacros][detectionChunk];
+
+        for (size_t m = 0; m < colourMacros.size(); ++m)
+            for (int i = 0; i < length; ++i)
+                amounts[m][i] = colourAmounts[m].getNextValue();
 
         // Envelopes, sample by sample. A macro that is off or not heard gets
         // an amount power of 0, which makes its boost 0 dB below.
         for (int i = 0; i < length; ++i)
         {
             const auto x = detectorInput[start + i];
-            updateEnvelope (widebandEnvelope, x, attack, release);
-            wideband[i] = widebandEnvelope;
-            const auto loud = widebandEnvelope >= loudMeanSquare;
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
 
             for (size_t m = 0; m < colourMacros.size(); ++m)
             {
-                const auto amount = colourAmounts[m].getNextValue();
-                auto& envelope = colourEnvelopes[m];
+                const auto amount = amounts[m][i];
+                auto& envelope = envelopes[m];
 
                 if (amount <= amountThreshold || ! loud)
                 {
@@ -565,7 +578,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
                 }
                 else
                 {
-                    updateEnvelope (envelope, colourDetectors[m].processSample (0, x), attack, release);
+                    updateEnvelope (envelope, detectors[m].process (x), attack, release);
 
                     if (amount != poweredFrom[m])
                     {
@@ -576,7 +589,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
                     amountPowers[m][i] = powered[m];
                 }
 
-                envelopes[m][i] = envelope;
+                envelopeRuns[m][i] = envelope;
             }
         }
 
@@ -584,10 +597,10 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         {
             wideband[i] = 1.0f;
             for (size_t m = 0; m < colourMacros.size(); ++m)
-                envelopes[m][i] = 1.0f, amountPowers[m][i] = 0.0f;
+                envelopeRuns[m][i] = 1.0f, amountPowers[m][i] = 0.0f;
         }
 
-        computeColourTargets (wideband, envelopes, amountPowers, targets, padded);
+        computeColourTargets (wideband, envelopeRuns, amountPowers, targets, padded);
 
         // Each macro's gain glides towards its target.
         for (size_t m = 0; m < colourMacros.size(); ++m)
@@ -599,8 +612,14 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         }
     }
 
-    for (auto& detector : colourDetectors)
-        detector.snapToZero();
+    widebandEnvelope = wide;
+    colourEnvelopes = envelopes;
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+    {
+        colourDetectors[m].setState (0, detectors[m]);
+        colourDetectors[m].snapToZero();
+    }
 
     std::array<float, numColourMacros> boosts {};
     std::array<EqFilterSet*, numColourMacros> boostFilters;
@@ -670,6 +689,10 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto glide = coefficient (sampleRate, 0.025);
     const auto* detectorInput = buffer.getReadPointer (0);
 
+    // Detectors and envelopes in locals for the sample loop.
+    auto mud = mudDetector.getSection (0), box = boxDetector.getSection (0);
+    auto mudLevel = mudEnvelope, boxLevel = boxEnvelope, wide = widebandEnvelope;
+
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
         const auto length = juce::jmin (detectionChunk, numSamples - start);
@@ -681,7 +704,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
         // One cut's detector and envelope. A cut that is off or not heard gets
         // an amount root of 0, which makes its cut 0 dB below.
-        const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet& detector,
+        const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet::Section& detector,
                                  float& envelope, float* envelopeOut, float* rootOut)
         {
             if (amount <= amountThreshold)
@@ -691,7 +714,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
             }
             else
             {
-                updateEnvelope (envelope, detector.processSample (0, x), attack, release);
+                updateEnvelope (envelope, detector.process (x), attack, release);
                 rootOut[i] = loud ? std::sqrt (amount) : 0.0f;
             }
 
@@ -703,12 +726,12 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
             const auto x = detectorInput[start + i];
             const auto am = mudAmount.getNextValue();
             const auto ab = boxAmount.getNextValue();
-            updateEnvelope (widebandEnvelope, x, attack, release);
-            wideband[i] = widebandEnvelope;
-            const auto loud = widebandEnvelope >= loudMeanSquare;
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
 
-            detect (i, x, am, loud, mudDetector, mudEnvelope, envelopes[0], amountRoots[0]);
-            detect (i, x, ab, loud, boxDetector, boxEnvelope, envelopes[1], amountRoots[1]);
+            detect (i, x, am, loud, mud, mudLevel, envelopes[0], amountRoots[0]);
+            detect (i, x, ab, loud, box, boxLevel, envelopes[1], amountRoots[1]);
         }
 
         for (int i = length; i < padded; ++i)
@@ -730,6 +753,11 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         }
     }
 
+    widebandEnvelope = wide;
+    mudEnvelope = mudLevel;
+    boxEnvelope = boxLevel;
+    mudDetector.setState (0, mud);
+    boxDetector.setState (0, box);
     mudDetector.snapToZero();
     boxDetector.snapToZero();
 
