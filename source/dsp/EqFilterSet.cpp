@@ -138,12 +138,13 @@ void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int first
 // same as processLanes<2>; only half as many vector operations are needed. A
 // half one section short is padded with an identity section (b0 = 1, the
 // rest 0), which passes its input through unchanged.
+template <int numPairs>
 void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
                                           float* const* data, int numSamples) noexcept
 {
-    constexpr int maxPairs = maxCascade / 2;
+    // A fixed number of pairs lets the compiler keep the states in registers.
+    constexpr int maxPairs = numPairs;
     constexpr int pipelineLag = 4; // samples between the two halves
-    const auto numPairs = (numSets + 1) / 2;
     __m128 b0[maxPairs], b1[maxPairs], b2[maxPairs], a1[maxPairs], a2[maxPairs];
     __m128 s1[maxPairs], s2[maxPairs];
     const auto l = (size_t) firstChannel, r = l + 1;
@@ -271,10 +272,17 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
         {
             case 1:  processLanes<1> (sets, numSets, first, data, numSamples); break;
             case 2:
-                if (numSets > 1)
-                    processStereoPipelined (sets, numSets, first, data, numSamples);
-                else
-                    processLanes<2> (sets, numSets, first, data, numSamples);
+                switch ((numSets + 1) / 2)
+                {
+                    case 1:  processLanes<2> (sets, numSets, first, data, numSamples); break;
+                    case 2:  processStereoPipelined<2> (sets, numSets, first, data, numSamples); break;
+                    case 3:  processStereoPipelined<3> (sets, numSets, first, data, numSamples); break;
+                    case 4:  processStereoPipelined<4> (sets, numSets, first, data, numSamples); break;
+                    case 5:  processStereoPipelined<5> (sets, numSets, first, data, numSamples); break;
+                    case 6:  processStereoPipelined<6> (sets, numSets, first, data, numSamples); break;
+                    case 7:  processStereoPipelined<7> (sets, numSets, first, data, numSamples); break;
+                    default: processStereoPipelined<8> (sets, numSets, first, data, numSamples); break;
+                }
                 break;
             case 3:  processLanes<3> (sets, numSets, first, data, numSamples); break;
             default: processLanes<4> (sets, numSets, first, data, numSamples); break;

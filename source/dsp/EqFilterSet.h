@@ -84,6 +84,7 @@ private:
     template <int lanes>
     static void processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
                               float* const* data, int numSamples) noexcept;
+    template <int numPairs>
     static void processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
                                         float* const* data, int numSamples) noexcept;
 
