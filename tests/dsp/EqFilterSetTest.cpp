@@ -27,52 +27,71 @@ juce::AudioBuffer<float> testSignal (int channels, int samples)
 } // namespace
 
 // The cascade gives the samples of juce's IIR filters run one after another,
-// for every channel count (SIMD lanes and leftovers) and odd block sizes.
+// for every channel count (SIMD lanes and leftovers), odd block sizes and
+// cascade lengths (the stereo pass pairs sections and pads an odd count).
 TEST (EqFilterSet, CascadeMatchesJuceFiltersExactly)
 {
     constexpr double rate = 48000.0;
-    const std::array<Array, 4> designs { makePeak (rate, 300.0f, 1.2f, 2.0f), makeHighShelf (rate, 9000.0f, 0.7f, 0.5f),
-                                         makeBand (lowCut, 80.0f, 0.8f, 0.0f, rate), makeBandPass (rate, 1200.0f, 0.9f) };
+    constexpr int maxSets = 16;
+    std::vector<Array> designs;
 
-    for (const auto channels : { 1, 2, 3, 4, 5 })
+    for (int k = 0; k < maxSets; ++k)
     {
-        for (const auto block : { 1, 7, 512 })
+        const auto hz = 60.0f * std::exp2 ((float) k * 0.55f);
+        switch (k % 4)
         {
-            std::array<EqFilterSet, 4> sets;
-            std::vector<std::array<juce::dsp::IIR::Filter<float>, 4>> reference ((size_t) channels);
+            case 0:  designs.push_back (makePeak (rate, hz, 1.2f, 2.0f)); break;
+            case 1:  designs.push_back (makeHighShelf (rate, hz, 0.7f, 0.5f)); break;
+            case 2:  designs.push_back (makeBand (lowCut, hz, 0.8f, 0.0f, rate)); break;
+            default: designs.push_back (makeBandPass (rate, hz, 0.9f)); break;
+        }
+    }
 
-            for (size_t k = 0; k < designs.size(); ++k)
+    for (const auto numSets : { 1, 2, 3, 4, 11, 16 })
+    {
+        for (const auto channels : { 1, 2, 3, 4, 5 })
+        {
+            for (const auto block : { 1, 3, 7, 512 })
             {
-                sets[k].prepare (channels, designs[k]);
-                for (auto& filters : reference)
+                std::array<EqFilterSet, maxSets> sets;
+                std::vector<std::array<juce::dsp::IIR::Filter<float>, maxSets>> reference ((size_t) channels);
+                std::array<EqFilterSet*, maxSets> chain;
+
+                for (size_t k = 0; k < (size_t) numSets; ++k)
                 {
-                    *filters[k].coefficients = designs[k];
-                    filters[k].reset();
+                    sets[k].prepare (channels, designs[k]);
+                    chain[k] = &sets[k];
+
+                    for (auto& filters : reference)
+                    {
+                        *filters[k].coefficients = designs[k];
+                        filters[k].reset();
+                    }
                 }
-            }
 
-            auto ours = testSignal (channels, 4096);
-            auto theirs = ours;
-            EqFilterSet* chain[] { &sets[0], &sets[1], &sets[2], &sets[3] };
+                auto ours = testSignal (channels, 2048);
+                auto theirs = ours;
 
-            for (int start = 0; start + block <= ours.getNumSamples(); start += block)
-            {
-                juce::AudioBuffer<float> view (ours.getArrayOfWritePointers(), channels, start, block);
-                EqFilterSet::processCascade (chain, 4, view, block);
+                for (int start = 0; start + block <= ours.getNumSamples(); start += block)
+                {
+                    juce::AudioBuffer<float> view (ours.getArrayOfWritePointers(), channels, start, block);
+                    EqFilterSet::processCascade (chain.data(), numSets, view, block);
+
+                    for (int ch = 0; ch < channels; ++ch)
+                    {
+                        float* data[] { theirs.getWritePointer (ch, start) };
+                        juce::dsp::AudioBlock<float> audio (data, 1, (size_t) block);
+                        for (size_t k = 0; k < (size_t) numSets; ++k)
+                            reference[(size_t) ch][k].process (juce::dsp::ProcessContextReplacing<float> (audio));
+                    }
+                }
 
                 for (int ch = 0; ch < channels; ++ch)
-                {
-                    float* data[] { theirs.getWritePointer (ch, start) };
-                    juce::dsp::AudioBlock<float> audio (data, 1, (size_t) block);
-                    for (auto& filter : reference[(size_t) ch])
-                        filter.process (juce::dsp::ProcessContextReplacing<float> (audio));
-                }
+                    for (int i = 0; i < ours.getNumSamples(); ++i)
+                        ASSERT_EQ (ours.getSample (ch, i), theirs.getSample (ch, i))
+                            << numSets << " sets, " << channels << " channels, block " << block << ", channel " << ch
+                            << ", sample " << i;
             }
-
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < ours.getNumSamples(); ++i)
-                    ASSERT_EQ (ours.getSample (ch, i), theirs.getSample (ch, i))
-                        << "channels " << channels << ", block " << block << ", channel " << ch << ", sample " << i;
         }
     }
 }
