@@ -68,12 +68,12 @@ void updateEnvelope (float& envelope, float y, float attack, float release) noex
     return 0.0f;
 }
 
+#if KD_EQ_DETECTOR_SSE2
 bool allZero (const float* values, int count) noexcept
 {
     return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
 }
 
-#if KD_EQ_DETECTOR_SSE2
 // meanSquareDecibels() of count (a multiple of 4) aligned values.
 void computeLevels (const float* meanSquares, float* levels, int count) noexcept
 {
@@ -445,9 +445,9 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
                                      const float (*amountPowers)[detectionChunk],
                                      float (*targets)[detectionChunk], int count) noexcept
 {
-    // need = (centre - h) / width for Warmth, Honey and Bite; (0.5 - h) / 8 for Silk.
+    // need = (centre - h) / width; Silk's is computed as (0.5 - h) x 0.125.
     static constexpr float needCentres[] { 5.0f, 3.5f, 2.5f, 0.5f };
-    static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 0.0f };
+    static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 8.0f };
 
    #if KD_EQ_DETECTOR_SSE2
     using namespace EqDetectorMath;
