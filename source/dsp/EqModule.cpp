@@ -602,14 +602,15 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
 
         computeColourTargets (wideband, envelopeRuns, amountPowers, targets, padded);
 
-        // Each macro's gain glides towards its target.
-        for (size_t m = 0; m < colourMacros.size(); ++m)
-        {
-            auto gain = colourGains[m];
-            for (int i = 0; i < length; ++i)
-                gain = (1.0f - glide) * targets[m][i] + glide * gain;
-            colourGains[m] = gain;
-        }
+        // Each macro's gain glides towards its target; the four one-pole
+        // recursions side by side, so they overlap instead of queueing.
+        auto gains = colourGains;
+
+        for (int i = 0; i < length; ++i)
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+                gains[m] = (1.0f - glide) * targets[m][i] + glide * gains[m];
+
+        colourGains = gains;
     }
 
     widebandEnvelope = wide;
@@ -743,14 +744,17 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
         computeCleanupTargets (wideband, envelopes, amountRoots, targets, padded);
 
-        // Each cut's gain glides towards its target.
-        for (auto [c, gain] : { std::pair<int, float*> { 0, &mudGain }, { 1, &boxGain } })
+        // Each cut's gain glides towards its target, both recursions side by side.
+        auto mudG = mudGain, boxG = boxGain;
+
+        for (int i = 0; i < length; ++i)
         {
-            auto g = *gain;
-            for (int i = 0; i < length; ++i)
-                g = (1.0f - glide) * targets[c][i] + glide * g;
-            *gain = g;
+            mudG = (1.0f - glide) * targets[0][i] + glide * mudG;
+            boxG = (1.0f - glide) * targets[1][i] + glide * boxG;
         }
+
+        mudGain = mudG;
+        boxGain = boxG;
     }
 
     widebandEnvelope = wide;
