@@ -3,13 +3,16 @@
 #include "dsp/EqBandCoefficients.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <vector>
 
-// One biquad per channel, all sharing the same design. prepare() sizes the set;
-// after that setCoefficients() rewrites the coefficients in place, so a
-// redesign on the audio thread never allocates.
+// One biquad per channel, all sharing the same design, in transposed direct
+// form II with the arithmetic of juce::dsp::IIR::Filter (same normalisation,
+// same order of operations, same flush of tiny state after a block), so it
+// gives the same samples. prepare() sizes the set; after that
+// setCoefficients() rewrites the coefficients in place, so a redesign on the
+// audio thread never allocates.
 class EqFilterSet
 {
 public:
@@ -27,16 +30,66 @@ public:
     // Runs the first min(buffer channels, filters) channels through their filters.
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    // Runs the buffer through several sets in series, in one pass over the
+    // samples with every channel of a sample in one SIMD register. The result
+    // equals calling process() on each set in turn.
+    static void processCascade (EqFilterSet* const* sets, int numSets,
+                                juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     // One sample through the filter of the given channel (detectors use channel 0).
-    float processSample (int channel, float x) noexcept { return filters[(size_t) channel].processSample (x); }
+    float processSample (int channel, float x) noexcept
+    {
+        auto& s = states[(size_t) channel];
+        const auto y = (c.b0 * x) + s[0];
+        s[0] = (c.b1 * x) - (c.a1 * y) + s[1];
+        s[1] = (c.b2 * x) - (c.a2 * y);
+        return y;
+    }
+
+    // One channel's filter as plain values, for sample-by-sample loops that
+    // keep it in registers; the same arithmetic as processSample().
+    struct Section
+    {
+        float b0, b1, b2, a1, a2, s1, s2;
+
+        float process (float x) noexcept
+        {
+            const auto y = (b0 * x) + s1;
+            s1 = (b1 * x) - (a1 * y) + s2;
+            s2 = (b2 * x) - (a2 * y);
+            return y;
+        }
+    };
+
+    Section getSection (int channel) const noexcept
+    {
+        const auto& s = states[(size_t) channel];
+        return { c.b0, c.b1, c.b2, c.a1, c.a2, s[0], s[1] };
+    }
+
+    // Takes back the state a Section ran on.
+    void setState (int channel, const Section& section) noexcept { states[(size_t) channel] = { section.s1, section.s2 }; }
 
     // Flushes tiny state values after sample-by-sample use.
     void snapToZero() noexcept;
 
-    int getNumChannels() const noexcept { return (int) filters.size(); }
+    int getNumChannels() const noexcept { return (int) states.size(); }
 
 private:
-    std::vector<juce::dsp::IIR::Filter<float>> filters;
+    struct Coefficients
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    template <int lanes>
+    static void processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
+                              float* const* data, int numSamples) noexcept;
+    template <int numPairs>
+    static void processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
+                                        float* const* data, int numSamples) noexcept;
+
+    Coefficients c;
+    std::vector<std::array<float, 2>> states; // s1, s2 of each channel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqFilterSet)
 };

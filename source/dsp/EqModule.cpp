@@ -1,6 +1,8 @@
 #include "dsp/EqModule.h"
+#include "dsp/EqDetectorMath.h"
 #include "dsp/FastTanh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -40,16 +42,7 @@ float decibels (float y) noexcept
     return y > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (y)) : levelFloorDb;
 }
 
-// dB of the square root of a mean square.
-float meanSquareDecibels (float e) noexcept
-{
-    return e > 0.0f ? juce::jmax (levelFloorDb, 10.0f * std::log10 (e)) : levelFloorDb;
-}
-
-float decibelsToGain (float db) noexcept
-{
-    return std::exp (db * 0.11512925f); // ln(10) / 20
-}
+using EqDetectorMath::decibelsToGain;
 
 float coefficient (double sampleRate, double seconds) noexcept
 {
@@ -64,7 +57,7 @@ void updateEnvelope (float& envelope, float y, float attack, float release) noex
 }
 
 // Soft knee 6 dB wide around 0.
-float knee (float v) noexcept
+[[maybe_unused]] float knee (float v) noexcept
 {
     if (v > 3.0f)
         return v;
@@ -74,6 +67,20 @@ float knee (float v) noexcept
 
     return 0.0f;
 }
+
+#if KD_EQ_DETECTOR_SSE2
+bool allZero (const float* values, int count) noexcept
+{
+    return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
+}
+
+// meanSquareDecibels() of count (a multiple of 4) aligned values.
+void computeLevels (const float* meanSquares, float* levels, int count) noexcept
+{
+    for (int i = 0; i < count; i += 4)
+        _mm_store_ps (levels + i, EqDetectorMath::meanSquareDecibels (_mm_load_ps (meanSquares + i)));
+}
+#endif
 
 void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
 {
@@ -140,6 +147,7 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
     mudCutEngaged = boxCutEngaged = false;
 
     mudEnvelope = boxEnvelope = widebandEnvelope = 0.0f;
+    loudMeanSquare = EqDetectorMath::firstMeanSquareAbove (quietLevelDb);
     colourEnvelopes.fill (0.0f);
     mudGain = boxGain = 1.0f;
     colourGains.fill (1.0f);
@@ -364,8 +372,7 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
         updateCleanupCentres();
     }
 
-    processToneBands (buffer, n);
-    processParametricBands (buffer, n);
+    processBands (buffer, n);
     processColour (buffer, n);
 
     if (! cleanupMode)
@@ -392,24 +399,10 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
     processCleanup (buffer, n);
 }
 
-void EqModule::processToneBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void EqModule::processBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // A band runs only while its gain is away from 0 dB, so a Low/High Cut
-    // tone band filters only while its gain is above 0.1 dB in size.
-    if (std::abs (bodyGainDb.getCurrentValue()) > bandRunThresholdDb)
-        bodyFilters.process (buffer, numSamples);
-
-    if (std::abs (clarityGainDb.getCurrentValue()) > bandRunThresholdDb)
-        clarityFilters.process (buffer, numSamples);
-
-    if (std::abs (airGainDb.getCurrentValue()) > bandRunThresholdDb)
-        airFilters.process (buffer, numSamples);
-}
-
-void EqModule::processParametricBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    // The gains advance first and the filters are designed from the values
-    // reached, so the last step of a fade lands exactly on its target.
+    // The parametric gains advance first and the filters are designed from
+    // the values reached, so the last step of a fade lands exactly on its target.
     auto moving = bandsChanged;
 
     for (auto& gain : bandGainDb)
@@ -424,9 +417,90 @@ void EqModule::processParametricBands (juce::AudioBuffer<float>& buffer, int num
         bandsChanged = false;
     }
 
+    std::array<EqFilterSet*, 3 + numBands> running;
+    auto count = 0;
+
+    // A tone band runs only while its gain is away from 0 dB, so a Low/High
+    // Cut tone band filters only while its gain is above 0.1 dB in size.
+    if (std::abs (bodyGainDb.getCurrentValue()) > bandRunThresholdDb)
+        running[(size_t) count++] = &bodyFilters;
+
+    if (std::abs (clarityGainDb.getCurrentValue()) > bandRunThresholdDb)
+        running[(size_t) count++] = &clarityFilters;
+
+    if (std::abs (airGainDb.getCurrentValue()) > bandRunThresholdDb)
+        running[(size_t) count++] = &airFilters;
+
     for (size_t i = 0; i < bands.size(); ++i)
         if (bands[i].on || std::abs (bandGainDb[i].getCurrentValue()) >= bandRunThresholdDb)
-            bandFilters[i].process (buffer, numSamples);
+            running[(size_t) count++] = &bandFilters[i];
+
+    // Every running band in series, in one pass over the block.
+    EqFilterSet::processCascade (running.data(), count, buffer, numSamples);
+}
+
+// The band's level relative to the whole signal decides how much it lacks:
+// the gain each macro heads for, per sample, from the detector envelopes.
+void EqModule::computeColourTargets (const float* wideband, const float (*envelopes)[detectionChunk],
+                                     const float (*amountPowers)[detectionChunk],
+                                     float (*targets)[detectionChunk], int count) noexcept
+{
+    // need = (centre - h) / width; Silk's is computed as (0.5 - h) x 0.125.
+    static constexpr float needCentres[] { 5.0f, 3.5f, 2.5f, 0.5f };
+    static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 8.0f };
+
+   #if KD_EQ_DETECTOR_SSE2
+    using namespace EqDetectorMath;
+
+    // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
+    // a gain of exactly 1, as the scalar form below does by skipping; a macro
+    // off for the whole run is filled with 1 at once.
+    alignas (16) float levels[detectionChunk];
+    computeLevels (wideband, levels, count);
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+    {
+        if (allZero (amountPowers[m], count))
+        {
+            std::fill (targets[m], targets[m] + count, 1.0f);
+            continue;
+        }
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const auto h = _mm_sub_ps (meanSquareDecibels (_mm_load_ps (envelopes[m] + i)), _mm_load_ps (levels + i));
+            const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
+            const auto need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
+                                                : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
+            const auto presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+            auto boostDb = _mm_mul_ps (_mm_mul_ps (need, _mm_set1_ps (colourMacros[m].weightDb)), _mm_set1_ps (1.75f));
+            boostDb = _mm_mul_ps (_mm_mul_ps (boostDb, _mm_load_ps (amountPowers[m] + i)), presence);
+            _mm_store_ps (targets[m] + i, decibelsToGain (boostDb));
+        }
+    }
+   #else
+    for (int i = 0; i < count; ++i)
+    {
+        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
+
+        for (size_t m = 0; m < colourMacros.size(); ++m)
+        {
+            // A macro that is off or not heard boosts by 0 dB: a gain of exactly 1.
+            if (amountPowers[m][i] == 0.0f)
+            {
+                targets[m][i] = 1.0f;
+                continue;
+            }
+
+            const auto h = EqDetectorMath::meanSquareDecibels (envelopes[m][i]) - level;
+            const auto lack = needCentres[m] - h;
+            const auto need = juce::jlimit (0.0f, 1.0f, m == 3 ? lack * 0.125f : lack / needWidths[m]);
+            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
+            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * amountPowers[m][i] * presence;
+            targets[m][i] = boostDb != 0.0f ? decibelsToGain (boostDb) : 1.0f;
+        }
+    }
+   #endif
 }
 
 void EqModule::clearColourDisplay() noexcept
@@ -456,51 +530,100 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     const auto glide = coefficient (sampleRate, 0.140);
     const auto* detectorInput = buffer.getReadPointer (0);
 
-    for (int i = 0; i < numSamples; ++i)
+    // amount^0.48 changes only while an amount glides: kept from sample to sample.
+    std::array<float, numColourMacros> poweredFrom, powered;
+    poweredFrom.fill (-1.0f);
+    powered.fill (0.0f);
+
+    // Detectors and envelopes in locals for the sample loop.
+    std::array<EqFilterSet::Section, numColourMacros> detectors;
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        detectors[m] = colourDetectors[m].getSection (0);
+
+    auto envelopes = colourEnvelopes;
+    auto wide = widebandEnvelope;
+
+    for (int start = 0; start < numSamples; start += detectionChunk)
     {
-        const auto x = detectorInput[i];
-        updateEnvelope (widebandEnvelope, x, attack, release);
-        const auto level = meanSquareDecibels (widebandEnvelope);
-        const auto loud = level > quietLevelDb;
+        const auto length = juce::jmin (detectionChunk, numSamples - start);
+        const auto padded = (length + 3) & ~3;
+        alignas (16) float wideband[detectionChunk];
+        alignas (16) float amounts[numColourMacros][detectionChunk];
+        alignas (16) float envelopeRuns[numColourMacros][detectionChunk];
+        alignas (16) float amountPowers[numColourMacros][detectionChunk];
+        alignas (16) float targets[numColourMacros][detectionChunk];
 
         for (size_t m = 0; m < colourMacros.size(); ++m)
+            for (int i = 0; i < length; ++i)
+                amounts[m][i] = colourAmounts[m].getNextValue();
+
+        // Envelopes, sample by sample. A macro that is off or not heard gets
+        // an amount power of 0, which makes its boost 0 dB below.
+        for (int i = 0; i < length; ++i)
         {
-            const auto amount = colourAmounts[m].getNextValue();
-            auto& envelope = colourEnvelopes[m];
-            auto& gain = colourGains[m];
+            const auto x = detectorInput[start + i];
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
 
-            if (amount <= amountThreshold || ! loud)
+            for (size_t m = 0; m < colourMacros.size(); ++m)
             {
-                envelope *= release;
-                gain = glide * gain + (1.0f - glide);
-                continue;
+                const auto amount = amounts[m][i];
+                auto& envelope = envelopes[m];
+
+                if (amount <= amountThreshold || ! loud)
+                {
+                    envelope *= release;
+                    amountPowers[m][i] = 0.0f;
+                }
+                else
+                {
+                    updateEnvelope (envelope, detectors[m].process (x), attack, release);
+
+                    if (amount != poweredFrom[m])
+                    {
+                        poweredFrom[m] = amount;
+                        powered[m] = std::pow (amount, 0.48f);
+                    }
+
+                    amountPowers[m][i] = powered[m];
+                }
+
+                envelopeRuns[m][i] = envelope;
             }
-
-            updateEnvelope (envelope, colourDetectors[m].processSample (0, x), attack, release);
-
-            // The band's level relative to the whole signal decides how much it lacks.
-            const auto h = meanSquareDecibels (envelope) - level;
-            float need;
-
-            switch (m)
-            {
-                case 0:  need = (5.0f - h) / 7.0f; break;
-                case 1:  need = (3.5f - h) / 6.0f; break;
-                case 2:  need = (2.5f - h) / 7.0f; break;
-                default: need = (0.5f - h) * 0.125f; break;
-            }
-
-            need = juce::jlimit (0.0f, 1.0f, need);
-            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
-            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * std::pow (amount, 0.48f) * presence;
-            gain = (1.0f - glide) * decibelsToGain (boostDb) + glide * gain;
         }
+
+        for (int i = length; i < padded; ++i)
+        {
+            wideband[i] = 1.0f;
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+                envelopeRuns[m][i] = 1.0f, amountPowers[m][i] = 0.0f;
+        }
+
+        computeColourTargets (wideband, envelopeRuns, amountPowers, targets, padded);
+
+        // Each macro's gain glides towards its target; the four one-pole
+        // recursions side by side, so they overlap instead of queueing.
+        auto gains = colourGains;
+
+        for (int i = 0; i < length; ++i)
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+                gains[m] = (1.0f - glide) * targets[m][i] + glide * gains[m];
+
+        colourGains = gains;
     }
 
-    for (auto& detector : colourDetectors)
-        detector.snapToZero();
+    widebandEnvelope = wide;
+    colourEnvelopes = envelopes;
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+    {
+        colourDetectors[m].setState (0, detectors[m]);
+        colourDetectors[m].snapToZero();
+    }
 
     std::array<float, numColourMacros> boosts {};
+    std::array<EqFilterSet*, numColourMacros> boostFilters;
     auto maxBoost = 0.0f;
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
@@ -518,8 +641,10 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         else
             colourFilters[m].setCoefficients (makePeak (sampleRate, macro.centreHz, macro.q, factor));
 
-        colourFilters[m].process (buffer, numSamples);
+        boostFilters[m] = &colourFilters[m];
     }
+
+    EqFilterSet::processCascade (boostFilters.data(), numColourMacros, buffer, numSamples);
 
     if (colourCharacter == 1)
     {
@@ -565,50 +690,85 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto glide = coefficient (sampleRate, 0.025);
     const auto* detectorInput = buffer.getReadPointer (0);
 
-    // One dynamic cut: detector, envelope and smoothed gain. The cut deepens
-    // with the band's level relative to the whole signal (J) and with its
-    // absolute level (Z), and never exceeds 8.75 x sqrt(amount) + 0.25 dB.
-    const auto cutStep = [&] (float x, float amount, float level, float relativeOffset,
-                              EqFilterSet& detector, float& envelope, float& gain)
+    // Detectors and envelopes in locals for the sample loop.
+    auto mud = mudDetector.getSection (0), box = boxDetector.getSection (0);
+    auto mudLevel = mudEnvelope, boxLevel = boxEnvelope, wide = widebandEnvelope;
+
+    for (int start = 0; start < numSamples; start += detectionChunk)
     {
-        if (amount <= amountThreshold)
+        const auto length = juce::jmin (detectionChunk, numSamples - start);
+        const auto padded = (length + 3) & ~3;
+        alignas (16) float wideband[detectionChunk];
+        alignas (16) float envelopes[2][detectionChunk];
+        alignas (16) float amountRoots[2][detectionChunk];
+        alignas (16) float targets[2][detectionChunk];
+
+        // One cut's detector and envelope. A cut that is off or not heard gets
+        // an amount root of 0, which makes its cut 0 dB below.
+        const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet::Section& detector,
+                                 float& envelope, float* envelopeOut, float* rootOut)
         {
-            envelope *= release;
-            gain = (1.0f - glide) + glide * gain;
-            return;
+            if (amount <= amountThreshold)
+            {
+                envelope *= release;
+                rootOut[i] = 0.0f;
+            }
+            else
+            {
+                updateEnvelope (envelope, detector.process (x), attack, release);
+                rootOut[i] = loud ? std::sqrt (amount) : 0.0f;
+            }
+
+            envelopeOut[i] = envelope;
+        };
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = detectorInput[start + i];
+            const auto am = mudAmount.getNextValue();
+            const auto ab = boxAmount.getNextValue();
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
+
+            detect (i, x, am, loud, mud, mudLevel, envelopes[0], amountRoots[0]);
+            detect (i, x, ab, loud, box, boxLevel, envelopes[1], amountRoots[1]);
         }
 
-        updateEnvelope (envelope, detector.processSample (0, x), attack, release);
-        auto cut = 0.0f;
-
-        if (level > quietLevelDb)
+        for (int i = length; i < padded; ++i)
         {
-            const auto s = std::sqrt (amount);
-            const auto bandLevel = meanSquareDecibels (envelope);
-            const auto j = knee (bandLevel - level + relativeOffset + 7.0f * s);
-            const auto z = knee (bandLevel + 30.0f * s);
-            cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, 0.55f * 0.28f * z));
+            wideband[i] = 1.0f;
+            for (int c = 0; c < 2; ++c)
+                envelopes[c][i] = 1.0f, amountRoots[c][i] = 0.0f;
         }
 
-        gain = (1.0f - glide) * decibelsToGain (-cut) + glide * gain;
-    };
+        computeCleanupTargets (wideband, envelopes, amountRoots, targets, padded);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = detectorInput[i];
-        const auto am = mudAmount.getNextValue();
-        const auto ab = boxAmount.getNextValue();
-        updateEnvelope (widebandEnvelope, x, attack, release);
-        const auto level = meanSquareDecibels (widebandEnvelope);
+        // Each cut's gain glides towards its target, both recursions side by side.
+        auto mudG = mudGain, boxG = boxGain;
 
-        cutStep (x, am, level, 15.0f, mudDetector, mudEnvelope, mudGain);
-        cutStep (x, ab, level, 17.0f, boxDetector, boxEnvelope, boxGain);
+        for (int i = 0; i < length; ++i)
+        {
+            mudG = (1.0f - glide) * targets[0][i] + glide * mudG;
+            boxG = (1.0f - glide) * targets[1][i] + glide * boxG;
+        }
+
+        mudGain = mudG;
+        boxGain = boxG;
     }
 
+    widebandEnvelope = wide;
+    mudEnvelope = mudLevel;
+    boxEnvelope = boxLevel;
+    mudDetector.setState (0, mud);
+    boxDetector.setState (0, box);
     mudDetector.snapToZero();
     boxDetector.snapToZero();
 
     // The cut depth changes once per block, at the value reached at its end.
+    std::array<EqFilterSet*, 2> cuts;
+    auto numCuts = 0;
+
     const auto applyCut = [&] (float gain, float centreHz, EqFilterSet& filters, bool& engaged)
     {
         const auto g = gain > 0.0f ? juce::jmax (-96.0f, 20.0f * std::log10 (gain)) : -96.0f;
@@ -616,7 +776,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         if (g < -bandRunThresholdDb)
         {
             filters.setCoefficients (makePeak (sampleRate, centreHz, cleanupQ, decibelsToGain (g)));
-            filters.process (buffer, numSamples);
+            cuts[(size_t) numCuts++] = &filters;
             engaged = true;
         }
         else if (engaged)
@@ -628,6 +788,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
     applyCut (mudGain, mudHz, mudCutFilters, mudCutEngaged);
     applyCut (boxGain, boxHz, boxCutFilters, boxCutEngaged);
+    EqFilterSet::processCascade (cuts.data(), numCuts, buffer, numSamples);
 
     const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.050));
     const auto displayDb = [] (float gain, float amount)
@@ -640,6 +801,80 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     boxCutDbSmoothed = settle ((1.0f - b) * displayDb (boxGain, boxAmount.getCurrentValue()) + b * boxCutDbSmoothed);
     display.mudCutDb = mudCutDbSmoothed;
     display.boxCutDb = boxCutDbSmoothed;
+}
+
+// The gain each MUD/BOX cut heads for, per sample. The cut deepens with the
+// band's level relative to the whole signal (J) and with its absolute level
+// (Z), and never exceeds 8.75 x sqrt(amount) + 0.25 dB.
+void EqModule::computeCleanupTargets (const float* wideband, const float (*envelopes)[detectionChunk],
+                                      const float (*amountRoots)[detectionChunk],
+                                      float (*targets)[detectionChunk], int count) noexcept
+{
+    static constexpr float relativeOffsets[] { 15.0f, 17.0f }; // MUD, BOX
+    static constexpr float zWeight = 0.55f * 0.28f;
+
+   #if KD_EQ_DETECTOR_SSE2
+    using namespace EqDetectorMath;
+
+    // knee() of four values.
+    const auto kneeOf = [] (__m128 v)
+    {
+        const auto t = _mm_add_ps (v, _mm_set1_ps (3.0f));
+        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_div_ps (_mm_mul_ps (t, t), _mm_set1_ps (12.0f)));
+        return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
+    };
+
+    // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
+    // gain of exactly 1, as the scalar form below does by skipping; a cut off
+    // for the whole run is filled with 1 at once.
+    alignas (16) float levels[detectionChunk];
+    computeLevels (wideband, levels, count);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        if (allZero (amountRoots[c], count))
+        {
+            std::fill (targets[c], targets[c] + count, 1.0f);
+            continue;
+        }
+
+        for (int i = 0; i < count; i += 4)
+        {
+            const auto s = _mm_load_ps (amountRoots[c] + i);
+            const auto level = _mm_load_ps (levels + i);
+            const auto bandLevel = meanSquareDecibels (_mm_load_ps (envelopes[c] + i));
+            const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
+            const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
+            const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
+            const auto most = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (8.75f), s), _mm_set1_ps (0.25f));
+            const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
+            auto cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
+            cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+            _mm_store_ps (targets[c] + i, decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f))));
+        }
+    }
+   #else
+    for (int i = 0; i < count; ++i)
+    {
+        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto s = amountRoots[c][i];
+            auto cut = 0.0f;
+
+            if (s > 0.0f)
+            {
+                const auto bandLevel = EqDetectorMath::meanSquareDecibels (envelopes[c][i]);
+                const auto j = knee (bandLevel - level + relativeOffsets[c] + 7.0f * s);
+                const auto z = knee (bandLevel + 30.0f * s);
+                cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, zWeight * z));
+            }
+
+            targets[c][i] = cut != 0.0f ? decibelsToGain (-cut) : 1.0f;
+        }
+    }
+   #endif
 }
 
 void EqModule::processEqCleanupDelta (juce::AudioBuffer<float>& buffer) noexcept

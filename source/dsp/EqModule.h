@@ -114,10 +114,19 @@ private:
     void updateToneFilters() noexcept;
     void updateBandFilters() noexcept;
     void updateCleanupCentres() noexcept;
-    void processToneBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    void processParametricBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processColour (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processCleanup (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    // Detector envelopes are followed sample by sample and turned into gains
+    // in runs of this many samples, with several samples per SIMD operation.
+    static constexpr int detectionChunk = 64;
+
+    void computeColourTargets (const float* wideband, const float (*envelopes)[detectionChunk],
+                               const float (*amountPowers)[detectionChunk],
+                               float (*targets)[detectionChunk], int count) noexcept;
+    void computeCleanupTargets (const float* wideband, const float (*envelopes)[detectionChunk],
+                                const float (*amountRoots)[detectionChunk],
+                                float (*targets)[detectionChunk], int count) noexcept;
     void clearColourDisplay() noexcept;
     bool toneDesignsChanged() const noexcept;
 
@@ -156,6 +165,7 @@ private:
     bool mudCutEngaged = false, boxCutEngaged = false; // cut filters hold a non-unity design
     EqFilterSet mudDetector, boxDetector;
     float mudEnvelope = 0.0f, boxEnvelope = 0.0f, widebandEnvelope = 0.0f;
+    float loudMeanSquare = 1.0e-6f; // a wideband envelope at or above this is above -58 dB
     juce::SmoothedValue<float> mudAmount, boxAmount;
     float mudHz = 250.0f, boxHz = 500.0f;
     float mudGain = 1.0f, boxGain = 1.0f;
