@@ -1,0 +1,48 @@
+#include "dsp/clean/CleanSvf.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+// The inlined filter must reproduce JUCE's filter sample for sample, for all
+// three responses, so replacing one by the other changes nothing.
+TEST (CleanSvf, MatchesJuceFilterExactly)
+{
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    const struct
+    {
+        Type type;
+        float cutoff, resonance;
+        double rate;
+    } cases[] {
+        { Type::lowpass, 80.0f, 0.70710678f, 48000.0 },
+        { Type::lowpass, 9000.0f, 0.70710678f, 44100.0 },
+        { Type::highpass, 80.0f, 0.70710678f, 96000.0 },
+        { Type::bandpass, 3500.0f, 0.5f, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::dsp::StateVariableTPTFilter<float> reference;
+        reference.setType (c.type);
+        reference.setResonance (c.resonance);
+        reference.setCutoffFrequency (c.cutoff);
+        reference.prepare ({ c.rate, 512, 2 });
+
+        CleanSvf filter;
+        filter.setup (c.rate, c.cutoff, c.resonance, 2);
+
+        juce::Random random (3);
+        for (int i = 0; i < 4000; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = random.nextFloat() * 2.0f - 1.0f;
+                const auto out = filter.tick (ch, x);
+                const float expected = reference.processSample (ch, x);
+                const float actual = c.type == Type::lowpass ? out.low : (c.type == Type::highpass ? out.high : out.band);
+                ASSERT_EQ (expected, actual) << "cutoff " << c.cutoff << " sample " << i;
+            }
+        }
+    }
+}
