@@ -31,15 +31,9 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
     lookaheadSamples = latencySamples = (int) (lookaheadSeconds * sampleRate);
     delayBuffer.setSize (std::max (numChannels, 1), lookaheadSamples + 1);
 
-    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, (juce::uint32) std::max (numChannels, 1) };
-    sidechainHighPass.prepare (filterSpec);
-    sidechainHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    sidechainHighPass.setCutoffFrequency (80.0f);
-    sidechainHighPass.setResonance (1.0f / std::sqrt (2.0f));
-    presenceBandPass.prepare (filterSpec);
-    presenceBandPass.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    presenceBandPass.setCutoffFrequency (3500.0f);
-    presenceBandPass.setResonance (0.5f);
+    const int filterChannels = std::max (numChannels, 1);
+    sidechainHighPass.setup (sampleRate, 80.0f, 1.0f / std::sqrt (2.0f), filterChannels);
+    presenceBandPass.setup (sampleRate, 3500.0f, 0.5f, filterChannels);
 
     rmsCoef = poleFor (sampleRate, 0.03);
     peakAttackCoef = poleFor (sampleRate, 0.0002);
@@ -145,8 +139,8 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
         for (int c = 0; c < channels; ++c)
         {
             const float x = block.getSample (c, i);
-            const float h = sidechainHighPass.processSample (c, x);
-            const float b = presenceBandPass.processSample (c, x);
+            const float h = sidechainHighPass.highPass (c, x);
+            const float b = presenceBandPass.bandPass (c, x);
             sumSquares += h * h;
             peak = std::max (peak, std::abs (h));
             presenceSum += std::abs (b);

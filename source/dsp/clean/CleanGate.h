@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanStageDelta.h"
+#include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -50,8 +51,8 @@ private:
     int lookaheadSamples = 0;
     int latencySamples = 0;
     int writeIndex = 0;
-    juce::dsp::StateVariableTPTFilter<float> sidechainHighPass;
-    juce::dsp::StateVariableTPTFilter<float> presenceBandPass;
+    CleanSvf sidechainHighPass;
+    CleanSvf presenceBandPass;
     float rmsEnvelope = 0.0f;
     float peakEnvelope = 0.0f;
     float presenceEnvelope = 0.0f;

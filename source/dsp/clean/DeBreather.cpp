@@ -54,13 +54,9 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = (int32_t) spec.numChannels;
 
-    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
-    const auto setUp = [&filterSpec] (Filter& filter, float cutoff)
+    const auto setUp = [this] (Filter& filter, float cutoff)
     {
-        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
-        filter.setCutoffFrequency (cutoff);
-        filter.prepare (filterSpec);
+        filter.setup (sampleRate, cutoff, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
     };
 
     for (size_t k = 0; k < bandFilters.size(); ++k)
@@ -299,7 +295,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             float residual = x;
             for (size_t b = 0; b < bandFilters.size(); ++b)
             {
-                const float band = bandFilters[b].processSample (c, residual);
+                const float band = bandFilters[b].lowPass (c, residual);
                 residual -= band;
                 means[b] += std::abs (band);
             }
@@ -460,7 +456,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         for (int c = 0; c < channels; ++c)
         {
             const float y = delayBuffer.getReadPointer (c)[read];
-            const float low = outputSplitFilter.processSample (c, y);
+            const float low = outputSplitFilter.lowPass (c, y);
             const bool unity = broadbandGain == 1.0f && highGain == 1.0f;
             const float out = unity ? y : broadbandGain * (low + highGain * (y - low));
             block.getChannelPointer ((size_t) c)[k] = out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -61,7 +62,7 @@ private:
     static constexpr int numBands = 6;
     static constexpr int minimumSlots = 8;
 
-    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+    using Filter = CleanSvf;
 
     void processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
     void processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept;

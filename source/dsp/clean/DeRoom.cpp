@@ -54,13 +54,7 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     lastTail = -1.0f;
 
     for (size_t k = 0; k < splitFilters.size(); ++k)
-    {
-        auto& filter = splitFilters[k];
-        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
-        filter.setCutoffFrequency (splitFrequenciesHz[k]);
-        filter.prepare (filterSpec);
-    }
+        splitFilters[k].setup (sampleRate, splitFrequenciesHz[k], juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
 
     delayBuffer.setSize (numChannels, latencySamples + 1);
 
@@ -290,9 +284,9 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
         {
             const float x = block.getChannelPointer ((size_t) c)[i];
             auto& b = split[(size_t) c];
-            b[0] = splitFilters[0].processSample (c, x);
-            b[1] = splitFilters[1].processSample (c, x - b[0]);
-            b[2] = splitFilters[2].processSample (c, x - b[0] - b[1]);
+            b[0] = splitFilters[0].lowPass (c, x);
+            b[1] = splitFilters[1].lowPass (c, x - b[0]);
+            b[2] = splitFilters[2].lowPass (c, x - b[0] - b[1]);
             b[3] = x - b[0] - b[1] - b[2];
             for (size_t k = 0; k < (size_t) numBands; ++k)
                 sums[k] += std::abs (b[k]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanSvf.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -65,7 +66,7 @@ private:
     static constexpr int numBands = 4;
     static constexpr int maxSuppressedChannels = 8;
 
-    using SplitFilter = juce::dsp::StateVariableTPTFilter<float>;
+    using SplitFilter = CleanSvf;
     using IirFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     void processFallback (const juce::dsp::AudioBlock<float>& block) noexcept;
