@@ -58,6 +58,7 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
 
     currentThresholdDb = initialThresholdDb;
     lastAttackMs = lastReleaseMs = -1.0f;
+    lastStretch = lastStretchedRelease = -1.0f;
     lastRangeDb = 1.0f;
 
     reset();
@@ -199,7 +200,14 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
         {
             // Closing: a slower release while nearly open, a faster one near the floor.
             const float stretch = 1.35f - 0.65f * juce::jlimit (0.0f, 1.0f, 1.0f - w);
-            r = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+            if (stretch != lastStretch || release != lastStretchedRelease)
+            {
+                // w sits still at the range gain while closed: reuse the pole then.
+                lastStretch = stretch;
+                lastStretchedRelease = release;
+                stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+            }
+            r = stretchedReleaseCoef;
         }
 
         if (w > gainTarget)

@@ -71,6 +71,7 @@ private:
     // Coefficients derived from the smoothed values, rebuilt only when those move.
     float lastAttackMs = -1.0f, lastReleaseMs = -1.0f, lastRangeDb = 1.0f;
     float attackCoef = 0.0f, releaseCoef = 0.0f, rangeGain = 0.0f;
+    float lastStretch = -1.0f, lastStretchedRelease = -1.0f, stretchedReleaseCoef = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanGate)
 };

@@ -272,18 +272,26 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
 
     const float channelScale = 1.0f / (float) channels;
 
+    float timingSensitivity = -1.0f;
+    int silenceNeed = 0, pauseLength = 0, minimumBreath = 0, cooldownLength = 0, holdLength = 0;
+    const auto reentryLength = (int) (0.3 * rate);
+
     for (size_t k = 0; k < n; ++k)
     {
         const float a = amount.getNextValue();
         const float s = sensitivity.getNextValue();
 
-        // Timing of the context tests, all shorter at higher sensitivity.
-        const auto silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
-        const auto pauseLength = (int) ((0.25 + 0.3 * s) * rate);
-        const auto minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
-        const auto cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
-        const auto holdLength = (int) ((0.2 - 0.08 * s) * rate);
-        const auto reentryLength = (int) (0.3 * rate);
+        // Timing of the context tests, all shorter at higher sensitivity;
+        // worked out again only when the sensitivity moves.
+        if (s != timingSensitivity)
+        {
+            timingSensitivity = s;
+            silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
+            pauseLength = (int) ((0.25 + 0.3 * s) * rate);
+            minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
+            cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
+            holdLength = (int) ((0.2 - 0.08 * s) * rate);
+        }
 
         // Band split of the undelayed input, |band| averaged over the channels.
         std::array<float, numBands> means {};
@@ -397,12 +405,12 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         if (state == 0)
         {
             const bool reentry = reentryWindow > 0;
-            const float quietest = *std::min_element (minimumHistory.begin(), minimumHistory.end());
-            const bool rising = level > 1.6f * quietest + 1.0e-8f || reentry;
             const bool paused = inPause || reentry;
             const bool rested = cooldown == 0 || reentry;
 
-            if (breathScore > enterThreshold && rising && paused && rested)
+            // The rise over the quietest recent level is checked last: it scans the history.
+            if (breathScore > enterThreshold && paused && rested
+                && (reentry || level > 1.6f * *std::min_element (minimumHistory.begin(), minimumHistory.end()) + 1.0e-8f))
                 state = 1;
             candidateLength = 0;
         }
