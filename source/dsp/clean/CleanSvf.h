@@ -48,6 +48,13 @@ public:
         return { yLP, yBP, yHP };
     }
 
+    struct Coefficients
+    {
+        float g, h, gPlusR2;
+    };
+
+    Coefficients getCoefficients() const noexcept { return { g, h, gPlusR2 }; }
+
     float lowPass (int channel, float x) noexcept { return tick (channel, x).low; }
     float bandPass (int channel, float x) noexcept { return tick (channel, x).band; }
     float highPass (int channel, float x) noexcept { return tick (channel, x).high; }

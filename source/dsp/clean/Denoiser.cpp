@@ -63,10 +63,7 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
     for (auto* bank : { &inputSplit, &outputSplit })
-    {
-        for (size_t k = 0; k < bank->size(); ++k)
-            (*bank)[k].setup (sampleRate, splitFrequenciesHz[k], juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
-    }
+        bank->setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
 
     latencySamples = (int32_t) (latencySeconds * sampleRate);
     delayLine.setSize (numChannels, latencySamples + 1);
@@ -94,9 +91,8 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Denoiser::reset() noexcept
 {
-    for (auto* bank : { &inputSplit, &outputSplit })
-        for (auto& filter : *bank)
-            filter.reset();
+    inputSplit.reset();
+    outputSplit.reset();
 
     delayLine.clear();
     humResidualLine.clear();
@@ -232,35 +228,35 @@ float Denoiser::runHumNotches (int channel, float x) noexcept
     return x;
 }
 
-void Denoiser::split (SplitBank& filters, int channel, float x, BandValues& out) noexcept
-{
-    float residual = x;
-    for (size_t k = 0; k < filters.size(); ++k)
-    {
-        out[k] = filters[k].lowPass (channel, residual);
-        residual -= out[k];
-    }
-    out[numBands - 1] = residual;
-}
-
 void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept
 {
-    BandValues bandsOut {};
     if (splitInput)
         inputLevels.fill (0.0f);
 
-    for (int c = 0; c < channels; ++c)
+    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
     {
-        const float raw = block.getChannelPointer ((size_t) c)[i];
-        const float x = runHumNotches (c, raw);
-        delayLine.getWritePointer (c)[writeIndex] = x;
-        humResidualLine.getWritePointer (c)[writeIndex] = raw - x;
+        const int count = std::min (lanes, channels - first);
+        alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int c = first + j;
+            const float raw = block.getChannelPointer ((size_t) c)[i];
+            x[j] = runHumNotches (c, raw);
+            delayLine.getWritePointer (c)[writeIndex] = x[j];
+            humResidualLine.getWritePointer (c)[writeIndex] = raw - x[j];
+        }
 
         if (splitInput)
         {
-            split (inputSplit, c, x, bandsOut);
+            const auto split = inputSplit.process (group, Lanes::fromRawArray (x));
             for (size_t k = 0; k < (size_t) numBands; ++k)
-                inputLevels[k] += std::abs (bandsOut[k]);
+            {
+                alignas (Lanes::SIMDRegisterSize) float band[lanes];
+                split[k].copyToRawArray (band);
+                for (int j = 0; j < count; ++j)
+                    inputLevels[k] += std::abs (band[j]);
+            }
         }
     }
 
@@ -273,19 +269,28 @@ void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int chann
 {
     const int length = delayLine.getNumSamples();
     const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
-    BandValues bandsOut {};
 
-    for (int c = 0; c < channels; ++c)
+    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
     {
-        const float y = delayLine.getReadPointer (c)[readIndex];
-        split (outputSplit, c, y, bandsOut);
+        const int count = std::min (lanes, channels - first);
+        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
+        for (int j = 0; j < count; ++j)
+            y[j] = delayLine.getReadPointer (first + j)[readIndex];
 
-        float out = 0.0f;
+        const auto split = outputSplit.process (group, Lanes::fromRawArray (y));
+        auto sum = Lanes::expand (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
-            out += bandsOut[k] * gains[k];
+            sum = sum + split[k] * gains[k];
 
-        block.getChannelPointer ((size_t) c)[i] = out;
-        deltaWriter.add (c, i, (y - out) + humResidualLine.getReadPointer (c)[readIndex]);
+        alignas (Lanes::SIMDRegisterSize) float out[lanes];
+        sum.copyToRawArray (out);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int c = first + j;
+            block.getChannelPointer ((size_t) c)[i] = out[j];
+            deltaWriter.add (c, i, (y[j] - out[j]) + humResidualLine.getReadPointer (c)[readIndex]);
+        }
     }
 }
 
@@ -293,16 +298,24 @@ void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block,
 {
     const int length = delayLine.getNumSamples();
     const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
-    BandValues bandsOut {};
 
-    for (int c = 0; c < channels; ++c)
+    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
     {
-        const float y = delayLine.getReadPointer (c)[readIndex];
-        if (runOutputSplit)
-            split (outputSplit, c, y, bandsOut);
+        const int count = std::min (lanes, channels - first);
+        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
+        for (int j = 0; j < count; ++j)
+            y[j] = delayLine.getReadPointer (first + j)[readIndex];
 
-        block.getChannelPointer ((size_t) c)[i] = y;
-        deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
+        // The output split keeps running so it is settled when the gains take over.
+        if (runOutputSplit)
+            outputSplit.process (group, Lanes::fromRawArray (y));
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int c = first + j;
+            block.getChannelPointer ((size_t) c)[i] = y[j];
+            deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
-#include "dsp/clean/CleanSvf.h"
+#include "dsp/clean/CleanSplitLanes.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -90,7 +90,9 @@ private:
         DenoiseBand() { historyDb.fill (-60.0f); }
     };
 
-    using SplitBank = std::array<CleanSvf, numBands - 1>;
+    using SplitBank = CleanSplitLanes<numBands - 1>;
+    using Lanes = SplitBank::Vec;
+    static constexpr int lanes = (int) SplitBank::lanes;
     using BandValues = std::array<float, numBands>;
 
     bool profileReady() const noexcept;
@@ -112,7 +114,6 @@ private:
     void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
     void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept;
 
-    static void split (SplitBank& filters, int channel, float x, BandValues& bands) noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
