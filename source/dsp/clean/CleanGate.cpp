@@ -233,7 +233,7 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
                 removedOut[i] += d - out;
         }
 
-        writeIndex = (writeIndex + 1) % ringLength;
+        writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
     }
 
     reductionDb = std::max (20.0f * std::log10 (gain + 1.0e-10f), -100.0f);
