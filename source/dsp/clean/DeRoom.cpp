@@ -72,11 +72,7 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     gainRise = (float) (1.0 - std::exp (-1.0 / (0.004 * sampleRate)));
     peakHoldLength = (int32_t) (0.035 * sampleRate);
 
-    for (auto& filter : toneFilters)
-    {
-        filter.state = cleanBiquadDesign::makeUnityBiquad();
-        filter.prepare (filterSpec);
-    }
+    toneFilters.prepare (numChannels);
     updateToneFilters (0.0f, initialTailMs);
 
     reset();
@@ -85,8 +81,7 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
 void DeRoom::reset() noexcept
 {
     splitFilters.reset();
-    for (auto& filter : toneFilters)
-        filter.reset();
+    toneFilters.reset();
     presence.reset();
 
     delayBuffer.clear();
@@ -221,9 +216,7 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
 
     if (a > activeAmount)
     {
-        auto toneBlock = block;
-        for (auto& filter : toneFilters)
-            filter.process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
+        toneFilters.process (block);
         reduction = toDb (std::max (minimumBandGain, meterFloorGain));
     }
     else
@@ -240,11 +233,11 @@ void DeRoom::updateToneFilters (float amountValue, float tailMs) noexcept
     const float c = juce::jlimit (0.0f, 1.0f, tailMs / maximumTailMs);
     const float a = amountValue;
 
-    writeInPlace (*toneFilters[0].state, lowShelf (sampleRate, 350.0f, 0.71f, decibelsToGain (-(4.0f * c + 2.0f) * a)));
-    writeInPlace (*toneFilters[1].state, peak (sampleRate, 150.0f, 1.8f, decibelsToGain (-(3.0f * c + 1.0f) * a)));
-    writeInPlace (*toneFilters[2].state, peak (sampleRate, 350.0f, 2.0f, decibelsToGain (-(2.5f * c + 1.5f) * a)));
-    writeInPlace (*toneFilters[3].state, peak (sampleRate, 700.0f, 1.5f, decibelsToGain (-(2.0f * c + 1.0f) * a)));
-    writeInPlace (*toneFilters[4].state, highShelf (sampleRate, 4000.0f, 0.71f, decibelsToGain ((1.5f * c + 0.5f) * a)));
+    toneFilters.setCoefficients (0, normalise (lowShelf (sampleRate, 350.0f, 0.71f, decibelsToGain (-(4.0f * c + 2.0f) * a))));
+    toneFilters.setCoefficients (1, normalise (peak (sampleRate, 150.0f, 1.8f, decibelsToGain (-(3.0f * c + 1.0f) * a))));
+    toneFilters.setCoefficients (2, normalise (peak (sampleRate, 350.0f, 2.0f, decibelsToGain (-(2.5f * c + 1.5f) * a))));
+    toneFilters.setCoefficients (3, normalise (peak (sampleRate, 700.0f, 1.5f, decibelsToGain (-(2.0f * c + 1.0f) * a))));
+    toneFilters.setCoefficients (4, normalise (highShelf (sampleRate, 4000.0f, 0.71f, decibelsToGain ((1.5f * c + 0.5f) * a))));
 }
 
 void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanBiquadLanes.h"
 #include "dsp/clean/CleanSplitLanes.h"
 #include "dsp/clean/PresenceShaper.h"
 
@@ -66,7 +67,6 @@ private:
     static constexpr int numBands = 4;
     static constexpr int maxSuppressedChannels = 8;
 
-    using IirFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     void processFallback (const juce::dsp::AudioBlock<float>& block) noexcept;
     void processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
@@ -77,7 +77,7 @@ private:
 
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
-    std::array<IirFilter, 5> toneFilters;
+    CleanBiquadLanes<5> toneFilters;
     float lastAmount = -1.0f;
     float lastTail = -1.0f;
     using SplitBank = CleanSplitLanes<numBands - 1>;

@@ -1,3 +1,4 @@
+#include "dsp/clean/CleanBiquadLanes.h"
 #include "dsp/clean/CleanSplitLanes.h"
 #include "dsp/clean/CleanSvf.h"
 
@@ -86,6 +87,55 @@ TEST (CleanSplitLanes, MatchesScalarCascadeExactly)
                     }
                 }
             }
+        }
+    }
+}
+
+// The lane-parallel biquad cascade must reproduce the framework's filters run
+// one after another, block by block, including the end-of-block snap of tiny
+// states (the signal fades to almost nothing).
+TEST (CleanBiquadLanes, MatchesFrameworkCascadeExactly)
+{
+    using Duplicator = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    const std::array<std::array<float, 6>, 3> designs {
+        juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (48000.0, 350.0f, 0.71f, 0.6f),
+        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (48000.0, 700.0f, 1.5f, 0.8f),
+        juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (48000.0, 4000.0f, 0.71f, 1.3f),
+    };
+
+    for (const int channels : { 1, 2, 5 })
+    {
+        std::array<Duplicator, 3> reference;
+        CleanBiquadLanes<3> lanes;
+        lanes.prepare (channels);
+        for (size_t k = 0; k < designs.size(); ++k)
+        {
+            const auto& d = designs[k];
+            reference[k].state = new juce::dsp::IIR::Coefficients<float> (d[0], d[1], d[2], d[3], d[4], d[5]);
+            reference[k].prepare ({ 48000.0, 512, (juce::uint32) channels });
+            const float a0 = 1.0f / d[3];
+            lanes.setCoefficients (k, { d[0] * a0, d[1] * a0, d[2] * a0, d[4] * a0, d[5] * a0 });
+        }
+
+        juce::Random random (5);
+        float level = 1.0f;
+        for (const int blockSize : { 64, 1, 300, 512, 7, 512, 512, 512 })
+        {
+            juce::AudioBuffer<float> expected (channels, blockSize), actual (channels, blockSize);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    expected.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
+            actual.makeCopyOf (expected);
+            level *= 1.0e-3f;
+
+            juce::dsp::AudioBlock<float> expectedBlock (expected), actualBlock (actual);
+            for (auto& filter : reference)
+                filter.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+            lanes.process (actualBlock);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (expected.getSample (c, i), actual.getSample (c, i)) << "channels " << channels << " sample " << i;
         }
     }
 }
