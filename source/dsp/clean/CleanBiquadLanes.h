@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/clean/CleanLanes.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -59,7 +61,7 @@ public:
                 for (int j = 0; j < count; ++j)
                     x[j] = data[(size_t) j][i];
 
-                Vec signal = Vec::fromRawArray (x);
+                Vec signal = cleanLanes::gather (x, count);
                 for (size_t k = 0; k < numFilters; ++k)
                 {
                     const auto& c = coefficients[k];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/clean/CleanLanes.h"
 #include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -288,7 +288,7 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
             for (int j = 0; j < count; ++j)
                 x[j] = block.getChannelPointer ((size_t) (first + j))[i];
 
-            split[(size_t) group] = splitFilters.process (group, Lanes::fromRawArray (x));
+            split[(size_t) group] = splitFilters.process (group, cleanLanes::gather (x, count));
 
             for (size_t k = 0; k < (size_t) numBands; ++k)
             {

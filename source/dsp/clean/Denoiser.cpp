@@ -249,7 +249,7 @@ void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channe
 
         if (splitInput)
         {
-            const auto split = inputSplit.process (group, Lanes::fromRawArray (x));
+            const auto split = inputSplit.process (group, cleanLanes::gather (x, count));
             for (size_t k = 0; k < (size_t) numBands; ++k)
             {
                 alignas (Lanes::SIMDRegisterSize) float band[lanes];
@@ -277,7 +277,7 @@ void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int chann
         for (int j = 0; j < count; ++j)
             y[j] = delayLine.getReadPointer (first + j)[readIndex];
 
-        const auto split = outputSplit.process (group, Lanes::fromRawArray (y));
+        const auto split = outputSplit.process (group, cleanLanes::gather (y, count));
         auto sum = Lanes::expand (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
             sum = sum + split[k] * gains[k];
@@ -308,7 +308,7 @@ void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block,
 
         // The output split keeps running so it is settled when the gains take over.
         if (runOutputSplit)
-            outputSplit.process (group, Lanes::fromRawArray (y));
+            outputSplit.process (group, cleanLanes::gather (y, count));
 
         for (int j = 0; j < count; ++j)
         {
