@@ -59,8 +59,7 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
         filter.setup (sampleRate, cutoff, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
     };
 
-    for (size_t k = 0; k < bandFilters.size(); ++k)
-        setUp (bandFilters[k], bandSplitHz[k]);
+    bandFilters.setup (sampleRate, bandSplitHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
     setUp (outputSplitFilter, outputSplitHz);
 
     latency = (int32_t) (lookAheadSeconds * sampleRate);
@@ -81,8 +80,7 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeBreather::reset() noexcept
 {
-    for (auto& filter : bandFilters)
-        filter.reset();
+    bandFilters.reset();
     outputSplitFilter.reset();
 
     delayBuffer.clear();
@@ -295,19 +293,24 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
 
         // Band split of the undelayed input, |band| averaged over the channels.
         std::array<float, numBands> means {};
-        for (int c = 0; c < channels; ++c)
+        for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
         {
-            const float x = block.getChannelPointer ((size_t) c)[k];
-            delayBuffer.getWritePointer (c)[writeIndex] = x;
-
-            float residual = x;
-            for (size_t b = 0; b < bandFilters.size(); ++b)
+            const int count = std::min (cleanLanes::width, channels - first);
+            float x[cleanLanes::width] {};
+            for (int j = 0; j < count; ++j)
             {
-                const float band = bandFilters[b].lowPass (c, residual);
-                residual -= band;
-                means[b] += std::abs (band);
+                x[j] = block.getChannelPointer ((size_t) (first + j))[k];
+                delayBuffer.getWritePointer (first + j)[writeIndex] = x[j];
             }
-            means[numBands - 1] += std::abs (residual);
+
+            const auto split = bandFilters.process (group, cleanLanes::gather (x, count));
+            for (size_t b = 0; b < (size_t) numBands; ++b)
+            {
+                alignas (cleanLanes::Vec::SIMDRegisterSize) float band[cleanLanes::width];
+                split[b].copyToRawArray (band);
+                for (int j = 0; j < count; ++j)
+                    means[b] += std::abs (band[j]);
+            }
         }
 
         float bandSum = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanSplitLanes.h"
 #include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -74,7 +75,7 @@ private:
     int32_t upstreamLatency = 0;
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
-    std::array<Filter, numBands - 1> bandFilters;
+    CleanSplitLanes<numBands - 1> bandFilters;
     Filter outputSplitFilter;
     juce::AudioBuffer<float> delayBuffer;
     int32_t latency = 0;
