@@ -31,15 +31,9 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
     lookaheadSamples = latencySamples = (int) (lookaheadSeconds * sampleRate);
     delayBuffer.setSize (std::max (numChannels, 1), lookaheadSamples + 1);
 
-    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, (juce::uint32) std::max (numChannels, 1) };
-    sidechainHighPass.prepare (filterSpec);
-    sidechainHighPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    sidechainHighPass.setCutoffFrequency (80.0f);
-    sidechainHighPass.setResonance (1.0f / std::sqrt (2.0f));
-    presenceBandPass.prepare (filterSpec);
-    presenceBandPass.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    presenceBandPass.setCutoffFrequency (3500.0f);
-    presenceBandPass.setResonance (0.5f);
+    const int filterChannels = std::max (numChannels, 1);
+    sidechainHighPass.setup (sampleRate, 80.0f, 1.0f / std::sqrt (2.0f), filterChannels);
+    presenceBandPass.setup (sampleRate, 3500.0f, 0.5f, filterChannels);
 
     rmsCoef = poleFor (sampleRate, 0.03);
     peakAttackCoef = poleFor (sampleRate, 0.0002);
@@ -64,6 +58,7 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
 
     currentThresholdDb = initialThresholdDb;
     lastAttackMs = lastReleaseMs = -1.0f;
+    lastStretch = lastStretchedRelease = -1.0f;
     lastRangeDb = 1.0f;
 
     reset();
@@ -145,8 +140,8 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
         for (int c = 0; c < channels; ++c)
         {
             const float x = block.getSample (c, i);
-            const float h = sidechainHighPass.processSample (c, x);
-            const float b = presenceBandPass.processSample (c, x);
+            const float h = sidechainHighPass.highPass (c, x);
+            const float b = presenceBandPass.bandPass (c, x);
             sumSquares += h * h;
             peak = std::max (peak, std::abs (h));
             presenceSum += std::abs (b);
@@ -205,7 +200,14 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
         {
             // Closing: a slower release while nearly open, a faster one near the floor.
             const float stretch = 1.35f - 0.65f * juce::jlimit (0.0f, 1.0f, 1.0f - w);
-            r = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+            if (stretch != lastStretch || release != lastStretchedRelease)
+            {
+                // w sits still at the range gain while closed: reuse the pole then.
+                lastStretch = stretch;
+                lastStretchedRelease = release;
+                stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+            }
+            r = stretchedReleaseCoef;
         }
 
         if (w > gainTarget)
@@ -231,7 +233,7 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
                 removedOut[i] += d - out;
         }
 
-        writeIndex = (writeIndex + 1) % ringLength;
+        writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
     }
 
     reductionDb = std::max (20.0f * std::log10 (gain + 1.0e-10f), -100.0f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanStageDelta.h"
+#include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -50,8 +51,8 @@ private:
     int lookaheadSamples = 0;
     int latencySamples = 0;
     int writeIndex = 0;
-    juce::dsp::StateVariableTPTFilter<float> sidechainHighPass;
-    juce::dsp::StateVariableTPTFilter<float> presenceBandPass;
+    CleanSvf sidechainHighPass;
+    CleanSvf presenceBandPass;
     float rmsEnvelope = 0.0f;
     float peakEnvelope = 0.0f;
     float presenceEnvelope = 0.0f;
@@ -70,6 +71,7 @@ private:
     // Coefficients derived from the smoothed values, rebuilt only when those move.
     float lastAttackMs = -1.0f, lastReleaseMs = -1.0f, lastRangeDb = 1.0f;
     float attackCoef = 0.0f, releaseCoef = 0.0f, rangeGain = 0.0f;
+    float lastStretch = -1.0f, lastStretchedRelease = -1.0f, stretchedReleaseCoef = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CleanGate)
 };

@@ -54,17 +54,12 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = (int32_t) spec.numChannels;
 
-    const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
-    const auto setUp = [&filterSpec] (Filter& filter, float cutoff)
+    const auto setUp = [this] (Filter& filter, float cutoff)
     {
-        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
-        filter.setCutoffFrequency (cutoff);
-        filter.prepare (filterSpec);
+        filter.setup (sampleRate, cutoff, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
     };
 
-    for (size_t k = 0; k < bandFilters.size(); ++k)
-        setUp (bandFilters[k], bandSplitHz[k]);
+    bandFilters.setup (sampleRate, bandSplitHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
     setUp (outputSplitFilter, outputSplitHz);
 
     latency = (int32_t) (lookAheadSeconds * sampleRate);
@@ -85,8 +80,7 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeBreather::reset() noexcept
 {
-    for (auto& filter : bandFilters)
-        filter.reset();
+    bandFilters.reset();
     outputSplitFilter.reset();
 
     delayBuffer.clear();
@@ -276,34 +270,47 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
 
     const float channelScale = 1.0f / (float) channels;
 
+    float timingSensitivity = -1.0f;
+    int silenceNeed = 0, pauseLength = 0, minimumBreath = 0, cooldownLength = 0, holdLength = 0;
+    const auto reentryLength = (int) (0.3 * rate);
+
     for (size_t k = 0; k < n; ++k)
     {
         const float a = amount.getNextValue();
         const float s = sensitivity.getNextValue();
 
-        // Timing of the context tests, all shorter at higher sensitivity.
-        const auto silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
-        const auto pauseLength = (int) ((0.25 + 0.3 * s) * rate);
-        const auto minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
-        const auto cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
-        const auto holdLength = (int) ((0.2 - 0.08 * s) * rate);
-        const auto reentryLength = (int) (0.3 * rate);
+        // Timing of the context tests, all shorter at higher sensitivity;
+        // worked out again only when the sensitivity moves.
+        if (s != timingSensitivity)
+        {
+            timingSensitivity = s;
+            silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
+            pauseLength = (int) ((0.25 + 0.3 * s) * rate);
+            minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
+            cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
+            holdLength = (int) ((0.2 - 0.08 * s) * rate);
+        }
 
         // Band split of the undelayed input, |band| averaged over the channels.
         std::array<float, numBands> means {};
-        for (int c = 0; c < channels; ++c)
+        for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
         {
-            const float x = block.getChannelPointer ((size_t) c)[k];
-            delayBuffer.getWritePointer (c)[writeIndex] = x;
-
-            float residual = x;
-            for (size_t b = 0; b < bandFilters.size(); ++b)
+            const int count = std::min (cleanLanes::width, channels - first);
+            float x[cleanLanes::width] {};
+            for (int j = 0; j < count; ++j)
             {
-                const float band = bandFilters[b].processSample (c, residual);
-                residual -= band;
-                means[b] += std::abs (band);
+                x[j] = block.getChannelPointer ((size_t) (first + j))[k];
+                delayBuffer.getWritePointer (first + j)[writeIndex] = x[j];
             }
-            means[numBands - 1] += std::abs (residual);
+
+            const auto split = bandFilters.process (group, cleanLanes::gather (x, count));
+            for (size_t b = 0; b < (size_t) numBands; ++b)
+            {
+                alignas (cleanLanes::Vec::SIMDRegisterSize) float band[cleanLanes::width];
+                split[b].copyToRawArray (band);
+                for (int j = 0; j < count; ++j)
+                    means[b] += std::abs (band[j]);
+            }
         }
 
         float bandSum = 0.0f;
@@ -401,12 +408,12 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         if (state == 0)
         {
             const bool reentry = reentryWindow > 0;
-            const float quietest = *std::min_element (minimumHistory.begin(), minimumHistory.end());
-            const bool rising = level > 1.6f * quietest + 1.0e-8f || reentry;
             const bool paused = inPause || reentry;
             const bool rested = cooldown == 0 || reentry;
 
-            if (breathScore > enterThreshold && rising && paused && rested)
+            // The rise over the quietest recent level is checked last: it scans the history.
+            if (breathScore > enterThreshold && paused && rested
+                && (reentry || level > 1.6f * *std::min_element (minimumHistory.begin(), minimumHistory.end()) + 1.0e-8f))
                 state = 1;
             candidateLength = 0;
         }
@@ -460,7 +467,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         for (int c = 0; c < channels; ++c)
         {
             const float y = delayBuffer.getReadPointer (c)[read];
-            const float low = outputSplitFilter.processSample (c, y);
+            const float low = outputSplitFilter.lowPass (c, y);
             const bool unity = broadbandGain == 1.0f && highGain == 1.0f;
             const float out = unity ? y : broadbandGain * (low + highGain * (y - low));
             block.getChannelPointer ((size_t) c)[k] = out;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -61,7 +63,7 @@ private:
     static constexpr int numBands = 6;
     static constexpr int minimumSlots = 8;
 
-    using Filter = juce::dsp::StateVariableTPTFilter<float>;
+    using Filter = CleanSvf;
 
     void processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
     void processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -73,7 +75,7 @@ private:
     int32_t upstreamLatency = 0;
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
-    std::array<Filter, numBands - 1> bandFilters;
+    CleanSplitLanes<numBands - 1> bandFilters;
     Filter outputSplitFilter;
     juce::AudioBuffer<float> delayBuffer;
     int32_t latency = 0;

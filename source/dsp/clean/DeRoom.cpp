@@ -53,14 +53,8 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     lastAmount = -1.0f;
     lastTail = -1.0f;
 
-    for (size_t k = 0; k < splitFilters.size(); ++k)
-    {
-        auto& filter = splitFilters[k];
-        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
-        filter.setCutoffFrequency (splitFrequenciesHz[k]);
-        filter.prepare (filterSpec);
-    }
+    splitFilters.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f,
+                        std::min ((int) numChannels, maxSuppressedChannels));
 
     delayBuffer.setSize (numChannels, latencySamples + 1);
 
@@ -78,11 +72,7 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     gainRise = (float) (1.0 - std::exp (-1.0 / (0.004 * sampleRate)));
     peakHoldLength = (int32_t) (0.035 * sampleRate);
 
-    for (auto& filter : toneFilters)
-    {
-        filter.state = cleanBiquadDesign::makeUnityBiquad();
-        filter.prepare (filterSpec);
-    }
+    toneFilters.prepare (numChannels);
     updateToneFilters (0.0f, initialTailMs);
 
     reset();
@@ -90,10 +80,8 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeRoom::reset() noexcept
 {
-    for (auto& filter : splitFilters)
-        filter.reset();
-    for (auto& filter : toneFilters)
-        filter.reset();
+    splitFilters.reset();
+    toneFilters.reset();
     presence.reset();
 
     delayBuffer.clear();
@@ -228,9 +216,7 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
 
     if (a > activeAmount)
     {
-        auto toneBlock = block;
-        for (auto& filter : toneFilters)
-            filter.process (juce::dsp::ProcessContextReplacing<float> (toneBlock));
+        toneFilters.process (block);
         reduction = toDb (std::max (minimumBandGain, meterFloorGain));
     }
     else
@@ -247,11 +233,11 @@ void DeRoom::updateToneFilters (float amountValue, float tailMs) noexcept
     const float c = juce::jlimit (0.0f, 1.0f, tailMs / maximumTailMs);
     const float a = amountValue;
 
-    writeInPlace (*toneFilters[0].state, lowShelf (sampleRate, 350.0f, 0.71f, decibelsToGain (-(4.0f * c + 2.0f) * a)));
-    writeInPlace (*toneFilters[1].state, peak (sampleRate, 150.0f, 1.8f, decibelsToGain (-(3.0f * c + 1.0f) * a)));
-    writeInPlace (*toneFilters[2].state, peak (sampleRate, 350.0f, 2.0f, decibelsToGain (-(2.5f * c + 1.5f) * a)));
-    writeInPlace (*toneFilters[3].state, peak (sampleRate, 700.0f, 1.5f, decibelsToGain (-(2.0f * c + 1.0f) * a)));
-    writeInPlace (*toneFilters[4].state, highShelf (sampleRate, 4000.0f, 0.71f, decibelsToGain ((1.5f * c + 0.5f) * a)));
+    toneFilters.setCoefficients (0, normalise (lowShelf (sampleRate, 350.0f, 0.71f, decibelsToGain (-(4.0f * c + 2.0f) * a))));
+    toneFilters.setCoefficients (1, normalise (peak (sampleRate, 150.0f, 1.8f, decibelsToGain (-(3.0f * c + 1.0f) * a))));
+    toneFilters.setCoefficients (2, normalise (peak (sampleRate, 350.0f, 2.0f, decibelsToGain (-(2.5f * c + 1.5f) * a))));
+    toneFilters.setCoefficients (3, normalise (peak (sampleRate, 700.0f, 1.5f, decibelsToGain (-(2.0f * c + 1.0f) * a))));
+    toneFilters.setCoefficients (4, normalise (highShelf (sampleRate, 4000.0f, 0.71f, decibelsToGain ((1.5f * c + 0.5f) * a))));
 }
 
 void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept
@@ -281,21 +267,36 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
     const int channels = std::min ((int) block.getNumChannels(), maxSuppressedChannels);
     float lowestGain = 1.0f;
 
-    std::array<std::array<float, numBands>, maxSuppressedChannels> split {};
+    // Lower than this the curve is under the band's floor, which then is the
+    // target: the power is skipped there. The 1e-5 margin keeps the shortcut
+    // clear of the corner, far beyond the power's rounding.
+    std::array<float, numBands> floorRatio {};
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+        floorRatio[k] = bandFloor[k] > 0.0f ? (float) (std::pow ((double) bandFloor[k], 1.0 / (double) curvePower) * (1.0 - 1.0e-5)) : 0.0f;
+
+    using Lanes = SplitBank::Vec;
+    const int groups = (channels + lanes - 1) / lanes;
+    std::array<SplitBank::Bands, maxLaneGroups> split;
 
     for (size_t i = 0; i < n; ++i)
     {
         std::array<float, numBands> sums {};
-        for (int c = 0; c < channels; ++c)
+        for (int group = 0, first = 0; group < groups; ++group, first += lanes)
         {
-            const float x = block.getChannelPointer ((size_t) c)[i];
-            auto& b = split[(size_t) c];
-            b[0] = splitFilters[0].processSample (c, x);
-            b[1] = splitFilters[1].processSample (c, x - b[0]);
-            b[2] = splitFilters[2].processSample (c, x - b[0] - b[1]);
-            b[3] = x - b[0] - b[1] - b[2];
+            const int count = std::min (lanes, channels - first);
+            alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
+            for (int j = 0; j < count; ++j)
+                x[j] = block.getChannelPointer ((size_t) (first + j))[i];
+
+            split[(size_t) group] = splitFilters.process (group, cleanLanes::gather (x, count));
+
             for (size_t k = 0; k < (size_t) numBands; ++k)
-                sums[k] += std::abs (b[k]);
+            {
+                alignas (Lanes::SIMDRegisterSize) float b[lanes];
+                split[(size_t) group][k].copyToRawArray (b);
+                for (int j = 0; j < count; ++j)
+                    sums[k] += std::abs (b[j]);
+            }
         }
 
         for (size_t k = 0; k < (size_t) numBands; ++k)
@@ -322,7 +323,8 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
 
             // Below 63 % of the decaying peak the band is tail: pull it down on a curve.
             const float q = e / (peakShare * p + 1.0e-12f);
-            const float target = q < 1.0f ? std::max (std::pow (q, curvePower), bandFloor[k]) : 1.0f;
+            const float target = q < floorRatio[k] ? bandFloor[k]
+                                 : (q < 1.0f ? std::max (std::pow (q, curvePower), bandFloor[k]) : 1.0f);
             float& g = bandGains[k];
             g += (target - g) * (target < g ? gainFall : gainRise);
 
@@ -330,18 +332,27 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
                 lowestGain = std::min (lowestGain, g);
         }
 
-        for (int c = 0; c < channels; ++c)
+        for (int group = 0, first = 0; group < groups; ++group, first += lanes)
         {
-            const auto& b = split[(size_t) c];
-            float out = 0.0f;
-            float removed = 0.0f;
+            const auto& b = split[(size_t) group];
+            auto out = Lanes::expand (0.0f);
+            auto removed = Lanes::expand (0.0f);
             for (size_t k = 0; k < (size_t) numBands; ++k)
             {
-                out += bandGains[k] * b[k];
-                removed += (1.0f - bandGains[k]) * b[k];
+                out = out + b[k] * bandGains[k];
+                removed = removed + b[k] * (1.0f - bandGains[k]);
             }
-            block.getChannelPointer ((size_t) c)[i] = out;
-            deltaWriter.add (c, i, removed);
+
+            alignas (Lanes::SIMDRegisterSize) float outs[lanes];
+            alignas (Lanes::SIMDRegisterSize) float removals[lanes];
+            out.copyToRawArray (outs);
+            removed.copyToRawArray (removals);
+
+            for (int j = 0; j < std::min (lanes, channels - first); ++j)
+            {
+                block.getChannelPointer ((size_t) (first + j))[i] = outs[j];
+                deltaWriter.add (first + j, i, removals[j]);
+            }
         }
     }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanBiquadLanes.h"
+#include "dsp/clean/CleanSplitLanes.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -65,8 +67,6 @@ private:
     static constexpr int numBands = 4;
     static constexpr int maxSuppressedChannels = 8;
 
-    using SplitFilter = juce::dsp::StateVariableTPTFilter<float>;
-    using IirFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     void processFallback (const juce::dsp::AudioBlock<float>& block) noexcept;
     void processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
@@ -77,10 +77,13 @@ private:
 
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
-    std::array<IirFilter, 5> toneFilters;
+    CleanBiquadLanes<5> toneFilters;
     float lastAmount = -1.0f;
     float lastTail = -1.0f;
-    std::array<SplitFilter, numBands - 1> splitFilters;
+    using SplitBank = CleanSplitLanes<numBands - 1>;
+    static constexpr int lanes = (int) SplitBank::lanes;
+    static constexpr int maxLaneGroups = (maxSuppressedChannels + lanes - 1) / lanes;
+    SplitBank splitFilters;
     std::array<float, numBands> bandEnvelopes {};
     std::array<float, numBands> bandPeaks {};
     std::array<int32_t, numBands> bandPeakHolds {};

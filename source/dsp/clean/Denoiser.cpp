@@ -63,16 +63,7 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
     for (auto* bank : { &inputSplit, &outputSplit })
-    {
-        for (size_t k = 0; k < bank->size(); ++k)
-        {
-            auto& filter = (*bank)[k];
-            filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-            filter.setResonance (juce::MathConstants<float>::sqrt2 * 0.5f);
-            filter.setCutoffFrequency (splitFrequenciesHz[k]);
-            filter.prepare (filterSpec);
-        }
-    }
+        bank->setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
 
     latencySamples = (int32_t) (latencySeconds * sampleRate);
     delayLine.setSize (numChannels, latencySamples + 1);
@@ -100,9 +91,8 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Denoiser::reset() noexcept
 {
-    for (auto* bank : { &inputSplit, &outputSplit })
-        for (auto& filter : *bank)
-            filter.reset();
+    inputSplit.reset();
+    outputSplit.reset();
 
     delayLine.clear();
     humResidualLine.clear();
@@ -238,35 +228,35 @@ float Denoiser::runHumNotches (int channel, float x) noexcept
     return x;
 }
 
-void Denoiser::split (SplitBank& filters, int channel, float x, BandValues& out) noexcept
-{
-    float residual = x;
-    for (size_t k = 0; k < filters.size(); ++k)
-    {
-        out[k] = filters[k].processSample (channel, residual);
-        residual -= out[k];
-    }
-    out[numBands - 1] = residual;
-}
-
 void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept
 {
-    BandValues bandsOut {};
     if (splitInput)
         inputLevels.fill (0.0f);
 
-    for (int c = 0; c < channels; ++c)
+    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
     {
-        const float raw = block.getChannelPointer ((size_t) c)[i];
-        const float x = runHumNotches (c, raw);
-        delayLine.getWritePointer (c)[writeIndex] = x;
-        humResidualLine.getWritePointer (c)[writeIndex] = raw - x;
+        const int count = std::min (lanes, channels - first);
+        alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int c = first + j;
+            const float raw = block.getChannelPointer ((size_t) c)[i];
+            x[j] = runHumNotches (c, raw);
+            delayLine.getWritePointer (c)[writeIndex] = x[j];
+            humResidualLine.getWritePointer (c)[writeIndex] = raw - x[j];
+        }
 
         if (splitInput)
         {
-            split (inputSplit, c, x, bandsOut);
+            const auto split = inputSplit.process (group, cleanLanes::gather (x, count));
             for (size_t k = 0; k < (size_t) numBands; ++k)
-                inputLevels[k] += std::abs (bandsOut[k]);
+            {
+                alignas (Lanes::SIMDRegisterSize) float band[lanes];
+                split[k].copyToRawArray (band);
+                for (int j = 0; j < count; ++j)
+                    inputLevels[k] += std::abs (band[j]);
+            }
         }
     }
 
@@ -279,19 +269,28 @@ void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int chann
 {
     const int length = delayLine.getNumSamples();
     const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
-    BandValues bandsOut {};
 
-    for (int c = 0; c < channels; ++c)
+    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
     {
-        const float y = delayLine.getReadPointer (c)[readIndex];
-        split (outputSplit, c, y, bandsOut);
+        const int count = std::min (lanes, channels - first);
+        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
+        for (int j = 0; j < count; ++j)
+            y[j] = delayLine.getReadPointer (first + j)[readIndex];
 
-        float out = 0.0f;
+        const auto split = outputSplit.process (group, cleanLanes::gather (y, count));
+        auto sum = Lanes::expand (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
-            out += bandsOut[k] * gains[k];
+            sum = sum + split[k] * gains[k];
 
-        block.getChannelPointer ((size_t) c)[i] = out;
-        deltaWriter.add (c, i, (y - out) + humResidualLine.getReadPointer (c)[readIndex]);
+        alignas (Lanes::SIMDRegisterSize) float out[lanes];
+        sum.copyToRawArray (out);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int c = first + j;
+            block.getChannelPointer ((size_t) c)[i] = out[j];
+            deltaWriter.add (c, i, (y[j] - out[j]) + humResidualLine.getReadPointer (c)[readIndex]);
+        }
     }
 }
 
@@ -299,17 +298,57 @@ void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block,
 {
     const int length = delayLine.getNumSamples();
     const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
-    BandValues bandsOut {};
 
-    for (int c = 0; c < channels; ++c)
+    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
     {
-        const float y = delayLine.getReadPointer (c)[readIndex];
-        if (runOutputSplit)
-            split (outputSplit, c, y, bandsOut);
+        const int count = std::min (lanes, channels - first);
+        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
+        for (int j = 0; j < count; ++j)
+            y[j] = delayLine.getReadPointer (first + j)[readIndex];
 
-        block.getChannelPointer ((size_t) c)[i] = y;
-        deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
+        // The output split keeps running so it is settled when the gains take over.
+        if (runOutputSplit)
+            outputSplit.process (group, cleanLanes::gather (y, count));
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int c = first + j;
+            block.getChannelPointer ((size_t) c)[i] = y[j];
+            deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
+        }
     }
+}
+
+void Denoiser::endFrame (DenoiseBand& band, int k) noexcept
+{
+    // levelToDb is monotonic, so the dB of the frame's lowest level is the
+    // lowest dB of the frame.
+    band.historyDb[(size_t) band.historyIndex] = levelToDb (band.runningMinLevel);
+    band.historyIndex = (band.historyIndex + 1) % DenoiseBand::historyLength;
+    band.sampleCounter = 0;
+    band.runningMinLevel = 1.0e30f;
+    band.historyFilled = std::min (band.historyFilled + 1, DenoiseBand::historyLength);
+
+    // Unfilled slots still hold their initial -60 dB and take part in the minimum.
+    const float lo = *std::min_element (band.historyDb.begin(), band.historyDb.end());
+    const float hi = *std::max_element (band.historyDb.begin(), band.historyDb.begin() + band.historyFilled);
+    band.floorDb = juce::jlimit (-80.0f, -15.0f, lo + floorOffsetDb[(size_t) k]);
+
+    const float spread = band.historyFilled < 3 ? 12.0f : hi - lo;
+    band.confidence = juce::jlimit (0.35f, 1.0f, 1.0f - (spread - 3.0f) / 12.9f);
+    band.trust = juce::jlimit (0.0f, 1.0f, (float) band.historyFilled / 3.0f) * band.confidence;
+    band.thresholdsRange = -1.0f;
+}
+
+void Denoiser::updateThresholds (DenoiseBand& band, float range) noexcept
+{
+    // A margin of 0.01 dB keeps the shortcut clear of the curve's corners: the
+    // float dB value of a level is far closer than that to the exact one.
+    static constexpr double marginDb = 0.01;
+    const auto level = [] (double db) { return (float) std::pow (10.0, db / 20.0); };
+    band.fullCutBelow = level ((double) band.floorDb - 12.0 - marginDb);
+    band.noCutAbove = level ((double) band.floorDb + (double) range + marginDb);
+    band.thresholdsRange = range;
 }
 
 void Denoiser::trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept
@@ -317,43 +356,42 @@ void Denoiser::trackBand (DenoiseBand& band, int k, float level, float a, float 
     const auto kk = (size_t) k;
     const float c = level > band.levelEnv ? ownAttack : release;
     band.levelEnv = std::max (1.0e-10f, c * band.levelEnv + (1.0f - c) * level);
-    const float levelDb = levelToDb (band.levelEnv);
 
-    band.runningMinDb = std::min (band.runningMinDb, levelDb);
+    band.runningMinLevel = std::min (band.runningMinLevel, band.levelEnv);
     if (++band.sampleCounter >= frameSize)
-    {
-        band.historyDb[(size_t) band.historyIndex] = band.runningMinDb;
-        band.historyIndex = (band.historyIndex + 1) % DenoiseBand::historyLength;
-        band.sampleCounter = 0;
-        band.runningMinDb = 999.0f;
-        band.historyFilled = std::min (band.historyFilled + 1, DenoiseBand::historyLength);
-
-        // Unfilled slots still hold their initial -60 dB and take part in the minimum.
-        const float lo = *std::min_element (band.historyDb.begin(), band.historyDb.end());
-        const float hi = *std::max_element (band.historyDb.begin(), band.historyDb.begin() + band.historyFilled);
-        band.floorDb = juce::jlimit (-80.0f, -15.0f, lo + floorOffsetDb[kk]);
-
-        const float spread = band.historyFilled < 3 ? 12.0f : hi - lo;
-        band.confidence = juce::jlimit (0.35f, 1.0f, 1.0f - (spread - 3.0f) / 12.9f);
-    }
+        endFrame (band, k);
 
     // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
-    const float l = levelDb - band.floorDb;
     const float cut = a * cutWeightDb[kk];
     const float range = (1.0f - a) * 6.0f + 8.0f;
+    if (range != band.thresholdsRange)
+        updateThresholds (band, range);
 
     float t = 0.0f;
-    if (l <= -12.0f)
+    if (band.levelEnv < band.fullCutBelow)
+    {
+        // Flat part under the floor; the presence term is 1 there.
         t = cut;
-    else if (l < range)
-        t = (1.0f - smoothstep ((l + 12.0f) / (range + 12.0f))) * cut;
+    }
+    else if (band.levelEnv <= band.noCutAbove)
+    {
+        const float l = levelToDb (band.levelEnv) - band.floorDb;
+        if (l <= -12.0f)
+            t = cut;
+        else if (l < range)
+            t = (1.0f - smoothstep ((l + 12.0f) / (range + 12.0f))) * cut;
 
-    if (presenceWeight[kk] > 0.0f)
-        t *= 1.0f - presenceWeight[kk] * juce::jlimit (0.0f, 1.0f, l / (range + 1.0e-8f));
+        if (presenceWeight[kk] > 0.0f)
+            t *= 1.0f - presenceWeight[kk] * juce::jlimit (0.0f, 1.0f, l / (range + 1.0e-8f));
+    }
 
-    const float trust = juce::jlimit (0.0f, 1.0f, (float) band.historyFilled / 3.0f) * band.confidence;
-    const float u = std::min (trust * t, cut);
-    const float target = std::pow (10.0f, -u / 20.0f);
+    const float u = std::min (band.trust * t, cut);
+    if (u != band.lastCutDb)
+    {
+        band.lastCutDb = u;
+        band.lastTarget = std::pow (10.0f, -u / 20.0f);
+    }
+    const float target = band.lastTarget;
 
     const float g = target < band.gain ? ownFall : ownRise;
     band.gain = std::max (minimumOwnGain, g * band.gain + (1.0f - g) * target);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
+#include "dsp/clean/CleanSplitLanes.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -72,18 +73,26 @@ private:
         float gain = 1.0f;
         float floorDb = -60.0f;
         float confidence = 0.35f;
-        float runningMinDb = 999.0f;
+        float trust = 0.0f;                 // history fill times confidence, fixed between frames
+        float runningMinLevel = 1.0e30f;    // lowest envelope of the current frame (linear)
         std::array<float, historyLength> historyDb;
         int32_t sampleCounter = 0;
         int32_t historyIndex = 0;
         int32_t historyFilled = 0;
-        float blockSum = 0.0f;
+
+        // Envelope levels outside which the expansion curve is flat (full cut
+        // below, no cut above), for the range they were computed for.
+        float fullCutBelow = 0.0f, noCutAbove = 0.0f, thresholdsRange = -1.0f;
+
+        // The last cut and its gain, reused while the cut stays the same.
+        float lastCutDb = 0.0f, lastTarget = 1.0f;
 
         DenoiseBand() { historyDb.fill (-60.0f); }
     };
 
-    using SplitFilter = juce::dsp::StateVariableTPTFilter<float>;
-    using SplitBank = std::array<SplitFilter, numBands - 1>;
+    using SplitBank = CleanSplitLanes<numBands - 1>;
+    using Lanes = SplitBank::Vec;
+    static constexpr int lanes = (int) SplitBank::lanes;
     using BandValues = std::array<float, numBands>;
 
     bool profileReady() const noexcept;
@@ -92,6 +101,8 @@ private:
     void processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept;
     void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
     void trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept;
+    void endFrame (DenoiseBand& band, int k) noexcept;
+    static void updateThresholds (DenoiseBand& band, float range) noexcept;
 
     // Writes the notched input into the delay line (and what the notches took
     // into the residual line, so the delta can carry it at output time); with
@@ -103,7 +114,6 @@ private:
     void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
     void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept;
 
-    static void split (SplitBank& filters, int channel, float x, BandValues& bands) noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 0;

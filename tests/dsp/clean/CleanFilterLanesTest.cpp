@@ -1,0 +1,141 @@
+#include "dsp/clean/CleanBiquadLanes.h"
+#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/CleanSvf.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+// The inlined filter must reproduce JUCE's filter sample for sample, for all
+// three responses, so replacing one by the other changes nothing.
+TEST (CleanSvf, MatchesJuceFilterExactly)
+{
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    const struct
+    {
+        Type type;
+        float cutoff, resonance;
+        double rate;
+    } cases[] {
+        { Type::lowpass, 80.0f, 0.70710678f, 48000.0 },
+        { Type::lowpass, 9000.0f, 0.70710678f, 44100.0 },
+        { Type::highpass, 80.0f, 0.70710678f, 96000.0 },
+        { Type::bandpass, 3500.0f, 0.5f, 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::dsp::StateVariableTPTFilter<float> reference;
+        reference.setType (c.type);
+        reference.setResonance (c.resonance);
+        reference.setCutoffFrequency (c.cutoff);
+        reference.prepare ({ c.rate, 512, 2 });
+
+        CleanSvf filter;
+        filter.setup (c.rate, c.cutoff, c.resonance, 2);
+
+        juce::Random random (3);
+        for (int i = 0; i < 4000; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = random.nextFloat() * 2.0f - 1.0f;
+                const auto out = filter.tick (ch, x);
+                const float expected = reference.processSample (ch, x);
+                const float actual = c.type == Type::lowpass ? out.low : (c.type == Type::highpass ? out.high : out.band);
+                ASSERT_EQ (expected, actual) << "cutoff " << c.cutoff << " sample " << i;
+            }
+        }
+    }
+}
+
+// The lane-parallel split must give every channel exactly the scalar cascade's
+// bands, including channels in a partly filled lane group.
+TEST (CleanSplitLanes, MatchesScalarCascadeExactly)
+{
+    const std::array<float, 3> cutoffs { 120.0f, 1000.0f, 6000.0f };
+    constexpr float resonance = 0.70710678f;
+
+    for (const int channels : { 1, 2, 5 })
+    {
+        CleanSplitLanes<3> lanes;
+        lanes.setup (48000.0, cutoffs, resonance, channels);
+        std::array<CleanSvf, 3> scalar;
+        for (size_t k = 0; k < scalar.size(); ++k)
+            scalar[k].setup (48000.0, cutoffs[k], resonance, channels);
+
+        constexpr int width = (int) CleanSplitLanes<3>::lanes;
+        juce::Random random (7);
+        for (int i = 0; i < 2000; ++i)
+        {
+            for (int first = 0, group = 0; first < channels; first += width, ++group)
+            {
+                alignas (16) float x[width] {};
+                for (int j = 0; j < width && first + j < channels; ++j)
+                    x[j] = random.nextFloat() * 2.0f - 1.0f;
+
+                const auto bands = lanes.process (group, CleanSplitLanes<3>::Vec::fromRawArray (x));
+
+                for (int j = 0; j < width && first + j < channels; ++j)
+                {
+                    float residual = x[j];
+                    for (size_t k = 0; k <= scalar.size(); ++k)
+                    {
+                        const float expected = k < scalar.size() ? scalar[k].lowPass (first + j, residual) : residual;
+                        ASSERT_EQ (expected, bands[k].get ((size_t) j)) << "channels " << channels << " band " << k;
+                        residual -= expected;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The lane-parallel biquad cascade must reproduce the framework's filters run
+// one after another, block by block, including the end-of-block snap of tiny
+// states (the signal fades to almost nothing).
+TEST (CleanBiquadLanes, MatchesFrameworkCascadeExactly)
+{
+    using Duplicator = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    const std::array<std::array<float, 6>, 3> designs {
+        juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (48000.0, 350.0f, 0.71f, 0.6f),
+        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (48000.0, 700.0f, 1.5f, 0.8f),
+        juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (48000.0, 4000.0f, 0.71f, 1.3f),
+    };
+
+    for (const int channels : { 1, 2, 5 })
+    {
+        std::array<Duplicator, 3> reference;
+        CleanBiquadLanes<3> lanes;
+        lanes.prepare (channels);
+        for (size_t k = 0; k < designs.size(); ++k)
+        {
+            const auto& d = designs[k];
+            reference[k].state = new juce::dsp::IIR::Coefficients<float> (d[0], d[1], d[2], d[3], d[4], d[5]);
+            reference[k].prepare ({ 48000.0, 512, (juce::uint32) channels });
+            const float a0 = 1.0f / d[3];
+            lanes.setCoefficients (k, { d[0] * a0, d[1] * a0, d[2] * a0, d[4] * a0, d[5] * a0 });
+        }
+
+        juce::Random random (5);
+        float level = 1.0f;
+        for (const int blockSize : { 64, 1, 300, 512, 7, 512, 512, 512 })
+        {
+            juce::AudioBuffer<float> expected (channels, blockSize), actual (channels, blockSize);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    expected.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * level);
+            actual.makeCopyOf (expected);
+            level *= 1.0e-3f;
+
+            juce::dsp::AudioBlock<float> expectedBlock (expected), actualBlock (actual);
+            for (auto& filter : reference)
+                filter.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+            lanes.process (actualBlock);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (expected.getSample (c, i), actual.getSample (c, i)) << "channels " << channels << " sample " << i;
+        }
+    }
+}
