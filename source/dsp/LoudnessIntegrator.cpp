@@ -27,6 +27,27 @@ double meanSquareToLufs (double meanSquare) noexcept
 {
     return 10.0 * std::log10 (meanSquare) + LoudnessIntegrator::loudnessOffset;
 }
+#if KD_LOUDNESS_SSE2
+// The shelf and high-pass biquads with their states in SSE2 lanes: every lane
+// runs runBiquad's products and sums on its own channel.
+struct WeightingLanes
+{
+    __m128 shB0, shB1, shB2, shA1, shA2, hpB0, hpB1, hpB2, hpA1, hpA2;
+    __m128 shS1, shS2, hpS1, hpS2;
+
+    __m128 step (__m128 x) noexcept
+    {
+        const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
+        shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
+        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
+
+        const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
+        hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
+        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+        return weighted;
+    }
+};
+#endif
 } // namespace
 
 LoudnessIntegrator::LoudnessIntegrator()
@@ -117,35 +138,25 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
         // Left in lane 0, right in lane 1: each lane runs runBiquad's
         // products and sums, and the squares are added as l * l + r * r.
         const auto lanes = [] (float l, float r) { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
-        const auto shB0 = _mm_set1_ps (sh.b0), shB1 = _mm_set1_ps (sh.b1), shB2 = _mm_set1_ps (sh.b2);
-        const auto shA1 = _mm_set1_ps (sh.a1), shA2 = _mm_set1_ps (sh.a2);
-        const auto hpB0 = _mm_set1_ps (hp.b0), hpB1 = _mm_set1_ps (hp.b1), hpB2 = _mm_set1_ps (hp.b2);
-        const auto hpA1 = _mm_set1_ps (hp.a1), hpA2 = _mm_set1_ps (hp.a2);
-        auto shS1 = lanes (ls.shelf.s1, rs.shelf.s1), shS2 = lanes (ls.shelf.s2, rs.shelf.s2);
-        auto hpS1 = lanes (ls.highPass.s1, rs.highPass.s1), hpS2 = lanes (ls.highPass.s2, rs.highPass.s2);
+        WeightingLanes w { _mm_set1_ps (sh.b0), _mm_set1_ps (sh.b1), _mm_set1_ps (sh.b2), _mm_set1_ps (sh.a1), _mm_set1_ps (sh.a2),
+                           _mm_set1_ps (hp.b0), _mm_set1_ps (hp.b1), _mm_set1_ps (hp.b2), _mm_set1_ps (hp.a1), _mm_set1_ps (hp.a2),
+                           lanes (ls.shelf.s1, rs.shelf.s1), lanes (ls.shelf.s2, rs.shelf.s2),
+                           lanes (ls.highPass.s1, rs.highPass.s1), lanes (ls.highPass.s2, rs.highPass.s2) };
         auto total = _mm_set_sd (sum);
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const auto x = lanes (left[j], right[j]);
-            const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
-            shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
-            shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
-
-            const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
-            hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
-            hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
-
+            const auto weighted = w.step (lanes (left[j], right[j]));
             const auto wide = _mm_cvtps_pd (weighted);
             const auto squares = _mm_mul_pd (wide, wide);
             total = _mm_add_sd (total, _mm_add_sd (squares, _mm_unpackhi_pd (squares, squares)));
         }
 
         const auto laneOf = [] (__m128 v, int lane) { return _mm_cvtss_f32 (lane == 0 ? v : _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); };
-        ls.shelf = { laneOf (shS1, 0), laneOf (shS2, 0) };
-        rs.shelf = { laneOf (shS1, 1), laneOf (shS2, 1) };
-        ls.highPass = { laneOf (hpS1, 0), laneOf (hpS2, 0) };
-        rs.highPass = { laneOf (hpS1, 1), laneOf (hpS2, 1) };
+        ls.shelf = { laneOf (w.shS1, 0), laneOf (w.shS2, 0) };
+        rs.shelf = { laneOf (w.shS1, 1), laneOf (w.shS2, 1) };
+        ls.highPass = { laneOf (w.hpS1, 0), laneOf (w.hpS2, 0) };
+        rs.highPass = { laneOf (w.hpS1, 1), laneOf (w.hpS2, 1) };
         sum = _mm_cvtsd_f64 (total);
     }
     else
@@ -217,29 +228,20 @@ void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float*
                               _mm_unpacklo_ps (_mm_set_ss (bl), _mm_set_ss (br)));
     };
     const auto coefficient = [&lanes] (float ca, float cb) { return lanes (ca, ca, cb, cb); };
-    const auto shB0 = coefficient (a.shelf.b0, b.shelf.b0), shB1 = coefficient (a.shelf.b1, b.shelf.b1);
-    const auto shB2 = coefficient (a.shelf.b2, b.shelf.b2), shA1 = coefficient (a.shelf.a1, b.shelf.a1);
-    const auto shA2 = coefficient (a.shelf.a2, b.shelf.a2);
-    const auto hpB0 = coefficient (a.highPass.b0, b.highPass.b0), hpB1 = coefficient (a.highPass.b1, b.highPass.b1);
-    const auto hpB2 = coefficient (a.highPass.b2, b.highPass.b2), hpA1 = coefficient (a.highPass.a1, b.highPass.a1);
-    const auto hpA2 = coefficient (a.highPass.a2, b.highPass.a2);
-
-    auto shS1 = lanes (a.leftState.shelf.s1, a.rightState.shelf.s1, b.leftState.shelf.s1, b.rightState.shelf.s1);
-    auto shS2 = lanes (a.leftState.shelf.s2, a.rightState.shelf.s2, b.leftState.shelf.s2, b.rightState.shelf.s2);
-    auto hpS1 = lanes (a.leftState.highPass.s1, a.rightState.highPass.s1, b.leftState.highPass.s1, b.rightState.highPass.s1);
-    auto hpS2 = lanes (a.leftState.highPass.s2, a.rightState.highPass.s2, b.leftState.highPass.s2, b.rightState.highPass.s2);
+    WeightingLanes w { coefficient (a.shelf.b0, b.shelf.b0), coefficient (a.shelf.b1, b.shelf.b1),
+                       coefficient (a.shelf.b2, b.shelf.b2), coefficient (a.shelf.a1, b.shelf.a1),
+                       coefficient (a.shelf.a2, b.shelf.a2), coefficient (a.highPass.b0, b.highPass.b0),
+                       coefficient (a.highPass.b1, b.highPass.b1), coefficient (a.highPass.b2, b.highPass.b2),
+                       coefficient (a.highPass.a1, b.highPass.a1), coefficient (a.highPass.a2, b.highPass.a2),
+                       lanes (a.leftState.shelf.s1, a.rightState.shelf.s1, b.leftState.shelf.s1, b.rightState.shelf.s1),
+                       lanes (a.leftState.shelf.s2, a.rightState.shelf.s2, b.leftState.shelf.s2, b.rightState.shelf.s2),
+                       lanes (a.leftState.highPass.s1, a.rightState.highPass.s1, b.leftState.highPass.s1, b.rightState.highPass.s1),
+                       lanes (a.leftState.highPass.s2, a.rightState.highPass.s2, b.leftState.highPass.s2, b.rightState.highPass.s2) };
     auto totalA = _mm_setzero_pd(), totalB = _mm_setzero_pd();
 
     for (int j = 0; j < numSamples; ++j)
     {
-        const auto x = lanes (aLeft[j], aRight[j], bLeft[j], bRight[j]);
-        const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
-        shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
-        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
-
-        const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
-        hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
-        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+        const auto weighted = w.step (lanes (aLeft[j], aRight[j], bLeft[j], bRight[j]));
 
         const auto wideA = _mm_cvtps_pd (weighted);
         const auto wideB = _mm_cvtps_pd (_mm_movehl_ps (weighted, weighted));
@@ -249,10 +251,10 @@ void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float*
     }
 
     alignas (16) float values[4][4];
-    _mm_store_ps (values[0], shS1);
-    _mm_store_ps (values[1], shS2);
-    _mm_store_ps (values[2], hpS1);
-    _mm_store_ps (values[3], hpS2);
+    _mm_store_ps (values[0], w.shS1);
+    _mm_store_ps (values[1], w.shS2);
+    _mm_store_ps (values[2], w.hpS1);
+    _mm_store_ps (values[3], w.hpS2);
 
     ChannelState* states[4] { &a.leftState, &a.rightState, &b.leftState, &b.rightState };
     for (int lane = 0; lane < 4; ++lane)
