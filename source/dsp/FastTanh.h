@@ -23,3 +23,81 @@ inline float fastTanh (float x) noexcept
     const auto e = std::exp (2.0 * (double) x);
     return (float) ((e - 1.0) / (e + 1.0));
 }
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define KD_FAST_TANH_PAIR_SSE2 1
+#endif
+
+namespace fasttanhdetail
+{
+#if KD_FAST_TANH_PAIR_SSE2
+// exp (y) of two doubles with |y| <= 18.2 (|x| <= 9.1 below): y = n ln2 + r
+// with |r| <= ln2 / 2, then 2^n times the Taylor series of exp (r) to r^11,
+// whose truncation (below 7e-15 relative) leaves the float tanh made from it
+// correctly rounded but for arguments within about 1e-9 of a rounding
+// boundary. The series is summed in Estrin's order for a short dependency chain.
+inline __m128d expPair (__m128d y) noexcept
+{
+    const auto set = [] (double v) { return _mm_set1_pd (v); };
+    // ln2 in two parts; n * ln2High is exact for every n that occurs here.
+    static constexpr double ln2High = 6.93147180369123816490e-01;
+    static constexpr double ln2Low = 1.90821492927058770002e-10;
+
+    const auto n = _mm_cvtpd_epi32 (_mm_mul_pd (y, set (1.4426950408889634)));
+    const auto nd = _mm_cvtepi32_pd (n);
+    const auto r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, set (ln2High))), _mm_mul_pd (nd, set (ln2Low)));
+
+    const auto r2 = _mm_mul_pd (r, r);
+    const auto r4 = _mm_mul_pd (r2, r2);
+    const auto r8 = _mm_mul_pd (r4, r4);
+    const auto pair = [&] (double c0, double c1) { return _mm_add_pd (set (c0), _mm_mul_pd (r, set (c1))); };
+    const auto a = pair (1.0, 1.0);
+    const auto b = pair (1.0 / 2.0, 1.0 / 6.0);
+    const auto c = pair (1.0 / 24.0, 1.0 / 120.0);
+    const auto d = pair (1.0 / 720.0, 1.0 / 5040.0);
+    const auto e = pair (1.0 / 40320.0, 1.0 / 362880.0);
+    const auto f = pair (1.0 / 3628800.0, 1.0 / 39916800.0);
+    const auto low = _mm_add_pd (a, _mm_mul_pd (r2, b));
+    const auto middle = _mm_add_pd (c, _mm_mul_pd (r2, d));
+    const auto high = _mm_add_pd (e, _mm_mul_pd (r2, f));
+    const auto series = _mm_add_pd (_mm_add_pd (low, _mm_mul_pd (r4, middle)), _mm_mul_pd (r8, high));
+
+    // 2^n built in the exponent field: (n + 1023) << 52 in each 64-bit lane.
+    const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
+    const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+    return _mm_mul_pd (series, scale);
+}
+#endif
+} // namespace fasttanhdetail
+
+// fastTanh of two independent values at once (two channels of a recursive
+// shaper, say), for the price of about one: the same results as fastTanh
+// but for about one argument in ten million, which may differ by one unit in
+// the last place.
+inline void fastTanhPair (float& a, float& b) noexcept
+{
+#if KD_FAST_TANH_PAIR_SSE2
+    static constexpr float seriesBelow = 1.0e-4f;
+    static constexpr float saturatedAbove = 9.1f;
+
+    const auto magnitudeA = std::abs (a), magnitudeB = std::abs (b);
+    if (magnitudeA < seriesBelow || magnitudeA > saturatedAbove || magnitudeB < seriesBelow
+        || magnitudeB > saturatedAbove)
+    {
+        a = fastTanh (a);
+        b = fastTanh (b);
+        return;
+    }
+
+    const auto x = _mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f));
+    const auto e = fasttanhdetail::expPair (_mm_add_pd (x, x));
+    const auto one = _mm_set1_pd (1.0);
+    const auto t = _mm_cvtpd_ps (_mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one)));
+    a = _mm_cvtss_f32 (t);
+    b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
+#else
+    a = fastTanh (a);
+    b = fastTanh (b);
+#endif
+}
