@@ -101,3 +101,14 @@ inline void fastTanhPair (float& a, float& b) noexcept
     b = fastTanh (b);
 #endif
 }
+
+// fastTanh of each value of an array, in place; the pairs are independent, so
+// their exp and division latencies overlap.
+inline void fastTanhBlock (float* values, int count) noexcept
+{
+    int i = 0;
+    for (; i + 1 < count; i += 2)
+        fastTanhPair (values[i], values[i + 1]);
+    if (i < count)
+        values[i] = fastTanh (values[i]);
+}
