@@ -36,17 +36,20 @@ namespace fasttanhdetail
 // with |r| <= ln2 / 2, then 2^n times the Taylor series of exp (r) to r^11,
 // whose truncation (below 7e-15 relative) leaves the float tanh made from it
 // correctly rounded but for arguments within about 1e-9 of a rounding
-// boundary. The series is summed in Estrin's order for a short dependency chain.
+// boundary. Every step is chosen for a short dependency chain: n is rounded
+// by adding and removing 1.5 * 2^52, which also leaves n in the low bits for
+// the exponent, and the series is summed in Estrin's order.
 inline __m128d expPair (__m128d y) noexcept
 {
     const auto set = [] (double v) { return _mm_set1_pd (v); };
-    // ln2 in two parts; n * ln2High is exact for every n that occurs here.
-    static constexpr double ln2High = 6.93147180369123816490e-01;
-    static constexpr double ln2Low = 1.90821492927058770002e-10;
+    static constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
+    // ln2 rounded to double: n ln2 is then off by at most 19 * 1.1e-16, far
+    // below what the float result can show.
+    static constexpr double ln2 = 0.6931471805599453;
 
-    const auto n = _mm_cvtpd_epi32 (_mm_mul_pd (y, set (1.4426950408889634)));
-    const auto nd = _mm_cvtepi32_pd (n);
-    const auto r = _mm_sub_pd (_mm_sub_pd (y, _mm_mul_pd (nd, set (ln2High))), _mm_mul_pd (nd, set (ln2Low)));
+    const auto shifted = _mm_add_pd (_mm_mul_pd (y, set (1.4426950408889634)), set (roundingShift));
+    const auto nd = _mm_sub_pd (shifted, set (roundingShift));
+    const auto r = _mm_sub_pd (y, _mm_mul_pd (nd, set (ln2)));
 
     const auto r2 = _mm_mul_pd (r, r);
     const auto r4 = _mm_mul_pd (r2, r2);
@@ -63,9 +66,10 @@ inline __m128d expPair (__m128d y) noexcept
     const auto high = _mm_add_pd (e, _mm_mul_pd (r2, f));
     const auto series = _mm_add_pd (_mm_add_pd (low, _mm_mul_pd (r4, middle)), _mm_mul_pd (r8, high));
 
-    // 2^n built in the exponent field: (n + 1023) << 52 in each 64-bit lane.
-    const auto biased = _mm_add_epi32 (n, _mm_set1_epi32 (1023));
-    const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (_mm_unpacklo_epi32 (biased, _mm_setzero_si128()), 52));
+    // 2^n built in the exponent field: the shifted value holds n in its low
+    // bits, and (bits + 1023) << 52 leaves exactly (n + 1023) << 52.
+    const auto biased = _mm_add_epi64 (_mm_castpd_si128 (shifted), _mm_set1_epi64x (1023));
+    const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (biased, 52));
     return _mm_mul_pd (series, scale);
 }
 #endif

@@ -227,7 +227,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         }
     };
 
-    auto processPair = [&] (const Pair& x, int w, int j) noexcept
+    // Input low-pass and the saturator on both channels: the part of a sample
+    // that recurses through tanh. Returns the value that enters the push.
+    auto saturatePair = [&] (const Pair& x) noexcept
     {
         const auto g = driveGain;
         const auto p = dv.p;
@@ -251,73 +253,70 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         Pair wv;
         for (size_t c = 0; c < 2; ++c)
             wv[c] = 0.5f * (half[c] + q[c]) / g;
+        return wv;
+    };
 
-        if (dv.pushOn)
+    // The push: wv blended toward tanh (curve wv) / curve, given that tanh.
+    auto applyPush = [&] (float wv, float shaped) noexcept
+    { return (wv + dv.pushMix * (shaped / dv.pushCurve - wv)) * dv.pushBoost; };
+
+    // Everything after the push, for one channel: head bump, top loss, tone,
+    // low reference, the modulated read and the DC blocker.
+    auto finishChannel = [&] (size_t c, float x, float wv, int w, int j) noexcept
+    {
+        auto& st = states[c];
+        auto& channelRing = ring[c];
+
+        const auto band = bumpIn * wv + st.bumpState1;
+        st.bumpState1 = st.bumpState2 + bumpFeedback1 * band;
+        st.bumpState2 = -bumpIn * wv - bumpFeedback2 * band;
+
+        const auto z = wv + band * dv.bumpGain;
+
+        follow (st.topLowPass1, z, topPole1);
+        follow (st.topLowPass2, st.topLowPass1, topPole2);
+        auto out = (1.0f - dv.blend) * z + dv.blend * st.topLowPass2;
+
+        if (dv.toneOn)
         {
-            Pair pushed { dv.pushCurve * wv[0], dv.pushCurve * wv[1] };
-            fastTanhPair (pushed[0], pushed[1]);
-            for (size_t c = 0; c < 2; ++c)
-                wv[c] = (wv[c] + dv.pushMix * (pushed[c] / dv.pushCurve - wv[c])) * dv.pushBoost;
+            follow (st.toneLowPass, out, tonePole);
+            out = dv.toneHigh * (out - st.toneLowPass) + dv.toneLow * st.toneLowPass;
         }
 
-        Pair result;
-        for (size_t c = 0; c < (size_t) channels; ++c)
+        follow (st.lowRefIn, x, lowRefPole);
+        follow (st.lowRefOut, out, lowRefPole);
+        out += dv.lowReference * (st.lowRefIn - st.lowRefOut);
+
+        channelRing[(size_t) w] = out;
+
+        if (st.delaySamples <= 1.0f)
+            st.delaySamples = baseDelay;
+
+        if (mod > 1.0e-4f)
         {
-            auto& st = states[c];
-            auto& channelRing = ring[c];
+            const auto* sines = &lfo[c][0][j];
+            const auto s = sines[0] * table.wowDepth * dv.wowShape * dv.wow
+                           + (sines[lfoChunk] * table.flutter1Depth + sines[2 * lfoChunk] * table.flutter2Depth)
+                                 * dv.flutterShape * dv.flutter;
+            const auto offset = juce::jlimit (-table.modulationLimit, table.modulationLimit, 2.0f * baseDelay * s);
+            st.delaySamples += kd * (baseDelay + offset - st.delaySamples);
 
-            const auto band = bumpIn * wv[c] + st.bumpState1;
-            st.bumpState1 = st.bumpState2 + bumpFeedback1 * band;
-            st.bumpState2 = -bumpIn * wv[c] - bumpFeedback2 * band;
-
-            const auto z = wv[c] + band * dv.bumpGain;
-
-            follow (st.topLowPass1, z, topPole1);
-            follow (st.topLowPass2, st.topLowPass1, topPole2);
-            auto out = (1.0f - dv.blend) * z + dv.blend * st.topLowPass2;
-
-            if (dv.toneOn)
-            {
-                follow (st.toneLowPass, out, tonePole);
-                out = dv.toneHigh * (out - st.toneLowPass) + dv.toneLow * st.toneLowPass;
-            }
-
-            follow (st.lowRefIn, x[c], lowRefPole);
-            follow (st.lowRefOut, out, lowRefPole);
-            out += dv.lowReference * (st.lowRefIn - st.lowRefOut);
-
-            channelRing[(size_t) w] = out;
-
-            if (st.delaySamples <= 1.0f)
-                st.delaySamples = baseDelay;
-
-            if (mod > 1.0e-4f)
-            {
-                const auto* sines = &lfo[c][0][j];
-                const auto s = sines[0] * table.wowDepth * dv.wowShape * dv.wow
-                               + (sines[lfoChunk] * table.flutter1Depth + sines[2 * lfoChunk] * table.flutter2Depth)
-                                     * dv.flutterShape * dv.flutter;
-                const auto offset = juce::jlimit (-table.modulationLimit, table.modulationLimit, 2.0f * baseDelay * s);
-                st.delaySamples += kd * (baseDelay + offset - st.delaySamples);
-
-                const auto moving = readRing ((int) c, (float) w - st.delaySamples);
-                const auto fixed = wholeBaseDelay >= 0 ? channelRing[(size_t) ((w - wholeBaseDelay) & (ringSize - 1))]
-                                                       : readRing ((int) c, (float) w - baseDelay);
-                out += (moving - fixed) * mod;
-            }
-            else
-            {
-                st.delaySamples += 0.02f * (baseDelay - st.delaySamples);
-            }
-
-            const auto a = dv.outputGain * out;
-            const auto y = a - st.dcPrevIn + 0.9998f * st.dcPrevOut;
-            st.dcPrevIn = a;
-            st.dcPrevOut = y;
-
-            result[c] = (1.0f - en) * x[c] + en * y;
+            const auto moving = readRing ((int) c, (float) w - st.delaySamples);
+            const auto fixed = wholeBaseDelay >= 0 ? channelRing[(size_t) ((w - wholeBaseDelay) & (ringSize - 1))]
+                                                   : readRing ((int) c, (float) w - baseDelay);
+            out += (moving - fixed) * mod;
         }
-        return result;
+        else
+        {
+            st.delaySamples += 0.02f * (baseDelay - st.delaySamples);
+        }
+
+        const auto a = dv.outputGain * out;
+        const auto y = a - st.dcPrevIn + 0.9998f * st.dcPrevOut;
+        st.dcPrevIn = a;
+        st.dcPrevOut = y;
+
+        return (1.0f - en) * x + en * y;
     };
 
     auto phaseWow = wowPhase;
@@ -351,6 +350,50 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                         lfo[c][osc][j] = lfoSine (offset + phases[osc][j]);
                 }
             }
+        }
+
+        if (steady)
+        {
+            if (en < 1.0e-4f)
+            {
+                for (int c = 0; c < channels; ++c)
+                    for (int j = 0; j < count; ++j)
+                        ring[(size_t) c][(size_t) ((writeIndex + chunkStart + j) & (ringSize - 1))] = data[(size_t) c][chunkStart + j];
+                continue;
+            }
+
+            // Settled controls: the chunk runs in stages, so only the saturator's
+            // recursion is done sample by sample and the push's tanh and the
+            // per-channel remainder overlap across samples.
+            std::array<std::array<float, lfoChunk>, 2> saturated, pushed;
+            for (int j = 0; j < count; ++j)
+            {
+                const auto wv = saturatePair ({ data[0][chunkStart + j], data[1][chunkStart + j] });
+                saturated[0][(size_t) j] = wv[0];
+                saturated[1][(size_t) j] = wv[1];
+            }
+
+            if (dv.pushOn)
+            {
+                for (size_t c = 0; c < (size_t) channels; ++c)
+                {
+                    for (int j = 0; j < count; ++j)
+                        pushed[c][(size_t) j] = dv.pushCurve * saturated[c][(size_t) j];
+                    fastTanhBlock (pushed[c].data(), count);
+                    for (int j = 0; j < count; ++j)
+                        saturated[c][(size_t) j] = applyPush (saturated[c][(size_t) j], pushed[c][(size_t) j]);
+                }
+            }
+
+            for (size_t c = 0; c < (size_t) channels; ++c)
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    const auto i = chunkStart + j;
+                    data[c][i] = finishChannel (c, data[c][i], saturated[c][(size_t) j], (writeIndex + i) & (ringSize - 1), j);
+                }
+            }
+            continue;
         }
 
         for (int j = 0; j < count; ++j)
@@ -388,9 +431,17 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 dv = derive (sm, table);
             }
 
-            const auto y = processPair ({ data[0][i], data[1][i] }, w, j);
-            for (int c = 0; c < channels; ++c)
-                data[(size_t) c][i] = y[(size_t) c];
+            const Pair x { data[0][i], data[1][i] };
+            auto wv = saturatePair (x);
+            if (dv.pushOn)
+            {
+                Pair shaped { dv.pushCurve * wv[0], dv.pushCurve * wv[1] };
+                fastTanhPair (shaped[0], shaped[1]);
+                for (size_t c = 0; c < 2; ++c)
+                    wv[c] = applyPush (wv[c], shaped[c]);
+            }
+            for (size_t c = 0; c < (size_t) channels; ++c)
+                data[c][i] = finishChannel (c, x[c], wv[c], w, j);
         }
     }
 
