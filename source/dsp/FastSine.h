@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // The sine of a float phase for low-frequency oscillators, inline and free of
 // branches so a loop over many phases vectorises. The phase is reduced to
 // [-pi/2, pi/2] and summed as the Taylor series to r^13 (truncation below
@@ -13,16 +15,16 @@ inline float lfoSine (float phase) noexcept
     static constexpr float twoPiHigh = 6.28125f;
     static constexpr float twoPiLow = 0.00193530717958647692f;
     static constexpr float pi = 3.14159265358979f;
-    static constexpr float halfPi = 1.57079632679490f;
     // Adding and subtracting 1.5 * 2^23 rounds a float below 2^22 to the nearest integer.
     static constexpr float roundingShift = 12582912.0f;
 
     const auto turns = (phase * inverseTwoPi + roundingShift) - roundingShift;
     auto r = (phase - turns * twoPiHigh) - turns * twoPiLow;
 
-    // sin r = sin (pi - r) folds the outer quarters onto the inner half.
-    r = r > halfPi ? pi - r : r;
-    r = r < -halfPi ? -pi - r : r;
+    // sin r = sin (pi - r) = sin (-pi - r) folds the outer quarters onto the
+    // inner half: min and max pick the folded value exactly where it is the
+    // one inside [-pi/2, pi/2], and unlike a branch they vectorise.
+    r = std::max (std::min (r, pi - r), -pi - r);
 
     const auto r2 = r * r;
     return r

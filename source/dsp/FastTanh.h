@@ -72,6 +72,15 @@ inline __m128d expPair (__m128d y) noexcept
     const auto scale = _mm_castsi128_pd (_mm_slli_epi64 (biased, 52));
     return _mm_mul_pd (series, scale);
 }
+
+// tanh x = (e - 1) / (e + 1) with e = exp (2x), for two doubles whose size
+// lies between fastTanh's series and saturation limits.
+inline __m128d tanhPair (__m128d x) noexcept
+{
+    const auto e = expPair (_mm_add_pd (x, x));
+    const auto one = _mm_set1_pd (1.0);
+    return _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one));
+}
 #endif
 } // namespace fasttanhdetail
 
@@ -94,10 +103,7 @@ inline void fastTanhPair (float& a, float& b) noexcept
         return;
     }
 
-    const auto x = _mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f));
-    const auto e = fasttanhdetail::expPair (_mm_add_pd (x, x));
-    const auto one = _mm_set1_pd (1.0);
-    const auto t = _mm_cvtpd_ps (_mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one)));
+    const auto t = _mm_cvtpd_ps (fasttanhdetail::tanhPair (_mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f))));
     a = _mm_cvtss_f32 (t);
     b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
 #else
@@ -106,11 +112,34 @@ inline void fastTanhPair (float& a, float& b) noexcept
 #endif
 }
 
-// fastTanh of each value of an array, in place; the pairs are independent, so
-// their exp and division latencies overlap.
+// fastTanh of each value of an array, in place, four at a time where SSE2 is
+// there; the groups are independent, so their latencies overlap.
 inline void fastTanhBlock (float* values, int count) noexcept
 {
     int i = 0;
+#if KD_FAST_TANH_PAIR_SSE2
+    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto seriesBelow = _mm_set1_ps (1.0e-4f);
+    const auto saturatedAbove = _mm_set1_ps (9.1f);
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto v = _mm_loadu_ps (values + i);
+        const auto magnitude = _mm_and_ps (v, absMask);
+        const auto outside = _mm_or_ps (_mm_cmplt_ps (magnitude, seriesBelow), _mm_cmpgt_ps (magnitude, saturatedAbove));
+
+        if (_mm_movemask_ps (outside) != 0)
+        {
+            for (int k = i; k < i + 4; ++k)
+                values[k] = fastTanh (values[k]);
+            continue;
+        }
+
+        const auto low = _mm_cvtpd_ps (fasttanhdetail::tanhPair (_mm_cvtps_pd (v)));
+        const auto high = _mm_cvtpd_ps (fasttanhdetail::tanhPair (_mm_cvtps_pd (_mm_movehl_ps (v, v))));
+        _mm_storeu_ps (values + i, _mm_movelh_ps (low, high));
+    }
+#endif
     for (; i + 1 < count; i += 2)
         fastTanhPair (values[i], values[i + 1]);
     if (i < count)

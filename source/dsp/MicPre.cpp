@@ -81,6 +81,8 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
 {
     if constexpr (model == typeTube)
     {
+        // The divisions sit in loops of their own, away from the two
+        // trackers' recursions, so that they vectorise.
         for (auto& lane : values)
         {
             for (int k = 0; k < count; ++k)
@@ -89,6 +91,8 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 lane[(size_t) k] = (s1 >= 0.0f ? 1.12f : 0.9f) * s1;
             }
             fastTanhBlock (lane.data(), count);
+            for (int k = 0; k < count; ++k)
+                lane[(size_t) k] = lane[(size_t) k] / s.tubeDrive;
         }
 
         for (size_t c = 0; c < 2; ++c)
@@ -96,7 +100,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
             auto track = st[c].tubeTrack1;
             for (int k = 0; k < count; ++k)
             {
-                const auto u = values[c][(size_t) k] / s.tubeDrive;
+                const auto u = values[c][(size_t) k];
                 track += s.kT * (u - track);
                 values[c][(size_t) k] = (u - track + s.tubeBiasReturn) * s.tubeGain * 0.82f;
             }
@@ -106,15 +110,23 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
 
         for (size_t c = 0; c < 2; ++c)
         {
+            auto& lane = values[c];
+            for (int k = 0; k < count; ++k)
+                lane[(size_t) k] = lane[(size_t) k] / s.tubeGain;
+
             auto track = st[c].tubeTrack2;
             for (int k = 0; k < count; ++k)
             {
-                auto w = values[c][(size_t) k] / s.tubeGain;
-                track += s.kT * (w - track);
-                w = (w - track) * s.tubeOutputDrive;
-                values[c][(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / s.tubeOutputDrive * s.tubeLevel;
+                track += s.kT * (lane[(size_t) k] - track);
+                lane[(size_t) k] = (lane[(size_t) k] - track) * s.tubeOutputDrive;
             }
             st[c].tubeTrack2 = track;
+
+            for (int k = 0; k < count; ++k)
+            {
+                const auto w = lane[(size_t) k];
+                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / s.tubeOutputDrive * s.tubeLevel;
+            }
         }
     }
     else if constexpr (model == typeSolidState)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -62,6 +63,31 @@ TEST (FastMath, TanhPairMatchesTanhOnBothLanes)
     });
     EXPECT_LE (worst, 1);
     EXPECT_LT (differing, total / 100000);
+}
+
+TEST (FastMath, TanhBlockMatchesTanhForEveryLengthAndMix)
+{
+    // Groups of four where every value is in the exp range, and groups with a
+    // tiny, a saturated or a non-finite value, at every length up to 11.
+    const float pattern[] = { 0.3f, -2.0f, 7.5f, -0.01f, 1.0e-5f, 0.8f, -12.0f, 4.0f, 0.0f, -0.6f, 1.5f };
+    for (int length = 0; length <= 11; ++length)
+    {
+        for (int start = 0; start < 11; ++start)
+        {
+            float values[11];
+            for (int i = 0; i < length; ++i)
+                values[i] = pattern[(start + i) % 11];
+            fastTanhBlock (values, length);
+            for (int i = 0; i < length; ++i)
+                EXPECT_LE (ulpDistance (values[i], fastTanh (pattern[(start + i) % 11])), 1) << length << " " << i;
+        }
+    }
+
+    float special[4] = { std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity(), -0.5f };
+    fastTanhBlock (special, 4);
+    EXPECT_TRUE (std::isnan (special[0]));
+    EXPECT_EQ (special[2], 1.0f);
+    EXPECT_EQ (special[1], fastTanh (0.5f));
 }
 
 TEST (FastMath, LfoSineStaysWithinItsErrorBound)
