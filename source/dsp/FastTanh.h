@@ -32,14 +32,14 @@ inline float fastTanh (float x) noexcept
 namespace fasttanhdetail
 {
 #if KD_FAST_TANH_PAIR_SSE2
-// exp (y) of two doubles with |y| <= 18.2 (|x| <= 9.1 below): y = n ln2 + r
+// exp (2x) of two doubles with |x| <= 9.1: 2x = n ln2 + r
 // with |r| <= ln2 / 2, then 2^n times the Taylor series of exp (r) to r^11,
 // whose truncation (below 7e-15 relative) leaves the float tanh made from it
 // correctly rounded but for arguments within about 1e-9 of a rounding
 // boundary. Every step is chosen for a short dependency chain: n is rounded
 // by adding and removing 1.5 * 2^52, which also leaves n in the low bits for
 // the exponent, and the series is summed in Estrin's order.
-inline __m128d expPair (__m128d y) noexcept
+inline __m128d expOfTwicePair (__m128d x) noexcept
 {
     const auto set = [] (double v) { return _mm_set1_pd (v); };
     static constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
@@ -47,9 +47,10 @@ inline __m128d expPair (__m128d y) noexcept
     // below what the float result can show.
     static constexpr double ln2 = 0.6931471805599453;
 
-    const auto shifted = _mm_add_pd (_mm_mul_pd (y, set (1.4426950408889634)), set (roundingShift));
+    // n from x times 2 log2 (e) directly, so the doubling runs beside it.
+    const auto shifted = _mm_add_pd (_mm_mul_pd (x, set (2.0 * 1.4426950408889634)), set (roundingShift));
     const auto nd = _mm_sub_pd (shifted, set (roundingShift));
-    const auto r = _mm_sub_pd (y, _mm_mul_pd (nd, set (ln2)));
+    const auto r = _mm_sub_pd (_mm_add_pd (x, x), _mm_mul_pd (nd, set (ln2)));
 
     const auto r2 = _mm_mul_pd (r, r);
     const auto r4 = _mm_mul_pd (r2, r2);
@@ -77,7 +78,7 @@ inline __m128d expPair (__m128d y) noexcept
 // lies between fastTanh's series and saturation limits.
 inline __m128d tanhPair (__m128d x) noexcept
 {
-    const auto e = expPair (_mm_add_pd (x, x));
+    const auto e = expOfTwicePair (x);
     const auto one = _mm_set1_pd (1.0);
     return _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one));
 }
