@@ -86,9 +86,9 @@ inline __m128d tanhPair (__m128d x) noexcept
 } // namespace fasttanhdetail
 
 // fastTanh of two independent values at once (two channels of a recursive
-// shaper, say), for the price of about one: the same results as fastTanh
-// but for about one argument in ten million, which may differ by one unit in
-// the last place.
+// shaper, say): both share one inline double exp and one division, in place
+// of two library exp calls. The results are those of fastTanh but for about
+// one argument in ten million, which may differ by one unit in the last place.
 inline void fastTanhPair (float& a, float& b) noexcept
 {
 #if KD_FAST_TANH_PAIR_SSE2
