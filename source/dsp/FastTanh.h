@@ -82,6 +82,35 @@ inline __m128d tanhPair (__m128d x) noexcept
     const auto one = _mm_set1_pd (1.0);
     return _mm_div_pd (_mm_sub_pd (e, one), _mm_add_pd (e, one));
 }
+
+// tanh x of two doubles as x P(x^2) / Q(x^2), a minimax rational of degree
+// 5 over 5 in x^2 on |x| <= 9.1 (the argument is held there; tanh rounds to
+// +-1 in float beyond). Its relative error is below 5e-11, so the float made
+// from it is the rounded tanh but for arguments within that of a rounding
+// boundary. No range reduction and no branch: a short dependency chain for
+// shapers whose every tanh waits on the one before.
+inline __m128d rationalTanhPair (__m128d x) noexcept
+{
+    const auto set = [] (double v) { return _mm_set1_pd (v); };
+    static constexpr double limit = 9.1;
+
+    const auto held = _mm_max_pd (_mm_min_pd (x, set (limit)), set (-limit));
+    const auto z = _mm_mul_pd (held, held);
+    const auto z2 = _mm_mul_pd (z, z);
+    const auto z4 = _mm_mul_pd (z2, z2);
+    const auto pair = [&] (double c0, double c1) { return _mm_add_pd (set (c0), _mm_mul_pd (z, set (c1))); };
+    // Estrin's order: three pairs joined by z^2 and z^4.
+    const auto estrin = [&] (__m128d a, __m128d b, __m128d c)
+    { return _mm_add_pd (_mm_add_pd (a, _mm_mul_pd (z2, b)), _mm_mul_pd (z4, c)); };
+
+    const auto p = estrin (pair (0.9999999999599395, 0.1409655703729292),
+                           pair (0.004422411498763234, 4.2182361944451106e-05),
+                           pair (1.1064934952323669e-07, 3.641396772028242e-11));
+    const auto q = estrin (pair (1.0, 0.47429890326685115),
+                           pair (0.029188713385354715, 0.0005001530520368662),
+                           pair (2.595349663433012e-06, 2.931603425962186e-09));
+    return _mm_div_pd (_mm_mul_pd (held, p), q);
+}
 #endif
 } // namespace fasttanhdetail
 
@@ -145,4 +174,20 @@ inline void fastTanhBlock (float* values, int count) noexcept
         fastTanhPair (values[i], values[i + 1]);
     if (i < count)
         values[i] = fastTanh (values[i]);
+}
+
+// tanh of two independent values for a recursive shaper, where each tanh
+// waits on the one before and the latency of fastTanhPair's exp sets the
+// pace: a rational form with no branch, about half as long a chain. Within
+// one unit in the last place of fastTanh (nearly always equal to it).
+inline void serialTanhPair (float& a, float& b) noexcept
+{
+#if KD_FAST_TANH_PAIR_SSE2
+    const auto t = _mm_cvtpd_ps (fasttanhdetail::rationalTanhPair (_mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f))));
+    a = _mm_cvtss_f32 (t);
+    b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
+#else
+    a = fastTanh (a);
+    b = fastTanh (b);
+#endif
 }

@@ -219,7 +219,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             const auto drivenX = dv.saturationDrive * v[c] + dv.biasOffset + dv.feedback * states[c].hysteresis;
             y[c] = (drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX;
         }
-        fastTanhPair (y[0], y[1]);
+        serialTanhPair (y[0], y[1]);
         for (size_t c = 0; c < 2; ++c)
         {
             states[c].hysteresis += 0.09f * (y[c] - states[c].hysteresis);

@@ -65,6 +65,30 @@ TEST (FastMath, TanhPairMatchesTanhOnBothLanes)
     EXPECT_LT (differing, total / 100000);
 }
 
+TEST (FastMath, SerialTanhPairIsWithinAUnitOfTheDoubleTanhOnBothLanes)
+{
+    int worst = 0;
+    forFloats (1.0e-30f, 12.0f, 17, [&] (float x)
+    {
+        // Lanes of different size and sign.
+        auto a = x, b = -0.37f * x;
+        serialTanhPair (a, b);
+        worst = std::max (worst, ulpDistance (a, (float) std::tanh ((double) x)));
+        worst = std::max (worst, ulpDistance (b, (float) std::tanh ((double) (-0.37f * x))));
+    });
+    EXPECT_LE (worst, 1);
+
+    // Held at +-1 beyond the fitted range, and exact at zero.
+    auto big = std::numeric_limits<float>::infinity(), minusBig = -20.0f;
+    serialTanhPair (big, minusBig);
+    EXPECT_EQ (big, 1.0f);
+    EXPECT_EQ (minusBig, -1.0f);
+    auto zero = 0.0f, alsoZero = -0.0f;
+    serialTanhPair (zero, alsoZero);
+    EXPECT_EQ (zero, 0.0f);
+    EXPECT_EQ (alsoZero, 0.0f);
+}
+
 TEST (FastMath, TanhBlockMatchesTanhForEveryLengthAndMix)
 {
     // Groups of four where every value is in the exp range, and groups with a
