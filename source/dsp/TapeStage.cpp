@@ -209,6 +209,29 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // runs on a copy of the first and its state is never stored.
     using Pair = std::array<float, 2>;
 
+#if KD_FAST_TANH_PAIR_SSE2
+    // The saturator runs in the low two lanes of SSE registers, one lane a
+    // channel, so the hysteresis recursion stays in a register from step to
+    // step. The lane arithmetic is the scalar arithmetic, operation for
+    // operation.
+    auto hysteresis = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, 0.0f, 0.0f);
+
+    // One step of the hysteresis saturator: each value moves toward the tanh
+    // of its driven self, which the hysteresis state follows.
+    auto saturate = [&] (__m128& v) noexcept
+    {
+        const auto set = [] (float value) { return _mm_set1_ps (value); };
+        const auto drivenX = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
+                                         _mm_mul_ps (set (dv.feedback), hysteresis));
+        // 0.78 on the positive side and 0.84 on the negative: the asymmetry.
+        const auto positive = _mm_cmpge_ps (drivenX, _mm_setzero_ps());
+        const auto slope = _mm_or_ps (_mm_and_ps (positive, set (0.78f)), _mm_andnot_ps (positive, set (0.84f)));
+        const auto y = serialTanhLanes (_mm_mul_ps (slope, drivenX));
+        hysteresis = _mm_add_ps (hysteresis, _mm_mul_ps (set (0.09f), _mm_sub_ps (y, hysteresis)));
+        const auto scaled = _mm_div_ps (y, set (0.81f * dv.saturationDrive));
+        v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
+    };
+#else
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
     auto saturate = [&] (Pair& v) noexcept
@@ -226,6 +249,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             v[c] = v[c] + dv.wetAmount * (y[c] / (0.81f * dv.saturationDrive) - v[c]);
         }
     };
+#endif
 
     // Input low-pass and the saturator on both channels: the part of a sample
     // that recurses through tanh. Returns the value that enters the push.
@@ -246,8 +270,17 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (p >= 5.0e-4f)
         {
+#if KD_FAST_TANH_PAIR_SSE2
+            auto halfLanes = _mm_setr_ps (half[0], half[1], 0.0f, 0.0f);
+            auto qLanes = _mm_setr_ps (q[0], q[1], 0.0f, 0.0f);
+            saturate (halfLanes);
+            saturate (qLanes);
+            half = { _mm_cvtss_f32 (halfLanes), _mm_cvtss_f32 (_mm_shuffle_ps (halfLanes, halfLanes, 1)) };
+            q = { _mm_cvtss_f32 (qLanes), _mm_cvtss_f32 (_mm_shuffle_ps (qLanes, qLanes, 1)) };
+#else
             saturate (half);
             saturate (q);
+#endif
         }
 
         Pair wv;
@@ -445,6 +478,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         }
     }
 
+#if KD_FAST_TANH_PAIR_SSE2
+    states[0].hysteresis = _mm_cvtss_f32 (hysteresis);
+    states[1].hysteresis = _mm_cvtss_f32 (_mm_shuffle_ps (hysteresis, hysteresis, 1));
+#endif
     for (size_t c = 0; c < (size_t) channels; ++c)
         channelStates[c] = states[c];
     smoothed = sm;
