@@ -181,18 +181,15 @@ inline void fastTanhBlock (float* values, int count) noexcept
 // pace: a rational form with no branch, about half as long a chain. Within
 // one unit in the last place of fastTanh (nearly always equal to it).
 #if KD_FAST_TANH_PAIR_SSE2
-// serialTanhPair of the low two lanes, for shapers that keep both channels
-// in SSE registers; the upper lanes come back zero.
-inline __m128 serialTanhLanes (__m128 lowTwo) noexcept
-{
-    return _mm_cvtpd_ps (fasttanhdetail::rationalTanhPair (_mm_cvtps_pd (lowTwo)));
-}
+// serialTanhPair on two doubles, for shapers that run both channels in
+// double lanes: relative error below 5e-11, far inside a float unit.
+inline __m128d serialTanhLanes (__m128d x) noexcept { return fasttanhdetail::rationalTanhPair (x); }
 #endif
 
 inline void serialTanhPair (float& a, float& b) noexcept
 {
 #if KD_FAST_TANH_PAIR_SSE2
-    const auto t = serialTanhLanes (_mm_setr_ps (a, b, 0.0f, 0.0f));
+    const auto t = _mm_cvtpd_ps (serialTanhLanes (_mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f))));
     a = _mm_cvtss_f32 (t);
     b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
 #else

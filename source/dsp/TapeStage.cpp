@@ -210,26 +210,30 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     using Pair = std::array<float, 2>;
 
 #if KD_FAST_TANH_PAIR_SSE2
-    // The saturator runs in the low two lanes of SSE registers, one lane a
-    // channel, so the hysteresis recursion stays in a register from step to
-    // step. The lane arithmetic is the scalar arithmetic, operation for
-    // operation.
-    auto hysteresis = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, 0.0f, 0.0f);
+    // The saturator runs on both channels in the two lanes of an SSE double
+    // register, so the hysteresis recursion stays in a register from step to
+    // step with no rounding to float between the tanh and the next drive:
+    // the chain through each step is the drive, the tanh and the hysteresis
+    // update. The state is rounded to float at the end of the block.
+    auto hysteresis = _mm_setr_pd (states[0].hysteresis, states[1].hysteresis);
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
-    auto saturate = [&] (__m128& v) noexcept
+    auto saturate = [&] (__m128d& v) noexcept
     {
-        const auto set = [] (float value) { return _mm_set1_ps (value); };
-        const auto drivenX = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
-                                         _mm_mul_ps (set (dv.feedback), hysteresis));
-        // 0.78 on the positive side and 0.84 on the negative: the asymmetry.
-        const auto positive = _mm_cmpge_ps (drivenX, _mm_setzero_ps());
-        const auto slope = _mm_or_ps (_mm_and_ps (positive, set (0.78f)), _mm_andnot_ps (positive, set (0.84f)));
-        const auto y = serialTanhLanes (_mm_mul_ps (slope, drivenX));
-        hysteresis = _mm_add_ps (hysteresis, _mm_mul_ps (set (0.09f), _mm_sub_ps (y, hysteresis)));
-        const auto scaled = _mm_div_ps (y, set (0.81f * dv.saturationDrive));
-        v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
+        const auto set = [] (double value) { return _mm_set1_pd (value); };
+        const auto drivenX = _mm_add_pd (_mm_add_pd (_mm_mul_pd (set (dv.saturationDrive), v), set (dv.biasOffset)),
+                                         _mm_mul_pd (set (dv.feedback), hysteresis));
+        // 0.78 on the positive side and 0.84 on the negative: both products
+        // are formed while the sign is tested.
+        const auto positive = _mm_cmpge_pd (drivenX, _mm_setzero_pd());
+        const auto shaped = _mm_or_pd (_mm_and_pd (positive, _mm_mul_pd (set (0.78), drivenX)),
+                                       _mm_andnot_pd (positive, _mm_mul_pd (set (0.84), drivenX)));
+        const auto y = serialTanhLanes (shaped);
+        // h + 0.09 (y - h) as 0.91 h + 0.09 y: the product with h is ready before y.
+        hysteresis = _mm_add_pd (_mm_mul_pd (set (0.91), hysteresis), _mm_mul_pd (set (0.09), y));
+        const auto scaled = _mm_div_pd (y, set (0.81 * dv.saturationDrive));
+        v = _mm_add_pd (v, _mm_mul_pd (set (dv.wetAmount), _mm_sub_pd (scaled, v)));
     };
 #else
     // One step of the hysteresis saturator: each value moves toward the tanh
@@ -271,12 +275,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         if (p >= 5.0e-4f)
         {
 #if KD_FAST_TANH_PAIR_SSE2
-            auto halfLanes = _mm_setr_ps (half[0], half[1], 0.0f, 0.0f);
-            auto qLanes = _mm_setr_ps (q[0], q[1], 0.0f, 0.0f);
+            auto halfLanes = _mm_cvtps_pd (_mm_setr_ps (half[0], half[1], 0.0f, 0.0f));
+            auto qLanes = _mm_cvtps_pd (_mm_setr_ps (q[0], q[1], 0.0f, 0.0f));
             saturate (halfLanes);
             saturate (qLanes);
-            half = { _mm_cvtss_f32 (halfLanes), _mm_cvtss_f32 (_mm_shuffle_ps (halfLanes, halfLanes, 1)) };
-            q = { _mm_cvtss_f32 (qLanes), _mm_cvtss_f32 (_mm_shuffle_ps (qLanes, qLanes, 1)) };
+            const auto halfFloats = _mm_cvtpd_ps (halfLanes), qFloats = _mm_cvtpd_ps (qLanes);
+            half = { _mm_cvtss_f32 (halfFloats), _mm_cvtss_f32 (_mm_shuffle_ps (halfFloats, halfFloats, 1)) };
+            q = { _mm_cvtss_f32 (qFloats), _mm_cvtss_f32 (_mm_shuffle_ps (qFloats, qFloats, 1)) };
 #else
             saturate (half);
             saturate (q);
@@ -479,8 +484,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
 #if KD_FAST_TANH_PAIR_SSE2
-    states[0].hysteresis = _mm_cvtss_f32 (hysteresis);
-    states[1].hysteresis = _mm_cvtss_f32 (_mm_shuffle_ps (hysteresis, hysteresis, 1));
+    states[0].hysteresis = (float) _mm_cvtsd_f64 (hysteresis);
+    states[1].hysteresis = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (hysteresis, hysteresis));
 #endif
     for (size_t c = 0; c < (size_t) channels; ++c)
         channelStates[c] = states[c];
