@@ -211,28 +211,34 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
 #if KD_FAST_TANH_PAIR_SSE2
     // The saturator runs on both channels in the two lanes of an SSE double
-    // register, so the hysteresis recursion stays in a register from step to
-    // step with no rounding to float between the tanh and the next drive:
-    // the chain through each step is the drive, the tanh and the hysteresis
-    // update. The state is rounded to float at the end of the block.
-    auto hysteresis = _mm_setr_pd (states[0].hysteresis, states[1].hysteresis);
+    // register, so its recursion stays in registers from step to step with no
+    // rounding to float between the tanh and the next drive. The hysteresis
+    // is carried one step behind, as its value before the last step and that
+    // step's tanh: the next drive then waits on the tanh through one multiply
+    // and one add, and the update itself runs beside it. The state is
+    // rounded to float at the end of the block.
+    auto hysteresisBefore = _mm_setr_pd (states[0].hysteresis, states[1].hysteresis);
+    auto lastTanh = hysteresisBefore; // 0.91 h + 0.09 h == h: no step pending
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
     auto saturate = [&] (__m128d& v) noexcept
     {
         const auto set = [] (double value) { return _mm_set1_pd (value); };
-        const auto drivenX = _mm_add_pd (_mm_add_pd (_mm_mul_pd (set (dv.saturationDrive), v), set (dv.biasOffset)),
-                                         _mm_mul_pd (set (dv.feedback), hysteresis));
+        // feedback * h with h = 0.91 h' + 0.09 y' (the last step's update):
+        // the part in h' is formed while y' is still on its way.
+        const auto settledPart = _mm_add_pd (_mm_add_pd (_mm_mul_pd (set (dv.saturationDrive), v), set (dv.biasOffset)),
+                                             _mm_mul_pd (set (0.91 * dv.feedback), hysteresisBefore));
+        const auto drivenX = _mm_add_pd (settledPart, _mm_mul_pd (set (0.09 * dv.feedback), lastTanh));
+        hysteresisBefore = _mm_add_pd (_mm_mul_pd (set (0.91), hysteresisBefore), _mm_mul_pd (set (0.09), lastTanh));
+
         // 0.78 on the positive side and 0.84 on the negative: both products
         // are formed while the sign is tested.
         const auto positive = _mm_cmpge_pd (drivenX, _mm_setzero_pd());
         const auto shaped = _mm_or_pd (_mm_and_pd (positive, _mm_mul_pd (set (0.78), drivenX)),
                                        _mm_andnot_pd (positive, _mm_mul_pd (set (0.84), drivenX)));
-        const auto y = serialTanhLanes (shaped);
-        // h + 0.09 (y - h) as 0.91 h + 0.09 y: the product with h is ready before y.
-        hysteresis = _mm_add_pd (_mm_mul_pd (set (0.91), hysteresis), _mm_mul_pd (set (0.09), y));
-        const auto scaled = _mm_div_pd (y, set (0.81 * dv.saturationDrive));
+        lastTanh = serialTanhLanes (shaped);
+        const auto scaled = _mm_div_pd (lastTanh, set (0.81 * dv.saturationDrive));
         v = _mm_add_pd (v, _mm_mul_pd (set (dv.wetAmount), _mm_sub_pd (scaled, v)));
     };
 #else
@@ -484,6 +490,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
 #if KD_FAST_TANH_PAIR_SSE2
+    const auto hysteresis = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.91), hysteresisBefore),
+                                        _mm_mul_pd (_mm_set1_pd (0.09), lastTanh));
     states[0].hysteresis = (float) _mm_cvtsd_f64 (hysteresis);
     states[1].hysteresis = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (hysteresis, hysteresis));
 #endif
