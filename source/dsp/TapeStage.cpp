@@ -202,7 +202,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // The three LFO sines of each channel for a chunk of samples, in a loop that vectorises.
     float phases[3][lfoChunk];
-    float lfo[2][3][lfoChunk];
+    // Two slots, so a settled block can finish one chunk while it saturates the next.
+    float lfo[2][2][3][lfoChunk];
 
     // The sample path runs on both channels side by side so that the two
     // tanh of a step share one fastTanhPair. With one channel the second lane
@@ -306,7 +307,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // Everything after the push, for one channel: head bump, top loss, tone,
     // low reference, the modulated read and the DC blocker.
-    auto finishChannel = [&] (size_t c, float x, float wv, int w, int j) noexcept
+    auto finishChannel = [&] (size_t c, float x, float wv, int w, const float* sines) noexcept
     {
         auto& st = states[c];
         auto& channelRing = ring[c];
@@ -338,7 +339,6 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (mod > 1.0e-4f)
         {
-            const auto* sines = &lfo[c][0][j];
             const auto s = sines[0] * table.wowDepth * dv.wowShape * dv.wow
                            + (sines[lfoChunk] * table.flutter1Depth + sines[2 * lfoChunk] * table.flutter2Depth)
                                  * dv.flutterShape * dv.flutter;
@@ -368,9 +368,26 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto phaseFlutter2 = flutter2Phase;
     const auto needLfo = ! steady || mod > 1.0e-4f;
 
+    // A settled chunk saturated and pushed, waiting for its remainder.
+    struct PendingChunk
+    {
+        int start = 0, count = 0, slot = 0;
+    };
+    PendingChunk pending;
+    std::array<std::array<std::array<float, lfoChunk>, 2>, 2> saturated;
+
+    auto finishPending = [&] (int j) noexcept
+    {
+        const auto i = pending.start + j;
+        for (size_t c = 0; c < (size_t) channels; ++c)
+            data[c][i] = finishChannel (c, data[c][i], saturated[(size_t) pending.slot][c][(size_t) j],
+                                        (writeIndex + i) & (ringSize - 1), &lfo[pending.slot][c][0][j]);
+    };
+
     for (int chunkStart = 0; chunkStart < n; chunkStart += lfoChunk)
     {
         const auto count = std::min (lfoChunk, n - chunkStart);
+        const auto slot = (chunkStart / lfoChunk) & 1;
 
         if (needLfo)
         {
@@ -391,7 +408,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     const auto offset = channelPhase[osc] * (float) c;
                     for (int j = 0; j < count; ++j)
-                        lfo[c][osc][j] = lfoSine (offset + phases[osc][j]);
+                        lfo[slot][c][osc][j] = lfoSine (offset + phases[osc][j]);
                 }
             }
         }
@@ -407,36 +424,36 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             }
 
             // Settled controls: the chunk runs in stages, so only the saturator's
-            // recursion is done sample by sample and the push's tanh and the
-            // per-channel remainder overlap across samples.
-            std::array<std::array<float, lfoChunk>, 2> saturated, pushed;
+            // recursion is done sample by sample and the push's tanh overlaps
+            // across samples. The recursion is bound by its latency, so the
+            // previous chunk's remainder runs in the same loop beside it, on
+            // state the saturator does not touch.
+            auto& sat = saturated[(size_t) slot];
             for (int j = 0; j < count; ++j)
             {
                 const auto wv = saturatePair ({ data[0][chunkStart + j], data[1][chunkStart + j] });
-                saturated[0][(size_t) j] = wv[0];
-                saturated[1][(size_t) j] = wv[1];
+                sat[0][(size_t) j] = wv[0];
+                sat[1][(size_t) j] = wv[1];
+                if (j < pending.count)
+                    finishPending (j);
             }
+            for (int j = count; j < pending.count; ++j)
+                finishPending (j);
 
             if (dv.pushOn)
             {
+                std::array<float, lfoChunk> pushed;
                 for (size_t c = 0; c < (size_t) channels; ++c)
                 {
                     for (int j = 0; j < count; ++j)
-                        pushed[c][(size_t) j] = dv.pushCurve * saturated[c][(size_t) j];
-                    fastTanhBlock (pushed[c].data(), count);
+                        pushed[(size_t) j] = dv.pushCurve * sat[c][(size_t) j];
+                    fastTanhBlock (pushed.data(), count);
                     for (int j = 0; j < count; ++j)
-                        saturated[c][(size_t) j] = applyPush (saturated[c][(size_t) j], pushed[c][(size_t) j]);
+                        sat[c][(size_t) j] = applyPush (sat[c][(size_t) j], pushed[(size_t) j]);
                 }
             }
 
-            for (size_t c = 0; c < (size_t) channels; ++c)
-            {
-                for (int j = 0; j < count; ++j)
-                {
-                    const auto i = chunkStart + j;
-                    data[c][i] = finishChannel (c, data[c][i], saturated[c][(size_t) j], (writeIndex + i) & (ringSize - 1), j);
-                }
-            }
+            pending = { chunkStart, count, slot };
             continue;
         }
 
@@ -485,9 +502,12 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     wv[c] = applyPush (wv[c], shaped[c]);
             }
             for (size_t c = 0; c < (size_t) channels; ++c)
-                data[c][i] = finishChannel (c, x[c], wv[c], w, j);
+                data[c][i] = finishChannel (c, x[c], wv[c], w, &lfo[slot][c][0][j]);
         }
     }
+
+    for (int j = 0; j < pending.count; ++j)
+        finishPending (j);
 
 #if KD_FAST_TANH_PAIR_SSE2
     const auto hysteresis = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.91), hysteresisBefore),
