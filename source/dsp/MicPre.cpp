@@ -45,45 +45,208 @@ void MicPre::pushOutputScope (const juce::AudioBuffer<float>& buffer) const noex
     pushStageScopeSamples (fifoAfter, buffer);
 }
 
-float MicPre::shape (const Shaper& s, ChannelState& st, float input) noexcept
+MicPre::Shaper MicPre::makeShaper (float h, float g, double rate) noexcept
 {
-    const auto h = s.h;
-    const auto g = s.g;
+    Shaper s;
+    s.kT = onePole (125.664, 2.0 * rate); // 20 Hz on the doubled (half-sample) rate
+    s.kX = onePole (628.32, 2.0 * rate);  // 100 Hz on the doubled rate
 
-    if (s.type == typeTube)
+    const auto tubeBias = clamp01 (0.55f - 0.55f * g) * 0.1f * h;
+    s.tubeBias = tubeBias;
+    s.tubeBiasReturn = 0.3f * tubeBias;
+    s.tubeDrive = 14.0f * h + 1.0f;
+    s.tubeGain = 5.5f * h + 1.0f;
+    s.tubeOutputDrive = 2.0f * h + 1.0f;
+    s.tubeLevel = 2.5f * h * h + h + 1.0f;
+
+    s.solidEven = clamp01 (0.5f - 0.5f * g);
+    s.solidH = h;
+    s.solidDrive = (0.4f * g + 1.0f) * (16.0f * h + 1.0f);
+    s.solidCeiling = (1.0f - 0.2f * g) * (5.0f * h + 1.0f);
+    s.solidOutputDrive = 2.0f * h + 1.0f;
+    s.solidLevel = 3.0f * h * h + 1.2f * h + 1.0f;
+
+    s.transformerOffset = 0.09f * h * clamp01 (0.55f - 0.55f * g);
+    s.transformerBiasAmount = 0.12f * h + 0.15f;
+    s.transformerDrive = 13.0f * h + 1.0f;
+    s.transformerWarmth = 0.18f * h;
+    s.transformerSecondDrive = 6.0f * h + 1.0f;
+    s.transformerOutputDrive = 2.5f * h + 1.0f;
+    s.transformerLevel = 2.2f * h * h + 0.9f * h + 1.0f;
+    return s;
+}
+
+template <int model>
+void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>& values, int count) noexcept
+{
+    if constexpr (model == typeTube)
     {
-        const auto q = clamp01 (0.55f - 0.55f * g) * 0.1f * h;
-        const auto r = 14.0f * h + 1.0f;
-        const auto nGain = 5.5f * h + 1.0f;
-        const auto o = 2.0f * h + 1.0f;
-        const auto s1 = (q + input) * r;
-        const auto u = fastTanh ((s1 >= 0.0f ? 1.12f : 0.9f) * s1) / r;
-        st.tubeTrack1 += s.kT * (u - st.tubeTrack1);
-        auto v = fastTanh ((u - st.tubeTrack1 + 0.3f * q) * nGain * 0.82f) / nGain;
-        st.tubeTrack2 += s.kT * (v - st.tubeTrack2);
-        v = (v - st.tubeTrack2) * o;
-        return v / (0.25f * std::abs (v) + 1.0f) / o * (2.5f * h * h + h + 1.0f);
+        // The divisions sit in loops of their own, away from the two
+        // trackers' recursions, so that they vectorise.
+        for (auto& lane : values)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto s1 = (s.tubeBias + lane[(size_t) k]) * s.tubeDrive;
+                lane[(size_t) k] = (s1 >= 0.0f ? 1.12f : 0.9f) * s1;
+            }
+            fastTanhBlock (lane.data(), count);
+            for (int k = 0; k < count; ++k)
+                lane[(size_t) k] = lane[(size_t) k] / s.tubeDrive;
+        }
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto track = st[c].tubeTrack1;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto u = values[c][(size_t) k];
+                track += s.kT * (u - track);
+                values[c][(size_t) k] = (u - track + s.tubeBiasReturn) * s.tubeGain * 0.82f;
+            }
+            st[c].tubeTrack1 = track;
+            fastTanhBlock (values[c].data(), count);
+        }
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& lane = values[c];
+            for (int k = 0; k < count; ++k)
+                lane[(size_t) k] = lane[(size_t) k] / s.tubeGain;
+
+            auto track = st[c].tubeTrack2;
+            for (int k = 0; k < count; ++k)
+            {
+                track += s.kT * (lane[(size_t) k] - track);
+                lane[(size_t) k] = (lane[(size_t) k] - track) * s.tubeOutputDrive;
+            }
+            st[c].tubeTrack2 = track;
+
+            for (int k = 0; k < count; ++k)
+            {
+                const auto w = lane[(size_t) k];
+                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / s.tubeOutputDrive * s.tubeLevel;
+            }
+        }
+    }
+    else if constexpr (model == typeSolidState)
+    {
+        for (auto& lane : values)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto x = lane[(size_t) k];
+                lane[(size_t) k] = (std::abs (x) * x * s.solidH * s.solidEven * 0.25f + x) * s.solidDrive;
+            }
+            fastTanhBlock (lane.data(), count);
+
+            for (int k = 0; k < count; ++k)
+            {
+                auto y = lane[(size_t) k] / s.solidDrive * s.solidCeiling;
+                y = y / std::sqrt (y * y + 1.0f) / s.solidCeiling * s.solidOutputDrive;
+                lane[(size_t) k] = y / (0.35f * std::abs (y) + 1.0f) / s.solidOutputDrive * s.solidLevel;
+            }
+        }
+    }
+    else
+    {
+        // A recursion through divisions: the two channels go side by side so their chains overlap.
+        for (int k = 0; k < count; ++k)
+        {
+            for (size_t c = 0; c < 2; ++c)
+            {
+                const auto b = st[c].transformerBias;
+                auto y = (s.transformerOffset + values[c][(size_t) k] + s.transformerBiasAmount * b) * s.transformerDrive;
+                y = y / (0.55f * std::abs (y) + 1.0f) / s.transformerDrive;
+                st[c].transformerBias = 0.03f * y + 0.97f * b;
+                st[c].transformerLowPass += s.kX * (y - st[c].transformerLowPass);
+                auto f = (s.transformerWarmth * st[c].transformerLowPass + y) * s.transformerSecondDrive;
+                f = f / (0.75f * std::abs (f) + 1.0f) / s.transformerSecondDrive * s.transformerOutputDrive;
+                values[c][(size_t) k] = f / (0.85f * std::abs (f) + 1.0f) / s.transformerOutputDrive * s.transformerLevel;
+            }
+        }
+    }
+}
+
+template <int model>
+void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    // With one channel the second lane runs on a copy of the first and its state is never stored.
+    std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
+    auto st = states;
+
+    std::array<ShaperLane, 2> shaper;
+    std::array<std::array<float, chunkSize>, 2> top;
+
+    for (int start = 0; start < n; start += chunkSize)
+    {
+        const auto count = std::min (chunkSize, n - start);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& s = st[c];
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = data[c][start + i];
+                s.splitLowPass += b.splitPole * (x - s.splitLowPass);
+                const auto low = s.splitLowPass;
+                top[c][(size_t) i] = x - low;
+                shaper[c][(size_t) (2 * i)] = 0.5f * (low + s.previousSplit);
+                shaper[c][(size_t) (2 * i + 1)] = low;
+                s.previousSplit = low;
+            }
+        }
+
+        shapeChunk<model> (b.shaper, st, shaper, 2 * count);
+
+        for (size_t c = 0; c < (size_t) channels; ++c)
+        {
+            auto& s = st[c];
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = data[c][start + i];
+                auto shaped = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
+
+                if constexpr (model == typeSolidState)
+                {
+                    s.solidTiltLow += b.tiltLowPole * (shaped - s.solidTiltLow);
+                    s.solidTiltHigh += b.tiltHighPole * (shaped - s.solidTiltHigh);
+                    if (b.voicing == voicingLow)
+                        shaped = shaped + 0.49f * s.solidTiltLow - 0.2f * (shaped - s.solidTiltHigh);
+                    else if (b.voicing == voicingHigh)
+                        shaped = shaped + 0.41f * (shaped - s.solidTiltHigh);
+                }
+
+                s.outputLowPass1 += b.outputPole * (shaped - s.outputLowPass1);
+                s.outputLowPass2 += b.outputPole * (s.outputLowPass1 - s.outputLowPass2);
+                auto j = s.outputLowPass2;
+
+                const auto y = j - s.dcPreviousInput + 0.9995f * s.dcPreviousOutput;
+                s.dcPreviousInput = j;
+                s.dcPreviousOutput = y;
+                j = y;
+
+                s.bodyLowPass += b.bodyPole * (j - s.bodyLowPass);
+                const auto body = j + b.body * s.bodyLowPass;
+
+                s.envelope += b.envelopePole * (std::abs (body) - s.envelope);
+                const auto squeeze = juce::jlimit (0.0f, 0.12f, s.envelope * b.depth);
+
+                const auto out = ((1.0f + b.top) * top[c][(size_t) i] + body) * b.level * (1.0f - squeeze);
+
+                s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
+                const auto r = (float) (s.noiseSeed >> 8) * 1.192093e-7f - 1.0f;
+                s.noise += 0.04f * (r - s.noise);
+                const auto noiseLevel = b.noiseScale * juce::jlimit (0.0f, 1.0f, 4.0f * std::abs (out));
+
+                data[c][start + i] = (out + noiseLevel * s.noise) * b.wet + x * b.dry;
+            }
+        }
     }
 
-    if (s.type == typeSolidState)
-    {
-        const auto k = clamp01 (0.5f - 0.5f * g);
-        const auto e = (0.4f * g + 1.0f) * (16.0f * h + 1.0f);
-        const auto c = (1.0f - 0.2f * g) * (5.0f * h + 1.0f);
-        auto f = fastTanh ((std::abs (input) * input * h * k * 0.25f + input) * e) / e * c;
-        f = f / std::sqrt (f * f + 1.0f) / c * (2.0f * h + 1.0f);
-        return f / (0.35f * std::abs (f) + 1.0f) / (2.0f * h + 1.0f) * (3.0f * h * h + 1.2f * h + 1.0f);
-    }
-
-    const auto k = clamp01 (0.55f - 0.55f * g);
-    const auto b = st.transformerBias;
-    auto y = (0.09f * h * k + input + (0.12f * h + 0.15f) * b) * (13.0f * h + 1.0f);
-    y = y / (0.55f * std::abs (y) + 1.0f) / (13.0f * h + 1.0f);
-    st.transformerBias = 0.03f * y + 0.97f * b;
-    st.transformerLowPass += s.kX * (y - st.transformerLowPass);
-    auto f = (0.18f * h * st.transformerLowPass + y) * (6.0f * h + 1.0f);
-    f = f / (0.75f * std::abs (f) + 1.0f) / (6.0f * h + 1.0f) * (2.5f * h + 1.0f);
-    return f / (0.85f * std::abs (f) + 1.0f) / (2.5f * h + 1.0f) * (2.2f * h * h + 0.9f * h + 1.0f);
+    for (size_t c = 0; c < (size_t) channels; ++c)
+        states[c] = st[c];
 }
 
 void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -98,23 +261,20 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto d = drive;
     const auto h = d * d;
     const auto halfPi = juce::MathConstants<float>::halfPi;
-    const auto wet = std::sin (mix * halfPi);
-    const auto dry = std::cos (mix * halfPi);
 
     const auto modelType = (type == typeTube || type == typeSolidState) ? type : (int) typeTransformer;
     const auto voicing = (mode == voicingLow || mode == voicingHigh) ? mode : (int) voicingFull;
 
-    Shaper shaper;
-    shaper.type = modelType;
-    shaper.h = h;
-    shaper.g = voicing == voicingLow ? -1.0f : (voicing == voicingHigh ? 1.0f : 0.0f);
-    shaper.kT = onePole (125.664, 2.0 * rate); // 20 Hz on the doubled (half-sample) rate
-    shaper.kX = onePole (628.32, 2.0 * rate);  // 100 Hz on the doubled rate
+    BlockSettings b;
+    b.shaper = makeShaper (h, voicing == voicingLow ? -1.0f : (voicing == voicingHigh ? 1.0f : 0.0f), rate);
+    b.voicing = voicing;
+    b.wet = std::sin (mix * halfPi);
+    b.dry = std::cos (mix * halfPi);
 
     const auto outputCorner = modelType == typeSolidState ? 22000.0 : 10000.0 - 2500.0 * d;
-    const auto t = onePole (6.2832 * outputCorner, rate);
-    const auto kB = onePole (1382.304, rate);  // 220 Hz body
-    const auto kS = onePole (28274.398, rate); // 4.5 kHz split
+    b.outputPole = onePole (6.2832 * outputCorner, rate);
+    b.bodyPole = onePole (1382.304, rate);  // 220 Hz body
+    b.splitPole = onePole (28274.398, rate); // 4.5 kHz split
 
     const auto v = voicing == voicingLow ? 1.0f : (voicing == voicingHigh ? 0.25f : 0.55f);
     const auto u = voicing == voicingLow ? 0.25f : (voicing == voicingHigh ? 1.0f : 0.55f);
@@ -146,65 +306,21 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
         outputCurve = 1.15f;
     }
 
-    const auto depth = compression * h * (voicing == voicingHigh ? 0.7f : 1.0f);
-    const auto p = makeUp * (1.0f - 0.06f * d) / (outputCurve * h + 1.0f);
-    const auto noiseScale = (modelType == typeSolidState ? 4.0e-6f : 8.0e-6f) * h;
+    b.body = w;
+    b.top = a;
+    b.envelopePole = kE;
+    b.depth = compression * h * (voicing == voicingHigh ? 0.7f : 1.0f);
+    b.level = makeUp * (1.0f - 0.06f * d) / (outputCurve * h + 1.0f);
+    b.noiseScale = (modelType == typeSolidState ? 4.0e-6f : 8.0e-6f) * h;
 
     const auto tiltRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const auto tiltLow = onePole (1130.976, tiltRate);   // 180 Hz
-    const auto tiltHigh = onePole (31415.998, tiltRate); // 5 kHz
+    b.tiltLowPole = onePole (1130.976, tiltRate);   // 180 Hz
+    b.tiltHighPole = onePole (31415.998, tiltRate); // 5 kHz
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto& st = states[(size_t) ch];
-        auto* data = buffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = data[i];
-
-            st.splitLowPass += kS * (x - st.splitLowPass);
-            const auto low = st.splitLowPass;
-            const auto top = x - low;
-            const auto halfPoint = 0.5f * (low + st.previousSplit);
-            st.previousSplit = low;
-
-            const auto first = shape (shaper, st, halfPoint);
-            auto shaped = 0.5f * (first + shape (shaper, st, low));
-
-            if (modelType == typeSolidState)
-            {
-                st.solidTiltLow += tiltLow * (shaped - st.solidTiltLow);
-                st.solidTiltHigh += tiltHigh * (shaped - st.solidTiltHigh);
-                if (voicing == voicingLow)
-                    shaped = shaped + 0.49f * st.solidTiltLow - 0.2f * (shaped - st.solidTiltHigh);
-                else if (voicing == voicingHigh)
-                    shaped = shaped + 0.41f * (shaped - st.solidTiltHigh);
-            }
-
-            st.outputLowPass1 += t * (shaped - st.outputLowPass1);
-            st.outputLowPass2 += t * (st.outputLowPass1 - st.outputLowPass2);
-            auto j = st.outputLowPass2;
-
-            const auto y = j - st.dcPreviousInput + 0.9995f * st.dcPreviousOutput;
-            st.dcPreviousInput = j;
-            st.dcPreviousOutput = y;
-            j = y;
-
-            st.bodyLowPass += kB * (j - st.bodyLowPass);
-            const auto body = j + w * st.bodyLowPass;
-
-            st.envelope += kE * (std::abs (body) - st.envelope);
-            const auto squeeze = juce::jlimit (0.0f, 0.12f, st.envelope * depth);
-
-            const auto out = ((1.0f + a) * top + body) * p * (1.0f - squeeze);
-
-            st.noiseSeed = st.noiseSeed * 1664525u + 1013904223u;
-            const auto r = (float) (st.noiseSeed >> 8) * 1.192093e-7f - 1.0f;
-            st.noise += 0.04f * (r - st.noise);
-            const auto level = noiseScale * juce::jlimit (0.0f, 1.0f, 4.0f * std::abs (out));
-
-            data[i] = (out + level * st.noise) * wet + x * dry;
-        }
-    }
+    if (modelType == typeTube)
+        processModel<typeTube> (buffer, channels, b);
+    else if (modelType == typeSolidState)
+        processModel<typeSolidState> (buffer, channels, b);
+    else
+        processModel<typeTransformer> (buffer, channels, b);
 }

@@ -69,14 +69,49 @@ private:
         std::uint32_t noiseSeed = 0;
     };
 
+    // The model's shaper, with everything that depends only on the drive and
+    // voicing worked out once per block.
     struct Shaper
     {
-        int type = typeTransformer;
-        float h = 0.0f, g = 0.0f;
         float kT = 0.0f, kX = 0.0f;
+        float tubeBias = 0.0f, tubeBiasReturn = 0.0f, tubeDrive = 1.0f, tubeGain = 1.0f, tubeOutputDrive = 1.0f,
+              tubeLevel = 1.0f;
+        float solidEven = 0.0f, solidH = 0.0f, solidDrive = 1.0f, solidCeiling = 1.0f, solidOutputDrive = 1.0f,
+              solidLevel = 1.0f;
+        float transformerOffset = 0.0f, transformerBiasAmount = 0.0f, transformerDrive = 1.0f,
+              transformerWarmth = 0.0f, transformerSecondDrive = 1.0f, transformerOutputDrive = 1.0f,
+              transformerLevel = 1.0f;
     };
 
-    static float shape (const Shaper& s, ChannelState& state, float input) noexcept;
+    using Pair = std::array<float, 2>;
+    using States = std::array<ChannelState, 2>;
+
+    static Shaper makeShaper (float h, float g, double rate) noexcept;
+
+    // Samples per chunk of the shaper's stages.
+    static constexpr int chunkSize = 32;
+
+    // The shaper's input and output for a chunk: per channel, the half-sample
+    // point and the sample itself, in turn, as the shaper sees them.
+    using ShaperLane = std::array<float, 2 * chunkSize>;
+
+    // The model's shaper on a chunk of both channels, in stages: each tanh
+    // runs over the whole chunk, so the work of many samples overlaps.
+    template <int model>
+    static void shapeChunk (const Shaper& s, States& states, std::array<ShaperLane, 2>& values, int count) noexcept;
+
+    // Everything the sample loop needs, fixed for one block.
+    struct BlockSettings
+    {
+        Shaper shaper;
+        int voicing = voicingFull;
+        float outputPole = 0.0f, bodyPole = 0.0f, splitPole = 0.0f, envelopePole = 0.0f, tiltLowPole = 0.0f,
+              tiltHighPole = 0.0f;
+        float body = 0.0f, top = 0.0f, depth = 0.0f, level = 1.0f, noiseScale = 0.0f, wet = 1.0f, dry = 0.0f;
+    };
+
+    template <int model>
+    void processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept;
 
     int type = typeTube;
     int mode = voicingFull;

@@ -1,4 +1,5 @@
 #include "dsp/TapeStage.h"
+#include "dsp/FastSine.h"
 #include "dsp/FastTanh.h"
 
 #include <cmath>
@@ -12,6 +13,12 @@ float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz /
 
 // v moves toward target by the part (1 - pole).
 void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
+
+// v + k (target - v) == v: the smoother sits on its float fixed point and stays there.
+bool settled (float v, float target, float k) noexcept { return v + k * (target - v) == v; }
+
+// Samples per chunk of precomputed LFO sines.
+constexpr int lfoChunk = 64;
 } // namespace
 
 const TapeStage::SpeedTable& TapeStage::tableFor (int speed) noexcept
@@ -68,10 +75,13 @@ void TapeStage::prepare (double chainRate) noexcept
 
 float TapeStage::readRing (int channel, float position) const noexcept
 {
-    // 4-point Catmull-Rom around a fractional ring position.
-    const auto base = std::floor (position);
-    const auto t = position - base;
-    const auto i = (int) base;
+    // 4-point Catmull-Rom around a fractional ring position. The floor is a
+    // truncation stepped down for negative fractions (exact here, and inline
+    // where the library floor would be a call).
+    auto i = (int) position;
+    if ((float) i > position)
+        --i;
+    const auto t = position - (float) i;
     const auto& r = ring[(size_t) channel];
     const auto at = [&r] (int index) { return r[(size_t) (index & (ringSize - 1))]; };
 
@@ -80,6 +90,53 @@ float TapeStage::readRing (int channel, float position) const noexcept
            + 0.5f * t
                  * (p2 - p0
                     + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
+}
+
+float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noexcept
+{
+    const auto depthControl = juce::jlimit (0.0f, 1.0f, (std::max (smoothedWow, smoothedFlutter) - 0.002f) / 0.028f);
+    return (3.0f - 2.0f * depthControl) * depthControl * depthControl;
+}
+
+float TapeStage::driveGainFor (float smoothedPush) noexcept
+{
+    const auto overdrive = juce::jlimit (0.0f, 1.0f, (smoothedPush - 12.0f) / 6.0f);
+    return std::pow (10.0f, (3.0f * overdrive * overdrive + 0.3f * smoothedPush) / 20.0f);
+}
+
+TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& table) noexcept
+{
+    Derived d;
+    const auto p = juce::jlimit (0.0f, 1.15f, 0.95f * sm.saturation + table.saturationOffset);
+    d.p = p;
+    d.biasOffset = juce::jlimit (-0.22f, 0.3f, 0.18f * sm.bias + table.biasBase) * p * 0.018f * (0.65f * p + 1.0f);
+    d.feedback = 0.1f * p + 0.12f;
+    d.saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
+    d.wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
+
+    const auto pushAmount = sm.push / 18.0f;
+    d.pushOn = pushAmount > 1.0e-4f;
+    const auto amount = std::min (pushAmount, 1.0f);
+    d.pushCurve = 3.0f * amount + 1.0f;
+    d.pushMix = 0.55f * amount;
+    d.pushBoost = 1.0f + 0.1f * amount;
+
+    const auto bumpOver = std::max (sm.bump - 1.0f, 0.0f);
+    d.bumpGain = juce::jlimit (0.0f, 1.0f, sm.bump) * table.bumpDepth * (0.55f * p + 0.6f)
+                 + (0.3f * p + 0.7f) * bumpOver * bumpOver;
+    d.blend = (0.65f * p + 0.35f) * table.topLossBlend;
+
+    d.toneOn = std::abs (sm.tone) > 0.001f;
+    d.toneHigh = 1.0f + 0.22f * sm.tone;
+    d.toneLow = 1.0f - 0.22f * sm.tone;
+
+    d.lowReference = (1.0f - 0.25f * p) * table.lowReferenceAmount;
+    d.wow = sm.wow;
+    d.wowShape = 1.0f - 0.22f * sm.wow;
+    d.flutter = sm.flutter;
+    d.flutterShape = 1.0f - 0.55f * sm.flutter;
+    d.outputGain = 1.0f + 0.06f * p * p;
+    return d;
 }
 
 void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -99,11 +156,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     const auto rate = (float) (sampleRate > 0.0 ? sampleRate : 44100.0);
-    const auto& table = tableFor (mode);
+    const auto table = tableFor (mode); // a local copy: the sample loop's stores cannot alias it
 
     const auto k = 1.0f - std::exp (-1.0f / (rate * 0.005f));
     // Base delay of the modulation reads, 5 ms; kept inside the ring at very high rates.
     const auto baseDelay = std::min (0.005f * rate, (float) (ringSize - 8));
+    // At a whole-sample base delay the fixed read lands on a stored sample.
+    const auto wholeBaseDelay = baseDelay == std::floor (baseDelay) ? (int) baseDelay : -1;
     const auto kd = 1.0f - std::exp (-1.0f / (rate * 0.0015f));
     const auto flutterStep = twoPi * table.flutter1Hz / rate;
     const auto wowStep = twoPi * table.wowHz / rate;
@@ -119,159 +178,348 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto alpha = std::sin (omega) / (2.0f * table.bumpQ);
     const auto y0 = 1.0f / (1.0f + alpha);
     const auto twoCos = 2.0f * std::cos (omega);
+    const auto bumpIn = y0 * alpha;
+    const auto bumpFeedback1 = twoCos * y0;
+    const auto bumpFeedback2 = (1.0f - alpha) * y0;
 
-    const auto startSmoothed = smoothed;
-    const auto startEnable = enable;
-    const auto startModulation = modulation;
+    auto sm = smoothed;
+    auto en = enable;
+    auto mod = modulation;
 
-    for (int c = 0; c < channels; ++c)
+    // Once every smoother sits on its float fixed point it stays there, and
+    // all that derives from the controls is constant over the block.
+    const auto steady = settled (sm.wow, wow, k) && settled (sm.flutter, flutter, k) && settled (en, targetEnable, k)
+                        && settled (sm.push, push, k) && settled (sm.bump, bump, k) && settled (sm.tone, tone, k)
+                        && settled (sm.saturation, saturation, k) && settled (sm.bias, bias, k)
+                        && settled (mod, modulationTarget (sm.wow, sm.flutter), k);
+
+    auto dv = derive (sm, table);
+    auto gainForPush = sm.push;
+    auto driveGain = driveGainFor (sm.push); // recomputed only while the push moves
+
+    std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
+    std::array<ChannelState, 2> states = channelStates;
+
+    // The three LFO sines of each channel for a chunk of samples, in a loop that vectorises.
+    float phases[3][lfoChunk];
+    // Two slots, so a settled block can finish one chunk while it saturates the next.
+    float lfo[2][2][3][lfoChunk];
+
+    // The sample path runs on both channels side by side so that the two
+    // tanh of a step share one fastTanhPair. With one channel the second lane
+    // runs on a copy of the first and its state is never stored.
+    using Pair = std::array<float, 2>;
+
+#if KD_FAST_TANH_PAIR_SSE2
+    // The saturator runs on both channels in the two lanes of an SSE double
+    // register, so its recursion stays in registers from step to step with no
+    // rounding to float between the tanh and the next drive. The hysteresis
+    // is carried one step behind, as its value before the last step and that
+    // step's tanh: the next drive then waits on the tanh through one multiply
+    // and one add, and the update itself runs beside it. The state is
+    // rounded to float at the end of the block.
+    auto hysteresisBefore = _mm_setr_pd (states[0].hysteresis, states[1].hysteresis);
+    auto lastTanh = hysteresisBefore; // 0.91 h + 0.09 h == h: no step pending
+
+    // One step of the hysteresis saturator: each value moves toward the tanh
+    // of its driven self, which the hysteresis state follows.
+    auto saturate = [&] (__m128d& v) noexcept
     {
-        auto sm = startSmoothed;
-        auto en = startEnable;
-        auto mod = startModulation;
-        auto phaseFlutter = flutterPhase;
-        auto phaseWow = wowPhase;
-        auto phaseFlutter2 = flutter2Phase;
-        auto& st = channelStates[(size_t) c];
-        auto& channelRing = ring[(size_t) c];
-        auto* data = buffer.getWritePointer (c);
-        const auto channelOffset = (float) c;
-        float gainForPush = -1.0f, driveGain = 1.0f; // the drive is recomputed only while the push moves
+        const auto set = [] (double value) { return _mm_set1_pd (value); };
+        // feedback * h with h = 0.91 h' + 0.09 y' (the last step's update):
+        // the part in h' is formed while y' is still on its way.
+        const auto settledPart = _mm_add_pd (_mm_add_pd (_mm_mul_pd (set (dv.saturationDrive), v), set (dv.biasOffset)),
+                                             _mm_mul_pd (set (0.91 * dv.feedback), hysteresisBefore));
+        const auto drivenX = _mm_add_pd (settledPart, _mm_mul_pd (set (0.09 * dv.feedback), lastTanh));
+        hysteresisBefore = _mm_add_pd (_mm_mul_pd (set (0.91), hysteresisBefore), _mm_mul_pd (set (0.09), lastTanh));
 
-        for (int i = 0; i < n; ++i)
+        // 0.78 on the positive side and 0.84 on the negative: both products
+        // are formed while the sign is tested.
+        const auto positive = _mm_cmpge_pd (drivenX, _mm_setzero_pd());
+        const auto shaped = _mm_or_pd (_mm_and_pd (positive, _mm_mul_pd (set (0.78), drivenX)),
+                                       _mm_andnot_pd (positive, _mm_mul_pd (set (0.84), drivenX)));
+        lastTanh = serialTanhLanes (shaped);
+        const auto scaled = _mm_div_pd (lastTanh, set (0.81 * dv.saturationDrive));
+        v = _mm_add_pd (v, _mm_mul_pd (set (dv.wetAmount), _mm_sub_pd (scaled, v)));
+    };
+#else
+    // One step of the hysteresis saturator: each value moves toward the tanh
+    // of its driven self, which the hysteresis state follows.
+    auto saturate = [&] (Pair& v) noexcept
+    {
+        Pair y;
+        for (size_t c = 0; c < 2; ++c)
         {
-            const auto x = data[i];
+            const auto drivenX = dv.saturationDrive * v[c] + dv.biasOffset + dv.feedback * states[c].hysteresis;
+            y[c] = (drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX;
+        }
+        serialTanhPair (y[0], y[1]);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            states[c].hysteresis += 0.09f * (y[c] - states[c].hysteresis);
+            v[c] = v[c] + dv.wetAmount * (y[c] / (0.81f * dv.saturationDrive) - v[c]);
+        }
+    };
+#endif
+
+    // Input low-pass and the saturator on both channels: the part of a sample
+    // that recurses through tanh. Returns the value that enters the push.
+    auto saturatePair = [&] (const Pair& x) noexcept
+    {
+        const auto g = driveGain;
+        const auto p = dv.p;
+        Pair half, q;
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& st = states[c];
+            follow (st.inputLowPass, g * x[c], inputPole);
+            q[c] = st.inputLowPass;
+            half[c] = 0.5f * (q[c] + st.previousInput);
+            st.previousInput = q[c];
+        }
+
+        if (p >= 5.0e-4f)
+        {
+#if KD_FAST_TANH_PAIR_SSE2
+            auto halfLanes = _mm_cvtps_pd (_mm_setr_ps (half[0], half[1], 0.0f, 0.0f));
+            auto qLanes = _mm_cvtps_pd (_mm_setr_ps (q[0], q[1], 0.0f, 0.0f));
+            saturate (halfLanes);
+            saturate (qLanes);
+            const auto halfFloats = _mm_cvtpd_ps (halfLanes), qFloats = _mm_cvtpd_ps (qLanes);
+            half = { _mm_cvtss_f32 (halfFloats), _mm_cvtss_f32 (_mm_shuffle_ps (halfFloats, halfFloats, 1)) };
+            q = { _mm_cvtss_f32 (qFloats), _mm_cvtss_f32 (_mm_shuffle_ps (qFloats, qFloats, 1)) };
+#else
+            saturate (half);
+            saturate (q);
+#endif
+        }
+
+        Pair wv;
+        for (size_t c = 0; c < 2; ++c)
+            wv[c] = 0.5f * (half[c] + q[c]) / g;
+        return wv;
+    };
+
+    // The push: wv blended toward tanh (curve wv) / curve, given that tanh.
+    auto applyPush = [&] (float wv, float shaped) noexcept
+    { return (wv + dv.pushMix * (shaped / dv.pushCurve - wv)) * dv.pushBoost; };
+
+    // Everything after the push, for one channel: head bump, top loss, tone,
+    // low reference, the modulated read and the DC blocker.
+    auto finishChannel = [&] (size_t c, float x, float wv, int w, const float* sines) noexcept
+    {
+        auto& st = states[c];
+        auto& channelRing = ring[c];
+
+        const auto band = bumpIn * wv + st.bumpState1;
+        st.bumpState1 = st.bumpState2 + bumpFeedback1 * band;
+        st.bumpState2 = -bumpIn * wv - bumpFeedback2 * band;
+
+        const auto z = wv + band * dv.bumpGain;
+
+        follow (st.topLowPass1, z, topPole1);
+        follow (st.topLowPass2, st.topLowPass1, topPole2);
+        auto out = (1.0f - dv.blend) * z + dv.blend * st.topLowPass2;
+
+        if (dv.toneOn)
+        {
+            follow (st.toneLowPass, out, tonePole);
+            out = dv.toneHigh * (out - st.toneLowPass) + dv.toneLow * st.toneLowPass;
+        }
+
+        follow (st.lowRefIn, x, lowRefPole);
+        follow (st.lowRefOut, out, lowRefPole);
+        out += dv.lowReference * (st.lowRefIn - st.lowRefOut);
+
+        channelRing[(size_t) w] = out;
+
+        if (st.delaySamples <= 1.0f)
+            st.delaySamples = baseDelay;
+
+        if (mod > 1.0e-4f)
+        {
+            const auto s = sines[0] * table.wowDepth * dv.wowShape * dv.wow
+                           + (sines[lfoChunk] * table.flutter1Depth + sines[2 * lfoChunk] * table.flutter2Depth)
+                                 * dv.flutterShape * dv.flutter;
+            const auto offset = juce::jlimit (-table.modulationLimit, table.modulationLimit, 2.0f * baseDelay * s);
+            st.delaySamples += kd * (baseDelay + offset - st.delaySamples);
+
+            const auto moving = readRing ((int) c, (float) w - st.delaySamples);
+            const auto fixed = wholeBaseDelay >= 0 ? channelRing[(size_t) ((w - wholeBaseDelay) & (ringSize - 1))]
+                                                   : readRing ((int) c, (float) w - baseDelay);
+            out += (moving - fixed) * mod;
+        }
+        else
+        {
+            st.delaySamples += 0.02f * (baseDelay - st.delaySamples);
+        }
+
+        const auto a = dv.outputGain * out;
+        const auto y = a - st.dcPrevIn + 0.9998f * st.dcPrevOut;
+        st.dcPrevIn = a;
+        st.dcPrevOut = y;
+
+        return (1.0f - en) * x + en * y;
+    };
+
+    auto phaseWow = wowPhase;
+    auto phaseFlutter = flutterPhase;
+    auto phaseFlutter2 = flutter2Phase;
+    const auto needLfo = ! steady || mod > 1.0e-4f;
+
+    // A settled chunk saturated and pushed, waiting for its remainder.
+    struct PendingChunk
+    {
+        int start = 0, count = 0, slot = 0;
+    };
+    PendingChunk pending;
+    std::array<std::array<std::array<float, lfoChunk>, 2>, 2> saturated;
+
+    auto finishPending = [&] (int j) noexcept
+    {
+        const auto i = pending.start + j;
+        for (size_t c = 0; c < (size_t) channels; ++c)
+            data[c][i] = finishChannel (c, data[c][i], saturated[(size_t) pending.slot][c][(size_t) j],
+                                        (writeIndex + i) & (ringSize - 1), &lfo[pending.slot][c][0][j]);
+    };
+
+    for (int chunkStart = 0; chunkStart < n; chunkStart += lfoChunk)
+    {
+        const auto count = std::min (lfoChunk, n - chunkStart);
+        const auto slot = (chunkStart / lfoChunk) & 1;
+
+        if (needLfo)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                phases[0][j] = phaseWow;
+                phases[1][j] = phaseFlutter;
+                phases[2][j] = phaseFlutter2;
+                phaseWow += wowStep;
+                phaseFlutter += flutterStep;
+                phaseFlutter2 += flutter2Step;
+            }
+
+            for (int c = 0; c < channels; ++c)
+            {
+                static constexpr float channelPhase[3] = { 0.15f, 0.08f, 0.05f };
+                for (int osc = 0; osc < 3; ++osc)
+                {
+                    const auto offset = channelPhase[osc] * (float) c;
+                    for (int j = 0; j < count; ++j)
+                        lfo[slot][c][osc][j] = lfoSine (offset + phases[osc][j]);
+                }
+            }
+        }
+
+        if (steady)
+        {
+            if (en < 1.0e-4f)
+            {
+                for (int c = 0; c < channels; ++c)
+                    for (int j = 0; j < count; ++j)
+                        ring[(size_t) c][(size_t) ((writeIndex + chunkStart + j) & (ringSize - 1))] = data[(size_t) c][chunkStart + j];
+                continue;
+            }
+
+            // Settled controls: the chunk runs in stages, so only the saturator's
+            // recursion is done sample by sample and the push's tanh overlaps
+            // across samples. The recursion is bound by its latency, so the
+            // previous chunk's remainder runs in the same loop beside it, on
+            // state the saturator does not touch.
+            auto& sat = saturated[(size_t) slot];
+            for (int j = 0; j < count; ++j)
+            {
+                const auto wv = saturatePair ({ data[0][chunkStart + j], data[1][chunkStart + j] });
+                sat[0][(size_t) j] = wv[0];
+                sat[1][(size_t) j] = wv[1];
+                if (j < pending.count)
+                    finishPending (j);
+            }
+            for (int j = count; j < pending.count; ++j)
+                finishPending (j);
+
+            if (dv.pushOn)
+            {
+                std::array<float, lfoChunk> pushed;
+                for (size_t c = 0; c < (size_t) channels; ++c)
+                {
+                    for (int j = 0; j < count; ++j)
+                        pushed[(size_t) j] = dv.pushCurve * sat[c][(size_t) j];
+                    fastTanhBlock (pushed.data(), count);
+                    for (int j = 0; j < count; ++j)
+                        sat[c][(size_t) j] = applyPush (sat[c][(size_t) j], pushed[(size_t) j]);
+                }
+            }
+
+            pending = { chunkStart, count, slot };
+            continue;
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto i = chunkStart + j;
             const auto w = (writeIndex + i) & (ringSize - 1);
 
-            sm.wow += k * (wow - sm.wow);
-            sm.flutter += k * (flutter - sm.flutter);
-            const auto depthControl = juce::jlimit (0.0f, 1.0f, (std::max (sm.wow, sm.flutter) - 0.002f) / 0.028f);
-            en += k * (targetEnable - en);
-            sm.push += k * (push - sm.push);
-            sm.bump += k * (bump - sm.bump);
-            mod += k * ((3.0f - 2.0f * depthControl) * depthControl * depthControl - mod);
-            sm.tone += k * (tone - sm.tone);
-            sm.saturation += k * (saturation - sm.saturation);
-            sm.bias += k * (bias - sm.bias);
+            if (! steady)
+            {
+                sm.wow += k * (wow - sm.wow);
+                sm.flutter += k * (flutter - sm.flutter);
+                en += k * (targetEnable - en);
+                sm.push += k * (push - sm.push);
+                sm.bump += k * (bump - sm.bump);
+                mod += k * (modulationTarget (sm.wow, sm.flutter) - mod);
+                sm.tone += k * (tone - sm.tone);
+                sm.saturation += k * (saturation - sm.saturation);
+                sm.bias += k * (bias - sm.bias);
+            }
 
             if (en < 1.0e-4f)
             {
-                channelRing[(size_t) w] = x;
+                for (int c = 0; c < channels; ++c)
+                    ring[(size_t) c][(size_t) w] = data[(size_t) c][i];
+                continue;
             }
-            else
+
+            if (! steady)
             {
                 if (sm.push != gainForPush)
                 {
                     gainForPush = sm.push;
-                    const auto overdrive = juce::jlimit (0.0f, 1.0f, (sm.push - 12.0f) / 6.0f);
-                    driveGain = std::pow (10.0f, (3.0f * overdrive * overdrive + 0.3f * sm.push) / 20.0f);
+                    driveGain = driveGainFor (sm.push);
                 }
-                const auto g = driveGain;
-                const auto p = juce::jlimit (0.0f, 1.15f, 0.95f * sm.saturation + table.saturationOffset);
-
-                follow (st.inputLowPass, g * x, inputPole);
-                auto q = st.inputLowPass;
-                auto half = 0.5f * (q + st.previousInput);
-                st.previousInput = q;
-
-                const auto biasOffset = juce::jlimit (-0.22f, 0.3f, 0.18f * sm.bias + table.biasBase) * p * 0.018f
-                                        * (0.65f * p + 1.0f);
-                const auto feedback = 0.1f * p + 0.12f;
-                const auto saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
-                const auto wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
-
-                if (p >= 5.0e-4f)
-                {
-                    for (auto* v : { &half, &q })
-                    {
-                        const auto drivenX = saturationDrive * *v + biasOffset + feedback * st.hysteresis;
-                        const auto y = fastTanh ((drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX);
-                        st.hysteresis += 0.09f * (y - st.hysteresis);
-                        *v = *v + wetAmount * (y / (0.81f * saturationDrive) - *v);
-                    }
-                }
-
-                auto wv = 0.5f * (half + q) / g;
-
-                const auto pushAmount = sm.push / 18.0f;
-                if (pushAmount > 1.0e-4f)
-                {
-                    const auto amount = std::min (pushAmount, 1.0f);
-                    const auto curve = 3.0f * amount + 1.0f;
-                    wv = (wv + 0.55f * amount * (fastTanh (curve * wv) / curve - wv)) * (1.0f + 0.1f * amount);
-                }
-
-                const auto band = y0 * alpha * wv + st.bumpState1;
-                st.bumpState1 = st.bumpState2 + twoCos * y0 * band;
-                st.bumpState2 = -y0 * alpha * wv - (1.0f - alpha) * y0 * band;
-
-                const auto bumpOver = std::max (sm.bump - 1.0f, 0.0f);
-                const auto z = wv
-                               + band
-                                     * (juce::jlimit (0.0f, 1.0f, sm.bump) * table.bumpDepth * (0.55f * p + 0.6f)
-                                        + (0.3f * p + 0.7f) * bumpOver * bumpOver);
-
-                follow (st.topLowPass1, z, topPole1);
-                follow (st.topLowPass2, st.topLowPass1, topPole2);
-                const auto blend = (0.65f * p + 0.35f) * table.topLossBlend;
-                auto out = (1.0f - blend) * z + blend * st.topLowPass2;
-
-                if (std::abs (sm.tone) > 0.001f)
-                {
-                    follow (st.toneLowPass, out, tonePole);
-                    out = (1.0f + 0.22f * sm.tone) * (out - st.toneLowPass) + (1.0f - 0.22f * sm.tone) * st.toneLowPass;
-                }
-
-                follow (st.lowRefIn, x, lowRefPole);
-                follow (st.lowRefOut, out, lowRefPole);
-                out += (1.0f - 0.25f * p) * table.lowReferenceAmount * (st.lowRefIn - st.lowRefOut);
-
-                channelRing[(size_t) w] = out;
-
-                if (mod > 1.0e-4f)
-                {
-                    const auto s = std::sin (0.15f * channelOffset + phaseWow) * table.wowDepth * (1.0f - 0.22f * sm.wow)
-                                       * sm.wow
-                                   + (std::sin (0.08f * channelOffset + phaseFlutter) * table.flutter1Depth
-                                      + std::sin (0.05f * channelOffset + phaseFlutter2) * table.flutter2Depth)
-                                         * (1.0f - 0.55f * sm.flutter) * sm.flutter;
-                    const auto offset = juce::jlimit (-table.modulationLimit, table.modulationLimit, 2.0f * baseDelay * s);
-
-                    if (st.delaySamples <= 1.0f)
-                        st.delaySamples = baseDelay;
-                    st.delaySamples += kd * (baseDelay + offset - st.delaySamples);
-
-                    const auto moving = readRing (c, (float) w - st.delaySamples);
-                    const auto fixed = readRing (c, (float) w - baseDelay);
-                    out += (moving - fixed) * mod;
-                }
-                else
-                {
-                    if (st.delaySamples <= 1.0f)
-                        st.delaySamples = baseDelay;
-                    st.delaySamples += 0.02f * (baseDelay - st.delaySamples);
-                }
-
-                const auto a = (1.0f + 0.06f * p * p) * out;
-                const auto y = a - st.dcPrevIn + 0.9998f * st.dcPrevOut;
-                st.dcPrevIn = a;
-                st.dcPrevOut = y;
-
-                data[i] = (1.0f - en) * x + en * y;
+                dv = derive (sm, table);
             }
 
-            phaseFlutter += flutterStep;
-            phaseWow += wowStep;
-            phaseFlutter2 += flutter2Step;
-        }
-
-        if (c == channels - 1)
-        {
-            smoothed = sm;
-            enable = en;
-            modulation = mod;
+            const Pair x { data[0][i], data[1][i] };
+            auto wv = saturatePair (x);
+            if (dv.pushOn)
+            {
+                Pair shaped { dv.pushCurve * wv[0], dv.pushCurve * wv[1] };
+                fastTanhPair (shaped[0], shaped[1]);
+                for (size_t c = 0; c < 2; ++c)
+                    wv[c] = applyPush (wv[c], shaped[c]);
+            }
+            for (size_t c = 0; c < (size_t) channels; ++c)
+                data[c][i] = finishChannel (c, x[c], wv[c], w, &lfo[slot][c][0][j]);
         }
     }
+
+    for (int j = 0; j < pending.count; ++j)
+        finishPending (j);
+
+#if KD_FAST_TANH_PAIR_SSE2
+    const auto hysteresis = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.91), hysteresisBefore),
+                                        _mm_mul_pd (_mm_set1_pd (0.09), lastTanh));
+    states[0].hysteresis = (float) _mm_cvtsd_f64 (hysteresis);
+    states[1].hysteresis = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (hysteresis, hysteresis));
+#endif
+    for (size_t c = 0; c < (size_t) channels; ++c)
+        channelStates[c] = states[c];
+    smoothed = sm;
+    enable = en;
+    modulation = mod;
 
     flutterPhase = std::fmod (flutterPhase + (float) n * flutterStep, twoPi);
     wowPhase = std::fmod (wowPhase + (float) n * wowStep, twoPi);

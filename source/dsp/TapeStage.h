@@ -62,6 +62,23 @@ private:
         float push = 0.0f, saturation = 0.0f, tone = 0.0f, bias = 0.0f, bump = 0.45f, flutter = 0.0f, wow = 0.0f;
     };
 
+    // What the sample loop needs from the smoothed controls: worked out per
+    // sample while they move, once per block when they have settled.
+    struct Derived
+    {
+        float p = 0.0f, biasOffset = 0.0f, feedback = 0.0f, saturationDrive = 1.0f, wetAmount = 0.0f;
+        bool pushOn = false;
+        float pushCurve = 1.0f, pushMix = 0.0f, pushBoost = 1.0f;
+        float bumpGain = 0.0f, blend = 0.0f;
+        bool toneOn = false;
+        float toneHigh = 1.0f, toneLow = 1.0f, lowReference = 0.0f;
+        float wow = 0.0f, wowShape = 1.0f, flutter = 0.0f, flutterShape = 1.0f, outputGain = 1.0f;
+    };
+
+    static Derived derive (const Smoothed& sm, const SpeedTable& table) noexcept;
+    static float driveGainFor (float smoothedPush) noexcept;
+    static float modulationTarget (float smoothedWow, float smoothedFlutter) noexcept;
+
     float readRing (int channel, float position) const noexcept;
 
     bool on = false;

@@ -106,6 +106,41 @@ TEST (MicPre, UnknownTypeAndModeActAsTransformerAndFull)
     EXPECT_EQ (render (known, signal), render (unknown, signal));
 }
 
+TEST (MicPre, BlockSizeAndChannelCountChangeNothing)
+{
+    // The shaper works in chunks; splitting the audio differently, or running
+    // one channel instead of two, must not change a single sample.
+    const auto signal = dsptest::vowel (150.0, 9000.0, rate, 2000, 0.8f);
+    const auto run = [&signal] (int type, int mode, int channels, int block)
+    {
+        MicPre pre;
+        pre.prepare (rate);
+        pre.setParameters (type, mode, 0.8f, 0.7f);
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (channels, block);
+        for (int offset = 0; offset < (int) signal.size(); offset += block)
+        {
+            const auto length = std::min (block, (int) signal.size() - offset);
+            buffer.setSize (channels, length, false, false, true);
+            dsptest::fill (buffer, signal, offset);
+            pre.process (buffer);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+        }
+        return left;
+    };
+
+    for (const auto type : { MicPre::typeTube, MicPre::typeTransformer, MicPre::typeSolidState })
+    {
+        for (const auto mode : { MicPre::voicingLow, MicPre::voicingFull, MicPre::voicingHigh })
+        {
+            const auto reference = run (type, mode, 2, 512);
+            EXPECT_EQ (run (type, mode, 1, 512), reference) << type << " " << mode;
+            EXPECT_EQ (run (type, mode, 2, 1), reference) << type << " " << mode;
+            EXPECT_EQ (run (type, mode, 2, 45), reference) << type << " " << mode;
+        }
+    }
+}
+
 TEST (MicPre, NoiseIsBoundedVanishesWithSignalAndRepeatsAfterPrepare)
 {
     const auto signal = dsptest::vowel (170.0, 8000.0, rate, 20 * blockSize, 0.7f);

@@ -143,6 +143,54 @@ TEST (TapeStage, SwitchingOffFadesOutThenPassesThrough)
         ASSERT_EQ (buffer.getSample (0, i), signal[(size_t) (20 * blockSize + i)]);
 }
 
+TEST (TapeStage, BlockSizeAndChannelCountChangeNothingWhileControlsMove)
+{
+    // Controls that move during the run, so both the moving and the settled
+    // paths run, split into blocks of different sizes, stereo and mono.
+    const auto signal = dsptest::vowel (180.0, 8000.0, rate, (int) rate, 0.7f);
+    const auto run = [&signal] (int channels, int block)
+    {
+        TapeStage tape;
+        tape.setParameters (true, TapeStage::speed7_5, 0.2f, 0.0f, 0.0f, 0.0f, 0.45f, 0.0f, 0.0f);
+        tape.prepare (rate);
+
+        // The controls change at the same sample whatever the block size.
+        const auto changeAt = (int) signal.size() / 3;
+        std::vector<float> left;
+        juce::AudioBuffer<float> buffer (channels, block);
+        for (int offset = 0; offset < (int) signal.size();)
+        {
+            auto length = std::min (block, (int) signal.size() - offset);
+            if (offset < changeAt && offset + length > changeAt)
+                length = changeAt - offset;
+
+            const auto late = offset >= changeAt;
+            tape.setParameters (true, TapeStage::speed7_5, late ? 0.9f : 0.2f, late ? 9.0f : 0.0f, late ? -0.5f : 0.4f,
+                                0.3f, 1.4f, late ? 0.6f : 0.1f, late ? 0.2f : 0.7f);
+            buffer.setSize (channels, length, false, false, true);
+            dsptest::fill (buffer, signal, offset);
+            tape.process (buffer);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
+            offset += length;
+        }
+        return left;
+    };
+
+    const auto reference = run (2, 480);
+    EXPECT_EQ (run (1, 480), reference);
+
+    for (const auto block : { 37, 64, 1000 })
+    {
+        const auto other = run (2, block);
+        float largest = 0.0f;
+        for (size_t i = 0; i < reference.size(); ++i)
+            largest = std::max (largest, std::abs (other[i] - reference[i]));
+        // The LFO phases are carried from block to block in float, which moves
+        // the modulated read by float rounding only.
+        EXPECT_LT (largest, 2.0e-4f) << "block " << block;
+    }
+}
+
 TEST (TapeStage, OddChannelsBlocksAndRatesAreSafe)
 {
     for (const auto sampleRate : { 22050.0, 384000.0 })
