@@ -84,8 +84,10 @@ void updateWindowPhases (D4CWork& work, double f0, double ratio)
     for (int j = half; j < length; ++j)
     {
         const double a = (j - half) * 2.0 / ratio / fs * 3.141592653589793 * f0;
-        work.cosPhase[(size_t) j] = work.cosPhase[(size_t) (2 * half - j)] = std::cos (a);
-        work.cosDoublePhase[(size_t) j] = work.cosDoublePhase[(size_t) (2 * half - j)] = std::cos (a * 2.0);
+        const double c = std::cos (a);
+        work.cosPhase[(size_t) j] = work.cosPhase[(size_t) (2 * half - j)] = c;
+        // cos(2a) as 2 cos^2(a) - 1: equal up to rounding, and saves a cos per sample.
+        work.cosDoublePhase[(size_t) j] = work.cosDoublePhase[(size_t) (2 * half - j)] = 2.0 * c * c - 1.0;
     }
 
     work.phaseF0 = f0;
