@@ -25,7 +25,33 @@ struct CheapTrickWork
     std::vector<int> indices;
     std::vector<double> smoothing;
     std::vector<double> compensation;
+    double liftersF0 = 0.0; // F0 of smoothing and compensation (0: not computed yet)
 };
+
+// The quefrency-domain smoothing (sinc) and recovery lifters for one F0. Runs of frames with
+// the same F0 (unvoiced stretches) reuse them.
+void updateLifters (double f0, int fs, int fftSize, double q1, CheapTrickWork& work)
+{
+    if (work.liftersF0 == f0)
+        return;
+
+    auto& smoothing = work.smoothing;
+    auto& compensation = work.compensation;
+    smoothing[0] = 1.0;
+    compensation[0] = 2.0 * q1 + (1.0 - 2.0 * q1);
+
+    for (int k = 1; k <= fftSize / 2; ++k)
+    {
+        const double quefrency = (double) k / fs;
+        const double a = quefrency * (f0 * 3.141592653589793);
+        const double sine = std::sin (a);
+        smoothing[(size_t) k] = sine / a;
+        // cos(2a) as 1 - 2 sin^2(a): equal up to rounding, and saves a cos per bin.
+        compensation[(size_t) k] = (1.0 - 2.0 * sine * sine) * 2.0 * q1 + (1.0 - 2.0 * q1);
+    }
+
+    work.liftersF0 = f0;
+}
 
 void windowedWaveform (const double* x, int xLength, int fs, double f0, double position, CheapTrickWork& work)
 {
@@ -72,18 +98,9 @@ void windowedWaveform (const double* x, int xLength, int fs, double f0, double p
 
 void smoothingWithRecovery (double f0, int fs, int fftSize, double q1, CheapTrickWork& work, double* spectrum)
 {
-    auto& smoothing = work.smoothing;
-    auto& compensation = work.compensation;
-    smoothing[0] = 1.0;
-    compensation[0] = 2.0 * q1 + (1.0 - 2.0 * q1);
-
-    for (int k = 1; k <= fftSize / 2; ++k)
-    {
-        const double quefrency = (double) k / fs;
-        const double a = quefrency * (f0 * 3.141592653589793);
-        smoothing[(size_t) k] = std::sin (a) / a;
-        compensation[(size_t) k] = std::cos (quefrency * 6.283185307179586 * f0) * 2.0 * q1 + (1.0 - 2.0 * q1);
-    }
+    updateLifters (f0, fs, fftSize, q1, work);
+    const auto& smoothing = work.smoothing;
+    const auto& compensation = work.compensation;
 
     auto& waveform = work.forward.waveform;
 

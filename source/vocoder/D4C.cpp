@@ -21,6 +21,7 @@ static constexpr double unvoicedAperiodicity = 1.0 - 1.0e-12;
 static constexpr double waveformNoise = 1.0e-6;            // noise added per windowed sample
 static constexpr double lowestCoarseDb = -60.0;            // coarse value at 0 Hz
 static constexpr double nyquistCoarseDb = -1.0e-12;        // coarse value at fs / 2
+static constexpr double dbToNaturalLog = 0.11512925464970229; // ln 10 / 20
 
 enum class WindowShape
 {
@@ -48,7 +49,22 @@ struct D4CWork
     std::vector<double> groupDelay;
     std::vector<double> firstSpectrum;
     std::vector<double> bandPower;
+    std::vector<double> trend;
+    std::vector<double> voicingPower;
+    int bandWaveformExtent = 0; // band.waveform is zero from here on
 };
+
+// Zeroes band.waveform from `from` up to the furthest sample written since the last call,
+// so the whole FFT input is zero past `from` without clearing all fftSize samples.
+void clearBandWaveformFrom (D4CWork& work, int from, int writtenUpTo)
+{
+    auto& waveform = work.band.waveform;
+
+    if (work.bandWaveformExtent > from)
+        std::fill (waveform.begin() + from, waveform.begin() + work.bandWaveformExtent, 0.0);
+
+    work.bandWaveformExtent = std::max (from, writtenUpTo);
+}
 
 // cos(a) and cos(2a) of the window phase a_j for one F0 and length ratio; the two centroid
 // windows and the smoothed-spectrum window of a frame share them.
@@ -68,8 +84,10 @@ void updateWindowPhases (D4CWork& work, double f0, double ratio)
     for (int j = half; j < length; ++j)
     {
         const double a = (j - half) * 2.0 / ratio / fs * 3.141592653589793 * f0;
-        work.cosPhase[(size_t) j] = work.cosPhase[(size_t) (2 * half - j)] = std::cos (a);
-        work.cosDoublePhase[(size_t) j] = work.cosDoublePhase[(size_t) (2 * half - j)] = std::cos (a * 2.0);
+        const double c = std::cos (a);
+        work.cosPhase[(size_t) j] = work.cosPhase[(size_t) (2 * half - j)] = c;
+        // cos(2a) as 2 cos^2(a) - 1: equal up to rounding, and saves a cos per sample.
+        work.cosDoublePhase[(size_t) j] = work.cosDoublePhase[(size_t) (2 * half - j)] = 2.0 * c * c - 1.0;
     }
 
     work.phaseF0 = f0;
@@ -110,15 +128,16 @@ int windowedWaveform (D4CWork& work, double f0, double position, WindowShape sha
 
 double voicingTest (D4CWork& work, ForwardRealTransform& transform, double f0, double position, int b0, int b1, int b2)
 {
-    const int size = transform.fftSize;
     auto& waveform = transform.waveform;
     const int length = windowedWaveform (work, f0, position, WindowShape::blackman, 3.0, waveform.data());
     std::fill (waveform.begin() + std::min (length, 2 * roundHalfAway (work.fs * 1.5 / f0) + 1), waveform.end(), 0.0);
     executePlan (transform.forwardPlan);
 
-    std::vector<double> power ((size_t) size, 0.0);
+    // Only the running sum from b0 to b2 is read; the bins up to b0 count as zero.
+    auto& power = work.voicingPower;
+    power.assign ((size_t) b2 + 1, 0.0);
 
-    for (int k = b0 + 1; k <= size / 2; ++k)
+    for (int k = b0 + 1; k <= b2; ++k)
         power[(size_t) k] = transform.spectrum[(size_t) k].re * transform.spectrum[(size_t) k].re
                             + transform.spectrum[(size_t) k].im * transform.spectrum[(size_t) k].im;
 
@@ -133,8 +152,8 @@ void centroidAt (D4CWork& work, double f0, double position, double* centroid)
 {
     const int fftSize = work.fftSize;
     auto& waveform = work.band.waveform;
-    std::fill (waveform.begin(), waveform.end(), 0.0);
-    windowedWaveform (work, f0, position, WindowShape::blackman, 4.0, waveform.data());
+    const int length = windowedWaveform (work, f0, position, WindowShape::blackman, 4.0, waveform.data());
+    clearBandWaveformFrom (work, length, length);
 
     const int last = 2 * roundHalfAway (work.fs * 2.0 / f0);
     double energy = 0.0;
@@ -157,7 +176,8 @@ void centroidAt (D4CWork& work, double f0, double position, double* centroid)
         first[(size_t) (2 * k + 1)] = work.band.spectrum[(size_t) k].im;
     }
 
-    for (int j = 0; j < fftSize; ++j)
+    // The samples from `length` on are zero and stay so.
+    for (int j = 0; j < length; ++j)
         waveform[(size_t) j] *= (j + 1.0);
 
     executePlan (work.band.forwardPlan);
@@ -171,8 +191,8 @@ void smoothedPowerSpectrum (D4CWork& work, double f0, double position, double* p
 {
     const int fftSize = work.fftSize;
     auto& waveform = work.band.waveform;
-    std::fill (waveform.begin(), waveform.end(), 0.0);
-    windowedWaveform (work, f0, position, WindowShape::hann, 4.0, waveform.data());
+    const int length = windowedWaveform (work, f0, position, WindowShape::hann, 4.0, waveform.data());
+    clearBandWaveformFrom (work, length, length);
     executePlan (work.band.forwardPlan);
 
     for (int k = 0; k <= fftSize / 2; ++k)
@@ -193,7 +213,7 @@ void coarseAperiodicity (D4CWork& work, const double* groupDelay, int bandCount,
     auto& waveform = work.band.waveform;
     auto& bandPower = work.bandPower;
     bandPower.resize ((size_t) n + 1);
-    std::fill (waveform.begin(), waveform.end(), 0.0);
+    clearBandWaveformFrom (work, windowLength, windowLength);
 
     for (int j = 0; j < bandCount; ++j)
     {
@@ -234,7 +254,8 @@ void frameAperiodicity (D4CWork& work, double f0, double position, int bandCount
     work.centroidSum.resize (bins);
     work.power.resize (bins);
     work.groupDelay.resize (bins);
-    std::vector<double> trend (bins);
+    auto& trend = work.trend;
+    trend.resize (bins);
 
     centroidAt (work, f0, position - 0.25 / f0, work.centroidSum.data());
     centroidAt (work, f0, position + 0.25 / f0, work.centroid.data());
@@ -346,8 +367,9 @@ void estimateAperiodicityD4C (const double* x, int32_t xLength, int32_t fs, cons
         frameAperiodicity (work, std::max (floorF0, f0[i]), framePositions[i], bandCount, coarseValues.data() + 1);
         interpolateLinear (coarseAxis.data(), coarseValues.data(), coarseCount, fineAxis.data(), bins, aperiodicity[i]);
 
+        // 10^(dB / 20) as exp(dB * ln 10 / 20): the same value to a few ulp, at the cost of exp.
         for (int k = 0; k < bins; ++k)
-            aperiodicity[i][k] = std::pow (10.0, aperiodicity[i][k] / 20.0);
+            aperiodicity[i][k] = std::exp (aperiodicity[i][k] * dbToNaturalLog);
     }
 
     releaseForwardRealTransform (work.band);

@@ -83,6 +83,17 @@ inline double uniformAt (double origin, double step, const double* y, int n, dou
     const double slope = base < n - 1 ? y[base + 1] - y[base] : 0.0;
     return y[base] + slope * fraction;
 }
+
+// uniformAt with the grid step given as its reciprocal: a multiply in place of a divide
+// (the position differs by rounding only, and the interpolation is continuous in it).
+inline double uniformAtInverseStep (double origin, double inverseStep, const double* y, int n, double point)
+{
+    const double position = (point - origin) * inverseStep;
+    const int base = (int) position;
+    const double fraction = position - base;
+    const double slope = base < n - 1 ? y[base + 1] - y[base] : 0.0;
+    return y[base] + slope * fraction;
+}
 } // namespace
 
 void interpolateUniform (double origin, double step, const double* y, int32_t n, const double* xi, int32_t m, double* yi)
@@ -158,6 +169,9 @@ void smoothLinear (const double* input, double width, int32_t fs, int32_t fftSiz
     // The spectrum mirrored at 0 Hz and at the Nyquist bin (edge bins not repeated), then
     // its running sum scaled to Hz, in one array.
     std::vector<double> sum ((size_t) mirroredLength);
+    // 1 / fftSize is exact for the power-of-two sizes of the analyses, so multiplying by it
+    // gives the same values as dividing.
+    const double inverseSize = 1.0 / fftSize;
 
     for (int i = 0; i < boundary; ++i)
         sum[(size_t) i] = input[boundary - i];
@@ -168,22 +182,23 @@ void smoothLinear (const double* input, double width, int32_t fs, int32_t fftSiz
     for (int i = half + boundary; i < mirroredLength; ++i)
         sum[(size_t) i] = input[half - (i - (half + boundary))];
 
-    sum[0] = sum[0] * fs / fftSize;
+    sum[0] = sum[0] * fs * inverseSize;
 
     for (int i = 1; i < mirroredLength; ++i)
-        sum[(size_t) i] = sum[(size_t) i] * fs / fftSize + sum[(size_t) i - 1];
+        sum[(size_t) i] = sum[(size_t) i] * fs * inverseSize + sum[(size_t) i - 1];
 
     // Average over [f - width/2, f + width/2) as the difference of the interpolated sums.
-    const double binWidth = (double) fs / fftSize;
-    const double origin = -(boundary - 0.5) * fs / fftSize;
+    const double inverseBinWidth = 1.0 / ((double) fs * inverseSize);
+    const double inverseWidth = 1.0 / width;
+    const double origin = -(boundary - 0.5) * fs * inverseSize;
 
     for (int i = 0; i <= half; ++i)
     {
-        const double low = (double) i / fftSize * fs - width * 0.5;
+        const double low = (double) i * inverseSize * fs - width * 0.5;
         const double high = low + width;
-        output[i] = (uniformAt (origin, binWidth, sum.data(), mirroredLength, high)
-                     - uniformAt (origin, binWidth, sum.data(), mirroredLength, low))
-                    / width;
+        output[i] = (uniformAtInverseStep (origin, inverseBinWidth, sum.data(), mirroredLength, high)
+                     - uniformAtInverseStep (origin, inverseBinWidth, sum.data(), mirroredLength, low))
+                    * inverseWidth;
     }
 }
 

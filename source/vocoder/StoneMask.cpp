@@ -69,8 +69,10 @@ double meanF0 (const double* x, int xLength, int fs, double currentPosition, dou
     {
         rawIndex[(size_t) j] = roundHalfAway ((currentPosition + baseTime[(size_t) j]) * fs);
         const double d = (rawIndex[(size_t) j] - 1.0) / fs - currentPosition;
-        window[(size_t) j] = 0.5 * std::cos (6.283185307179586 * d / windowSeconds) + 0.42
-                             + 0.08 * std::cos (12.566370614359172 * d / windowSeconds);
+        // The second cosine's angle is exactly twice the first (scaling by 2 is exact), so
+        // cos(2a) = 2 cos^2(a) - 1 gives it up to rounding without a second cos call.
+        const double c = std::cos (6.283185307179586 * d / windowSeconds);
+        window[(size_t) j] = 0.5 * c + 0.42 + 0.08 * (2.0 * c * c - 1.0);
     }
 
     derivative[0] = -0.5 * window[1];

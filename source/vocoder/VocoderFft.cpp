@@ -386,6 +386,24 @@ void realPass (double* a, int n, int nc, const double* c)
     }
 }
 
+// out[k] = conj(a[k]) for `count` interleaved complex values: an exact sign flip of each
+// imaginary part, two lanes at a time where SSE2 is there.
+void conjugateCopy (const double* a, double* o, int count)
+{
+#if KD_VOCODER_FFT_SSE2
+    const __m128d imaginarySign = _mm_set_pd (-0.0, 0.0);
+
+    for (int k = 0; k < count; ++k)
+        _mm_storeu_pd (o + 2 * k, _mm_xor_pd (_mm_loadu_pd (a + 2 * k), imaginarySign));
+#else
+    for (int k = 0; k < count; ++k)
+    {
+        o[2 * k] = a[2 * k];
+        o[2 * k + 1] = -a[2 * k + 1];
+    }
+#endif
+}
+
 VocoderFftPlan allocatePlan (int32_t n, int points, bool real)
 {
     VocoderFftPlan plan;
@@ -419,8 +437,7 @@ void executeComplex (const VocoderFftPlan& plan)
     else
         transformFrom<false> (&plan.complexIn[0].re, a, n, plan.indexTable.get() + 2, plan.trigTable.get());
 
-    for (int k = 0; k < n; ++k)
-        plan.complexOut[k] = { a[2 * k], -a[2 * k + 1] };
+    conjugateCopy (a, &plan.complexOut[0].re, n);
 }
 
 void executeRealForward (const VocoderFftPlan& plan)
@@ -439,9 +456,7 @@ void executeRealForward (const VocoderFftPlan& plan)
     a[1] = t;
 
     plan.complexOut[0] = { a[0], 0.0 };
-
-    for (int k = 1; k < n / 2; ++k)
-        plan.complexOut[k] = { a[2 * k], -a[2 * k + 1] };
+    conjugateCopy (a + 2, &plan.complexOut[1].re, n / 2 - 1);
 
     plan.complexOut[n / 2] = { a[1], 0.0 };
 }
@@ -455,11 +470,7 @@ void executeRealBackward (const VocoderFftPlan& plan)
     a[0] = plan.complexIn[0].re;
     a[1] = plan.complexIn[n / 2].re;
 
-    for (int k = 1; k < n / 2; ++k)
-    {
-        a[2 * k] = plan.complexIn[k].re;
-        a[2 * k + 1] = -plan.complexIn[k].im;
-    }
+    conjugateCopy (&plan.complexIn[1].re, a + 2, n / 2 - 1);
 
     a[1] = 0.5 * (a[0] - a[1]);
     a[0] -= a[1];
