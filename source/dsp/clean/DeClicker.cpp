@@ -22,6 +22,28 @@ void follow (float& env, float input, float attack, float release) noexcept
     env += (input - env) * (input > env ? attack : release);
 }
 
+// Quiet passages lower the detector's thresholds by 0.02 / level, at most 1.4x,
+// for levels from 0.001 up to 0.02. From a level of 0.0201 on the quotient is
+// below 0.996, so it cannot round to 1 and is not computed.
+float quietBoostFor (float level) noexcept
+{
+    if (level > 0.001f && level < 0.0201f)
+    {
+        const float boost = 0.02f / level;
+
+        if (boost >= 1.0f)
+            return std::min (1.4f, boost);
+    }
+
+    return 1.0f;
+}
+
+// threshold / boost; a boost of exactly 1 (most samples) leaves it as it is without a division.
+float lowered (float threshold, float boost) noexcept
+{
+    return boost == 1.0f ? threshold : threshold / boost;
+}
+
 constexpr float envelopeFloor = 1.0e-6f;
 constexpr int repairDelay = 8;         // an armed repair runs 7 samples after the run ended...
 constexpr int maxHalfWidth = 16;       // ...over at most 2 x 16 samples
@@ -181,124 +203,144 @@ void DeClicker::storeInput (int c, float x, float e)
 
 void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Channels share nothing but the sensitivity, so its values are taken for a
+    // chunk at a time and each channel then runs through the chunk on its own.
+    std::array<float, sensitivityChunk> chunkSensitivity;
+
+    for (int start = 0; start < numSamples; start += sensitivityChunk)
     {
-        const float e = sensitivity.getNextValue();
+        const int chunkLength = std::min (sensitivityChunk, numSamples - start);
+
+        for (int k = 0; k < chunkLength; ++k)
+            chunkSensitivity[(size_t) k] = sensitivity.getNextValue();
 
         for (int c = 0; c < channels; ++c)
         {
-            const auto ci = (size_t) c;
-            float* io = block.getChannelPointer ((size_t) c);
-            const float x = finiteOrZero (io[i]);
-            storeInput (c, x, e);
+            auto* d = deltaChannels[(size_t) c];
+            processOwnDetectorChunk (c, block.getChannelPointer ((size_t) c) + start, d != nullptr ? d + start : nullptr,
+                                     chunkSensitivity.data(), chunkLength);
+        }
+    }
+}
 
-            const float diff = x - prevSample[ci];
-            const float bend = std::abs (diff - prevDiff[ci]);
-            follow (energyEnv[ci], x * x, energyAttack, energyRelease);
-            follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
-            follow (diff2Env[ci], bend, diff2Attack, diff2Release);
+void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float* eValues, int chunkLength)
+{
+    const auto ci = (size_t) c;
 
-            for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
-                if (! std::isfinite (*env))
-                    *env = envelopeFloor;
+    for (int i = 0; i < chunkLength; ++i)
+    {
+        const float e = eValues[i];
 
-            if (e < 0.001f)
-            {
-                // Switched down: a plain 96-sample delay. Whatever an earlier
-                // repair took out still reaches the delta.
-                const int out = writePos[ci] - latencySamples;
-                const float y = historyAt (c, out);
-                float& r = ring (removed, c, out);
+        const float x = finiteOrZero (io[i]);
+        storeInput (c, x, e);
 
-                if (auto* d = deltaChannels[ci])
-                    d[i] += r;
+        const float diff = x - prevSample[ci];
+        const float bend = std::abs (diff - prevDiff[ci]);
+        follow (energyEnv[ci], x * x, energyAttack, energyRelease);
+        follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
+        follow (diff2Env[ci], bend, diff2Attack, diff2Release);
 
-                r = 0.0f;
-                io[i] = y;
-                prevSample[ci] = x;
-                prevDiff[ci] = diff;
-                writePos[ci] = (writePos[ci] + 1) & ringMask;
-                continue;
-            }
+        for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
+            if (! std::isfinite (*env))
+                *env = envelopeFloor;
 
-            float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
-            const float boost = 0.02f / v;
-            const float quietBoost = (v > 0.001f && boost >= 1.0f) ? std::min (1.4f, boost) : 1.0f;
-            const float stepSize = std::abs (diff);
-            const float sharpness = bend / (diff2Env[ci] + 1.0e-8f);
+        if (e < 0.001f)
+        {
+            // Switched down: a plain 96-sample delay. Whatever an earlier
+            // repair took out still reaches the delta.
+            const int out = writePos[ci] - latencySamples;
+            const float y = historyAt (c, out);
+            float& r = ring (removed, c, out);
 
-            const bool over = stepSize / v > ((1.0f - e) * 12.0f + 4.0f) / quietBoost
-                              && stepSize / (diffEnv[ci] + 1.0e-8f) > ((1.0f - e) * 8.0f + 3.0f) / quietBoost;
+            if (d != nullptr)
+                d[i] += r;
 
-            if (over)
-            {
-                if (runLength[ci] == 0)
-                {
-                    runPeak[ci] = stepSize;
-                    runSharpness[ci] = sharpness;
-                }
-                else
-                {
-                    runPeak[ci] = std::max (runPeak[ci], stepSize);
-                    runSharpness[ci] = std::max (runSharpness[ci], sharpness);
-                }
-
-                ++runLength[ci];
-            }
-            else if (runLength[ci] > 0)
-            {
-                if (stepSize > 0.2f * runPeak[ci] && runLength[ci] < 14)
-                {
-                    runSharpness[ci] = std::max (runSharpness[ci], sharpness);
-                    ++runLength[ci];
-                }
-                else
-                {
-                    const int length = runLength[ci];
-
-                    if (length <= 10 && runSharpness[ci] > ((1.0f - e) * 6.0f + 2.5f) / quietBoost
-                        && pendingPos[ci] < 0 && cooldown[ci] == 0)
-                    {
-                        pendingPos[ci] = (writePos[ci] - (length + 1) / 2) & ringMask;
-                        pendingLength[ci] = length;
-                        pendingFlag[ci] = true;
-
-                        // The repair reads samples after its span (3 for the
-                        // interpolation, 64 for the backward prediction), so it
-                        // waits until those have arrived; the span is still
-                        // inside the 96-sample delay then.
-                        const int halfWidth = std::min (length / 2 + 4, maxHalfWidth);
-                        const int needAfter = length < 4 ? 2 : burgContext - 1;
-                        const int needDelay = halfWidth + needAfter - (length + 1) / 2 + 1;
-                        pendingDelay[ci] = std::max (repairDelay, needDelay);
-                    }
-
-                    runLength[ci] = 0;
-                    runPeak[ci] = 0.0f;
-                    runSharpness[ci] = 0.0f;
-                }
-            }
-
-            if (pendingDelay[ci] > 0)
-            {
-                --pendingDelay[ci];
-
-                if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
-                    runPendingRepair (c);
-            }
-
-            if (cooldown[ci] > 0)
-                --cooldown[ci];
-
-            io[i] = produceOutput (c, e);
-
-            if (auto* d = deltaChannels[ci])
-                d[i] += lastRemoved;
-
+            r = 0.0f;
+            io[i] = y;
             prevSample[ci] = x;
             prevDiff[ci] = diff;
             writePos[ci] = (writePos[ci] + 1) & ringMask;
+            continue;
         }
+
+        float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
+        const float quietBoost = quietBoostFor (v);
+        const float stepSize = std::abs (diff);
+
+        // Only needed while a run is open, which is rare; the division waits until then.
+        auto sharpness = [&] { return bend / (diff2Env[ci] + 1.0e-8f); };
+
+        const bool over = stepSize / v > lowered ((1.0f - e) * 12.0f + 4.0f, quietBoost)
+                          && stepSize / (diffEnv[ci] + 1.0e-8f) > lowered ((1.0f - e) * 8.0f + 3.0f, quietBoost);
+
+        if (over)
+        {
+            if (runLength[ci] == 0)
+            {
+                runPeak[ci] = stepSize;
+                runSharpness[ci] = sharpness();
+            }
+            else
+            {
+                runPeak[ci] = std::max (runPeak[ci], stepSize);
+                runSharpness[ci] = std::max (runSharpness[ci], sharpness());
+            }
+
+            ++runLength[ci];
+        }
+        else if (runLength[ci] > 0)
+        {
+            if (stepSize > 0.2f * runPeak[ci] && runLength[ci] < 14)
+            {
+                runSharpness[ci] = std::max (runSharpness[ci], sharpness());
+                ++runLength[ci];
+            }
+            else
+            {
+                const int length = runLength[ci];
+
+                if (length <= 10 && runSharpness[ci] > lowered ((1.0f - e) * 6.0f + 2.5f, quietBoost)
+                    && pendingPos[ci] < 0 && cooldown[ci] == 0)
+                {
+                    pendingPos[ci] = (writePos[ci] - (length + 1) / 2) & ringMask;
+                    pendingLength[ci] = length;
+                    pendingFlag[ci] = true;
+
+                    // The repair reads samples after its span (3 for the
+                    // interpolation, 64 for the backward prediction), so it
+                    // waits until those have arrived; the span is still
+                    // inside the 96-sample delay then.
+                    const int halfWidth = std::min (length / 2 + 4, maxHalfWidth);
+                    const int needAfter = length < 4 ? 2 : burgContext - 1;
+                    const int needDelay = halfWidth + needAfter - (length + 1) / 2 + 1;
+                    pendingDelay[ci] = std::max (repairDelay, needDelay);
+                }
+
+                runLength[ci] = 0;
+                runPeak[ci] = 0.0f;
+                runSharpness[ci] = 0.0f;
+            }
+        }
+
+        if (pendingDelay[ci] > 0)
+        {
+            --pendingDelay[ci];
+
+            if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
+                runPendingRepair (c);
+        }
+
+        if (cooldown[ci] > 0)
+            --cooldown[ci];
+
+        io[i] = produceOutput (c, e);
+
+        if (d != nullptr)
+            d[i] += lastRemoved;
+
+        prevSample[ci] = x;
+        prevDiff[ci] = diff;
+        writePos[ci] = (writePos[ci] + 1) & ringMask;
     }
 }
 

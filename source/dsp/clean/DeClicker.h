@@ -59,6 +59,7 @@ public:
 
 private:
     static constexpr int ringMask = ringSize - 1;
+    static constexpr int sensitivityChunk = 128; // samples per chunk of the channel-by-channel pass
     static constexpr int gainLookback = 64; // gains act 32 samples ahead of the audio they were measured on
 
     struct SvfState
@@ -73,6 +74,8 @@ private:
     float historyAt (int channel, int index) const noexcept;
 
     void processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
+    // One channel through a chunk of samples; d is its delta channel or nullptr.
+    void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength);
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
     void storeInput (int channel, float x, float e);
