@@ -193,12 +193,11 @@ void DeClicker::process (const juce::dsp::AudioBlock<float>& block)
     clicksInBlock = repairs + gainDips;
 }
 
-void DeClicker::storeInput (int c, float x, float e)
+void DeClicker::storeInput (int c, float x)
 {
     const auto wp = writePos[(size_t) c];
     ring (history, c, wp) = x;
     ring (removed, c, wp) = 0.0f;
-    detectGains (c, x, e);
 }
 
 void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples)
@@ -227,12 +226,16 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 {
     const auto ci = (size_t) c;
 
+    // The gain targets of the chunk are written before its output is made; the
+    // output reads targets gainLookback samples old, all from before the chunk.
+    detectGains (c, io, eValues, chunkLength);
+
     for (int i = 0; i < chunkLength; ++i)
     {
         const float e = eValues[i];
 
         const float x = finiteOrZero (io[i]);
-        storeInput (c, x, e);
+        storeInput (c, x);
 
         const float diff = x - prevSample[ci];
         const float bend = std::abs (diff - prevDiff[ci]);
@@ -378,7 +381,11 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
         const float e = sensitivity.getNextValue();
 
         for (int c = 0; c < channels; ++c)
-            storeInput (c, finiteOrZero (block.getChannelPointer ((size_t) c)[i]), e);
+        {
+            const float x = finiteOrZero (block.getChannelPointer ((size_t) c)[i]);
+            storeInput (c, x);
+            detectGains (c, &x, &e, 1);
+        }
 
         if (listCooldownLeft > 0)
         {
@@ -475,83 +482,126 @@ float DeClicker::produceOutput (int c, float e)
     return output;
 }
 
-void DeClicker::detectGains (int c, float x, float e)
+void DeClicker::detectGains (int c, const float* input, const float* eValues, int count)
 {
+    // The state lives in locals for the run of samples, so it stays in registers.
     const auto ci = (size_t) c;
-    const float hp = std::abs (highPass (detectorHp[ci], x));
-    const float ax = std::abs (x);
+    auto hpState = detectorHp[ci];
+    float hfFast = hfFastEnv[ci], hfSlow = hfSlowEnv[ci];
+    float level = levelEnv[ci], longTerm = longTermLevel[ci];
+    float fast = fastEnv[ci], slow = slowEnv[ci];
+    int hfRunLength = hfRun[ci], fullRunLength = fullRun[ci];
+    bool isSustained = sustained[ci];
+    float prevHfTarget = prevHfGainTarget[ci], prevFullTarget = prevGainTarget[ci];
+    float* hfTargets = hfGainRing.data() + c * ringSize;
+    float* fullTargets = gainRing.data() + c * ringSize;
+    const int firstIndex = writePos[ci];
 
-    follow (hfFastEnv[ci], hp, fastAttack, fastRelease);
-    hfSlowEnv[ci] = std::max (hfSlowEnv[ci] + (hp - hfSlowEnv[ci]) * slowHfCoef, 1.0e-7f);
-    follow (levelEnv[ci], ax, levelAttack, levelRelease);
-    follow (longTermLevel[ci], levelEnv[ci], longTermUp, longTermDown);
-    follow (fastEnv[ci], ax, fastAttack, fastRelease);
-    slowEnv[ci] = std::max (slowEnv[ci] + (ax - slowEnv[ci]) * slowEnvCoef, 1.0e-7f);
-
-    float hfTarget = 1.0f;
-    float fullTarget = 1.0f;
-
-    if (e >= 0.001f)
+    // The dips' floors depend on the sensitivity alone, so they are recomputed
+    // only when it moves.
+    float floorsFor = -1.0f, hfFloor = 1.0f, fullFloor = 1.0f;
+    auto updateFloors = [&] (float e)
     {
-        const float h = hfFastEnv[ci] / hfSlowEnv[ci];
-        const float hfThreshold = 6.4f - 2.8f * e;
-        const float u = fastEnv[ci] / slowEnv[ci];
-        const float fullThreshold = 5.4f - 2.2f * e;
-
-        if (h > hfThreshold)
+        if (e != floorsFor)
         {
-            ++hfRun[ci];
+            floorsFor = e;
+            hfFloor = std::pow (10.0f, -(12.0f * e + 7.0f) / 20.0f);
+            fullFloor = std::pow (10.0f, -(8.0f * e + 4.0f) / 20.0f);
         }
-        else if (h < 0.55f * hfThreshold)
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = finiteOrZero (input[i]);
+        const float e = eValues[i];
+        const float hp = std::abs (highPass (hpState, x));
+        const float ax = std::abs (x);
+
+        follow (hfFast, hp, fastAttack, fastRelease);
+        hfSlow = std::max (hfSlow + (hp - hfSlow) * slowHfCoef, 1.0e-7f);
+        follow (level, ax, levelAttack, levelRelease);
+        follow (longTerm, level, longTermUp, longTermDown);
+        follow (fast, ax, fastAttack, fastRelease);
+        slow = std::max (slow + (ax - slow) * slowEnvCoef, 1.0e-7f);
+
+        float hfTarget = 1.0f;
+        float fullTarget = 1.0f;
+
+        if (e >= 0.001f)
         {
-            hfRun[ci] = 0;
-            sustained[ci] = false;
-        }
+            const float h = hfFast / hfSlow;
+            const float hfThreshold = 6.4f - 2.8f * e;
+            const float u = fast / slow;
+            const float fullThreshold = 5.4f - 2.2f * e;
 
-        if (u > fullThreshold)
-            ++fullRun[ci];
-        else if (u < 0.62f * fullThreshold)
-            fullRun[ci] = 0;
-
-        if (hfRun[ci] > sustainLimit)
-            sustained[ci] = true;
-
-        const float level = levelEnv[ci];
-        const float longTerm = longTermLevel[ci];
-        const float quietLevel = longTerm > 0.02f ? juce::jlimit (0.008f, 0.07f, 0.24f * longTerm) : 0.032f;
-        const bool quiet = quietLevel > level;
-
-        const bool hfClick = hfRun[ci] <= hfClickRunLimit && h > 1.14f * hfThreshold
-                             && hfFastEnv[ci] / (level + 1.0e-7f) > (1.0f - e) * 0.08f + 0.15f
-                             && (longTerm <= 0.02f || level < (0.15f * e + 0.82f) * longTerm);
-        const bool fullClick = fullRun[ci] > 0 && fullRun[ci] <= fullClickRunLimit && u > 1.03f * fullThreshold
-                               && (quiet || longTerm <= 0.02f || level < (0.1f * e + 0.92f) * longTerm);
-        const bool strong = h > 2.1f * hfThreshold || u > 2.2f * fullThreshold;
-
-        if (! sustained[ci])
-        {
-            if (hfRun[ci] >= 1 && (quiet || hfClick || strong))
+            if (h > hfThreshold)
             {
-                const float p = quiet ? 1.95f : (hfClick ? 2.35f : 2.05f);
-                hfTarget = std::max (std::pow (hfThreshold / std::max (h, hfThreshold), p),
-                                     std::pow (10.0f, -(12.0f * e + 7.0f) / 20.0f));
+                ++hfRunLength;
+            }
+            else if (h < 0.55f * hfThreshold)
+            {
+                hfRunLength = 0;
+                isSustained = false;
             }
 
-            if (fullClick || strong)
-                fullTarget = std::max (std::pow (fullThreshold / std::max (u, fullThreshold), 1.7f),
-                                       std::pow (10.0f, -(8.0f * e + 4.0f) / 20.0f));
+            if (u > fullThreshold)
+                ++fullRunLength;
+            else if (u < 0.62f * fullThreshold)
+                fullRunLength = 0;
+
+            if (hfRunLength > sustainLimit)
+                isSustained = true;
+
+            const float quietLevel = longTerm > 0.02f ? juce::jlimit (0.008f, 0.07f, 0.24f * longTerm) : 0.032f;
+            const bool quiet = quietLevel > level;
+
+            const bool hfClick = hfRunLength <= hfClickRunLimit && h > 1.14f * hfThreshold
+                                 && hfFast / (level + 1.0e-7f) > (1.0f - e) * 0.08f + 0.15f
+                                 && (longTerm <= 0.02f || level < (0.15f * e + 0.82f) * longTerm);
+            const bool fullClick = fullRunLength > 0 && fullRunLength <= fullClickRunLimit && u > 1.03f * fullThreshold
+                                   && (quiet || longTerm <= 0.02f || level < (0.1f * e + 0.92f) * longTerm);
+            const bool strong = h > 2.1f * hfThreshold || u > 2.2f * fullThreshold;
+
+            if (! isSustained)
+            {
+                if (hfRunLength >= 1 && (quiet || hfClick || strong))
+                {
+                    const float p = quiet ? 1.95f : (hfClick ? 2.35f : 2.05f);
+                    updateFloors (e);
+                    hfTarget = std::max (std::pow (hfThreshold / std::max (h, hfThreshold), p), hfFloor);
+                }
+
+                if (fullClick || strong)
+                {
+                    updateFloors (e);
+                    fullTarget = std::max (std::pow (fullThreshold / std::max (u, fullThreshold), 1.7f), fullFloor);
+                }
+            }
         }
+
+        const int index = (firstIndex + i) & ringMask;
+        hfTargets[index] = hfTarget;
+        fullTargets[index] = fullTarget;
+
+        if ((hfTarget < 0.7f && prevHfTarget >= 0.7f) || (fullTarget < 0.7f && prevFullTarget >= 0.7f))
+            ++gainDips;
+
+        prevHfTarget = hfTarget;
+        prevFullTarget = fullTarget;
     }
 
-    const int wp = writePos[ci];
-    ring (hfGainRing, c, wp) = hfTarget;
-    ring (gainRing, c, wp) = fullTarget;
-
-    if ((hfTarget < 0.7f && prevHfGainTarget[ci] >= 0.7f) || (fullTarget < 0.7f && prevGainTarget[ci] >= 0.7f))
-        ++gainDips;
-
-    prevHfGainTarget[ci] = hfTarget;
-    prevGainTarget[ci] = fullTarget;
+    detectorHp[ci] = hpState;
+    hfFastEnv[ci] = hfFast;
+    hfSlowEnv[ci] = hfSlow;
+    levelEnv[ci] = level;
+    longTermLevel[ci] = longTerm;
+    fastEnv[ci] = fast;
+    slowEnv[ci] = slow;
+    hfRun[ci] = hfRunLength;
+    fullRun[ci] = fullRunLength;
+    sustained[ci] = isSustained;
+    prevHfGainTarget[ci] = prevHfTarget;
+    prevGainTarget[ci] = prevFullTarget;
 }
 
 void DeClicker::writeRepair (int c, int start, int spanLength, const float* values, float blend)

@@ -59,8 +59,11 @@ public:
 
 private:
     static constexpr int ringMask = ringSize - 1;
-    static constexpr int sensitivityChunk = 128; // samples per chunk of the channel-by-channel pass
     static constexpr int gainLookback = 64; // gains act 32 samples ahead of the audio they were measured on
+
+    // Samples per chunk of the channel-by-channel pass; at most gainLookback, so
+    // the gain targets of a whole chunk can be found before its output is made.
+    static constexpr int sensitivityChunk = gainLookback;
 
     struct SvfState
     {
@@ -78,8 +81,10 @@ private:
     void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength);
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
-    void storeInput (int channel, float x, float e);
-    void detectGains (int channel, float x, float e);
+    void storeInput (int channel, float x);
+
+    // Gain targets for `count` input samples in a row, from the write position on.
+    void detectGains (int channel, const float* input, const float* eValues, int count);
     float produceOutput (int channel, float e);
     void runPendingRepair (int channel);
 
