@@ -133,12 +133,9 @@ void DeClicker::reset()
         longTermLevel[(size_t) c] = 0.0f;
         fastEnv[(size_t) c] = 0.0f;
         slowEnv[(size_t) c] = envelopeFloor;
-        hfGain[(size_t) c] = 1.0f;
-        gain[(size_t) c] = 1.0f;
+        outputState[(size_t) c] = {};
         prevHfGainTarget[(size_t) c] = 1.0f;
         prevGainTarget[(size_t) c] = 1.0f;
-        xoverFirst[(size_t) c] = {};
-        xoverSecond[(size_t) c] = {};
         detectorHp[(size_t) c] = {};
     }
 
@@ -229,6 +226,7 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     // The gain targets of the chunk are written before its output is made; the
     // output reads targets gainLookback samples old, all from before the chunk.
     detectGains (c, io, eValues, chunkLength);
+    auto output = outputState[ci];
 
     for (int i = 0; i < chunkLength; ++i)
     {
@@ -336,15 +334,18 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
         if (cooldown[ci] > 0)
             --cooldown[ci];
 
-        io[i] = produceOutput (c, e);
+        float removedNow;
+        io[i] = produceOutput (output, c, writePos[ci], e, removedNow);
 
         if (d != nullptr)
-            d[i] += lastRemoved;
+            d[i] += removedNow;
 
         prevSample[ci] = x;
         prevDiff[ci] = diff;
         writePos[ci] = (writePos[ci] + 1) & ringMask;
     }
+
+    outputState[ci] = output;
 }
 
 void DeClicker::runPendingRepair (int c)
@@ -435,50 +436,50 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
         for (int c = 0; c < channels; ++c)
         {
             const auto ci = (size_t) c;
-            block.getChannelPointer (ci)[i] = produceOutput (c, e);
+            float removedNow;
+            block.getChannelPointer (ci)[i] = produceOutput (outputState[ci], c, writePos[ci], e, removedNow);
 
             if (auto* d = deltaChannels[ci])
-                d[i] += lastRemoved;
+                d[i] += removedNow;
 
             writePos[ci] = (writePos[ci] + 1) & ringMask;
         }
     }
 }
 
-float DeClicker::produceOutput (int c, float e)
+float DeClicker::produceOutput (OutputState& state, int c, int writeIndex, float e, float& removedNow) noexcept
 {
-    const auto ci = (size_t) c;
-    const int out = writePos[ci] - latencySamples;
+    const int out = writeIndex - latencySamples;
     const float y = historyAt (c, out);
     float& removedSlot = ring (removed, c, out);
     const float r = removedSlot;
     removedSlot = 0.0f;
 
-    const int targetIndex = writePos[ci] - gainLookback;
+    const int targetIndex = writeIndex - gainLookback;
     const float hfTarget = ring (hfGainRing, c, targetIndex);
     const float fullTarget = ring (gainRing, c, targetIndex);
-    follow (hfGain[ci], hfTarget, hfGainUp, hfGainDown);
-    follow (gain[ci], fullTarget, gainUp, gainDown);
+    follow (state.hfGain, hfTarget, hfGainUp, hfGainDown);
+    follow (state.gain, fullTarget, gainUp, gainDown);
 
     // The high band is ducked by subtracting its lowered part, so the stage is
     // exactly transparent while both gains sit at 1.
-    const float high = highPass (xoverSecond[ci], highPass (xoverFirst[ci], y));
-    float z = y - high * (1.0f - hfGain[ci]);
+    const float high = highPass (state.xoverSecond, highPass (state.xoverFirst, y));
+    float z = y - high * (1.0f - state.hfGain);
 
     if (! std::isfinite (z))
     {
-        xoverFirst[ci] = {};
-        xoverSecond[ci] = {};
+        state.xoverFirst = {};
+        state.xoverSecond = {};
         z = y;
     }
 
     const float a = juce::jlimit (0.0f, 1.0f, 20.0f * e);
     const float w = y + a * (z - y);
-    const float output = w * (1.0f + a * (gain[ci] - 1.0f));
+    const float output = w * (1.0f + a * (state.gain - 1.0f));
 
     // What left the signal: the original input (the history before repairs
     // plus what they took out) minus the output.
-    lastRemoved = (y + r) - output;
+    removedNow = (y + r) - output;
     return output;
 }
 
