@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,8 +48,18 @@ struct AnalysisCapture
         chunks.push_back ({ capturedLength, position, (int32_t) n });
         const auto* left = block.getReadPointer (0);
         const auto* right = block.getNumChannels() > 1 ? block.getReadPointer (1) : nullptr;
-        for (int i = 0; i < n; ++i)
-            buffer.push_back (right != nullptr ? (left[i] + right[i]) * 0.5f : left[i]);
+
+        // Growing within the reserved capacity never reallocates; the mix is
+        // then written in one plain loop instead of a push_back per sample.
+        const auto start = buffer.size();
+        buffer.resize (start + (size_t) n);
+        auto* destination = buffer.data() + start;
+
+        if (right != nullptr)
+            for (int i = 0; i < n; ++i)
+                destination[i] = (left[i] + right[i]) * 0.5f;
+        else
+            std::copy (left, left + n, destination);
 
         capturedLength += n;
         return true;

@@ -1,5 +1,6 @@
 #include "dsp/CleanupAutoCapture.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -65,16 +66,32 @@ void CleanupAutoCapture::captureBlock (const juce::AudioBuffer<float>& buffer) n
     const auto recording = listening && ! captureFull && ! capture.empty();
     const auto toRecord = recording ? juce::jmin ((int) capture.size() - capturedCount, numSamples) : 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The mono mix goes to the ring in contiguous runs up to its wrap point, and
+    // to the recording in one run.
+    auto mixInto = [left, right] (float* destination, int from, int count) noexcept
     {
-        const auto mono = right != nullptr ? 0.5f * (left[i] + right[i]) : left[i];
+        if (right != nullptr)
+            for (int k = 0; k < count; ++k)
+                destination[k] = 0.5f * (left[from + k] + right[from + k]);
+        else
+            std::copy (left + from, left + from + count, destination);
+    };
 
-        ring[(size_t) ringWriteIndex] = mono;
-        if (++ringWriteIndex >= ringCapacity)
+    for (int done = 0; done < numSamples;)
+    {
+        const auto count = juce::jmin (numSamples - done, ringCapacity - ringWriteIndex);
+        mixInto (ring.data() + ringWriteIndex, done, count);
+        done += count;
+        ringWriteIndex += count;
+
+        if (ringWriteIndex >= ringCapacity)
             ringWriteIndex = 0;
+    }
 
-        if (i < toRecord)
-            capture[(size_t) captureWritePos++] = mono;
+    if (toRecord > 0)
+    {
+        mixInto (capture.data() + captureWritePos, 0, toRecord);
+        captureWritePos += toRecord;
     }
 
     ringFilled = juce::jmin (ringCapacity, ringFilled + numSamples);

@@ -1,4 +1,5 @@
 #include "dsp/CleanupAutoAnalyzer.h"
+#include "dsp/CleanupAutoCapture.h"
 #include "dsp/EqModule.h"
 
 #include "SyntheticVoice.h"
@@ -305,6 +306,53 @@ TEST (CleanupAutoLearner, ListenPollAndResetFollowTheirStates)
     EXPECT_EQ (capture.getRingFilled(), 0);
     EXPECT_FALSE (capture.isListening());
     EXPECT_TRUE (eq.runCleanupAutoAnalysis().valid);
+}
+
+TEST (CleanupAutoLearner, RecordingHoldsTheMonoMixOfEverySampleAcrossTheRingWrap)
+{
+    // Sample n of the input is n/4 on the left and 1 on the right, so every
+    // recorded value names the sample it came from.
+    constexpr double rate = 8000.0;
+    constexpr int oddBlock = 777; // divides neither the 5 s ring nor the 4 s recording
+
+    for (const int channels : { 1, 2 })
+    {
+        CleanupAutoCapture capture;
+        capture.prepare (rate);
+        juce::AudioBuffer<float> buffer (channels, oddBlock);
+        int position = 0;
+        const auto mono = [channels] (int n) { return channels == 2 ? 0.5f * (0.25f * (float) n + 1.0f) : 0.25f * (float) n; };
+
+        const auto feedBlocks = [&] (int samples)
+        {
+            for (const auto end = position + samples; position < end; position += oddBlock)
+            {
+                for (int i = 0; i < oddBlock; ++i)
+                {
+                    buffer.setSample (0, i, 0.25f * (float) (position + i));
+
+                    if (channels == 2)
+                        buffer.setSample (1, i, 1.0f);
+                }
+
+                capture.captureBlock (buffer);
+            }
+        };
+
+        feedBlocks ((int) (6.5 * rate)); // past the end of the ring
+        const int listenAt = position;
+        capture.beginListen();
+        feedBlocks ((int) (4.5 * rate));
+
+        std::vector<float> recording;
+        ASSERT_TRUE (capture.takeCompletedRecording (recording)) << channels;
+        const int preRoll = capture.getPreRollLength();
+        ASSERT_EQ (preRoll, (int) (CleanupAutoCapture::preRollSeconds * rate));
+        ASSERT_EQ ((int) recording.size(), preRoll + capture.getCaptureSize());
+
+        for (int k = 0; k < (int) recording.size(); ++k)
+            ASSERT_EQ (recording[(size_t) k], mono (listenAt - preRoll + k)) << channels << " channels, value " << k;
+    }
 }
 
 TEST (CleanupAutoLearner, AudioAndMessageThreadsShareTheCaptureWithoutWaiting)

@@ -22,6 +22,28 @@ void follow (float& env, float input, float attack, float release) noexcept
     env += (input - env) * (input > env ? attack : release);
 }
 
+// Quiet passages lower the detector's thresholds by 0.02 / level, at most 1.4x,
+// for levels from 0.001 up to 0.02. From a level of 0.0201 on the quotient is
+// below 0.996, so it cannot round to 1 and is not computed.
+float quietBoostFor (float level) noexcept
+{
+    if (level > 0.001f && level < 0.0201f)
+    {
+        const float boost = 0.02f / level;
+
+        if (boost >= 1.0f)
+            return std::min (1.4f, boost);
+    }
+
+    return 1.0f;
+}
+
+// threshold / boost; a boost of exactly 1 (most samples) leaves it as it is without a division.
+float lowered (float threshold, float boost) noexcept
+{
+    return boost == 1.0f ? threshold : threshold / boost;
+}
+
 constexpr float envelopeFloor = 1.0e-6f;
 constexpr int repairDelay = 8;         // an armed repair runs 7 samples after the run ended...
 constexpr int maxHalfWidth = 16;       // ...over at most 2 x 16 samples
@@ -111,12 +133,9 @@ void DeClicker::reset()
         longTermLevel[(size_t) c] = 0.0f;
         fastEnv[(size_t) c] = 0.0f;
         slowEnv[(size_t) c] = envelopeFloor;
-        hfGain[(size_t) c] = 1.0f;
-        gain[(size_t) c] = 1.0f;
+        outputState[(size_t) c] = {};
         prevHfGainTarget[(size_t) c] = 1.0f;
         prevGainTarget[(size_t) c] = 1.0f;
-        xoverFirst[(size_t) c] = {};
-        xoverSecond[(size_t) c] = {};
         detectorHp[(size_t) c] = {};
     }
 
@@ -171,135 +190,162 @@ void DeClicker::process (const juce::dsp::AudioBlock<float>& block)
     clicksInBlock = repairs + gainDips;
 }
 
-void DeClicker::storeInput (int c, float x, float e)
+void DeClicker::storeInput (int c, float x)
 {
     const auto wp = writePos[(size_t) c];
     ring (history, c, wp) = x;
     ring (removed, c, wp) = 0.0f;
-    detectGains (c, x, e);
 }
 
 void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Channels share nothing but the sensitivity, so its values are taken for a
+    // chunk at a time and each channel then runs through the chunk on its own.
+    std::array<float, sensitivityChunk> chunkSensitivity;
+
+    for (int start = 0; start < numSamples; start += sensitivityChunk)
     {
-        const float e = sensitivity.getNextValue();
+        const int chunkLength = std::min (sensitivityChunk, numSamples - start);
+
+        for (int k = 0; k < chunkLength; ++k)
+            chunkSensitivity[(size_t) k] = sensitivity.getNextValue();
 
         for (int c = 0; c < channels; ++c)
         {
-            const auto ci = (size_t) c;
-            float* io = block.getChannelPointer ((size_t) c);
-            const float x = finiteOrZero (io[i]);
-            storeInput (c, x, e);
+            auto* d = deltaChannels[(size_t) c];
+            processOwnDetectorChunk (c, block.getChannelPointer ((size_t) c) + start, d != nullptr ? d + start : nullptr,
+                                     chunkSensitivity.data(), chunkLength);
+        }
+    }
+}
 
-            const float diff = x - prevSample[ci];
-            const float bend = std::abs (diff - prevDiff[ci]);
-            follow (energyEnv[ci], x * x, energyAttack, energyRelease);
-            follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
-            follow (diff2Env[ci], bend, diff2Attack, diff2Release);
+void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float* eValues, int chunkLength)
+{
+    const auto ci = (size_t) c;
 
-            for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
-                if (! std::isfinite (*env))
-                    *env = envelopeFloor;
+    // The gain targets of the chunk are written before its output is made; the
+    // output reads targets gainLookback samples old, all from before the chunk.
+    detectGains (c, io, eValues, chunkLength);
+    auto output = outputState[ci];
 
-            if (e < 0.001f)
-            {
-                // Switched down: a plain 96-sample delay. Whatever an earlier
-                // repair took out still reaches the delta.
-                const int out = writePos[ci] - latencySamples;
-                const float y = historyAt (c, out);
-                float& r = ring (removed, c, out);
+    for (int i = 0; i < chunkLength; ++i)
+    {
+        const float e = eValues[i];
 
-                if (auto* d = deltaChannels[ci])
-                    d[i] += r;
+        const float x = finiteOrZero (io[i]);
+        storeInput (c, x);
 
-                r = 0.0f;
-                io[i] = y;
-                prevSample[ci] = x;
-                prevDiff[ci] = diff;
-                writePos[ci] = (writePos[ci] + 1) & ringMask;
-                continue;
-            }
+        const float diff = x - prevSample[ci];
+        const float bend = std::abs (diff - prevDiff[ci]);
+        follow (energyEnv[ci], x * x, energyAttack, energyRelease);
+        follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
+        follow (diff2Env[ci], bend, diff2Attack, diff2Release);
 
-            float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
-            const float boost = 0.02f / v;
-            const float quietBoost = (v > 0.001f && boost >= 1.0f) ? std::min (1.4f, boost) : 1.0f;
-            const float stepSize = std::abs (diff);
-            const float sharpness = bend / (diff2Env[ci] + 1.0e-8f);
+        for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
+            if (! std::isfinite (*env))
+                *env = envelopeFloor;
 
-            const bool over = stepSize / v > ((1.0f - e) * 12.0f + 4.0f) / quietBoost
-                              && stepSize / (diffEnv[ci] + 1.0e-8f) > ((1.0f - e) * 8.0f + 3.0f) / quietBoost;
+        if (e < 0.001f)
+        {
+            // Switched down: a plain 96-sample delay. Whatever an earlier
+            // repair took out still reaches the delta.
+            const int out = writePos[ci] - latencySamples;
+            const float y = historyAt (c, out);
+            float& r = ring (removed, c, out);
 
-            if (over)
-            {
-                if (runLength[ci] == 0)
-                {
-                    runPeak[ci] = stepSize;
-                    runSharpness[ci] = sharpness;
-                }
-                else
-                {
-                    runPeak[ci] = std::max (runPeak[ci], stepSize);
-                    runSharpness[ci] = std::max (runSharpness[ci], sharpness);
-                }
+            if (d != nullptr)
+                d[i] += r;
 
-                ++runLength[ci];
-            }
-            else if (runLength[ci] > 0)
-            {
-                if (stepSize > 0.2f * runPeak[ci] && runLength[ci] < 14)
-                {
-                    runSharpness[ci] = std::max (runSharpness[ci], sharpness);
-                    ++runLength[ci];
-                }
-                else
-                {
-                    const int length = runLength[ci];
-
-                    if (length <= 10 && runSharpness[ci] > ((1.0f - e) * 6.0f + 2.5f) / quietBoost
-                        && pendingPos[ci] < 0 && cooldown[ci] == 0)
-                    {
-                        pendingPos[ci] = (writePos[ci] - (length + 1) / 2) & ringMask;
-                        pendingLength[ci] = length;
-                        pendingFlag[ci] = true;
-
-                        // The repair reads samples after its span (3 for the
-                        // interpolation, 64 for the backward prediction), so it
-                        // waits until those have arrived; the span is still
-                        // inside the 96-sample delay then.
-                        const int halfWidth = std::min (length / 2 + 4, maxHalfWidth);
-                        const int needAfter = length < 4 ? 2 : burgContext - 1;
-                        const int needDelay = halfWidth + needAfter - (length + 1) / 2 + 1;
-                        pendingDelay[ci] = std::max (repairDelay, needDelay);
-                    }
-
-                    runLength[ci] = 0;
-                    runPeak[ci] = 0.0f;
-                    runSharpness[ci] = 0.0f;
-                }
-            }
-
-            if (pendingDelay[ci] > 0)
-            {
-                --pendingDelay[ci];
-
-                if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
-                    runPendingRepair (c);
-            }
-
-            if (cooldown[ci] > 0)
-                --cooldown[ci];
-
-            io[i] = produceOutput (c, e);
-
-            if (auto* d = deltaChannels[ci])
-                d[i] += lastRemoved;
-
+            r = 0.0f;
+            io[i] = y;
             prevSample[ci] = x;
             prevDiff[ci] = diff;
             writePos[ci] = (writePos[ci] + 1) & ringMask;
+            continue;
         }
+
+        float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
+        const float quietBoost = quietBoostFor (v);
+        const float stepSize = std::abs (diff);
+
+        // Only needed while a run is open, which is rare; the division waits until then.
+        auto sharpness = [&] { return bend / (diff2Env[ci] + 1.0e-8f); };
+
+        const bool over = stepSize / v > lowered ((1.0f - e) * 12.0f + 4.0f, quietBoost)
+                          && stepSize / (diffEnv[ci] + 1.0e-8f) > lowered ((1.0f - e) * 8.0f + 3.0f, quietBoost);
+
+        if (over)
+        {
+            if (runLength[ci] == 0)
+            {
+                runPeak[ci] = stepSize;
+                runSharpness[ci] = sharpness();
+            }
+            else
+            {
+                runPeak[ci] = std::max (runPeak[ci], stepSize);
+                runSharpness[ci] = std::max (runSharpness[ci], sharpness());
+            }
+
+            ++runLength[ci];
+        }
+        else if (runLength[ci] > 0)
+        {
+            if (stepSize > 0.2f * runPeak[ci] && runLength[ci] < 14)
+            {
+                runSharpness[ci] = std::max (runSharpness[ci], sharpness());
+                ++runLength[ci];
+            }
+            else
+            {
+                const int length = runLength[ci];
+
+                if (length <= 10 && runSharpness[ci] > lowered ((1.0f - e) * 6.0f + 2.5f, quietBoost)
+                    && pendingPos[ci] < 0 && cooldown[ci] == 0)
+                {
+                    pendingPos[ci] = (writePos[ci] - (length + 1) / 2) & ringMask;
+                    pendingLength[ci] = length;
+                    pendingFlag[ci] = true;
+
+                    // The repair reads samples after its span (3 for the
+                    // interpolation, 64 for the backward prediction), so it
+                    // waits until those have arrived; the span is still
+                    // inside the 96-sample delay then.
+                    const int halfWidth = std::min (length / 2 + 4, maxHalfWidth);
+                    const int needAfter = length < 4 ? 2 : burgContext - 1;
+                    const int needDelay = halfWidth + needAfter - (length + 1) / 2 + 1;
+                    pendingDelay[ci] = std::max (repairDelay, needDelay);
+                }
+
+                runLength[ci] = 0;
+                runPeak[ci] = 0.0f;
+                runSharpness[ci] = 0.0f;
+            }
+        }
+
+        if (pendingDelay[ci] > 0)
+        {
+            --pendingDelay[ci];
+
+            if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
+                runPendingRepair (c);
+        }
+
+        if (cooldown[ci] > 0)
+            --cooldown[ci];
+
+        float removedNow;
+        io[i] = produceOutput (output, c, writePos[ci], e, removedNow);
+
+        if (d != nullptr)
+            d[i] += removedNow;
+
+        prevSample[ci] = x;
+        prevDiff[ci] = diff;
+        writePos[ci] = (writePos[ci] + 1) & ringMask;
     }
+
+    outputState[ci] = output;
 }
 
 void DeClicker::runPendingRepair (int c)
@@ -336,7 +382,11 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
         const float e = sensitivity.getNextValue();
 
         for (int c = 0; c < channels; ++c)
-            storeInput (c, finiteOrZero (block.getChannelPointer ((size_t) c)[i]), e);
+        {
+            const float x = finiteOrZero (block.getChannelPointer ((size_t) c)[i]);
+            storeInput (c, x);
+            detectGains (c, &x, &e, 1);
+        }
 
         if (listCooldownLeft > 0)
         {
@@ -386,130 +436,173 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
         for (int c = 0; c < channels; ++c)
         {
             const auto ci = (size_t) c;
-            block.getChannelPointer (ci)[i] = produceOutput (c, e);
+            float removedNow;
+            block.getChannelPointer (ci)[i] = produceOutput (outputState[ci], c, writePos[ci], e, removedNow);
 
             if (auto* d = deltaChannels[ci])
-                d[i] += lastRemoved;
+                d[i] += removedNow;
 
             writePos[ci] = (writePos[ci] + 1) & ringMask;
         }
     }
 }
 
-float DeClicker::produceOutput (int c, float e)
+float DeClicker::produceOutput (OutputState& state, int c, int writeIndex, float e, float& removedNow) noexcept
 {
-    const auto ci = (size_t) c;
-    const int out = writePos[ci] - latencySamples;
+    const int out = writeIndex - latencySamples;
     const float y = historyAt (c, out);
     float& removedSlot = ring (removed, c, out);
     const float r = removedSlot;
     removedSlot = 0.0f;
 
-    const int targetIndex = writePos[ci] - gainLookback;
+    const int targetIndex = writeIndex - gainLookback;
     const float hfTarget = ring (hfGainRing, c, targetIndex);
     const float fullTarget = ring (gainRing, c, targetIndex);
-    follow (hfGain[ci], hfTarget, hfGainUp, hfGainDown);
-    follow (gain[ci], fullTarget, gainUp, gainDown);
+    follow (state.hfGain, hfTarget, hfGainUp, hfGainDown);
+    follow (state.gain, fullTarget, gainUp, gainDown);
 
     // The high band is ducked by subtracting its lowered part, so the stage is
     // exactly transparent while both gains sit at 1.
-    const float high = highPass (xoverSecond[ci], highPass (xoverFirst[ci], y));
-    float z = y - high * (1.0f - hfGain[ci]);
+    const float high = highPass (state.xoverSecond, highPass (state.xoverFirst, y));
+    float z = y - high * (1.0f - state.hfGain);
 
     if (! std::isfinite (z))
     {
-        xoverFirst[ci] = {};
-        xoverSecond[ci] = {};
+        state.xoverFirst = {};
+        state.xoverSecond = {};
         z = y;
     }
 
     const float a = juce::jlimit (0.0f, 1.0f, 20.0f * e);
     const float w = y + a * (z - y);
-    const float output = w * (1.0f + a * (gain[ci] - 1.0f));
+    const float output = w * (1.0f + a * (state.gain - 1.0f));
 
     // What left the signal: the original input (the history before repairs
     // plus what they took out) minus the output.
-    lastRemoved = (y + r) - output;
+    removedNow = (y + r) - output;
     return output;
 }
 
-void DeClicker::detectGains (int c, float x, float e)
+void DeClicker::detectGains (int c, const float* input, const float* eValues, int count)
 {
+    // The state lives in locals for the run of samples, so it stays in registers.
     const auto ci = (size_t) c;
-    const float hp = std::abs (highPass (detectorHp[ci], x));
-    const float ax = std::abs (x);
+    auto hpState = detectorHp[ci];
+    float hfFast = hfFastEnv[ci], hfSlow = hfSlowEnv[ci];
+    float level = levelEnv[ci], longTerm = longTermLevel[ci];
+    float fast = fastEnv[ci], slow = slowEnv[ci];
+    int hfRunLength = hfRun[ci], fullRunLength = fullRun[ci];
+    bool isSustained = sustained[ci];
+    float prevHfTarget = prevHfGainTarget[ci], prevFullTarget = prevGainTarget[ci];
+    float* hfTargets = hfGainRing.data() + c * ringSize;
+    float* fullTargets = gainRing.data() + c * ringSize;
+    const int firstIndex = writePos[ci];
 
-    follow (hfFastEnv[ci], hp, fastAttack, fastRelease);
-    hfSlowEnv[ci] = std::max (hfSlowEnv[ci] + (hp - hfSlowEnv[ci]) * slowHfCoef, 1.0e-7f);
-    follow (levelEnv[ci], ax, levelAttack, levelRelease);
-    follow (longTermLevel[ci], levelEnv[ci], longTermUp, longTermDown);
-    follow (fastEnv[ci], ax, fastAttack, fastRelease);
-    slowEnv[ci] = std::max (slowEnv[ci] + (ax - slowEnv[ci]) * slowEnvCoef, 1.0e-7f);
-
-    float hfTarget = 1.0f;
-    float fullTarget = 1.0f;
-
-    if (e >= 0.001f)
+    // The dips' floors depend on the sensitivity alone, so they are recomputed
+    // only when it moves.
+    float floorsFor = -1.0f, hfFloor = 1.0f, fullFloor = 1.0f;
+    auto updateFloors = [&] (float e)
     {
-        const float h = hfFastEnv[ci] / hfSlowEnv[ci];
-        const float hfThreshold = 6.4f - 2.8f * e;
-        const float u = fastEnv[ci] / slowEnv[ci];
-        const float fullThreshold = 5.4f - 2.2f * e;
-
-        if (h > hfThreshold)
+        if (e != floorsFor)
         {
-            ++hfRun[ci];
+            floorsFor = e;
+            hfFloor = std::pow (10.0f, -(12.0f * e + 7.0f) / 20.0f);
+            fullFloor = std::pow (10.0f, -(8.0f * e + 4.0f) / 20.0f);
         }
-        else if (h < 0.55f * hfThreshold)
+    };
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = finiteOrZero (input[i]);
+        const float e = eValues[i];
+        const float hp = std::abs (highPass (hpState, x));
+        const float ax = std::abs (x);
+
+        follow (hfFast, hp, fastAttack, fastRelease);
+        hfSlow = std::max (hfSlow + (hp - hfSlow) * slowHfCoef, 1.0e-7f);
+        follow (level, ax, levelAttack, levelRelease);
+        follow (longTerm, level, longTermUp, longTermDown);
+        follow (fast, ax, fastAttack, fastRelease);
+        slow = std::max (slow + (ax - slow) * slowEnvCoef, 1.0e-7f);
+
+        float hfTarget = 1.0f;
+        float fullTarget = 1.0f;
+
+        if (e >= 0.001f)
         {
-            hfRun[ci] = 0;
-            sustained[ci] = false;
-        }
+            const float h = hfFast / hfSlow;
+            const float hfThreshold = 6.4f - 2.8f * e;
+            const float u = fast / slow;
+            const float fullThreshold = 5.4f - 2.2f * e;
 
-        if (u > fullThreshold)
-            ++fullRun[ci];
-        else if (u < 0.62f * fullThreshold)
-            fullRun[ci] = 0;
-
-        if (hfRun[ci] > sustainLimit)
-            sustained[ci] = true;
-
-        const float level = levelEnv[ci];
-        const float longTerm = longTermLevel[ci];
-        const float quietLevel = longTerm > 0.02f ? juce::jlimit (0.008f, 0.07f, 0.24f * longTerm) : 0.032f;
-        const bool quiet = quietLevel > level;
-
-        const bool hfClick = hfRun[ci] <= hfClickRunLimit && h > 1.14f * hfThreshold
-                             && hfFastEnv[ci] / (level + 1.0e-7f) > (1.0f - e) * 0.08f + 0.15f
-                             && (longTerm <= 0.02f || level < (0.15f * e + 0.82f) * longTerm);
-        const bool fullClick = fullRun[ci] > 0 && fullRun[ci] <= fullClickRunLimit && u > 1.03f * fullThreshold
-                               && (quiet || longTerm <= 0.02f || level < (0.1f * e + 0.92f) * longTerm);
-        const bool strong = h > 2.1f * hfThreshold || u > 2.2f * fullThreshold;
-
-        if (! sustained[ci])
-        {
-            if (hfRun[ci] >= 1 && (quiet || hfClick || strong))
+            if (h > hfThreshold)
             {
-                const float p = quiet ? 1.95f : (hfClick ? 2.35f : 2.05f);
-                hfTarget = std::max (std::pow (hfThreshold / std::max (h, hfThreshold), p),
-                                     std::pow (10.0f, -(12.0f * e + 7.0f) / 20.0f));
+                ++hfRunLength;
+            }
+            else if (h < 0.55f * hfThreshold)
+            {
+                hfRunLength = 0;
+                isSustained = false;
             }
 
-            if (fullClick || strong)
-                fullTarget = std::max (std::pow (fullThreshold / std::max (u, fullThreshold), 1.7f),
-                                       std::pow (10.0f, -(8.0f * e + 4.0f) / 20.0f));
+            if (u > fullThreshold)
+                ++fullRunLength;
+            else if (u < 0.62f * fullThreshold)
+                fullRunLength = 0;
+
+            if (hfRunLength > sustainLimit)
+                isSustained = true;
+
+            const float quietLevel = longTerm > 0.02f ? juce::jlimit (0.008f, 0.07f, 0.24f * longTerm) : 0.032f;
+            const bool quiet = quietLevel > level;
+
+            const bool hfClick = hfRunLength <= hfClickRunLimit && h > 1.14f * hfThreshold
+                                 && hfFast / (level + 1.0e-7f) > (1.0f - e) * 0.08f + 0.15f
+                                 && (longTerm <= 0.02f || level < (0.15f * e + 0.82f) * longTerm);
+            const bool fullClick = fullRunLength > 0 && fullRunLength <= fullClickRunLimit && u > 1.03f * fullThreshold
+                                   && (quiet || longTerm <= 0.02f || level < (0.1f * e + 0.92f) * longTerm);
+            const bool strong = h > 2.1f * hfThreshold || u > 2.2f * fullThreshold;
+
+            if (! isSustained)
+            {
+                if (hfRunLength >= 1 && (quiet || hfClick || strong))
+                {
+                    const float p = quiet ? 1.95f : (hfClick ? 2.35f : 2.05f);
+                    updateFloors (e);
+                    hfTarget = std::max (std::pow (hfThreshold / std::max (h, hfThreshold), p), hfFloor);
+                }
+
+                if (fullClick || strong)
+                {
+                    updateFloors (e);
+                    fullTarget = std::max (std::pow (fullThreshold / std::max (u, fullThreshold), 1.7f), fullFloor);
+                }
+            }
         }
+
+        const int index = (firstIndex + i) & ringMask;
+        hfTargets[index] = hfTarget;
+        fullTargets[index] = fullTarget;
+
+        if ((hfTarget < 0.7f && prevHfTarget >= 0.7f) || (fullTarget < 0.7f && prevFullTarget >= 0.7f))
+            ++gainDips;
+
+        prevHfTarget = hfTarget;
+        prevFullTarget = fullTarget;
     }
 
-    const int wp = writePos[ci];
-    ring (hfGainRing, c, wp) = hfTarget;
-    ring (gainRing, c, wp) = fullTarget;
-
-    if ((hfTarget < 0.7f && prevHfGainTarget[ci] >= 0.7f) || (fullTarget < 0.7f && prevGainTarget[ci] >= 0.7f))
-        ++gainDips;
-
-    prevHfGainTarget[ci] = hfTarget;
-    prevGainTarget[ci] = fullTarget;
+    detectorHp[ci] = hpState;
+    hfFastEnv[ci] = hfFast;
+    hfSlowEnv[ci] = hfSlow;
+    levelEnv[ci] = level;
+    longTermLevel[ci] = longTerm;
+    fastEnv[ci] = fast;
+    slowEnv[ci] = slow;
+    hfRun[ci] = hfRunLength;
+    fullRun[ci] = fullRunLength;
+    sustained[ci] = isSustained;
+    prevHfGainTarget[ci] = prevHfTarget;
+    prevGainTarget[ci] = prevFullTarget;
 }
 
 void DeClicker::writeRepair (int c, int start, int spanLength, const float* values, float blend)

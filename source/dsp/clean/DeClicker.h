@@ -61,6 +61,10 @@ private:
     static constexpr int ringMask = ringSize - 1;
     static constexpr int gainLookback = 64; // gains act 32 samples ahead of the audio they were measured on
 
+    // Samples per chunk of the channel-by-channel pass; at most gainLookback, so
+    // the gain targets of a whole chunk can be found before its output is made.
+    static constexpr int sensitivityChunk = gainLookback;
+
     struct SvfState
     {
         float s1 = 0.0f;
@@ -73,11 +77,25 @@ private:
     float historyAt (int channel, int index) const noexcept;
 
     void processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
+    // One channel through a chunk of samples; d is its delta channel or nullptr.
+    void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength);
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
-    void storeInput (int channel, float x, float e);
-    void detectGains (int channel, float x, float e);
-    float produceOutput (int channel, float e);
+    void storeInput (int channel, float x);
+
+    // Gain targets for `count` input samples in a row, from the write position on.
+    void detectGains (int channel, const float* input, const float* eValues, int count);
+    // The output side: the crossover for the high-band dip and the two dip gains.
+    struct OutputState
+    {
+        SvfState xoverFirst, xoverSecond; // the split for the high band: two high-pass stages in series
+        float hfGain = 1.0f, gain = 1.0f;
+    };
+
+    // The sample leaving the delay at writeIndex; `removedNow` receives its
+    // input minus output. Takes the state by reference so a caller running
+    // through many samples can keep it in locals.
+    forcedinline float produceOutput (OutputState& state, int channel, int writeIndex, float e, float& removedNow) noexcept;
     void runPendingRepair (int channel);
 
     void repairShort (int channel, int length, float blend);
@@ -115,13 +133,11 @@ private:
 
     std::vector<float> hfGainRing, gainRing;
 
-    // The split for the high band: two high-pass stages in series.
-    std::array<SvfState, maxChannels> xoverFirst {}, xoverSecond {};
+    std::array<OutputState, maxChannels> outputState {};
     std::array<SvfState, maxChannels> detectorHp {};
     std::array<float, maxChannels> hfFastEnv {}, hfSlowEnv {};
     std::array<int, maxChannels> hfRun {};
     std::array<bool, maxChannels> sustained {};
-    std::array<float, maxChannels> hfGain {}, gain {};
     std::array<float, maxChannels> prevHfGainTarget {}, prevGainTarget {};
     std::array<float, maxChannels> levelEnv {}, longTermLevel {}, fastEnv {}, slowEnv {};
     std::array<int, maxChannels> fullRun {};
@@ -135,7 +151,6 @@ private:
     int64_t timelinePosition = -1;
 
     std::array<float*, maxChannels> deltaChannels {};
-    float lastRemoved = 0.0f; // input minus output of the sample produceOutput just made
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeClicker)
 };
