@@ -1,6 +1,7 @@
 #include "analysis/NoiseAnalyzer.h"
 #include "dsp/clean/Denoiser.h"
 #include "dsp/clean/CleanStageTestSupport.h"
+#include "dsp/clean/DenoiserMath.h"
 
 #include <gtest/gtest.h>
 
@@ -407,3 +408,52 @@ TEST (Denoiser, PresenceBoostsSettleAndDieAway)
     processInBlocks (denoiser, buffer, 512, {});
     EXPECT_EQ (denoiser.getPresenceBoostsDb(), stopped);
 }
+
+#if KD_EQ_DETECTOR_SSE2
+// The four-wide powf (10, y) returns glibc's floats, bit for bit, over the
+// exponents the band trackers use (-u / 20 for cuts u of 0 .. 8 dB, swept
+// densely, and a margin past them); another C library may round the last bit
+// differently.
+TEST (DenoiserMath, PowerOfTenReturnsTheLibraryFloats)
+{
+   #if defined(__GLIBC__)
+    constexpr int64_t allowedUlps = 0;
+   #else
+    constexpr int64_t allowedUlps = 1;
+   #endif
+    const auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+    const auto floatOf = [] (uint32_t b) { float v; std::memcpy (&v, &b, sizeof v); return v; };
+    alignas (16) float in[4];
+    alignas (16) float out[4];
+    int lane = 0;
+    int64_t worstUlps = 0;
+    float worstExponent = 0.0f;
+
+    const auto check = [&] (float y)
+    {
+        in[lane++] = y;
+        if (lane < 4)
+            return;
+
+        lane = 0;
+        _mm_store_ps (out, DenoiserMath::powerOfTen (_mm_load_ps (in)));
+        for (int l = 0; l < 4; ++l)
+        {
+            const auto ulps = std::abs ((int64_t) bitsOf (out[l]) - (int64_t) bitsOf (std::pow (10.0f, in[l])));
+            if (ulps > worstUlps)
+            {
+                worstUlps = ulps;
+                worstExponent = in[l];
+            }
+        }
+    };
+
+    // Every 7th float from -1e-12 down to -0.5, and both zeros.
+    for (uint32_t b = bitsOf (-1.0e-12f); b <= bitsOf (-0.5f); b += 7)
+        check (floatOf (b));
+    for (float y : { 0.0f, -0.0f, -0.4f, -0.05f })
+        check (y);
+
+    EXPECT_LE (worstUlps, allowedUlps) << "10^" << worstExponent;
+}
+#endif
