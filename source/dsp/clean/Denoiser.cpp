@@ -333,8 +333,6 @@ Denoiser::Trackers::Trackers()
     runningMinLevel.fill (1.0e30f);
     fullCutBelow.fill (0.0f);
     noCutAbove.fill (0.0f);
-    lastCutDb.fill (0.0f);
-    lastTarget.fill (1.0f);
 }
 
 void Denoiser::endFrame (int k) noexcept
@@ -420,8 +418,9 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         const auto full = _mm_cmplt_ps (env, _mm_load_ps (tr.fullCutBelow.data() + 4 * h));
         const auto onCurve = _mm_andnot_ps (full, _mm_cmple_ps (env, _mm_load_ps (tr.noCutAbove.data() + 4 * h)));
 
+        // The curve is worked out in every lane, which costs less than the
+        // branch mispredictions of skipping it where no lane is on it.
         auto t = _mm_and_ps (full, cut);
-        if (_mm_movemask_ps (onCurve) != 0)
         {
             const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10 (env)), _mm_set1_ps (-100.0f));
             const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
@@ -437,13 +436,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         }
 
         const auto u = _mm_min_ps (_mm_mul_ps (_mm_load_ps (tr.trust.data() + 4 * h), t), cut);
-        auto target = _mm_load_ps (tr.lastTarget.data() + 4 * h);
-        if (_mm_movemask_ps (_mm_cmpneq_ps (u, _mm_load_ps (tr.lastCutDb.data() + 4 * h))) != 0)
-        {
-            target = DenoiserMath::powerOfTen (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
-            _mm_store_ps (tr.lastCutDb.data() + 4 * h, u);
-            _mm_store_ps (tr.lastTarget.data() + 4 * h, target);
-        }
+        const auto target = DenoiserMath::powerOfTen (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
 
         const auto gain = _mm_load_ps (tr.gain.data() + 4 * h);
         const auto g = EqDetectorMath::select (_mm_cmplt_ps (target, gain), _mm_set1_ps (ownFall), _mm_set1_ps (ownRise));
@@ -498,12 +491,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         }
 
         const float u = std::min (tr.trust[k] * t, cut);
-        if (u != tr.lastCutDb[k])
-        {
-            tr.lastCutDb[k] = u;
-            tr.lastTarget[k] = std::pow (10.0f, -u / 20.0f);
-        }
-        const float target = tr.lastTarget[k];
+        const float target = std::pow (10.0f, -u / 20.0f);
 
         const float g = target < tr.gain[k] ? ownFall : ownRise;
         tr.gain[k] = std::max (minimumOwnGain, g * tr.gain[k] + (1.0f - g) * target);

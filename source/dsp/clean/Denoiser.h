@@ -95,10 +95,6 @@ private:
         alignas (16) TrackerValues fullCutBelow;
         alignas (16) TrackerValues noCutAbove;
 
-        // The last cut and its gain.
-        alignas (16) TrackerValues lastCutDb;
-        alignas (16) TrackerValues lastTarget;
-
         float thresholdsRange = -1.0f;
         int32_t sampleCounter = 0; // samples into the current frame
 
