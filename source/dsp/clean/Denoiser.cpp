@@ -255,13 +255,7 @@ void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channe
         if (splitInput)
         {
             const auto split = inputSplit.process (group, cleanLanes::gather (x, count));
-            for (size_t k = 0; k < (size_t) numBands; ++k)
-            {
-                alignas (Lanes::SIMDRegisterSize) float band[lanes];
-                split[k].copyToRawArray (band);
-                for (int j = 0; j < count; ++j)
-                    inputLevels[k] += std::abs (band[j]);
-            }
+            addBandMagnitudes (split, count);
         }
     }
 
@@ -269,6 +263,44 @@ void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channe
         for (auto& level : inputLevels)
             level /= (float) channels;
 }
+
+#if JUCE_USE_SIMD && defined(__SSE2__)
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+{
+    static_assert (lanes == 4 && numBands == 6 && trackerLanes == 8);
+
+    // Turned so that each channel's bands lie in two registers, band per lane,
+    // like inputLevels; the channels are added in the same order as one by one.
+    auto b0 = split[0].value, b1 = split[1].value, b2 = split[2].value, b3 = split[3].value;
+    auto b4 = split[4].value, b5 = split[5].value, b6 = _mm_setzero_ps(), b7 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+    _MM_TRANSPOSE4_PS (b4, b5, b6, b7);
+    const __m128 low[] { b0, b1, b2, b3 };
+    const __m128 high[] { b4, b5, b6, b7 };
+
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto sumLow = _mm_load_ps (inputLevels.data());
+    auto sumHigh = _mm_load_ps (inputLevels.data() + 4);
+    for (int j = 0; j < count; ++j)
+    {
+        sumLow = _mm_add_ps (sumLow, _mm_and_ps (low[j], magnitude));
+        sumHigh = _mm_add_ps (sumHigh, _mm_and_ps (high[j], magnitude));
+    }
+    _mm_store_ps (inputLevels.data(), sumLow);
+    _mm_store_ps (inputLevels.data() + 4, sumHigh);
+}
+#else
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+{
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        alignas (Lanes::SIMDRegisterSize) float band[lanes];
+        split[k].copyToRawArray (band);
+        for (int j = 0; j < count; ++j)
+            inputLevels[k] += std::abs (band[j]);
+    }
+}
+#endif
 
 void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept
 {

@@ -122,6 +122,9 @@ private:
     // splitInput, inputLevels gets the channel mean of |band| of the input.
     void writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept;
 
+    // Adds |band| of the group's first count channels to inputLevels.
+    void addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept;
+
     // Reads the delayed sample of every channel, applies the band gains through
     // the output split and adds what was removed to the delta.
     void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
