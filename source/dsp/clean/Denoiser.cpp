@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -443,8 +444,11 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
     const auto minus12 = _mm_set1_ps (-12.0f);
     const auto one = _mm_set1_ps (1.0f);
 
-    for (int h = 0; h < halves; ++h)
+    // The second register holds two bands, so its logarithms and powers are
+    // worked out for its first pair of lanes only.
+    const auto curveAndGain = [&] (int h, auto pairs)
     {
+        static constexpr int p = decltype (pairs)::value;
         const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
         const auto cut = _mm_mul_ps (_mm_set1_ps (a), _mm_load_ps (laneCutWeightDb.data() + 4 * h));
         const auto full = _mm_cmplt_ps (env, _mm_load_ps (tr.fullCutBelow.data() + 4 * h));
@@ -454,7 +458,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         // branch mispredictions of skipping it where no lane is on it.
         auto t = _mm_and_ps (full, cut);
         {
-            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10 (env)), _mm_set1_ps (-100.0f));
+            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), DenoiserMath::log10<p> (env)), _mm_set1_ps (-100.0f));
             const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
             const auto x = _mm_div_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), curveWidth);
             const auto smooth = _mm_mul_ps (_mm_mul_ps (x, x), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_set1_ps (2.0f), x)));
@@ -468,13 +472,17 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         }
 
         const auto u = _mm_min_ps (_mm_mul_ps (_mm_load_ps (tr.trust.data() + 4 * h), t), cut);
-        const auto target = DenoiserMath::powerOfTen (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
+        const auto target = DenoiserMath::powerOfTen<p> (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
 
         const auto gain = _mm_load_ps (tr.gain.data() + 4 * h);
         const auto g = EqDetectorMath::select (_mm_cmplt_ps (target, gain), _mm_set1_ps (ownFall), _mm_set1_ps (ownRise));
         const auto next = _mm_add_ps (_mm_mul_ps (g, gain), _mm_mul_ps (_mm_sub_ps (one, g), target));
         _mm_store_ps (tr.gain.data() + 4 * h, _mm_max_ps (next, _mm_set1_ps (minimumOwnGain)));
-    }
+    };
+
+    static_assert (halves == 2 && numBands == 6);
+    curveAndGain (0, std::integral_constant<int, 2> {});
+    curveAndGain (1, std::integral_constant<int, 1> {});
 }
 #else
 void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
