@@ -6,7 +6,7 @@
 // takes log2 (x) from a table and a polynomial, multiplies by y in double and
 // raises 2 to that with its expf table; for x = 10 the logarithm is one
 // constant, so only the second half runs per value. Its log2 (10) is not the
-// exact one (it is 1e-12 off), which is why it is taken over as it is.
+// exact one (it is about 2e-12 off), which is why it is taken over as it is.
 namespace DenoiserMath
 {
 #if KD_EQ_DETECTOR_SSE2
