@@ -2,20 +2,25 @@
 
 #include "analysis/NoiseAnalyzer.h"
 #include "dsp/clean/CleanBiquadDesign.h"
+#include "dsp/clean/DenoiserMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
 constexpr std::array<float, 5> splitFrequenciesHz { 80.0f, 300.0f, 1200.0f, 3500.0f, 9000.0f };
 
-// Per band (lowest first): own-path release multiplier, floor offset (dB), cut
-// weight (dB) and the share of the cut that presence gives back near speech level.
+// Per band (lowest first): own-path release multiplier and floor offset (dB).
 constexpr std::array<float, 6> releaseMultiplier { 8.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.5f };
 constexpr std::array<float, 6> floorOffsetDb { 3.0f, 2.5f, 2.0f, 1.5f, 1.5f, 1.5f };
-constexpr std::array<float, 6> cutWeightDb { 4.0f, 5.0f, 6.0f, 5.0f, 6.0f, 8.0f };
-constexpr std::array<float, 6> presenceWeight { 0.0f, 0.0f, 0.4f, 0.7f, 0.4f, 0.1f };
+
+// Per tracker lane (band, lowest first; the two lanes past the bands weigh
+// nothing): cut weight (dB) and the share of the cut that presence gives back
+// near speech level.
+alignas (16) constexpr std::array<float, 8> laneCutWeightDb { 4.0f, 5.0f, 6.0f, 5.0f, 6.0f, 8.0f, 0.0f, 0.0f };
+alignas (16) constexpr std::array<float, 8> lanePresenceWeight { 0.0f, 0.0f, 0.4f, 0.7f, 0.4f, 0.1f, 0.0f, 0.0f };
 
 // Lowest profile-path gain per band: -10, -12, -16, -14, -18 and -20 dB.
 const std::array<float, 6> profileFloor { 0.31622776f, 0.25118864f, 0.15848932f, 0.19952623f, 0.12589254f, 0.1f };
@@ -37,7 +42,7 @@ double onePole (double rate, double seconds) { return std::exp (-1.0 / (rate * s
 
 float levelToDb (float level) { return std::max (-100.0f, 20.0f * std::log10 (level)); }
 
-float smoothstep (float x) { return x * x * (3.0f - 2.0f * x); }
+[[maybe_unused]] float smoothstep (float x) { return x * x * (3.0f - 2.0f * x); }
 
 float weightedReductionDb (const std::array<float, 6>& gains)
 {
@@ -99,6 +104,7 @@ void Denoiser::reset() noexcept
     writeIndex = 0;
 
     bands.fill (DenoiseBand {});
+    trackers = Trackers {};
     inputLevels.fill (0.0f);
 
     for (auto& notch : humState)
@@ -250,13 +256,7 @@ void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channe
         if (splitInput)
         {
             const auto split = inputSplit.process (group, cleanLanes::gather (x, count));
-            for (size_t k = 0; k < (size_t) numBands; ++k)
-            {
-                alignas (Lanes::SIMDRegisterSize) float band[lanes];
-                split[k].copyToRawArray (band);
-                for (int j = 0; j < count; ++j)
-                    inputLevels[k] += std::abs (band[j]);
-            }
+            addBandMagnitudes (split, count);
         }
     }
 
@@ -264,6 +264,44 @@ void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channe
         for (auto& level : inputLevels)
             level /= (float) channels;
 }
+
+#if JUCE_USE_SIMD && defined(__SSE2__)
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+{
+    static_assert (lanes == 4 && numBands == 6 && trackerLanes == 8);
+
+    // Turned so that each channel's bands lie in two registers, band per lane,
+    // like inputLevels; the channels are added in the same order as one by one.
+    auto b0 = split[0].value, b1 = split[1].value, b2 = split[2].value, b3 = split[3].value;
+    auto b4 = split[4].value, b5 = split[5].value, b6 = _mm_setzero_ps(), b7 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+    _MM_TRANSPOSE4_PS (b4, b5, b6, b7);
+    const __m128 low[] { b0, b1, b2, b3 };
+    const __m128 high[] { b4, b5, b6, b7 };
+
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto sumLow = _mm_load_ps (inputLevels.data());
+    auto sumHigh = _mm_load_ps (inputLevels.data() + 4);
+    for (int j = 0; j < count; ++j)
+    {
+        sumLow = _mm_add_ps (sumLow, _mm_and_ps (low[j], magnitude));
+        sumHigh = _mm_add_ps (sumHigh, _mm_and_ps (high[j], magnitude));
+    }
+    _mm_store_ps (inputLevels.data(), sumLow);
+    _mm_store_ps (inputLevels.data() + 4, sumHigh);
+}
+#else
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+{
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        alignas (Lanes::SIMDRegisterSize) float band[lanes];
+        split[k].copyToRawArray (band);
+        for (int j = 0; j < count; ++j)
+            inputLevels[k] += std::abs (band[j]);
+    }
+}
+#endif
 
 void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept
 {
@@ -319,90 +357,194 @@ void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block,
     }
 }
 
-void Denoiser::endFrame (DenoiseBand& band, int k) noexcept
+Denoiser::Trackers::Trackers()
 {
+    levelEnv.fill (1.0e-8f);
+    gain.fill (1.0f);
+    floorDb.fill (-60.0f);
+    trust.fill (0.0f);
+    runningMinLevel.fill (1.0e30f);
+    fullCutBelow.fill (0.0f);
+    noCutAbove.fill (0.0f);
+}
+
+void Denoiser::endFrame (int k) noexcept
+{
+    auto& band = bands[(size_t) k];
+    const auto kk = (size_t) k;
+
     // levelToDb is monotonic, so the dB of the frame's lowest level is the
     // lowest dB of the frame.
-    band.historyDb[(size_t) band.historyIndex] = levelToDb (band.runningMinLevel);
+    band.historyDb[(size_t) band.historyIndex] = levelToDb (trackers.runningMinLevel[kk]);
     band.historyIndex = (band.historyIndex + 1) % DenoiseBand::historyLength;
-    band.sampleCounter = 0;
-    band.runningMinLevel = 1.0e30f;
+    trackers.runningMinLevel[kk] = 1.0e30f;
     band.historyFilled = std::min (band.historyFilled + 1, DenoiseBand::historyLength);
 
     // Unfilled slots still hold their initial -60 dB and take part in the minimum.
     const float lo = *std::min_element (band.historyDb.begin(), band.historyDb.end());
     const float hi = *std::max_element (band.historyDb.begin(), band.historyDb.begin() + band.historyFilled);
-    band.floorDb = juce::jlimit (-80.0f, -15.0f, lo + floorOffsetDb[(size_t) k]);
+    trackers.floorDb[kk] = juce::jlimit (-80.0f, -15.0f, lo + floorOffsetDb[kk]);
 
     const float spread = band.historyFilled < 3 ? 12.0f : hi - lo;
     band.confidence = juce::jlimit (0.35f, 1.0f, 1.0f - (spread - 3.0f) / 12.9f);
-    band.trust = juce::jlimit (0.0f, 1.0f, (float) band.historyFilled / 3.0f) * band.confidence;
-    band.thresholdsRange = -1.0f;
+    trackers.trust[kk] = juce::jlimit (0.0f, 1.0f, (float) band.historyFilled / 3.0f) * band.confidence;
 }
 
-void Denoiser::updateThresholds (DenoiseBand& band, float range) noexcept
+void Denoiser::updateThresholds (float range) noexcept
 {
     // A margin of 0.01 dB keeps the shortcut clear of the curve's corners: the
     // float dB value of a level is far closer than that to the exact one.
     static constexpr double marginDb = 0.01;
     const auto level = [] (double db) { return (float) std::pow (10.0, db / 20.0); };
-    band.fullCutBelow = level ((double) band.floorDb - 12.0 - marginDb);
-    band.noCutAbove = level ((double) band.floorDb + (double) range + marginDb);
-    band.thresholdsRange = range;
+
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        trackers.fullCutBelow[k] = level ((double) trackers.floorDb[k] - 12.0 - marginDb);
+        trackers.noCutAbove[k] = level ((double) trackers.floorDb[k] + (double) range + marginDb);
+    }
+
+    trackers.thresholdsRange = range;
 }
 
-void Denoiser::trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept
+#if KD_EQ_DETECTOR_SSE2
+void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
 {
-    const auto kk = (size_t) k;
-    const float c = level > band.levelEnv ? ownAttack : release;
-    band.levelEnv = std::max (1.0e-10f, c * band.levelEnv + (1.0f - c) * level);
+    static constexpr int halves = trackerLanes / 4;
+    auto& tr = trackers;
 
-    band.runningMinLevel = std::min (band.runningMinLevel, band.levelEnv);
-    if (++band.sampleCounter >= frameSize)
-        endFrame (band, k);
+    // The envelopes and the frame minimums.
+    const auto attack = _mm_set1_ps (ownAttack);
+    for (int h = 0; h < halves; ++h)
+    {
+        const auto level = _mm_load_ps (inputLevels.data() + 4 * h);
+        const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
+        const auto c = EqDetectorMath::select (_mm_cmpgt_ps (level, env), attack, _mm_load_ps (release.data() + 4 * h));
+        const auto one = _mm_set1_ps (1.0f);
+        const auto next = _mm_max_ps (_mm_add_ps (_mm_mul_ps (c, env), _mm_mul_ps (_mm_sub_ps (one, c), level)), _mm_set1_ps (1.0e-10f));
+        _mm_store_ps (tr.levelEnv.data() + 4 * h, next);
+        _mm_store_ps (tr.runningMinLevel.data() + 4 * h, _mm_min_ps (_mm_load_ps (tr.runningMinLevel.data() + 4 * h), next));
+    }
+
+    if (++tr.sampleCounter >= frameSize)
+    {
+        tr.sampleCounter = 0;
+        for (int k = 0; k < numBands; ++k)
+            endFrame (k);
+        tr.thresholdsRange = -1.0f;
+    }
 
     // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
-    const float cut = a * cutWeightDb[kk];
     const float range = (1.0f - a) * 6.0f + 8.0f;
-    if (range != band.thresholdsRange)
-        updateThresholds (band, range);
+    if (range != tr.thresholdsRange)
+        updateThresholds (range);
 
-    float t = 0.0f;
-    if (band.levelEnv < band.fullCutBelow)
+    const auto rangeV = _mm_set1_ps (range);
+    const auto curveWidth = _mm_set1_ps (range + 12.0f);
+    const auto presenceRange = _mm_set1_ps (range + 1.0e-8f);
+    const auto minus12 = _mm_set1_ps (-12.0f);
+    const auto one = _mm_set1_ps (1.0f);
+
+    // The second register holds two bands, so its logarithms and powers are
+    // worked out for its first pair of lanes only.
+    const auto curveAndGain = [&] (int h, auto pairs)
     {
-        // Flat part under the floor; the presence term is 1 there.
-        t = cut;
-    }
-    else if (band.levelEnv <= band.noCutAbove)
-    {
-        const float l = levelToDb (band.levelEnv) - band.floorDb;
-        if (l <= -12.0f)
-            t = cut;
-        else if (l < range)
-            t = (1.0f - smoothstep ((l + 12.0f) / (range + 12.0f))) * cut;
+        static constexpr int p = decltype (pairs)::value;
+        const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
+        const auto cut = _mm_mul_ps (_mm_set1_ps (a), _mm_load_ps (laneCutWeightDb.data() + 4 * h));
+        const auto full = _mm_cmplt_ps (env, _mm_load_ps (tr.fullCutBelow.data() + 4 * h));
+        const auto onCurve = _mm_andnot_ps (full, _mm_cmple_ps (env, _mm_load_ps (tr.noCutAbove.data() + 4 * h)));
 
-        if (presenceWeight[kk] > 0.0f)
-            t *= 1.0f - presenceWeight[kk] * juce::jlimit (0.0f, 1.0f, l / (range + 1.0e-8f));
-    }
+        // The curve is worked out in every lane, which costs less than the
+        // branch mispredictions of skipping it where no lane is on it.
+        auto t = _mm_and_ps (full, cut);
+        {
+            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), DenoiserMath::log10<p> (env)), _mm_set1_ps (-100.0f));
+            const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
+            const auto x = _mm_div_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), curveWidth);
+            const auto smooth = _mm_mul_ps (_mm_mul_ps (x, x), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_set1_ps (2.0f), x)));
+            const auto rising = _mm_and_ps (_mm_cmplt_ps (l, rangeV), _mm_mul_ps (_mm_sub_ps (one, smooth), cut));
+            auto curve = EqDetectorMath::select (_mm_cmple_ps (l, minus12), cut, rising);
 
-    const float u = std::min (band.trust * t, cut);
-    if (u != band.lastCutDb)
-    {
-        band.lastCutDb = u;
-        band.lastTarget = std::pow (10.0f, -u / 20.0f);
-    }
-    const float target = band.lastTarget;
+            // Presence gives part of the cut back towards speech level (a weight of 0 multiplies by 1).
+            const auto share = EqDetectorMath::clampUnit (_mm_div_ps (l, presenceRange));
+            curve = _mm_mul_ps (curve, _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (lanePresenceWeight.data() + 4 * h), share)));
+            t = EqDetectorMath::select (onCurve, curve, t);
+        }
 
-    const float g = target < band.gain ? ownFall : ownRise;
-    band.gain = std::max (minimumOwnGain, g * band.gain + (1.0f - g) * target);
+        const auto u = _mm_min_ps (_mm_mul_ps (_mm_load_ps (tr.trust.data() + 4 * h), t), cut);
+        const auto target = DenoiserMath::powerOfTen<p> (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
+
+        const auto gain = _mm_load_ps (tr.gain.data() + 4 * h);
+        const auto g = EqDetectorMath::select (_mm_cmplt_ps (target, gain), _mm_set1_ps (ownFall), _mm_set1_ps (ownRise));
+        const auto next = _mm_add_ps (_mm_mul_ps (g, gain), _mm_mul_ps (_mm_sub_ps (one, g), target));
+        _mm_store_ps (tr.gain.data() + 4 * h, _mm_max_ps (next, _mm_set1_ps (minimumOwnGain)));
+    };
+
+    static_assert (halves == 2 && numBands == 6);
+    curveAndGain (0, std::integral_constant<int, 2> {});
+    curveAndGain (1, std::integral_constant<int, 1> {});
 }
+#else
+void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
+{
+    auto& tr = trackers;
+
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        const float c = inputLevels[k] > tr.levelEnv[k] ? ownAttack : release[k];
+        tr.levelEnv[k] = std::max (1.0e-10f, c * tr.levelEnv[k] + (1.0f - c) * inputLevels[k]);
+        tr.runningMinLevel[k] = std::min (tr.runningMinLevel[k], tr.levelEnv[k]);
+    }
+
+    if (++tr.sampleCounter >= frameSize)
+    {
+        tr.sampleCounter = 0;
+        for (int k = 0; k < numBands; ++k)
+            endFrame (k);
+        tr.thresholdsRange = -1.0f;
+    }
+
+    // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
+    const float range = (1.0f - a) * 6.0f + 8.0f;
+    if (range != tr.thresholdsRange)
+        updateThresholds (range);
+
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        const float cut = a * laneCutWeightDb[k];
+        const float env = tr.levelEnv[k];
+        float t = 0.0f;
+
+        if (env < tr.fullCutBelow[k])
+        {
+            t = cut;
+        }
+        else if (env <= tr.noCutAbove[k])
+        {
+            const float l = levelToDb (env) - tr.floorDb[k];
+            if (l <= -12.0f)
+                t = cut;
+            else if (l < range)
+                t = (1.0f - smoothstep ((l + 12.0f) / (range + 12.0f))) * cut;
+
+            t *= 1.0f - lanePresenceWeight[k] * juce::jlimit (0.0f, 1.0f, l / (range + 1.0e-8f));
+        }
+
+        const float u = std::min (tr.trust[k] * t, cut);
+        const float target = std::pow (10.0f, -u / 20.0f);
+
+        const float g = target < tr.gain[k] ? ownFall : ownRise;
+        tr.gain[k] = std::max (minimumOwnGain, g * tr.gain[k] + (1.0f - g) * target);
+    }
+}
+#endif
 
 void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
 {
     const auto n = block.getNumSamples();
     const int length = delayLine.getNumSamples();
     BandValues gains {};
-    BandValues release {};
+    alignas (16) TrackerValues release {};
     float releaseSmoothingMs = -1.0f;
 
     for (size_t i = 0; i < n; ++i)
@@ -427,19 +569,15 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
         else
         {
             writeInput (block, channels, i, true);
-            for (int k = 0; k < numBands; ++k)
-            {
-                trackBand (bands[(size_t) k], k, inputLevels[(size_t) k], a, release[(size_t) k]);
-                gains[(size_t) k] = bands[(size_t) k].gain;
-            }
+            trackBands (a, release);
+            std::copy_n (trackers.gain.begin(), numBands, gains.begin());
             writeOutput (block, channels, i, gains);
         }
 
         writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
     }
 
-    for (int k = 0; k < numBands; ++k)
-        gains[(size_t) k] = bands[(size_t) k].gain;
+    std::copy_n (trackers.gain.begin(), numBands, gains.begin());
     reductionDb = weightedReductionDb (gains);
 }
 

@@ -64,30 +64,41 @@ public:
     static constexpr int maxHumNotches = 8;
 
 private:
-    // Own-path state of one band: level envelope, gain and the minimum tracker.
+    // Own-path minimum tracker of one band: the dB minimums of the last frames.
     struct DenoiseBand
     {
         static constexpr int historyLength = 12;
 
-        float levelEnv = 1.0e-8f;
-        float gain = 1.0f;
-        float floorDb = -60.0f;
         float confidence = 0.35f;
-        float trust = 0.0f;                 // history fill times confidence, fixed between frames
-        float runningMinLevel = 1.0e30f;    // lowest envelope of the current frame (linear)
         std::array<float, historyLength> historyDb;
-        int32_t sampleCounter = 0;
         int32_t historyIndex = 0;
         int32_t historyFilled = 0;
 
-        // Envelope levels outside which the expansion curve is flat (full cut
-        // below, no cut above), for the range they were computed for.
-        float fullCutBelow = 0.0f, noCutAbove = 0.0f, thresholdsRange = -1.0f;
-
-        // The last cut and its gain, reused while the cut stays the same.
-        float lastCutDb = 0.0f, lastTarget = 1.0f;
-
         DenoiseBand() { historyDb.fill (-60.0f); }
+    };
+
+    // Own-path per-sample state of all bands, one band per lane: two registers
+    // of four, the last two lanes unused.
+    static constexpr int trackerLanes = 8;
+    using TrackerValues = std::array<float, trackerLanes>;
+
+    struct Trackers
+    {
+        alignas (16) TrackerValues levelEnv;
+        alignas (16) TrackerValues gain;
+        alignas (16) TrackerValues floorDb;
+        alignas (16) TrackerValues trust;           // history fill times confidence, fixed between frames
+        alignas (16) TrackerValues runningMinLevel; // lowest envelope of the current frame (linear)
+
+        // Envelope levels outside which the expansion curve is flat (full cut
+        // below, no cut above), for thresholdsRange.
+        alignas (16) TrackerValues fullCutBelow;
+        alignas (16) TrackerValues noCutAbove;
+
+        float thresholdsRange = -1.0f;
+        int32_t sampleCounter = 0; // samples into the current frame
+
+        Trackers();
     };
 
     using SplitBank = CleanSplitLanes<numBands - 1>;
@@ -100,14 +111,19 @@ private:
     float runHumNotches (int channel, float x) noexcept;
     void processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept;
     void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
-    void trackBand (DenoiseBand& band, int k, float level, float a, float release) noexcept;
-    void endFrame (DenoiseBand& band, int k) noexcept;
-    static void updateThresholds (DenoiseBand& band, float range) noexcept;
+    // Advances the envelopes, the minimum trackers and the gains of all bands
+    // by one sample of inputLevels.
+    void trackBands (float a, const TrackerValues& release) noexcept;
+    void endFrame (int k) noexcept;
+    void updateThresholds (float range) noexcept;
 
     // Writes the notched input into the delay line (and what the notches took
     // into the residual line, so the delta can carry it at output time); with
     // splitInput, inputLevels gets the channel mean of |band| of the input.
     void writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept;
+
+    // Adds |band| of the group's first count channels to inputLevels.
+    void addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept;
 
     // Reads the delayed sample of every channel, applies the band gains through
     // the output split and adds what was removed to the delta.
@@ -125,6 +141,7 @@ private:
     int32_t latencySamples = 0;
     int32_t writeIndex = 0;
     std::array<DenoiseBand, numBands> bands;
+    Trackers trackers;
     float ownAttack = 0.0f, ownFall = 0.0f, ownRise = 0.0f; // own-path envelope attack, gain fall and rise
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoothingMs;
@@ -135,7 +152,7 @@ private:
     int64_t timelinePosition = -1;
     BandValues profileEnv {};
     BandValues profileGain {};
-    BandValues inputLevels {};
+    alignas (16) TrackerValues inputLevels {};
 
     std::array<std::array<float, 5>, maxHumNotches> humNotches {};
     std::array<float, maxHumNotches> humNotchHz {};
