@@ -95,37 +95,48 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 lane[(size_t) k] = lane[(size_t) k] / s.tubeDrive;
         }
 
-        for (size_t c = 0; c < 2; ++c)
+        // Each tracker is a recursion bound by its latency: the two channels'
+        // run side by side in one loop so that their chains overlap.
+        // The constants sit in locals: the loops' stores could otherwise alias them.
+        const auto kT = s.kT, biasReturn = s.tubeBiasReturn, gain = s.tubeGain, outputDrive = s.tubeOutputDrive;
+        float track[2] { st[0].tubeTrack1, st[1].tubeTrack1 };
+        for (int k = 0; k < count; ++k)
         {
-            auto track = st[c].tubeTrack1;
-            for (int k = 0; k < count; ++k)
+            for (size_t c = 0; c < 2; ++c)
             {
                 const auto u = values[c][(size_t) k];
-                track += s.kT * (u - track);
-                values[c][(size_t) k] = (u - track + s.tubeBiasReturn) * s.tubeGain * 0.82f;
+                track[c] += kT * (u - track[c]);
+                values[c][(size_t) k] = (u - track[c] + biasReturn) * gain * 0.82f;
             }
-            st[c].tubeTrack1 = track;
-            fastTanhBlock (values[c].data(), count);
         }
 
         for (size_t c = 0; c < 2; ++c)
         {
-            auto& lane = values[c];
+            st[c].tubeTrack1 = track[c];
+            fastTanhBlock (values[c].data(), count);
             for (int k = 0; k < count; ++k)
-                lane[(size_t) k] = lane[(size_t) k] / s.tubeGain;
+                values[c][(size_t) k] = values[c][(size_t) k] / gain;
+            track[c] = st[c].tubeTrack2;
+        }
 
-            auto track = st[c].tubeTrack2;
-            for (int k = 0; k < count; ++k)
+        for (int k = 0; k < count; ++k)
+        {
+            for (size_t c = 0; c < 2; ++c)
             {
-                track += s.kT * (lane[(size_t) k] - track);
-                lane[(size_t) k] = (lane[(size_t) k] - track) * s.tubeOutputDrive;
+                auto& v = values[c][(size_t) k];
+                track[c] += kT * (v - track[c]);
+                v = (v - track[c]) * outputDrive;
             }
-            st[c].tubeTrack2 = track;
+        }
 
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].tubeTrack2 = track[c];
+            auto& lane = values[c];
             for (int k = 0; k < count; ++k)
             {
                 const auto w = lane[(size_t) k];
-                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / s.tubeOutputDrive * s.tubeLevel;
+                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / outputDrive * s.tubeLevel;
             }
         }
     }
