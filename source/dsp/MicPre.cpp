@@ -194,19 +194,28 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
     {
         const auto count = std::min (chunkSize, n - start);
 
-        for (size_t c = 0; c < 2; ++c)
+        // The split's low-pass is a recursion bound by its latency: the two
+        // channels run side by side, on locals the buffer stores cannot alias.
+        const auto splitPole = b.splitPole;
+        float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
+        float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
+        for (int i = 0; i < count; ++i)
         {
-            auto& s = st[c];
-            for (int i = 0; i < count; ++i)
+            for (size_t c = 0; c < 2; ++c)
             {
                 const auto x = data[c][start + i];
-                s.splitLowPass += b.splitPole * (x - s.splitLowPass);
-                const auto low = s.splitLowPass;
+                splitLowPass[c] += splitPole * (x - splitLowPass[c]);
+                const auto low = splitLowPass[c];
                 top[c][(size_t) i] = x - low;
-                shaper[c][(size_t) (2 * i)] = 0.5f * (low + s.previousSplit);
+                shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
                 shaper[c][(size_t) (2 * i + 1)] = low;
-                s.previousSplit = low;
+                previousSplit[c] = low;
             }
+        }
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].splitLowPass = splitLowPass[c];
+            st[c].previousSplit = previousSplit[c];
         }
 
         shapeChunk<model> (b.shaper, st, shaper, 2 * count);
