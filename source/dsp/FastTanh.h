@@ -95,7 +95,11 @@ inline __m128d rationalTanhPair (__m128d x) noexcept
     static constexpr double limit = 9.1;
 
     const auto held = _mm_max_pd (_mm_min_pd (x, set (limit)), set (-limit));
-    const auto z = _mm_mul_pd (held, held);
+    // held^2, with the hold applied to the square: rounding is monotonic, so
+    // x^2 reaches the rounded limit^2 exactly when |x| passes the limit. The
+    // chain to the series is then a multiply and one min, not a min and a max
+    // before the multiply.
+    const auto z = _mm_min_pd (_mm_mul_pd (x, x), set (limit * limit));
     const auto z2 = _mm_mul_pd (z, z);
     const auto z4 = _mm_mul_pd (z2, z2);
     const auto pair = [&] (double c0, double c1) { return _mm_add_pd (set (c0), _mm_mul_pd (z, set (c1))); };

@@ -95,37 +95,48 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 lane[(size_t) k] = lane[(size_t) k] / s.tubeDrive;
         }
 
-        for (size_t c = 0; c < 2; ++c)
+        // Each tracker is a recursion bound by its latency: the two channels'
+        // run side by side in one loop so that their chains overlap.
+        // The constants sit in locals: the loops' stores could otherwise alias them.
+        const auto kT = s.kT, biasReturn = s.tubeBiasReturn, gain = s.tubeGain, outputDrive = s.tubeOutputDrive;
+        float track[2] { st[0].tubeTrack1, st[1].tubeTrack1 };
+        for (int k = 0; k < count; ++k)
         {
-            auto track = st[c].tubeTrack1;
-            for (int k = 0; k < count; ++k)
+            for (size_t c = 0; c < 2; ++c)
             {
                 const auto u = values[c][(size_t) k];
-                track += s.kT * (u - track);
-                values[c][(size_t) k] = (u - track + s.tubeBiasReturn) * s.tubeGain * 0.82f;
+                track[c] += kT * (u - track[c]);
+                values[c][(size_t) k] = (u - track[c] + biasReturn) * gain * 0.82f;
             }
-            st[c].tubeTrack1 = track;
-            fastTanhBlock (values[c].data(), count);
         }
 
         for (size_t c = 0; c < 2; ++c)
         {
-            auto& lane = values[c];
+            st[c].tubeTrack1 = track[c];
+            fastTanhBlock (values[c].data(), count);
             for (int k = 0; k < count; ++k)
-                lane[(size_t) k] = lane[(size_t) k] / s.tubeGain;
+                values[c][(size_t) k] = values[c][(size_t) k] / gain;
+            track[c] = st[c].tubeTrack2;
+        }
 
-            auto track = st[c].tubeTrack2;
-            for (int k = 0; k < count; ++k)
+        for (int k = 0; k < count; ++k)
+        {
+            for (size_t c = 0; c < 2; ++c)
             {
-                track += s.kT * (lane[(size_t) k] - track);
-                lane[(size_t) k] = (lane[(size_t) k] - track) * s.tubeOutputDrive;
+                auto& v = values[c][(size_t) k];
+                track[c] += kT * (v - track[c]);
+                v = (v - track[c]) * outputDrive;
             }
-            st[c].tubeTrack2 = track;
+        }
 
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].tubeTrack2 = track[c];
+            auto& lane = values[c];
             for (int k = 0; k < count; ++k)
             {
                 const auto w = lane[(size_t) k];
-                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / s.tubeOutputDrive * s.tubeLevel;
+                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / outputDrive * s.tubeLevel;
             }
         }
     }
@@ -183,19 +194,28 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
     {
         const auto count = std::min (chunkSize, n - start);
 
-        for (size_t c = 0; c < 2; ++c)
+        // The split's low-pass is a recursion bound by its latency: the two
+        // channels run side by side, on locals the buffer stores cannot alias.
+        const auto splitPole = b.splitPole;
+        float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
+        float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
+        for (int i = 0; i < count; ++i)
         {
-            auto& s = st[c];
-            for (int i = 0; i < count; ++i)
+            for (size_t c = 0; c < 2; ++c)
             {
                 const auto x = data[c][start + i];
-                s.splitLowPass += b.splitPole * (x - s.splitLowPass);
-                const auto low = s.splitLowPass;
+                splitLowPass[c] += splitPole * (x - splitLowPass[c]);
+                const auto low = splitLowPass[c];
                 top[c][(size_t) i] = x - low;
-                shaper[c][(size_t) (2 * i)] = 0.5f * (low + s.previousSplit);
+                shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
                 shaper[c][(size_t) (2 * i + 1)] = low;
-                s.previousSplit = low;
+                previousSplit[c] = low;
             }
+        }
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].splitLowPass = splitLowPass[c];
+            st[c].previousSplit = previousSplit[c];
         }
 
         shapeChunk<model> (b.shaper, st, shaper, 2 * count);

@@ -73,7 +73,7 @@ void TapeStage::prepare (double chainRate) noexcept
     writeIndex = 0;
 }
 
-float TapeStage::readRing (int channel, float position) const noexcept
+inline float TapeStage::readRing (int channel, float position) const noexcept
 {
     // 4-point Catmull-Rom around a fractional ring position. The floor is a
     // truncation stepped down for negative fractions (exact here, and inline
@@ -112,12 +112,14 @@ TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& tabl
     d.biasOffset = juce::jlimit (-0.22f, 0.3f, 0.18f * sm.bias + table.biasBase) * p * 0.018f * (0.65f * p + 1.0f);
     d.feedback = 0.1f * p + 0.12f;
     d.saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
+    d.saturationScale = 1.0 / (0.81 * (double) d.saturationDrive);
     d.wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
 
     const auto pushAmount = sm.push / 18.0f;
     d.pushOn = pushAmount > 1.0e-4f;
     const auto amount = std::min (pushAmount, 1.0f);
     d.pushCurve = 3.0f * amount + 1.0f;
+    d.inversePushCurve = 1.0f / d.pushCurve;
     d.pushMix = 0.55f * amount;
     d.pushBoost = 1.0f + 0.1f * amount;
 
@@ -196,6 +198,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto dv = derive (sm, table);
     auto gainForPush = sm.push;
     auto driveGain = driveGainFor (sm.push); // recomputed only while the push moves
+    // The sample path multiplies by these reciprocals in place of dividing.
+    auto inverseDriveGain = 1.0f / driveGain;
 
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     std::array<ChannelState, 2> states = channelStates;
@@ -239,7 +243,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto shaped = _mm_or_pd (_mm_and_pd (positive, _mm_mul_pd (set (0.78), drivenX)),
                                        _mm_andnot_pd (positive, _mm_mul_pd (set (0.84), drivenX)));
         lastTanh = serialTanhLanes (shaped);
-        const auto scaled = _mm_div_pd (lastTanh, set (0.81 * dv.saturationDrive));
+        // In double a multiply by the reciprocal stays far inside the float rounding of the result.
+        const auto scaled = _mm_mul_pd (lastTanh, set (dv.saturationScale));
         v = _mm_add_pd (v, _mm_mul_pd (set (dv.wetAmount), _mm_sub_pd (scaled, v)));
     };
 #else
@@ -267,6 +272,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto saturatePair = [&] (const Pair& x) noexcept
     {
         const auto g = driveGain;
+        const auto inverseG = inverseDriveGain;
         const auto p = dv.p;
         Pair half, q;
 
@@ -297,17 +303,20 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         Pair wv;
         for (size_t c = 0; c < 2; ++c)
-            wv[c] = 0.5f * (half[c] + q[c]) / g;
+            wv[c] = 0.5f * (half[c] + q[c]) * inverseG;
         return wv;
     };
 
     // The push: wv blended toward tanh (curve wv) / curve, given that tanh.
     auto applyPush = [&] (float wv, float shaped) noexcept
-    { return (wv + dv.pushMix * (shaped / dv.pushCurve - wv)) * dv.pushBoost; };
+    { return (wv + dv.pushMix * (shaped * dv.inversePushCurve - wv)) * dv.pushBoost; };
 
     // Everything after the push, for one channel: head bump, top loss, tone,
     // low reference, the modulated read and the DC blocker.
+    // Forced inline, as is finishPending: as a call inside the saturator's loop
+    // it would spill the saturator's registers around every sample.
     auto finishChannel = [&] (size_t c, float x, float wv, int w, const float* sines) noexcept
+                             __attribute__ ((always_inline))
     {
         auto& st = states[c];
         auto& channelRing = ring[c];
@@ -376,7 +385,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     PendingChunk pending;
     std::array<std::array<std::array<float, lfoChunk>, 2>, 2> saturated;
 
-    auto finishPending = [&] (int j) noexcept
+    auto finishPending = [&] (int j) noexcept __attribute__ ((always_inline))
     {
         const auto i = pending.start + j;
         for (size_t c = 0; c < (size_t) channels; ++c)
@@ -488,6 +497,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     gainForPush = sm.push;
                     driveGain = driveGainFor (sm.push);
+                    inverseDriveGain = 1.0f / driveGain;
                 }
                 dv = derive (sm, table);
             }

@@ -67,8 +67,9 @@ private:
     struct Derived
     {
         float p = 0.0f, biasOffset = 0.0f, feedback = 0.0f, saturationDrive = 1.0f, wetAmount = 0.0f;
+        double saturationScale = 1.0 / 0.81; // 1 / (0.81 saturationDrive)
         bool pushOn = false;
-        float pushCurve = 1.0f, pushMix = 0.0f, pushBoost = 1.0f;
+        float pushCurve = 1.0f, inversePushCurve = 1.0f, pushMix = 0.0f, pushBoost = 1.0f;
         float bumpGain = 0.0f, blend = 0.0f;
         bool toneOn = false;
         float toneHigh = 1.0f, toneLow = 1.0f, lowReference = 0.0f;
