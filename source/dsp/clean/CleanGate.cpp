@@ -1,5 +1,7 @@
 #include "dsp/clean/CleanGate.h"
 
+#include "dsp/EqDetectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +18,31 @@ constexpr float initialAttackMs = 1.5f;
 constexpr float initialReleaseMs = 120.0f;
 constexpr float initialHoldMs = 75.0f;
 constexpr double lookaheadSeconds = 0.003;
+
+// Samples whose detector levels are gathered before the gate runs over them:
+// the levels do not depend on the gate, so their logarithms go four at a time.
+constexpr int detectorChunk = 64;
+
+// 20 log10 of each level (positive normal floats), floored at -100 dB. The SSE2
+// log10 returns the C library's floats (see EqDetectorMath.h).
+void levelsToDecibels (float* levels, int count) noexcept
+{
+#if KD_EQ_DETECTOR_SSE2
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto db = _mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10 (_mm_loadu_ps (levels + i)));
+        _mm_storeu_ps (levels + i, _mm_max_ps (db, _mm_set1_ps (-100.0f)));
+    }
+
+    for (; i < count; ++i)
+        levels[i] = std::max (20.0f * std::log10 (levels[i]), -100.0f);
+#else
+    for (int i = 0; i < count; ++i)
+        levels[i] = std::max (20.0f * std::log10 (levels[i]), -100.0f);
+#endif
+}
 } // namespace
 
 CleanGate::CleanGate()
@@ -107,133 +134,147 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
     const double msToSamples = sampleRate * 0.001;
     const float channelScale = 1.0f / (float) channels;
 
-    for (int i = 0; i < numSamples; ++i)
+    float levelDbs[detectorChunk];
+
+    for (int start = 0; start < numSamples; start += detectorChunk)
     {
-        const float threshold = thresholdDb.getNextValue();
-        const float range = rangeDb.getNextValue();
-        const float attack = attackMs.getNextValue();
-        const float release = releaseMs.getNextValue();
-        const float hold = holdMs.getNextValue();
+        const int end = std::min (numSamples, start + detectorChunk);
 
-        if (attack != lastAttackMs)
+        for (int i = start; i < end; ++i)
         {
-            lastAttackMs = attack;
-            attackCoef = (float) std::exp (-1.0 / (attack * msToSamples));
-        }
+            float sumSquares = 0.0f, peak = 0.0f, presenceSum = 0.0f;
 
-        if (release != lastReleaseMs)
-        {
-            lastReleaseMs = release;
-            releaseCoef = (float) std::exp (-1.0 / (release * msToSamples));
-        }
-
-        if (range != lastRangeDb)
-        {
-            lastRangeDb = range;
-            rangeGain = range > -100.0f ? std::pow (10.0f, range / 20.0f) : 0.0f;
-        }
-
-        const int holdSamples = (int) (hold * msToSamples);
-
-        float sumSquares = 0.0f, peak = 0.0f, presenceSum = 0.0f;
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const float x = block.getSample (c, i);
-            const float h = sidechainHighPass.highPass (c, x);
-            const float b = presenceBandPass.bandPass (c, x);
-            sumSquares += h * h;
-            peak = std::max (peak, std::abs (h));
-            presenceSum += std::abs (b);
-        }
-
-        rmsEnvelope = (1.0f - rmsCoef) * std::sqrt (sumSquares * channelScale) + rmsCoef * rmsEnvelope;
-
-        if (peak > peakEnvelope)
-            peakEnvelope = (1.0f - peakAttackCoef) * peak + peakAttackCoef * peakEnvelope;
-        else
-            peakEnvelope *= peakReleaseCoef;
-
-        presenceEnvelope = (1.0f - presenceCoef) * (presenceSum * channelScale) + presenceCoef * presenceEnvelope;
-
-        const float presence = juce::jlimit (0.0f, 1.0f, presenceEnvelope / (rmsEnvelope + 1.0e-9f));
-        const float level = (0.6f * rmsEnvelope + 0.4f * peakEnvelope) * (1.0f + presence) + 1.0e-10f;
-        const float levelDb = std::max (20.0f * std::log10 (level), -100.0f);
-
-        float theta = threshold;
-
-        if (autoTiming)
-        {
-            const float k = (levelDb < noiseFloorDb + 10.0f || gain < 0.45f) ? floorFastCoef : floorSlowCoef;
-            noiseFloorDb = (1.0f - k) * juce::jlimit (-90.0f, -24.0f, levelDb) + k * noiseFloorDb;
-            theta = noiseFloorDb + 5.0f + (threshold + 70.0f) * 4.0f / 45.0f;
-            theta = juce::jlimit (-70.0f, -28.0f, std::max (std::min (theta, threshold + 4.0f), threshold));
-        }
-
-        currentThresholdDb = theta;
-
-        float w;
-
-        if (levelDb >= theta + 2.0f)
-        {
-            holdCounter = holdSamples;
-            w = 1.0f;
-        }
-        else if (holdCounter > 0)
-        {
-            --holdCounter;
-            w = 1.0f;
-        }
-        else if (levelDb > theta - 6.0f)
-        {
-            const float x = (levelDb - (theta - 6.0f)) / 12.0f;
-            w = rangeGain + (1.0f - rangeGain) * x * x * (3.0f - 2.0f * x);
-        }
-        else
-        {
-            w = rangeGain;
-        }
-
-        float r = releaseCoef;
-
-        if (autoTiming && gainTarget > w)
-        {
-            // Closing: a slower release while nearly open, a faster one near the floor.
-            const float stretch = 1.35f - 0.65f * juce::jlimit (0.0f, 1.0f, 1.0f - w);
-            if (stretch != lastStretch || release != lastStretchedRelease)
+            for (int c = 0; c < channels; ++c)
             {
-                // w sits still at the range gain while closed: reuse the pole then.
-                lastStretch = stretch;
-                lastStretchedRelease = release;
-                stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+                const float x = block.getSample (c, i);
+                const float h = sidechainHighPass.highPass (c, x);
+                const float b = presenceBandPass.bandPass (c, x);
+                sumSquares += h * h;
+                peak = std::max (peak, std::abs (h));
+                presenceSum += std::abs (b);
             }
-            r = stretchedReleaseCoef;
+
+            rmsEnvelope = (1.0f - rmsCoef) * std::sqrt (sumSquares * channelScale) + rmsCoef * rmsEnvelope;
+
+            if (peak > peakEnvelope)
+                peakEnvelope = (1.0f - peakAttackCoef) * peak + peakAttackCoef * peakEnvelope;
+            else
+                peakEnvelope *= peakReleaseCoef;
+
+            presenceEnvelope = (1.0f - presenceCoef) * (presenceSum * channelScale) + presenceCoef * presenceEnvelope;
+
+            const float presence = juce::jlimit (0.0f, 1.0f, presenceEnvelope / (rmsEnvelope + 1.0e-9f));
+            const float level = (0.6f * rmsEnvelope + 0.4f * peakEnvelope) * (1.0f + presence) + 1.0e-10f;
+            levelDbs[i - start] = level;
         }
 
-        if (w > gainTarget)
-            gainTarget += (1.0f - attackCoef) * (w - gainTarget);
-        else
-            gainTarget += (1.0f - r) * (w - gainTarget);
+        levelsToDecibels (levelDbs, end - start);
 
-        gain = gainTarget * (1.0f - gainSmoothCoef) + gainSmoothCoef * gain;
-
-        int readIndex = writeIndex - latencySamples;
-        if (readIndex < 0)
-            readIndex += ringLength;
-
-        for (int c = 0; c < channels; ++c)
+        for (int i = start; i < end; ++i)
         {
-            float* ringData = delayBuffer.getWritePointer (c);
-            ringData[writeIndex] = block.getSample (c, i);
-            const float d = ringData[readIndex];
-            const float out = d * gain;
-            block.setSample (c, i, out);
+            const float threshold = thresholdDb.getNextValue();
+            const float range = rangeDb.getNextValue();
+            const float attack = attackMs.getNextValue();
+            const float release = releaseMs.getNextValue();
+            const float hold = holdMs.getNextValue();
 
-            if (auto* removedOut = getCleanDeltaChannel (delta, c))
-                removedOut[i] += d - out;
+            if (attack != lastAttackMs)
+            {
+                lastAttackMs = attack;
+                attackCoef = (float) std::exp (-1.0 / (attack * msToSamples));
+            }
+
+            if (release != lastReleaseMs)
+            {
+                lastReleaseMs = release;
+                releaseCoef = (float) std::exp (-1.0 / (release * msToSamples));
+            }
+
+            if (range != lastRangeDb)
+            {
+                lastRangeDb = range;
+                rangeGain = range > -100.0f ? std::pow (10.0f, range / 20.0f) : 0.0f;
+            }
+
+            const int holdSamples = (int) (hold * msToSamples);
+
+            const float levelDb = levelDbs[i - start];
+
+            float theta = threshold;
+
+            if (autoTiming)
+            {
+                const float k = (levelDb < noiseFloorDb + 10.0f || gain < 0.45f) ? floorFastCoef : floorSlowCoef;
+                noiseFloorDb = (1.0f - k) * juce::jlimit (-90.0f, -24.0f, levelDb) + k * noiseFloorDb;
+                theta = noiseFloorDb + 5.0f + (threshold + 70.0f) * 4.0f / 45.0f;
+                theta = juce::jlimit (-70.0f, -28.0f, std::max (std::min (theta, threshold + 4.0f), threshold));
+            }
+
+            currentThresholdDb = theta;
+
+            float w;
+
+            if (levelDb >= theta + 2.0f)
+            {
+                holdCounter = holdSamples;
+                w = 1.0f;
+            }
+            else if (holdCounter > 0)
+            {
+                --holdCounter;
+                w = 1.0f;
+            }
+            else if (levelDb > theta - 6.0f)
+            {
+                const float x = (levelDb - (theta - 6.0f)) / 12.0f;
+                w = rangeGain + (1.0f - rangeGain) * x * x * (3.0f - 2.0f * x);
+            }
+            else
+            {
+                w = rangeGain;
+            }
+
+            float r = releaseCoef;
+
+            if (autoTiming && gainTarget > w)
+            {
+                // Closing: a slower release while nearly open, a faster one near the floor.
+                const float stretch = 1.35f - 0.65f * juce::jlimit (0.0f, 1.0f, 1.0f - w);
+                if (stretch != lastStretch || release != lastStretchedRelease)
+                {
+                    // w sits still at the range gain while closed: reuse the pole then.
+                    lastStretch = stretch;
+                    lastStretchedRelease = release;
+                    stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+                }
+                r = stretchedReleaseCoef;
+            }
+
+            if (w > gainTarget)
+                gainTarget += (1.0f - attackCoef) * (w - gainTarget);
+            else
+                gainTarget += (1.0f - r) * (w - gainTarget);
+
+            gain = gainTarget * (1.0f - gainSmoothCoef) + gainSmoothCoef * gain;
+
+            int readIndex = writeIndex - latencySamples;
+            if (readIndex < 0)
+                readIndex += ringLength;
+
+            for (int c = 0; c < channels; ++c)
+            {
+                float* ringData = delayBuffer.getWritePointer (c);
+                ringData[writeIndex] = block.getSample (c, i);
+                const float d = ringData[readIndex];
+                const float out = d * gain;
+                block.setSample (c, i, out);
+
+                if (auto* removedOut = getCleanDeltaChannel (delta, c))
+                    removedOut[i] += d - out;
+            }
+
+            writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
         }
-
-        writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
     }
 
     reductionDb = std::max (20.0f * std::log10 (gain + 1.0e-10f), -100.0f);
