@@ -374,17 +374,27 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         const float J = std::max (bandEnvelopes[5], 1.0e-10f);
         const float sum5 = G + K + H + I + J;
 
-        const auto flatness = (float) (std::sqrt (std::sqrt ((double) G * K * H * I)) / ((G + K + H + I) / 4.0 + 1.0e-10));
-        const float highShare = ramp ((I + J) / (sum5 + 1.0e-10f), 0.15f + 0.13f * s, 0.3f + 0.18f * s);
-        const float lowMidShare = ramp ((G + K) / (sum5 + 1.0e-10f), 0.22f - 0.14f * s, 0.42f - 0.2f * s);
-        const float tilt = ramp ((I + J) / (G + K + 1.0e-10f), 0.8f + 1.2f * s, 2.0f + 2.5f * s);
-        const float lowDominance = ramp (G / ((K + H + I) / 3.0f + 1.0e-10f), 1.2f + 0.4f * s, 2.2f + s);
-        const float peakiness = ramp (std::max ({ G, K, H, I, J }) / (0.2f * sum5 + 1.0e-10f), 1.6f + 1.4f * s, 2.6f + 2.9f * s);
-        const float levelFit = hasDynamics ? 1.0f - ramp (level / speechLevel, 0.05f + 0.1f * s, 0.35f + 0.3f * s) : 1.0f;
-
         float raw = 0.0f;
         if (level / (noiseLevel + 1.0e-10f) > 1.5f && level > 0.00025f)
-            raw = (1.0f - highShare) * flatness * lowMidShare * (1.0f - tilt) * (1.0f - lowDominance) * (1.0f - peakiness) * levelFit;
+        {
+            const float highShare = ramp ((I + J) / (sum5 + 1.0e-10f), 0.15f + 0.13f * s, 0.3f + 0.18f * s);
+            const float lowMidShare = ramp ((G + K) / (sum5 + 1.0e-10f), 0.22f - 0.14f * s, 0.42f - 0.2f * s);
+            const float tilt = ramp ((I + J) / (G + K + 1.0e-10f), 0.8f + 1.2f * s, 2.0f + 2.5f * s);
+            const float lowDominance = ramp (G / ((K + H + I) / 3.0f + 1.0e-10f), 1.2f + 0.4f * s, 2.2f + s);
+            const float peakiness = ramp (std::max ({ G, K, H, I, J }) / (0.2f * sum5 + 1.0e-10f), 1.6f + 1.4f * s, 2.6f + 2.9f * s);
+            const float levelFit = hasDynamics ? 1.0f - ramp (level / speechLevel, 0.05f + 0.1f * s, 0.35f + 0.3f * s) : 1.0f;
+
+            // The factors lie in [0, 1] and the flatness is finite and positive, so
+            // a zero factor makes the score zero: the costly flatness is skipped then.
+            const bool anyZero = highShare == 1.0f || lowMidShare == 0.0f || tilt == 1.0f
+                                 || lowDominance == 1.0f || peakiness == 1.0f || levelFit == 0.0f;
+
+            if (! anyZero)
+            {
+                const auto flatness = (float) (std::sqrt (std::sqrt ((double) G * K * H * I)) / ((G + K + H + I) / 4.0 + 1.0e-10));
+                raw = (1.0f - highShare) * flatness * lowMidShare * (1.0f - tilt) * (1.0f - lowDominance) * (1.0f - peakiness) * levelFit;
+            }
+        }
 
         {
             const float c = (raw > breathScore && raw <= 0.45f) ? scoreSlow : scoreFast;
