@@ -200,17 +200,25 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
         lastTail = t;
     }
 
-    for (size_t i = 0; i < n; ++i)
+    // The delay, one channel at a time: the read sits right after the write.
+    const int lineLength = delayBuffer.getNumSamples();
+    const int firstWrite = writeIndex;
+
+    for (int c = 0; c < channels; ++c)
     {
-        const int read = readIndex();
-        for (int c = 0; c < channels; ++c)
+        auto* line = delayBuffer.getWritePointer (c);
+        auto* samples = block.getChannelPointer ((size_t) c);
+        int w = firstWrite;
+
+        for (size_t i = 0; i < n; ++i)
         {
-            auto* sample = block.getChannelPointer ((size_t) c) + i;
-            delayBuffer.getWritePointer (c)[writeIndex] = *sample;
-            *sample = delayBuffer.getReadPointer (c)[read];
+            line[w] = samples[i];
+            w = w + 1 < lineLength ? w + 1 : 0;
+            samples[i] = line[w];
         }
-        advanceWriteIndex();
     }
+
+    writeIndex = (int) (((size_t) firstWrite + n) % (size_t) lineLength);
 
     suppressBandTails (block, a, t);
 
