@@ -273,6 +273,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
     float timingSensitivity = -1.0f;
     int silenceNeed = 0, pauseLength = 0, minimumBreath = 0, cooldownLength = 0, holdLength = 0;
     const auto reentryLength = (int) (0.3 * rate);
+    float depthAmount = -1.0f, depthBroadbandTarget = 1.0f, depthHighTarget = 1.0f;
 
     for (size_t k = 0; k < n; ++k)
     {
@@ -456,9 +457,17 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         float highTarget = 1.0f;
         if (a > activeAmount && (latched || countsAsBreath))
         {
-            const float d = detectorDepthDb * a;
-            broadbandTarget = std::max (detectorBroadbandFloor, gainFromDb (d));
-            highTarget = std::max (detectorHighFloor, gainFromDb (detectorHighShare * d));
+            // The depth follows the amount only: its gains are worked out again when that moves.
+            if (a != depthAmount)
+            {
+                depthAmount = a;
+                const float d = detectorDepthDb * a;
+                depthBroadbandTarget = std::max (detectorBroadbandFloor, gainFromDb (d));
+                depthHighTarget = std::max (detectorHighFloor, gainFromDb (detectorHighShare * d));
+            }
+
+            broadbandTarget = depthBroadbandTarget;
+            highTarget = depthHighTarget;
         }
 
         if (latched && state == 0 && releaseHold < 1)
