@@ -74,6 +74,12 @@ bool allZero (const float* values, int count) noexcept
     return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
 }
 
+// Four biquad detectors side by side: one coefficient or state per lane.
+struct DetectorLanes
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+};
+
 // meanSquareDecibels() of count (a multiple of 4) aligned values.
 void computeLevels (const float* meanSquares, float* levels, int count) noexcept
 {
@@ -543,6 +549,20 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     auto envelopes = colourEnvelopes;
     auto wide = widebandEnvelope;
 
+   #if KD_EQ_DETECTOR_SSE2
+    // The same detectors and envelopes, one macro per lane.
+    const auto lane = [&detectors] (float EqFilterSet::Section::* field)
+    {
+        return _mm_setr_ps (detectors[0].*field, detectors[1].*field, detectors[2].*field, detectors[3].*field);
+    };
+
+    DetectorLanes lanes { lane (&EqFilterSet::Section::b0), lane (&EqFilterSet::Section::b1),
+                          lane (&EqFilterSet::Section::b2), lane (&EqFilterSet::Section::a1),
+                          lane (&EqFilterSet::Section::a2), lane (&EqFilterSet::Section::s1),
+                          lane (&EqFilterSet::Section::s2) };
+    auto envelopeLanes = _mm_loadu_ps (envelopes.data());
+   #endif
+
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
         const auto length = juce::jmin (detectionChunk, numSamples - start);
@@ -557,8 +577,59 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
             for (int i = 0; i < length; ++i)
                 amounts[m][i] = colourAmounts[m].getNextValue();
 
-        // Envelopes, sample by sample. A macro that is off or not heard gets
-        // an amount power of 0, which makes its boost 0 dB below.
+        // Envelopes, sample by sample, the four macros' detectors side by side
+        // in the lanes of one vector. A macro that is off or not heard keeps
+        // its detector state, lets its envelope fall and gets an amount power
+        // of 0, which makes its boost 0 dB below.
+       #if KD_EQ_DETECTOR_SSE2
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = detectorInput[start + i];
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
+            const auto amount = _mm_setr_ps (amounts[0][i], amounts[1][i], amounts[2][i], amounts[3][i]);
+            const auto heard = _mm_and_ps (_mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold)),
+                                           loud ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps());
+
+            const auto xs = _mm_set1_ps (x);
+            const auto y = _mm_add_ps (_mm_mul_ps (lanes.b0, xs), lanes.s1);
+            const auto s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (lanes.b1, xs), _mm_mul_ps (lanes.a1, y)), lanes.s2);
+            const auto s2 = _mm_sub_ps (_mm_mul_ps (lanes.b2, xs), _mm_mul_ps (lanes.a2, y));
+            lanes.s1 = EqDetectorMath::select (heard, s1, lanes.s1);
+            lanes.s2 = EqDetectorMath::select (heard, s2, lanes.s2);
+
+            const auto p = _mm_mul_ps (y, y);
+            const auto rising = _mm_cmpgt_ps (p, envelopeLanes);
+            const auto followed = EqDetectorMath::select (rising,
+                _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - attack), p), _mm_mul_ps (_mm_set1_ps (attack), envelopeLanes)),
+                _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - release), p), _mm_mul_ps (_mm_set1_ps (release), envelopeLanes)));
+            envelopeLanes = EqDetectorMath::select (heard, followed, _mm_mul_ps (envelopeLanes, _mm_set1_ps (release)));
+
+            alignas (16) float envelopeNow[numColourMacros];
+            _mm_store_ps (envelopeNow, envelopeLanes);
+            const auto heardBits = _mm_movemask_ps (heard);
+
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+            {
+                envelopeRuns[m][i] = envelopeNow[m];
+
+                if ((heardBits & (1 << m)) == 0)
+                {
+                    amountPowers[m][i] = 0.0f;
+                    continue;
+                }
+
+                if (amounts[m][i] != poweredFrom[m])
+                {
+                    poweredFrom[m] = amounts[m][i];
+                    powered[m] = std::pow (amounts[m][i], 0.48f);
+                }
+
+                amountPowers[m][i] = powered[m];
+            }
+        }
+       #else
         for (int i = 0; i < length; ++i)
         {
             const auto x = detectorInput[start + i];
@@ -592,6 +663,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
                 envelopeRuns[m][i] = envelope;
             }
         }
+       #endif
 
         for (int i = length; i < padded; ++i)
         {
@@ -612,6 +684,16 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
 
         colourGains = gains;
     }
+
+   #if KD_EQ_DETECTOR_SSE2
+    _mm_storeu_ps (envelopes.data(), envelopeLanes);
+    alignas (16) float s1[numColourMacros], s2[numColourMacros];
+    _mm_store_ps (s1, lanes.s1);
+    _mm_store_ps (s2, lanes.s2);
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        detectors[m].s1 = s1[m], detectors[m].s2 = s2[m];
+   #endif
 
     widebandEnvelope = wide;
     colourEnvelopes = envelopes;
