@@ -74,6 +74,39 @@ bool allZero (const float* values, int count) noexcept
     return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
 }
 
+// Four biquad detectors side by side: one coefficient or state per lane.
+struct DetectorLanes
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+};
+
+// One sample through every lane's detector and updateEnvelope(). A lane not
+// heard keeps its detector state and lets its envelope fall by `release`.
+void stepDetectorLanes (DetectorLanes& lanes, __m128& envelopes, float x, __m128 heard,
+                        float attack, float release) noexcept
+{
+    using EqDetectorMath::select;
+
+    const auto xs = _mm_set1_ps (x);
+    const auto y = _mm_add_ps (_mm_mul_ps (lanes.b0, xs), lanes.s1);
+    const auto s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (lanes.b1, xs), _mm_mul_ps (lanes.a1, y)), lanes.s2);
+    const auto s2 = _mm_sub_ps (_mm_mul_ps (lanes.b2, xs), _mm_mul_ps (lanes.a2, y));
+    lanes.s1 = select (heard, s1, lanes.s1);
+    lanes.s2 = select (heard, s2, lanes.s2);
+
+    const auto p = _mm_mul_ps (y, y);
+    const auto followed = select (_mm_cmpgt_ps (p, envelopes),
+        _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - attack), p), _mm_mul_ps (_mm_set1_ps (attack), envelopes)),
+        _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - release), p), _mm_mul_ps (_mm_set1_ps (release), envelopes)));
+    envelopes = select (heard, followed, _mm_mul_ps (envelopes, _mm_set1_ps (release)));
+}
+
+// A mask of every lane when condition holds, of none otherwise.
+__m128 allLanesIf (bool condition) noexcept
+{
+    return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
+}
+
 // meanSquareDecibels() of count (a multiple of 4) aligned values.
 void computeLevels (const float* meanSquares, float* levels, int count) noexcept
 {
@@ -543,6 +576,20 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     auto envelopes = colourEnvelopes;
     auto wide = widebandEnvelope;
 
+   #if KD_EQ_DETECTOR_SSE2
+    // The same detectors and envelopes, one macro per lane.
+    const auto lane = [&detectors] (float EqFilterSet::Section::* field)
+    {
+        return _mm_setr_ps (detectors[0].*field, detectors[1].*field, detectors[2].*field, detectors[3].*field);
+    };
+
+    DetectorLanes lanes { lane (&EqFilterSet::Section::b0), lane (&EqFilterSet::Section::b1),
+                          lane (&EqFilterSet::Section::b2), lane (&EqFilterSet::Section::a1),
+                          lane (&EqFilterSet::Section::a2), lane (&EqFilterSet::Section::s1),
+                          lane (&EqFilterSet::Section::s2) };
+    auto envelopeLanes = _mm_loadu_ps (envelopes.data());
+   #endif
+
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
         const auto length = juce::jmin (detectionChunk, numSamples - start);
@@ -557,8 +604,47 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
             for (int i = 0; i < length; ++i)
                 amounts[m][i] = colourAmounts[m].getNextValue();
 
-        // Envelopes, sample by sample. A macro that is off or not heard gets
-        // an amount power of 0, which makes its boost 0 dB below.
+        // Envelopes, sample by sample, the four macros' detectors side by side
+        // in the lanes of one vector. A macro that is off or not heard keeps
+        // its detector state, lets its envelope fall and gets an amount power
+        // of 0, which makes its boost 0 dB below.
+       #if KD_EQ_DETECTOR_SSE2
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = detectorInput[start + i];
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
+            const auto amount = _mm_setr_ps (amounts[0][i], amounts[1][i], amounts[2][i], amounts[3][i]);
+            const auto heard = _mm_and_ps (_mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold)),
+                                           allLanesIf (loud));
+
+            stepDetectorLanes (lanes, envelopeLanes, x, heard, attack, release);
+
+            alignas (16) float envelopeNow[numColourMacros];
+            _mm_store_ps (envelopeNow, envelopeLanes);
+            const auto heardBits = _mm_movemask_ps (heard);
+
+            for (size_t m = 0; m < colourMacros.size(); ++m)
+            {
+                envelopeRuns[m][i] = envelopeNow[m];
+
+                if ((heardBits & (1 << m)) == 0)
+                {
+                    amountPowers[m][i] = 0.0f;
+                    continue;
+                }
+
+                if (amounts[m][i] != poweredFrom[m])
+                {
+                    poweredFrom[m] = amounts[m][i];
+                    powered[m] = std::pow (amounts[m][i], 0.48f);
+                }
+
+                amountPowers[m][i] = powered[m];
+            }
+        }
+       #else
         for (int i = 0; i < length; ++i)
         {
             const auto x = detectorInput[start + i];
@@ -592,6 +678,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
                 envelopeRuns[m][i] = envelope;
             }
         }
+       #endif
 
         for (int i = length; i < padded; ++i)
         {
@@ -612,6 +699,16 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
 
         colourGains = gains;
     }
+
+   #if KD_EQ_DETECTOR_SSE2
+    _mm_storeu_ps (envelopes.data(), envelopeLanes);
+    alignas (16) float s1[numColourMacros], s2[numColourMacros];
+    _mm_store_ps (s1, lanes.s1);
+    _mm_store_ps (s2, lanes.s2);
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        detectors[m].s1 = s1[m], detectors[m].s2 = s2[m];
+   #endif
 
     widebandEnvelope = wide;
     colourEnvelopes = envelopes;
@@ -694,6 +791,15 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     auto mud = mudDetector.getSection (0), box = boxDetector.getSection (0);
     auto mudLevel = mudEnvelope, boxLevel = boxEnvelope, wide = widebandEnvelope;
 
+   #if KD_EQ_DETECTOR_SSE2
+    // Both detectors and envelopes in lanes 0 (MUD) and 1 (BOX); lanes 2 and 3 idle.
+    DetectorLanes lanes { _mm_setr_ps (mud.b0, box.b0, 0.0f, 0.0f), _mm_setr_ps (mud.b1, box.b1, 0.0f, 0.0f),
+                          _mm_setr_ps (mud.b2, box.b2, 0.0f, 0.0f), _mm_setr_ps (mud.a1, box.a1, 0.0f, 0.0f),
+                          _mm_setr_ps (mud.a2, box.a2, 0.0f, 0.0f), _mm_setr_ps (mud.s1, box.s1, 0.0f, 0.0f),
+                          _mm_setr_ps (mud.s2, box.s2, 0.0f, 0.0f) };
+    auto levelLanes = _mm_setr_ps (mudLevel, boxLevel, 0.0f, 0.0f);
+   #endif
+
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
         const auto length = juce::jmin (detectionChunk, numSamples - start);
@@ -703,6 +809,31 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         alignas (16) float amountRoots[2][detectionChunk];
         alignas (16) float targets[2][detectionChunk];
 
+        // Both cuts' detectors and envelopes, sample by sample. A cut that is
+        // off lets its envelope fall; one that is off or not heard gets an
+        // amount root of 0, which makes its cut 0 dB below.
+       #if KD_EQ_DETECTOR_SSE2
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = detectorInput[start + i];
+            const auto am = mudAmount.getNextValue();
+            const auto ab = boxAmount.getNextValue();
+            updateEnvelope (wide, x, attack, release);
+            wideband[i] = wide;
+            const auto loud = wide >= loudMeanSquare;
+
+            const auto amount = _mm_setr_ps (am, ab, 0.0f, 0.0f);
+            const auto on = _mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold));
+            stepDetectorLanes (lanes, levelLanes, x, on, attack, release);
+
+            alignas (16) float levelNow[4], rootNow[4];
+            _mm_store_ps (levelNow, levelLanes);
+            _mm_store_ps (rootNow, _mm_and_ps (_mm_and_ps (on, allLanesIf (loud)), _mm_sqrt_ps (amount)));
+
+            for (int c = 0; c < 2; ++c)
+                envelopes[c][i] = levelNow[c], amountRoots[c][i] = rootNow[c];
+        }
+       #else
         // One cut's detector and envelope. A cut that is off or not heard gets
         // an amount root of 0, which makes its cut 0 dB below.
         const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet::Section& detector,
@@ -734,6 +865,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
             detect (i, x, am, loud, mud, mudLevel, envelopes[0], amountRoots[0]);
             detect (i, x, ab, loud, box, boxLevel, envelopes[1], amountRoots[1]);
         }
+       #endif
 
         for (int i = length; i < padded; ++i)
         {
@@ -756,6 +888,16 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         mudGain = mudG;
         boxGain = boxG;
     }
+
+   #if KD_EQ_DETECTOR_SSE2
+    alignas (16) float levels[4], s1[4], s2[4];
+    _mm_store_ps (levels, levelLanes);
+    _mm_store_ps (s1, lanes.s1);
+    _mm_store_ps (s2, lanes.s2);
+    mudLevel = levels[0], boxLevel = levels[1];
+    mud.s1 = s1[0], mud.s2 = s2[0];
+    box.s1 = s1[1], box.s2 = s2[1];
+   #endif
 
     widebandEnvelope = wide;
     mudEnvelope = mudLevel;
