@@ -384,8 +384,7 @@ void Dynamics::runLevelStage (float* const* channels, int count, int n) noexcept
         return;
     }
 
-    detectLevels<channelCount> (channels, count, n);
-    followLevels (n);
+    detectAndFollowLevels<channelCount> (channels, count, n);
     applyLevelGain (channels, count, n);
 }
 
@@ -513,12 +512,18 @@ void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
     }
 }
 
-// Level detector: a 90 Hz..4.2 kHz weighted mean square of the loudest
-// channel, in dB (the level of its root: half the dB per octave).
+// Level detector and gain follower. The detector (a 90 Hz..4.2 kHz weighted
+// mean square of the loudest channel, in dB: the level of its root, half the
+// dB per octave) and the follower (attack, and a release that speeds up with
+// depth and slows down the longer the reduction has been sustained) are each
+// a chain that waits on its previous sample. They run in one loop, the
+// detector a batch ahead of the follower, so the two chains overlap; between
+// batches the detector levels become dB and then targets four at a time.
 template <int channelCount>
-void Dynamics::detectLevels (const float* const* channels, int count, int n) noexcept
+void Dynamics::detectAndFollowLevels (const float* const* channels, int count, int n) noexcept
 {
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
+    static constexpr int batchLength = 32; // a multiple of four, so the four-at-a-time groups stay as over the chunk
     count = channelCount > 0 ? channelCount : count;
 
     std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
@@ -533,7 +538,7 @@ void Dynamics::detectLevels (const float* const* channels, int count, int n) noe
     const auto band90Coefficient = level90Coefficient;
     const auto average = k.levelMeanSquare;
 
-    for (int i = 0; i < n; ++i)
+    auto detect = [&] (int i) noexcept
     {
         float detector = 0.0f;
         for (size_t c = 0; c < (size_t) count; ++c)
@@ -546,29 +551,17 @@ void Dynamics::detectLevels (const float* const* channels, int count, int n) noe
             detector = std::max (detector, meanSquare[c]);
         }
         detectorDb[(size_t) i] = detector;
-    }
+    };
 
-    dynamicsmath::levelsToDecibels (detectorDb.data(), n, 0.5 * decibelsPerOctave, -96.0f);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
-    {
-        levelLowPassStates[c] = lowPass[c];
-        level90States[c] = band90[c];
-        levelMeanSquares[c] = meanSquare[c];
-    }
-}
-
-// Level gain follower: attack, and a release that speeds up with depth and
-// slows down the longer the reduction has been sustained.
-void Dynamics::followLevels (int n) noexcept
-{
     const GainCurve curve (k.levelThreshold, k.levelRatio, k.levelKnee);
+    auto toTargets = [&] (int from, int to) noexcept
+    {
+        dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, 0.5 * decibelsPerOctave, -96.0f);
+        levelTargets (curve, k.levelPush, detectorDb.data() + from, to - from);
+    };
+
     auto r = levelReduction, sustain = levelSustain, lowest = k.lowestLevel;
-
-    // The targets do not depend on the follower, so they are worked out first.
-    levelTargets (curve, k.levelPush, detectorDb.data(), n);
-
-    for (int i = 0; i < n; ++i)
+    auto follow = [&] (int i) noexcept
     {
         const auto target = detectorDb[(size_t) i];
 
@@ -590,6 +583,40 @@ void Dynamics::followLevels (int n) noexcept
 
         levelTrace[(size_t) i] = r;
         lowest = std::min (lowest, r);
+    };
+
+    auto from = 0, to = std::min (batchLength, n);
+    for (int i = from; i < to; ++i)
+        detect (i);
+    toTargets (from, to);
+
+    while (from < n)
+    {
+        const auto next = std::min (to + batchLength, n);
+        const auto length = to - from, ahead = next - to;
+        const auto both = std::min (length, ahead);
+
+        for (int i = 0; i < both; ++i)
+        {
+            detect (to + i);
+            follow (from + i);
+        }
+        for (int i = both; i < ahead; ++i)
+            detect (to + i);
+        for (int i = both; i < length; ++i)
+            follow (from + i);
+
+        if (ahead > 0)
+            toTargets (to, next);
+        from = to;
+        to = next;
+    }
+
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        levelLowPassStates[c] = lowPass[c];
+        level90States[c] = band90[c];
+        levelMeanSquares[c] = meanSquare[c];
     }
 
     levelReduction = r;

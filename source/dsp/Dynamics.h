@@ -76,8 +76,7 @@ private:
     void followPeaks (int n) noexcept;
     void applyPeakGain (float* const* channels, int count, int n) noexcept;
     template <int channelCount>
-    void detectLevels (const float* const* channels, int count, int n) noexcept;
-    void followLevels (int n) noexcept;
+    void detectAndFollowLevels (const float* const* channels, int count, int n) noexcept;
     void applyLevelGain (float* const* channels, int count, int n) noexcept;
     void writeMeterOutputs() noexcept;
 
