@@ -369,8 +369,7 @@ void Dynamics::runPeakStage (float* const* channels, int count, int n) noexcept
         return;
     }
 
-    detectPeaks<channelCount> (channels, count, n);
-    followPeaks (n);
+    detectAndFollowPeaks<channelCount> (channels, count, n);
     applyPeakGain (channels, count, n);
 }
 
@@ -388,11 +387,17 @@ void Dynamics::runLevelStage (float* const* channels, int count, int n) noexcept
     applyLevelGain (channels, count, n);
 }
 
-// Peak detector: the side chain high-passed, with a 4.2 kHz emphasis, in dB.
+// Peak detector and gain follower. The detector (the side chain high-passed,
+// with a 4.2 kHz emphasis, in dB) and the follower (attack, a short hold, and
+// a release that slows with depth) are each a chain that waits on its
+// previous sample. They run in one loop, the detector a batch ahead of the
+// follower, so the two chains overlap; between batches the detector levels
+// become dB four at a time.
 template <int channelCount>
-void Dynamics::detectPeaks (const float* const* channels, int count, int n) noexcept
+void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, int n) noexcept
 {
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
+    static constexpr int batchLength = 32; // a multiple of four, so the four-at-a-time groups stay as over the chunk
     count = channelCount > 0 ? channelCount : count;
 
     std::array<BiquadFilter, capacity> highPass;
@@ -404,7 +409,7 @@ void Dynamics::detectPeaks (const float* const* channels, int count, int n) noex
     }
 
     const auto coefficient = peakEmphasisCoefficient;
-    for (int i = 0; i < n; ++i)
+    auto detect = [&] (int i) noexcept
     {
         float detector = 0.0f;
         for (size_t c = 0; c < (size_t) count; ++c)
@@ -414,26 +419,19 @@ void Dynamics::detectPeaks (const float* const* channels, int count, int n) noex
             detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
         }
         detectorDb[(size_t) i] = detector;
-    }
+    };
 
-    dynamicsmath::levelsToDecibels (detectorDb.data(), n, decibelsPerOctave, -96.0f);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
+    auto toDecibels = [&] (int from, int to) noexcept
     {
-        sideChainHighPass[c] = highPass[c];
-        peakEmphasisStates[c] = emphasis[c];
-    }
-}
+        dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, decibelsPerOctave, -96.0f);
+    };
 
-// Peak gain follower: attack, a short hold, and a release that slows with depth.
-void Dynamics::followPeaks (int n) noexcept
-{
     const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
     const auto hot = style == styleHot;
     auto r = peakReduction, lastTarget = lastPeakTarget, lowest = k.lowestPeak;
     auto hold = peakHold;
 
-    for (int i = 0; i < n; ++i)
+    auto follow = [&] (int i) noexcept
     {
         const auto sum = detectorDb[(size_t) i] + k.peakPush + 0.42f * r;
         auto target = sum > -90.0f ? curve (sum) : 0.0f;
@@ -465,6 +463,39 @@ void Dynamics::followPeaks (int n) noexcept
 
         peakTrace[(size_t) i] = r;
         lowest = std::min (lowest, r);
+    };
+
+    auto from = 0, to = std::min (batchLength, n);
+    for (int i = from; i < to; ++i)
+        detect (i);
+    toDecibels (from, to);
+
+    while (from < n)
+    {
+        const auto next = std::min (to + batchLength, n);
+        const auto length = to - from, ahead = next - to;
+        const auto both = std::min (length, ahead);
+
+        for (int i = 0; i < both; ++i)
+        {
+            detect (to + i);
+            follow (from + i);
+        }
+        for (int i = both; i < ahead; ++i)
+            detect (to + i);
+        for (int i = both; i < length; ++i)
+            follow (from + i);
+
+        if (ahead > 0)
+            toDecibels (to, next);
+        from = to;
+        to = next;
+    }
+
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        sideChainHighPass[c] = highPass[c];
+        peakEmphasisStates[c] = emphasis[c];
     }
 
     peakReduction = r;

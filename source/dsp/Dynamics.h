@@ -72,8 +72,7 @@ private:
     template <int channelCount>
     void runLevelStage (float* const* channels, int count, int n) noexcept;
     template <int channelCount>
-    void detectPeaks (const float* const* channels, int count, int n) noexcept;
-    void followPeaks (int n) noexcept;
+    void detectAndFollowPeaks (const float* const* channels, int count, int n) noexcept;
     void applyPeakGain (float* const* channels, int count, int n) noexcept;
     template <int channelCount>
     void detectAndFollowLevels (const float* const* channels, int count, int n) noexcept;
