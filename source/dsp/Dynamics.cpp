@@ -369,8 +369,7 @@ void Dynamics::runPeakStage (float* const* channels, int count, int n) noexcept
         return;
     }
 
-    detectPeaks<channelCount> (channels, count, n);
-    followPeaks (n);
+    detectAndFollowPeaks<channelCount> (channels, count, n);
     applyPeakGain (channels, count, n);
 }
 
@@ -384,16 +383,21 @@ void Dynamics::runLevelStage (float* const* channels, int count, int n) noexcept
         return;
     }
 
-    detectLevels<channelCount> (channels, count, n);
-    followLevels (n);
+    detectAndFollowLevels<channelCount> (channels, count, n);
     applyLevelGain (channels, count, n);
 }
 
-// Peak detector: the side chain high-passed, with a 4.2 kHz emphasis, in dB.
+// Peak detector and gain follower. The detector (the side chain high-passed,
+// with a 4.2 kHz emphasis, in dB) and the follower (attack, a short hold, and
+// a release that slows with depth) are each a chain that waits on its
+// previous sample. They run in one loop, the detector a batch ahead of the
+// follower, so the two chains overlap; between batches the detector levels
+// become dB four at a time.
 template <int channelCount>
-void Dynamics::detectPeaks (const float* const* channels, int count, int n) noexcept
+void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, int n) noexcept
 {
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
+    static constexpr int batchLength = 32; // a multiple of four, so the four-at-a-time groups stay as over the chunk
     count = channelCount > 0 ? channelCount : count;
 
     std::array<BiquadFilter, capacity> highPass;
@@ -405,7 +409,7 @@ void Dynamics::detectPeaks (const float* const* channels, int count, int n) noex
     }
 
     const auto coefficient = peakEmphasisCoefficient;
-    for (int i = 0; i < n; ++i)
+    auto detect = [&] (int i) noexcept
     {
         float detector = 0.0f;
         for (size_t c = 0; c < (size_t) count; ++c)
@@ -415,26 +419,19 @@ void Dynamics::detectPeaks (const float* const* channels, int count, int n) noex
             detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
         }
         detectorDb[(size_t) i] = detector;
-    }
+    };
 
-    dynamicsmath::levelsToDecibels (detectorDb.data(), n, decibelsPerOctave, -96.0f);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
+    auto toDecibels = [&] (int from, int to) noexcept
     {
-        sideChainHighPass[c] = highPass[c];
-        peakEmphasisStates[c] = emphasis[c];
-    }
-}
+        dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, decibelsPerOctave, -96.0f);
+    };
 
-// Peak gain follower: attack, a short hold, and a release that slows with depth.
-void Dynamics::followPeaks (int n) noexcept
-{
     const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
     const auto hot = style == styleHot;
     auto r = peakReduction, lastTarget = lastPeakTarget, lowest = k.lowestPeak;
     auto hold = peakHold;
 
-    for (int i = 0; i < n; ++i)
+    auto follow = [&] (int i) noexcept
     {
         const auto sum = detectorDb[(size_t) i] + k.peakPush + 0.42f * r;
         auto target = sum > -90.0f ? curve (sum) : 0.0f;
@@ -466,6 +463,39 @@ void Dynamics::followPeaks (int n) noexcept
 
         peakTrace[(size_t) i] = r;
         lowest = std::min (lowest, r);
+    };
+
+    auto from = 0, to = std::min (batchLength, n);
+    for (int i = from; i < to; ++i)
+        detect (i);
+    toDecibels (from, to);
+
+    while (from < n)
+    {
+        const auto next = std::min (to + batchLength, n);
+        const auto length = to - from, ahead = next - to;
+        const auto both = std::min (length, ahead);
+
+        for (int i = 0; i < both; ++i)
+        {
+            detect (to + i);
+            follow (from + i);
+        }
+        for (int i = both; i < ahead; ++i)
+            detect (to + i);
+        for (int i = both; i < length; ++i)
+            follow (from + i);
+
+        if (ahead > 0)
+            toDecibels (to, next);
+        from = to;
+        to = next;
+    }
+
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        sideChainHighPass[c] = highPass[c];
+        peakEmphasisStates[c] = emphasis[c];
     }
 
     peakReduction = r;
@@ -513,12 +543,18 @@ void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
     }
 }
 
-// Level detector: a 90 Hz..4.2 kHz weighted mean square of the loudest
-// channel, in dB (the level of its root: half the dB per octave).
+// Level detector and gain follower. The detector (a 90 Hz..4.2 kHz weighted
+// mean square of the loudest channel, in dB: the level of its root, half the
+// dB per octave) and the follower (attack, and a release that speeds up with
+// depth and slows down the longer the reduction has been sustained) are each
+// a chain that waits on its previous sample. They run in one loop, the
+// detector a batch ahead of the follower, so the two chains overlap; between
+// batches the detector levels become dB and then targets four at a time.
 template <int channelCount>
-void Dynamics::detectLevels (const float* const* channels, int count, int n) noexcept
+void Dynamics::detectAndFollowLevels (const float* const* channels, int count, int n) noexcept
 {
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
+    static constexpr int batchLength = 32; // a multiple of four, so the four-at-a-time groups stay as over the chunk
     count = channelCount > 0 ? channelCount : count;
 
     std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
@@ -533,7 +569,7 @@ void Dynamics::detectLevels (const float* const* channels, int count, int n) noe
     const auto band90Coefficient = level90Coefficient;
     const auto average = k.levelMeanSquare;
 
-    for (int i = 0; i < n; ++i)
+    auto detect = [&] (int i) noexcept
     {
         float detector = 0.0f;
         for (size_t c = 0; c < (size_t) count; ++c)
@@ -546,29 +582,17 @@ void Dynamics::detectLevels (const float* const* channels, int count, int n) noe
             detector = std::max (detector, meanSquare[c]);
         }
         detectorDb[(size_t) i] = detector;
-    }
+    };
 
-    dynamicsmath::levelsToDecibels (detectorDb.data(), n, 0.5 * decibelsPerOctave, -96.0f);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
-    {
-        levelLowPassStates[c] = lowPass[c];
-        level90States[c] = band90[c];
-        levelMeanSquares[c] = meanSquare[c];
-    }
-}
-
-// Level gain follower: attack, and a release that speeds up with depth and
-// slows down the longer the reduction has been sustained.
-void Dynamics::followLevels (int n) noexcept
-{
     const GainCurve curve (k.levelThreshold, k.levelRatio, k.levelKnee);
+    auto toTargets = [&] (int from, int to) noexcept
+    {
+        dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, 0.5 * decibelsPerOctave, -96.0f);
+        levelTargets (curve, k.levelPush, detectorDb.data() + from, to - from);
+    };
+
     auto r = levelReduction, sustain = levelSustain, lowest = k.lowestLevel;
-
-    // The targets do not depend on the follower, so they are worked out first.
-    levelTargets (curve, k.levelPush, detectorDb.data(), n);
-
-    for (int i = 0; i < n; ++i)
+    auto follow = [&] (int i) noexcept
     {
         const auto target = detectorDb[(size_t) i];
 
@@ -590,6 +614,40 @@ void Dynamics::followLevels (int n) noexcept
 
         levelTrace[(size_t) i] = r;
         lowest = std::min (lowest, r);
+    };
+
+    auto from = 0, to = std::min (batchLength, n);
+    for (int i = from; i < to; ++i)
+        detect (i);
+    toTargets (from, to);
+
+    while (from < n)
+    {
+        const auto next = std::min (to + batchLength, n);
+        const auto length = to - from, ahead = next - to;
+        const auto both = std::min (length, ahead);
+
+        for (int i = 0; i < both; ++i)
+        {
+            detect (to + i);
+            follow (from + i);
+        }
+        for (int i = both; i < ahead; ++i)
+            detect (to + i);
+        for (int i = both; i < length; ++i)
+            follow (from + i);
+
+        if (ahead > 0)
+            toTargets (to, next);
+        from = to;
+        to = next;
+    }
+
+    for (size_t c = 0; c < (size_t) count; ++c)
+    {
+        levelLowPassStates[c] = lowPass[c];
+        level90States[c] = band90[c];
+        levelMeanSquares[c] = meanSquare[c];
     }
 
     levelReduction = r;

@@ -72,12 +72,10 @@ private:
     template <int channelCount>
     void runLevelStage (float* const* channels, int count, int n) noexcept;
     template <int channelCount>
-    void detectPeaks (const float* const* channels, int count, int n) noexcept;
-    void followPeaks (int n) noexcept;
+    void detectAndFollowPeaks (const float* const* channels, int count, int n) noexcept;
     void applyPeakGain (float* const* channels, int count, int n) noexcept;
     template <int channelCount>
-    void detectLevels (const float* const* channels, int count, int n) noexcept;
-    void followLevels (int n) noexcept;
+    void detectAndFollowLevels (const float* const* channels, int count, int n) noexcept;
     void applyLevelGain (float* const* channels, int count, int n) noexcept;
     void writeMeterOutputs() noexcept;
 
