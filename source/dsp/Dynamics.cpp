@@ -71,6 +71,44 @@ void levelTargets (const GainCurve& curve, float push, float* values, int n) noe
         values[i] = level > -90.0f ? curve (level) : 0.0f;
     }
 }
+
+// Runs a detector a batch of samples ahead of the follower that reads it, so
+// the two sample-serial chains overlap. convert (from, to) turns a detected
+// batch into what the follower reads, before the follower reaches it. The
+// batches start at multiples of batchLength, a multiple of four, so the
+// four-at-a-time conversions cover the same samples as over the whole chunk.
+template <typename Detect, typename Convert, typename Follow>
+inline void detectAheadOfFollower (int n, Detect&& detect, Convert&& convert, Follow&& follow) noexcept
+{
+    static constexpr int batchLength = 32;
+
+    auto from = 0, to = std::min (batchLength, n);
+    for (int i = from; i < to; ++i)
+        detect (i);
+    convert (from, to);
+
+    while (from < n)
+    {
+        const auto next = std::min (to + batchLength, n);
+        const auto length = to - from, ahead = next - to;
+        const auto both = std::min (length, ahead);
+
+        for (int i = 0; i < both; ++i)
+        {
+            detect (to + i);
+            follow (from + i);
+        }
+        for (int i = both; i < ahead; ++i)
+            detect (to + i);
+        for (int i = both; i < length; ++i)
+            follow (from + i);
+
+        if (ahead > 0)
+            convert (to, next);
+        from = to;
+        to = next;
+    }
+}
 } // namespace
 
 float dynamicsGainCurve (float level, float threshold, float ratio, float knee) noexcept
@@ -397,7 +435,6 @@ template <int channelCount>
 void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, int n) noexcept
 {
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
-    static constexpr int batchLength = 32; // a multiple of four, so the four-at-a-time groups stay as over the chunk
     count = channelCount > 0 ? channelCount : count;
 
     std::array<BiquadFilter, capacity> highPass;
@@ -465,32 +502,7 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         lowest = std::min (lowest, r);
     };
 
-    auto from = 0, to = std::min (batchLength, n);
-    for (int i = from; i < to; ++i)
-        detect (i);
-    toDecibels (from, to);
-
-    while (from < n)
-    {
-        const auto next = std::min (to + batchLength, n);
-        const auto length = to - from, ahead = next - to;
-        const auto both = std::min (length, ahead);
-
-        for (int i = 0; i < both; ++i)
-        {
-            detect (to + i);
-            follow (from + i);
-        }
-        for (int i = both; i < ahead; ++i)
-            detect (to + i);
-        for (int i = both; i < length; ++i)
-            follow (from + i);
-
-        if (ahead > 0)
-            toDecibels (to, next);
-        from = to;
-        to = next;
-    }
+    detectAheadOfFollower (n, detect, toDecibels, follow);
 
     for (size_t c = 0; c < (size_t) count; ++c)
     {
@@ -554,7 +566,6 @@ template <int channelCount>
 void Dynamics::detectAndFollowLevels (const float* const* channels, int count, int n) noexcept
 {
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
-    static constexpr int batchLength = 32; // a multiple of four, so the four-at-a-time groups stay as over the chunk
     count = channelCount > 0 ? channelCount : count;
 
     std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
@@ -616,32 +627,7 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         lowest = std::min (lowest, r);
     };
 
-    auto from = 0, to = std::min (batchLength, n);
-    for (int i = from; i < to; ++i)
-        detect (i);
-    toTargets (from, to);
-
-    while (from < n)
-    {
-        const auto next = std::min (to + batchLength, n);
-        const auto length = to - from, ahead = next - to;
-        const auto both = std::min (length, ahead);
-
-        for (int i = 0; i < both; ++i)
-        {
-            detect (to + i);
-            follow (from + i);
-        }
-        for (int i = both; i < ahead; ++i)
-            detect (to + i);
-        for (int i = both; i < length; ++i)
-            follow (from + i);
-
-        if (ahead > 0)
-            toTargets (to, next);
-        from = to;
-        to = next;
-    }
+    detectAheadOfFollower (n, detect, toTargets, follow);
 
     for (size_t c = 0; c < (size_t) count; ++c)
     {
