@@ -95,9 +95,14 @@ inline constexpr uint64_t exp2Table[32] {
     0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
 };
 
-// logf of four floats in [0.5, 2), given as their bits.
+// logf of four floats in [0.5, 2), given as their bits. The double arithmetic
+// runs on pairs of lanes: with pairs = 1 only the first two lanes are worked
+// out and the others are zero.
+template <int pairs = 2>
 inline __m128 logMantissas (__m128i hx) noexcept
 {
+    static_assert (pairs == 1 || pairs == 2);
+
     const auto tmp = _mm_sub_epi32 (hx, _mm_set1_epi32 (0x3f330000));
     const auto iz = _mm_sub_epi32 (hx, _mm_and_si128 (tmp, _mm_set1_epi32 ((int) 0xff800000)));
     const auto k = _mm_srai_epi32 (tmp, 23); // -1 or 0 for this range
@@ -105,9 +110,9 @@ inline __m128 logMantissas (__m128i hx) noexcept
     _mm_store_si128 ((__m128i*) index, _mm_and_si128 (_mm_srli_epi32 (tmp, 19), _mm_set1_epi32 (15)));
 
     const auto z = _mm_castsi128_ps (iz);
-    __m128 halves[2];
+    __m128 halves[2] { _mm_setzero_ps(), _mm_setzero_ps() };
 
-    for (int h = 0; h < 2; ++h)
+    for (int h = 0; h < pairs; ++h)
     {
         const auto& a = logTable[index[2 * h]];
         const auto& b = logTable[index[2 * h + 1]];
@@ -129,7 +134,9 @@ inline __m128 logMantissas (__m128i hx) noexcept
 }
 } // namespace detail
 
-// log10f of four positive normal floats.
+// log10f of four positive normal floats; with pairs = 1 only the first two
+// lanes hold results (the double work of the other two is skipped).
+template <int pairs = 2>
 inline __m128 log10 (__m128 x) noexcept
 {
     // x = 2^y m with m in [0.5, 1) below 1 and in [1, 2) from 1 up.
@@ -141,7 +148,7 @@ inline __m128 log10 (__m128 x) noexcept
     const auto y = _mm_cvtepi32_ps (_mm_add_epi32 (k, negative));
 
     // log10 (2) in two parts and 1 / ln (10), as floats.
-    const auto logM = detail::logMantissas (mantissa);
+    const auto logM = detail::logMantissas<pairs> (mantissa);
     const auto z = _mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (0x1.a84fb6p-21f)), _mm_mul_ps (_mm_set1_ps (0x1.bcb7b2p-2f), logM));
     return _mm_add_ps (z, _mm_mul_ps (y, _mm_set1_ps (0x1.3441p-2f)));
 }

@@ -458,7 +458,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         // branch mispredictions of skipping it where no lane is on it.
         auto t = _mm_and_ps (full, cut);
         {
-            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), DenoiserMath::log10<p> (env)), _mm_set1_ps (-100.0f));
+            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10<p> (env)), _mm_set1_ps (-100.0f));
             const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
             const auto x = _mm_div_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), curveWidth);
             const auto smooth = _mm_mul_ps (_mm_mul_ps (x, x), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_set1_ps (2.0f), x)));

@@ -47,49 +47,5 @@ inline __m128 powerOfTen (__m128 y) noexcept
 
     return _mm_movelh_ps (halves[0], halves[1]);
 }
-
-// EqDetectorMath::log10 (log10f of positive normal floats) with the same
-// choice of pairs as powerOfTen; the steps are the same, so are the results.
-template <int pairs = 2>
-inline __m128 log10 (__m128 x) noexcept
-{
-    static_assert (pairs == 1 || pairs == 2);
-
-    if constexpr (pairs == 2)
-    {
-        return EqDetectorMath::log10 (x);
-    }
-    else
-    {
-        const auto ix = _mm_castps_si128 (x);
-        const auto k = _mm_sub_epi32 (_mm_srli_epi32 (ix, 23), _mm_set1_epi32 (127));
-        const auto negative = _mm_srli_epi32 (k, 31);
-        const auto mantissa = _mm_or_si128 (_mm_and_si128 (ix, _mm_set1_epi32 (0x007fffff)),
-                                            _mm_slli_epi32 (_mm_sub_epi32 (_mm_set1_epi32 (0x7f), negative), 23));
-        const auto y = _mm_cvtepi32_ps (_mm_add_epi32 (k, negative));
-
-        // logf of the first two mantissas, as EqDetectorMath::detail::logMantissas does it.
-        const auto tmp = _mm_sub_epi32 (mantissa, _mm_set1_epi32 (0x3f330000));
-        const auto iz = _mm_sub_epi32 (mantissa, _mm_and_si128 (tmp, _mm_set1_epi32 ((int) 0xff800000)));
-        const auto kk = _mm_srai_epi32 (tmp, 23);
-        const auto index = _mm_and_si128 (_mm_srli_epi32 (tmp, 19), _mm_set1_epi32 (15));
-        const auto& a = EqDetectorMath::detail::logTable[_mm_cvtsi128_si32 (index)];
-        const auto& b = EqDetectorMath::detail::logTable[_mm_cvtsi128_si32 (_mm_srli_si128 (index, 4))];
-        const auto zd = _mm_cvtps_pd (_mm_castsi128_ps (iz));
-        const auto kd = _mm_cvtepi32_pd (kk);
-
-        const auto r = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (zd, _mm_set_pd (b.invcHigh, a.invcHigh)), _mm_set1_pd (1.0)),
-                                   _mm_mul_pd (zd, _mm_set_pd (b.invcLow, a.invcLow)));
-        const auto y0 = _mm_add_pd (_mm_mul_pd (kd, _mm_set1_pd (0x1.62e42fefa39efp-1)), _mm_set_pd (b.logc, a.logc));
-
-        const auto r2 = _mm_mul_pd (r, r);
-        auto p = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0x1.5575b0be00b6ap-2), r), _mm_set1_pd (-0x1.ffffef20a4123p-2));
-        p = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (-0x1.00ea348b88334p-2), r2), p);
-        const auto logM = _mm_movelh_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (p, r2), _mm_add_pd (y0, r))), _mm_setzero_ps());
-
-        const auto z = _mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (0x1.a84fb6p-21f)), _mm_mul_ps (_mm_set1_ps (0x1.bcb7b2p-2f), logM));
-        return _mm_add_ps (z, _mm_mul_ps (y, _mm_set1_ps (0x1.3441p-2f)));
-    }
-}
 #endif
 } // namespace DenoiserMath

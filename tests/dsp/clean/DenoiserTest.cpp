@@ -466,8 +466,8 @@ TEST (DenoiserMath, FourWideFormsReturnTheLibraryFloats)
     EXPECT_LE (power.first, allowedUlps) << "10^" << power.second;
 
     const auto log = worstUlps (
-        1.0e-10f, 100.0f, 31, [] (__m128 x) { return DenoiserMath::log10 (x); },
-        [] (__m128 x) { return DenoiserMath::log10<1> (x); }, [] (float x) { return std::log10 (x); });
+        1.0e-10f, 100.0f, 31, [] (__m128 x) { return EqDetectorMath::log10 (x); },
+        [] (__m128 x) { return EqDetectorMath::log10<1> (x); }, [] (float x) { return std::log10 (x); });
     EXPECT_LE (log.first, allowedUlps) << "log10 of " << log.second;
 
     for (const float y : { 0.0f, -0.0f })
