@@ -406,6 +406,29 @@ void Denoiser::updateThresholds (float range) noexcept
     trackers.thresholdsRange = range;
 }
 
+// Counts a sample into the tracker frame, ends the frame when it is full and
+// keeps the expansion thresholds up to date for amount a; returns the
+// expansion range in dB.
+float Denoiser::advanceFrame (float a) noexcept
+{
+    auto& tr = trackers;
+
+    if (++tr.sampleCounter >= frameSize)
+    {
+        tr.sampleCounter = 0;
+        for (int k = 0; k < numBands; ++k)
+            endFrame (k);
+        tr.thresholdsRange = -1.0f;
+    }
+
+    // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
+    const float range = (1.0f - a) * 6.0f + 8.0f;
+    if (range != tr.thresholdsRange)
+        updateThresholds (range);
+
+    return range;
+}
+
 #if KD_EQ_DETECTOR_SSE2
 void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
 {
@@ -425,18 +448,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         _mm_store_ps (tr.runningMinLevel.data() + 4 * h, _mm_min_ps (_mm_load_ps (tr.runningMinLevel.data() + 4 * h), next));
     }
 
-    if (++tr.sampleCounter >= frameSize)
-    {
-        tr.sampleCounter = 0;
-        for (int k = 0; k < numBands; ++k)
-            endFrame (k);
-        tr.thresholdsRange = -1.0f;
-    }
-
-    // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
-    const float range = (1.0f - a) * 6.0f + 8.0f;
-    if (range != tr.thresholdsRange)
-        updateThresholds (range);
+    const float range = advanceFrame (a);
 
     const auto rangeV = _mm_set1_ps (range);
     const auto curveWidth = _mm_set1_ps (range + 12.0f);
@@ -496,18 +508,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         tr.runningMinLevel[k] = std::min (tr.runningMinLevel[k], tr.levelEnv[k]);
     }
 
-    if (++tr.sampleCounter >= frameSize)
-    {
-        tr.sampleCounter = 0;
-        for (int k = 0; k < numBands; ++k)
-            endFrame (k);
-        tr.thresholdsRange = -1.0f;
-    }
-
-    // Expansion curve: the full cut 12 dB under the floor, none from R dB above it.
-    const float range = (1.0f - a) * 6.0f + 8.0f;
-    if (range != tr.thresholdsRange)
-        updateThresholds (range);
+    const float range = advanceFrame (a);
 
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {

@@ -116,6 +116,7 @@ private:
     void trackBands (float a, const TrackerValues& release) noexcept;
     void endFrame (int k) noexcept;
     void updateThresholds (float range) noexcept;
+    float advanceFrame (float a) noexcept;
 
     // Writes the notched input into the delay line (and what the notches took
     // into the residual line, so the delta can carry it at output time); with
