@@ -809,31 +809,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         alignas (16) float amountRoots[2][detectionChunk];
         alignas (16) float targets[2][detectionChunk];
 
-        // Both cuts' detectors and envelopes, sample by sample. A cut that is
-        // off lets its envelope fall; one that is off or not heard gets an
-        // amount root of 0, which makes its cut 0 dB below.
-       #if KD_EQ_DETECTOR_SSE2
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = detectorInput[start + i];
-            const auto am = mudAmount.getNextValue();
-            const auto ab = boxAmount.getNextValue();
-            updateEnvelope (wide, x, attack, release);
-            wideband[i] = wide;
-            const auto loud = wide >= loudMeanSquare;
-
-            const auto amount = _mm_setr_ps (am, ab, 0.0f, 0.0f);
-            const auto on = _mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold));
-            stepDetectorLanes (lanes, levelLanes, x, on, attack, release);
-
-            alignas (16) float levelNow[4], rootNow[4];
-            _mm_store_ps (levelNow, levelLanes);
-            _mm_store_ps (rootNow, _mm_and_ps (_mm_and_ps (on, allLanesIf (loud)), _mm_sqrt_ps (amount)));
-
-            for (int c = 0; c < 2; ++c)
-                envelopes[c][i] = levelNow[c], amountRoots[c][i] = rootNow[c];
-        }
-       #else
+       #if ! KD_EQ_DETECTOR_SSE2
         // One cut's detector and envelope. A cut that is off or not heard gets
         // an amount root of 0, which makes its cut 0 dB below.
         const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet::Section& detector,
@@ -852,7 +828,11 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
             envelopeOut[i] = envelope;
         };
+       #endif
 
+        // Both cuts' detectors and envelopes, sample by sample. A cut that is
+        // off lets its envelope fall; one that is off or not heard gets an
+        // amount root of 0, which makes its cut 0 dB below.
         for (int i = 0; i < length; ++i)
         {
             const auto x = detectorInput[start + i];
@@ -862,10 +842,22 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
             wideband[i] = wide;
             const auto loud = wide >= loudMeanSquare;
 
+           #if KD_EQ_DETECTOR_SSE2
+            const auto amount = _mm_setr_ps (am, ab, 0.0f, 0.0f);
+            const auto on = _mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold));
+            stepDetectorLanes (lanes, levelLanes, x, on, attack, release);
+
+            alignas (16) float levelNow[4], rootNow[4];
+            _mm_store_ps (levelNow, levelLanes);
+            _mm_store_ps (rootNow, _mm_and_ps (_mm_and_ps (on, allLanesIf (loud)), _mm_sqrt_ps (amount)));
+
+            for (int c = 0; c < 2; ++c)
+                envelopes[c][i] = levelNow[c], amountRoots[c][i] = rootNow[c];
+           #else
             detect (i, x, am, loud, mud, mudLevel, envelopes[0], amountRoots[0]);
             detect (i, x, ab, loud, box, boxLevel, envelopes[1], amountRoots[1]);
+           #endif
         }
-       #endif
 
         for (int i = length; i < padded; ++i)
         {
