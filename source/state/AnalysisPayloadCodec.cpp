@@ -69,6 +69,31 @@ double targetRate (double currentSampleRate, double storedRate)
 {
     return currentSampleRate > 0.0 ? currentSampleRate : storedRate;
 }
+// Room and noise regions: positions, confidence and one level per band.
+template <typename Region>
+void writeBandRegions (juce::OutputStream& out, const std::vector<Region>& regions)
+{
+    out.writeInt ((int) regions.size());
+    for (const auto& region : regions)
+    {
+        writePositions (out, region.start, region.end, region.coreStart, region.coreEnd);
+        out.writeFloat (region.confidence);
+        for (auto band : region.band)
+            out.writeFloat (band);
+    }
+}
+
+// The fields after the positions of a room or noise region.
+template <typename Region>
+bool readBandFields (LittleEndianReader& in, Region& region)
+{
+    if (! readFiniteFloat (in, region.confidence))
+        return false;
+    for (auto& band : region.band)
+        if (! readFiniteFloat (in, band))
+            return false;
+    return true;
+}
 } // namespace
 
 void writeBreathPayload (juce::OutputStream& out, double sampleRate, const std::vector<BreathRegion>& regions)
@@ -86,14 +111,7 @@ void writeBreathPayload (juce::OutputStream& out, double sampleRate, const std::
 void writeRoomPayload (juce::OutputStream& out, double sampleRate, const std::vector<RoomRegion>& regions)
 {
     writeHeader (out, sampleRate);
-    out.writeInt ((int) regions.size());
-    for (const auto& region : regions)
-    {
-        writePositions (out, region.start, region.end, region.coreStart, region.coreEnd);
-        out.writeFloat (region.confidence);
-        for (auto band : region.band)
-            out.writeFloat (band);
-    }
+    writeBandRegions (out, regions);
 }
 
 void writeNoisePayload (juce::OutputStream& out, const NoisePayload& payload)
@@ -105,14 +123,7 @@ void writeNoisePayload (juce::OutputStream& out, const NoisePayload& payload)
     out.writeInt (analysisPayload::writtenHumLevels);
     for (auto level : payload.humHarmonicDb)
         out.writeFloat (level);
-    out.writeInt ((int) payload.regions.size());
-    for (const auto& region : payload.regions)
-    {
-        writePositions (out, region.start, region.end, region.coreStart, region.coreEnd);
-        out.writeFloat (region.confidence);
-        for (auto band : region.band)
-            out.writeFloat (band);
-    }
+    writeBandRegions (out, payload.regions);
 }
 
 std::optional<BreathPayload> readBreathPayload (const void* data, size_t numBytes, double currentSampleRate)
@@ -146,17 +157,8 @@ std::optional<RoomPayload> readRoomPayload (const void* data, size_t numBytes, d
 
     RoomPayload payload;
     payload.sampleRate = targetRate (currentSampleRate, storedRate);
-    const auto readFields = [] (LittleEndianReader& r, RoomRegion& region)
-    {
-        if (! readFiniteFloat (r, region.confidence))
-            return false;
-        for (auto& band : region.band)
-            if (! readFiniteFloat (r, band))
-                return false;
-        return true;
-    };
-
-    if (! readRegions (in, count, analysisPayload::roomRecordBytes, payload.sampleRate / storedRate, payload.regions, readFields))
+    if (! readRegions (in, count, analysisPayload::roomRecordBytes, payload.sampleRate / storedRate, payload.regions,
+                       readBandFields<RoomRegion>))
         return std::nullopt;
 
     return payload;
@@ -196,17 +198,8 @@ std::optional<NoisePayload> readNoisePayload (const void* data, size_t numBytes,
         return std::nullopt;
 
     payload.sampleRate = targetRate (currentSampleRate, storedRate);
-    const auto readFields = [] (LittleEndianReader& r, NoiseRegion& region)
-    {
-        if (! readFiniteFloat (r, region.confidence))
-            return false;
-        for (auto& band : region.band)
-            if (! readFiniteFloat (r, band))
-                return false;
-        return true;
-    };
-
-    if (! readRegions (in, count, analysisPayload::noiseRecordBytes, payload.sampleRate / storedRate, payload.regions, readFields))
+    if (! readRegions (in, count, analysisPayload::noiseRecordBytes, payload.sampleRate / storedRate, payload.regions,
+                       readBandFields<NoiseRegion>))
         return std::nullopt;
 
     return payload;
