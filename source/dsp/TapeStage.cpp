@@ -1,4 +1,5 @@
 #include "dsp/TapeStage.h"
+#include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
 #include "dsp/FastTanh.h"
 
@@ -16,6 +17,14 @@ void follow (float& v, float target, float pole) noexcept { v = target + pole * 
 
 // v + k (target - v) == v: the smoother sits on its float fixed point and stays there.
 bool settled (float v, float target, float k) noexcept { return v + k * (target - v) == v; }
+
+// sines[j] = lfoSine (offset + phases[j]) for j < count: a function of its
+// own, with arrays that cannot overlap, so that the loop vectorises.
+void fillSines (float* __restrict sines, const float* __restrict phases, float offset, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        sines[j] = lfoSine (offset + phases[j]);
+}
 
 // Samples per chunk of precomputed LFO sines.
 constexpr int lfoChunk = 64;
@@ -71,25 +80,6 @@ void TapeStage::prepare (double chainRate) noexcept
     for (auto& channelRing : ring)
         channelRing.fill (0.0f);
     writeIndex = 0;
-}
-
-inline float TapeStage::readRing (int channel, float position) const noexcept
-{
-    // 4-point Catmull-Rom around a fractional ring position. The floor is a
-    // truncation stepped down for negative fractions (exact here, and inline
-    // where the library floor would be a call).
-    auto i = (int) position;
-    if ((float) i > position)
-        --i;
-    const auto t = position - (float) i;
-    const auto& r = ring[(size_t) channel];
-    const auto at = [&r] (int index) { return r[(size_t) (index & (ringSize - 1))]; };
-
-    const auto p0 = at (i - 1), p1 = at (i), p2 = at (i + 1), p3 = at (i + 2);
-    return p1
-           + 0.5f * t
-                 * (p2 - p0
-                    + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 + t * (3.0f * (p1 - p2) + p3 - p0)));
 }
 
 float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noexcept
@@ -311,65 +301,110 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto applyPush = [&] (float wv, float shaped) noexcept
     { return (wv + dv.pushMix * (shaped * dv.inversePushCurve - wv)) * dv.pushBoost; };
 
-    // Everything after the push, for one channel: head bump, top loss, tone,
-    // low reference, the modulated read and the DC blocker.
-    // Forced inline, as is finishPending: as a call inside the saturator's loop
-    // it would spill the saturator's registers around every sample.
-    auto finishChannel = [&] (size_t c, float x, float wv, int w, const float* sines) noexcept
-                             __attribute__ ((always_inline))
+    // The filter states after the push, both channels in the lanes of a pair.
+    struct FinishStates
     {
-        auto& st = states[c];
-        auto& channelRing = ring[c];
+        ChannelPair bump1, bump2, topLowPass1, topLowPass2, toneLowPass, lowRefIn, lowRefOut, delaySamples, dcPrevIn,
+            dcPrevOut;
+    };
+    const auto pairOf = [&states] (float ChannelState::*member) noexcept
+    { return ChannelPair (states[0].*member, states[1].*member); };
+    FinishStates fs { pairOf (&ChannelState::bumpState1), pairOf (&ChannelState::bumpState2),
+                      pairOf (&ChannelState::topLowPass1), pairOf (&ChannelState::topLowPass2),
+                      pairOf (&ChannelState::toneLowPass), pairOf (&ChannelState::lowRefIn),
+                      pairOf (&ChannelState::lowRefOut), pairOf (&ChannelState::delaySamples),
+                      pairOf (&ChannelState::dcPrevIn), pairOf (&ChannelState::dcPrevOut) };
 
-        const auto band = bumpIn * wv + st.bumpState1;
-        st.bumpState1 = st.bumpState2 + bumpFeedback1 * band;
-        st.bumpState2 = -bumpIn * wv - bumpFeedback2 * band;
+    // The 4-point Catmull-Rom read of each channel's ring at its own
+    // fractional position.
+    const auto readRings = [this] (ChannelPair position) noexcept
+    {
+        int left, right;
+        ChannelPair t;
+        position.floorAndFraction (left, right, t);
+        const auto at = [this, left, right] (int offset) noexcept
+        {
+            return ChannelPair (ring[0][(size_t) ((left + offset) & (ringSize - 1))],
+                                ring[1][(size_t) ((right + offset) & (ringSize - 1))]);
+        };
+        const auto p0 = at (-1), p1 = at (0), p2 = at (1), p3 = at (2);
+        const ChannelPair two (2.0f), three (3.0f), four (4.0f), five (5.0f);
+        return p1
+               + ChannelPair (0.5f) * t
+                     * (p2 - p0 + t * (two * p0 - five * p1 + four * p2 - p3 + t * (three * (p1 - p2) + p3 - p0)));
+    };
 
-        const auto z = wv + band * dv.bumpGain;
+    // Everything after the push, both channels at once: head bump, top loss,
+    // tone, low reference, the modulated read and the DC blocker. Writes the
+    // ring at w and returns the faded output. Forced inline, as is
+    // finishPending: as a call inside the saturator's loop it would spill the
+    // saturator's registers around every sample.
+    auto finishPair = [&] (ChannelPair x, ChannelPair wv, int w, const float* leftSines, const float* rightSines) noexcept
+                          __attribute__ ((always_inline))
+    {
+        using P = ChannelPair;
+        const auto band = P (bumpIn) * wv + fs.bump1;
+        fs.bump1 = fs.bump2 + P (bumpFeedback1) * band;
+        fs.bump2 = P (-bumpIn) * wv - P (bumpFeedback2) * band;
 
-        follow (st.topLowPass1, z, topPole1);
-        follow (st.topLowPass2, st.topLowPass1, topPole2);
-        auto out = (1.0f - dv.blend) * z + dv.blend * st.topLowPass2;
+        const auto z = wv + band * P (dv.bumpGain);
+
+        fs.topLowPass1 = z + P (topPole1) * (fs.topLowPass1 - z);
+        fs.topLowPass2 = fs.topLowPass1 + P (topPole2) * (fs.topLowPass2 - fs.topLowPass1);
+        auto out = P (1.0f - dv.blend) * z + P (dv.blend) * fs.topLowPass2;
 
         if (dv.toneOn)
         {
-            follow (st.toneLowPass, out, tonePole);
-            out = dv.toneHigh * (out - st.toneLowPass) + dv.toneLow * st.toneLowPass;
+            fs.toneLowPass = out + P (tonePole) * (fs.toneLowPass - out);
+            out = P (dv.toneHigh) * (out - fs.toneLowPass) + P (dv.toneLow) * fs.toneLowPass;
         }
 
-        follow (st.lowRefIn, x, lowRefPole);
-        follow (st.lowRefOut, out, lowRefPole);
-        out += dv.lowReference * (st.lowRefIn - st.lowRefOut);
+        fs.lowRefIn = x + P (lowRefPole) * (fs.lowRefIn - x);
+        fs.lowRefOut = out + P (lowRefPole) * (fs.lowRefOut - out);
+        out = out + P (dv.lowReference) * (fs.lowRefIn - fs.lowRefOut);
 
-        channelRing[(size_t) w] = out;
+        ring[0][(size_t) w] = out.left();
+        if (channels > 1)
+            ring[1][(size_t) w] = out.right();
 
-        if (st.delaySamples <= 1.0f)
-            st.delaySamples = baseDelay;
+        fs.delaySamples = P::replaceAtOrBelow (fs.delaySamples, P (1.0f), P (baseDelay));
 
         if (mod > 1.0e-4f)
         {
-            const auto s = sines[0] * table.wowDepth * dv.wowShape * dv.wow
-                           + (sines[lfoChunk] * table.flutter1Depth + sines[2 * lfoChunk] * table.flutter2Depth)
-                                 * dv.flutterShape * dv.flutter;
-            const auto offset = juce::jlimit (-table.modulationLimit, table.modulationLimit, 2.0f * baseDelay * s);
-            st.delaySamples += kd * (baseDelay + offset - st.delaySamples);
+            const auto sine = [leftSines, rightSines] (int osc) noexcept
+            { return P (leftSines[osc * lfoChunk], rightSines[osc * lfoChunk]); };
+            const auto s = sine (0) * P (table.wowDepth) * P (dv.wowShape) * P (dv.wow)
+                           + (sine (1) * P (table.flutter1Depth) + sine (2) * P (table.flutter2Depth))
+                                 * P (dv.flutterShape) * P (dv.flutter);
+            const auto offset = P::limit (P (-table.modulationLimit), P (table.modulationLimit), P (2.0f * baseDelay) * s);
+            fs.delaySamples = fs.delaySamples + P (kd) * (P (baseDelay) + offset - fs.delaySamples);
 
-            const auto moving = readRing ((int) c, (float) w - st.delaySamples);
-            const auto fixed = wholeBaseDelay >= 0 ? channelRing[(size_t) ((w - wholeBaseDelay) & (ringSize - 1))]
-                                                   : readRing ((int) c, (float) w - baseDelay);
-            out += (moving - fixed) * mod;
+            const auto moving = readRings (P ((float) w) - fs.delaySamples);
+            const auto fixed = wholeBaseDelay >= 0 ? P (ring[0][(size_t) ((w - wholeBaseDelay) & (ringSize - 1))],
+                                                         ring[1][(size_t) ((w - wholeBaseDelay) & (ringSize - 1))])
+                                                   : readRings (P ((float) w - baseDelay));
+            out = out + (moving - fixed) * P (mod);
         }
         else
         {
-            st.delaySamples += 0.02f * (baseDelay - st.delaySamples);
+            fs.delaySamples = fs.delaySamples + P (0.02f) * (P (baseDelay) - fs.delaySamples);
         }
 
-        const auto a = dv.outputGain * out;
-        const auto y = a - st.dcPrevIn + 0.9998f * st.dcPrevOut;
-        st.dcPrevIn = a;
-        st.dcPrevOut = y;
+        const auto a = P (dv.outputGain) * out;
+        const auto y = a - fs.dcPrevIn + P (0.9998f) * fs.dcPrevOut;
+        fs.dcPrevIn = a;
+        fs.dcPrevOut = y;
 
-        return (1.0f - en) * x + en * y;
+        return P (1.0f - en) * x + P (en) * y;
+    };
+
+    // Writes a finished pair back to the buffer: the right lane only where
+    // there is a second channel.
+    const auto store = [&data, channels] (int i, ChannelPair out) noexcept
+    {
+        data[0][i] = out.left();
+        if (channels > 1)
+            data[1][i] = out.right();
     };
 
     auto phaseWow = wowPhase;
@@ -388,9 +423,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto finishPending = [&] (int j) noexcept __attribute__ ((always_inline))
     {
         const auto i = pending.start + j;
-        for (size_t c = 0; c < (size_t) channels; ++c)
-            data[c][i] = finishChannel (c, data[c][i], saturated[(size_t) pending.slot][c][(size_t) j],
-                                        (writeIndex + i) & (ringSize - 1), &lfo[pending.slot][c][0][j]);
+        const auto& sat = saturated[(size_t) pending.slot];
+        store (i, finishPair ({ data[0][i], data[1][i] }, { sat[0][(size_t) j], sat[1][(size_t) j] },
+                              (writeIndex + i) & (ringSize - 1), &lfo[pending.slot][0][0][j], &lfo[pending.slot][channels - 1][0][j]));
     };
 
     for (int chunkStart = 0; chunkStart < n; chunkStart += lfoChunk)
@@ -415,9 +450,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 static constexpr float channelPhase[3] = { 0.15f, 0.08f, 0.05f };
                 for (int osc = 0; osc < 3; ++osc)
                 {
-                    const auto offset = channelPhase[osc] * (float) c;
-                    for (int j = 0; j < count; ++j)
-                        lfo[slot][c][osc][j] = lfoSine (offset + phases[osc][j]);
+                    fillSines (lfo[slot][c][osc], phases[osc], channelPhase[osc] * (float) c, count);
                 }
             }
         }
@@ -511,8 +544,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 for (size_t c = 0; c < 2; ++c)
                     wv[c] = applyPush (wv[c], shaped[c]);
             }
-            for (size_t c = 0; c < (size_t) channels; ++c)
-                data[c][i] = finishChannel (c, x[c], wv[c], w, &lfo[slot][c][0][j]);
+            store (i, finishPair ({ x[0], x[1] }, { wv[0], wv[1] }, w, &lfo[slot][0][0][j], &lfo[slot][channels - 1][0][j]));
         }
     }
 
@@ -525,6 +557,21 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     states[0].hysteresis = (float) _mm_cvtsd_f64 (hysteresis);
     states[1].hysteresis = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (hysteresis, hysteresis));
 #endif
+    const auto storePair = [&states] (float ChannelState::*member, ChannelPair value) noexcept
+    {
+        states[0].*member = value.left();
+        states[1].*member = value.right();
+    };
+    storePair (&ChannelState::bumpState1, fs.bump1);
+    storePair (&ChannelState::bumpState2, fs.bump2);
+    storePair (&ChannelState::topLowPass1, fs.topLowPass1);
+    storePair (&ChannelState::topLowPass2, fs.topLowPass2);
+    storePair (&ChannelState::toneLowPass, fs.toneLowPass);
+    storePair (&ChannelState::lowRefIn, fs.lowRefIn);
+    storePair (&ChannelState::lowRefOut, fs.lowRefOut);
+    storePair (&ChannelState::delaySamples, fs.delaySamples);
+    storePair (&ChannelState::dcPrevIn, fs.dcPrevIn);
+    storePair (&ChannelState::dcPrevOut, fs.dcPrevOut);
     for (size_t c = 0; c < (size_t) channels; ++c)
         channelStates[c] = states[c];
     smoothed = sm;

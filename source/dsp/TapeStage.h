@@ -80,8 +80,6 @@ private:
     static float driveGainFor (float smoothedPush) noexcept;
     static float modulationTarget (float smoothedWow, float smoothedFlutter) noexcept;
 
-    float readRing (int channel, float position) const noexcept;
-
     bool on = false;
     int mode = speed30;
     float saturation = 0.09f;
