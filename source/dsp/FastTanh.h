@@ -147,30 +147,30 @@ inline void fastTanhPair (float& a, float& b) noexcept
 }
 
 // fastTanh of each value of an array, in place, four at a time where SSE2 is
-// there; the groups are independent, so their latencies overlap.
+// there. The groups go through the rational form of serialTanhLanes, which
+// needs no range reduction and no branch on the argument's size: within one
+// unit in the last place of fastTanh (nearly always equal to it), at about
+// half the work of the exp form. The groups are independent, so their
+// latencies overlap.
 inline void fastTanhBlock (float* values, int count) noexcept
 {
     int i = 0;
 #if KD_FAST_TANH_PAIR_SSE2
-    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto seriesBelow = _mm_set1_ps (1.0e-4f);
-    const auto saturatedAbove = _mm_set1_ps (9.1f);
-
     for (; i + 4 <= count; i += 4)
     {
         const auto v = _mm_loadu_ps (values + i);
-        const auto magnitude = _mm_and_ps (v, absMask);
-        const auto outside = _mm_or_ps (_mm_cmplt_ps (magnitude, seriesBelow), _mm_cmpgt_ps (magnitude, saturatedAbove));
 
-        if (_mm_movemask_ps (outside) != 0)
+        // The rational form's hold would turn a NaN into +-1: such groups go
+        // through fastTanh, which passes it on.
+        if (_mm_movemask_ps (_mm_cmpunord_ps (v, v)) != 0)
         {
             for (int k = i; k < i + 4; ++k)
                 values[k] = fastTanh (values[k]);
             continue;
         }
 
-        const auto low = _mm_cvtpd_ps (fasttanhdetail::tanhPair (_mm_cvtps_pd (v)));
-        const auto high = _mm_cvtpd_ps (fasttanhdetail::tanhPair (_mm_cvtps_pd (_mm_movehl_ps (v, v))));
+        const auto low = _mm_cvtpd_ps (fasttanhdetail::rationalTanhPair (_mm_cvtps_pd (v)));
+        const auto high = _mm_cvtpd_ps (fasttanhdetail::rationalTanhPair (_mm_cvtps_pd (_mm_movehl_ps (v, v))));
         _mm_storeu_ps (values + i, _mm_movelh_ps (low, high));
     }
 #endif
