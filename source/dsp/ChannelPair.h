@@ -53,6 +53,19 @@ public:
         rightFloor = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
+    // Four consecutive samples of each channel as four pairs: p0 holds the
+    // first of each, p3 the last.
+    static void transposeFour (const float* left, const float* right, ChannelPair& p0, ChannelPair& p1, ChannelPair& p2,
+                               ChannelPair& p3) noexcept
+    {
+        const auto l = _mm_loadu_ps (left), r = _mm_loadu_ps (right);
+        const auto low = _mm_unpacklo_ps (l, r), high = _mm_unpackhi_ps (l, r);
+        p0 = ChannelPair (low);
+        p1 = ChannelPair (_mm_movehl_ps (low, low));
+        p2 = ChannelPair (high);
+        p3 = ChannelPair (_mm_movehl_ps (high, high));
+    }
+
 private:
     explicit ChannelPair (__m128 lanes) noexcept : v (lanes) {}
     __m128 v;
@@ -91,6 +104,15 @@ private:
         leftFloor = whole[0];
         rightFloor = whole[1];
         fraction = { v[0] - (float) whole[0], v[1] - (float) whole[1] };
+    }
+
+    static void transposeFour (const float* left, const float* right, ChannelPair& p0, ChannelPair& p1, ChannelPair& p2,
+                               ChannelPair& p3) noexcept
+    {
+        p0 = { left[0], right[0] };
+        p1 = { left[1], right[1] };
+        p2 = { left[2], right[2] };
+        p3 = { left[3], right[3] };
     }
 
 private:

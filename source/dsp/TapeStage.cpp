@@ -82,6 +82,13 @@ void TapeStage::prepare (double chainRate) noexcept
     writeIndex = 0;
 }
 
+inline void TapeStage::writeRing (size_t channel, int index, float value) noexcept
+{
+    ring[channel][(size_t) index] = value;
+    if (index < ringGuard)
+        ring[channel][(size_t) (index + ringSize)] = value;
+}
+
 float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noexcept
 {
     const auto depthControl = juce::jlimit (0.0f, 1.0f, (std::max (smoothedWow, smoothedFlutter) - 0.002f) / 0.028f);
@@ -320,14 +327,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto readRings = [this] (ChannelPair position) noexcept
     {
         int left, right;
-        ChannelPair t;
+        ChannelPair t, p0, p1, p2, p3;
         position.floorAndFraction (left, right, t);
-        const auto at = [this, left, right] (int offset) noexcept
-        {
-            return ChannelPair (ring[0][(size_t) ((left + offset) & (ringSize - 1))],
-                                ring[1][(size_t) ((right + offset) & (ringSize - 1))]);
-        };
-        const auto p0 = at (-1), p1 = at (0), p2 = at (1), p3 = at (2);
+        ChannelPair::transposeFour (&ring[0][(size_t) ((left - 1) & (ringSize - 1))],
+                                    &ring[1][(size_t) ((right - 1) & (ringSize - 1))], p0, p1, p2, p3);
         const ChannelPair two (2.0f), three (3.0f), four (4.0f), five (5.0f);
         return p1
                + ChannelPair (0.5f) * t
@@ -363,9 +366,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         fs.lowRefOut = out + P (lowRefPole) * (fs.lowRefOut - out);
         out = out + P (dv.lowReference) * (fs.lowRefIn - fs.lowRefOut);
 
-        ring[0][(size_t) w] = out.left();
+        writeRing (0, w, out.left());
         if (channels > 1)
-            ring[1][(size_t) w] = out.right();
+            writeRing (1, w, out.right());
 
         fs.delaySamples = P::replaceAtOrBelow (fs.delaySamples, P (1.0f), P (baseDelay));
 
@@ -461,7 +464,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 for (int c = 0; c < channels; ++c)
                     for (int j = 0; j < count; ++j)
-                        ring[(size_t) c][(size_t) ((writeIndex + chunkStart + j) & (ringSize - 1))] = data[(size_t) c][chunkStart + j];
+                        writeRing ((size_t) c, (writeIndex + chunkStart + j) & (ringSize - 1), data[(size_t) c][chunkStart + j]);
                 continue;
             }
 
@@ -520,7 +523,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             if (en < 1.0e-4f)
             {
                 for (int c = 0; c < channels; ++c)
-                    ring[(size_t) c][(size_t) w] = data[(size_t) c][i];
+                    writeRing ((size_t) c, w, data[(size_t) c][i]);
                 continue;
             }
 

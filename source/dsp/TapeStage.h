@@ -77,6 +77,7 @@ private:
     };
 
     static Derived derive (const Smoothed& sm, const SpeedTable& table) noexcept;
+    void writeRing (size_t channel, int index, float value) noexcept;
     static float driveGainFor (float smoothedPush) noexcept;
     static float modulationTarget (float smoothedWow, float smoothedFlutter) noexcept;
 
@@ -97,7 +98,10 @@ private:
 
     std::array<ChannelState, 2> channelStates {};
     float flutterPhase = 0.0f, wowPhase = 0.0f, flutter2Phase = 0.0f;
-    std::array<std::array<float, ringSize>, 2> ring {};
+    // Copies of each ring's first samples after its end, so that a 4-point
+    // read is always four consecutive floats.
+    static constexpr int ringGuard = 3;
+    std::array<std::array<float, ringSize + ringGuard>, 2> ring {};
     int writeIndex = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeStage)
