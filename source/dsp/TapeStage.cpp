@@ -205,6 +205,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     float phases[3][lfoChunk];
     // Two slots, so a settled block can finish one chunk while it saturates the next.
     float lfo[2][2][3][lfoChunk];
+    // Where each channel's modulated read heads for, per sample of a settled chunk.
+    float delayTargets[2][2][lfoChunk];
 
     // The sample path runs on both channels side by side so that the two
     // tanh of a step share one fastTanhPair. With one channel the second lane
@@ -342,7 +344,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // ring at w and returns the faded output. Forced inline, as is
     // finishPending: as a call inside the saturator's loop it would spill the
     // saturator's registers around every sample.
-    auto finishPair = [&] (ChannelPair x, ChannelPair wv, int w, const float* leftSines, const float* rightSines) noexcept
+    auto finishPair = [&] (ChannelPair x, ChannelPair wv, int w, ChannelPair delayTarget) noexcept
                           __attribute__ ((always_inline))
     {
         using P = ChannelPair;
@@ -374,13 +376,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (mod > 1.0e-4f)
         {
-            const auto sine = [leftSines, rightSines] (int osc) noexcept
-            { return P (leftSines[osc * lfoChunk], rightSines[osc * lfoChunk]); };
-            const auto s = sine (0) * P (table.wowDepth) * P (dv.wowShape) * P (dv.wow)
-                           + (sine (1) * P (table.flutter1Depth) + sine (2) * P (table.flutter2Depth))
-                                 * P (dv.flutterShape) * P (dv.flutter);
-            const auto offset = P::limit (P (-table.modulationLimit), P (table.modulationLimit), P (2.0f * baseDelay) * s);
-            fs.delaySamples = fs.delaySamples + P (kd) * (P (baseDelay) + offset - fs.delaySamples);
+            fs.delaySamples = fs.delaySamples + P (kd) * (delayTarget - fs.delaySamples);
 
             const auto moving = readRings (P ((float) w) - fs.delaySamples);
             const auto fixed = wholeBaseDelay >= 0 ? P (ring[0][(size_t) ((w - wholeBaseDelay) & (ringSize - 1))],
@@ -399,6 +395,16 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         fs.dcPrevOut = y;
 
         return P (1.0f - en) * x + P (en) * y;
+    };
+
+    // The delay the modulated read heads for, given a channel's three LFO
+    // sines at a sample: the base delay moved by wow and flutter.
+    const auto delayTargetFor = [&] (const float* sines) noexcept
+    {
+        const auto s = sines[0] * table.wowDepth * dv.wowShape * dv.wow
+                       + (sines[lfoChunk] * table.flutter1Depth + sines[2 * lfoChunk] * table.flutter2Depth)
+                             * dv.flutterShape * dv.flutter;
+        return baseDelay + juce::jlimit (-table.modulationLimit, table.modulationLimit, 2.0f * baseDelay * s);
     };
 
     // Writes a finished pair back to the buffer: the right lane only where
@@ -427,8 +433,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     {
         const auto i = pending.start + j;
         const auto& sat = saturated[(size_t) pending.slot];
+        const auto& targets = delayTargets[pending.slot];
+        const auto target = mod > 1.0e-4f ? ChannelPair (targets[0][j], targets[channels - 1][j]) : ChannelPair (baseDelay);
         store (i, finishPair ({ data[0][i], data[1][i] }, { sat[0][(size_t) j], sat[1][(size_t) j] },
-                              (writeIndex + i) & (ringSize - 1), &lfo[pending.slot][0][0][j], &lfo[pending.slot][channels - 1][0][j]));
+                              (writeIndex + i) & (ringSize - 1), target));
     };
 
     for (int chunkStart = 0; chunkStart < n; chunkStart += lfoChunk)
@@ -455,6 +463,12 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     fillSines (lfo[slot][c][osc], phases[osc], channelPhase[osc] * (float) c, count);
                 }
+
+                // With the controls settled the targets do not depend on the
+                // saturator, so they are formed for the chunk in a loop that vectorises.
+                if (steady)
+                    for (int j = 0; j < count; ++j)
+                        delayTargets[slot][c][j] = delayTargetFor (&lfo[slot][c][0][j]);
             }
         }
 
@@ -547,7 +561,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 for (size_t c = 0; c < 2; ++c)
                     wv[c] = applyPush (wv[c], shaped[c]);
             }
-            store (i, finishPair ({ x[0], x[1] }, { wv[0], wv[1] }, w, &lfo[slot][0][0][j], &lfo[slot][channels - 1][0][j]));
+            const auto target = mod > 1.0e-4f ? ChannelPair (delayTargetFor (&lfo[slot][0][0][j]),
+                                                             delayTargetFor (&lfo[slot][channels - 1][0][j]))
+                                              : ChannelPair (baseDelay);
+            store (i, finishPair ({ x[0], x[1] }, { wv[0], wv[1] }, w, target));
         }
     }
 
