@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace
 {
@@ -403,6 +402,8 @@ void Denoiser::updateThresholds (float range) noexcept
         trackers.noCutAbove[k] = level ((double) trackers.floorDb[k] + (double) range + marginDb);
     }
 
+    trackers.inverseCurveWidth = 1.0f / (range + 12.0f);
+    trackers.inversePresenceRange = 1.0f / (range + 1.0e-8f);
     trackers.thresholdsRange = range;
 }
 
@@ -451,16 +452,11 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
     const float range = advanceFrame (a);
 
     const auto rangeV = _mm_set1_ps (range);
-    const auto curveWidth = _mm_set1_ps (range + 12.0f);
-    const auto presenceRange = _mm_set1_ps (range + 1.0e-8f);
     const auto minus12 = _mm_set1_ps (-12.0f);
     const auto one = _mm_set1_ps (1.0f);
 
-    // The second register holds two bands, so its logarithms and powers are
-    // worked out for its first pair of lanes only.
-    const auto curveAndGain = [&] (int h, auto pairs)
+    for (int h = 0; h < halves; ++h)
     {
-        static constexpr int p = decltype (pairs)::value;
         const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
         const auto cut = _mm_mul_ps (_mm_set1_ps (a), _mm_load_ps (laneCutWeightDb.data() + 4 * h));
         const auto full = _mm_cmplt_ps (env, _mm_load_ps (tr.fullCutBelow.data() + 4 * h));
@@ -470,31 +466,29 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         // branch mispredictions of skipping it where no lane is on it.
         auto t = _mm_and_ps (full, cut);
         {
-            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10<p> (env)), _mm_set1_ps (-100.0f));
+            const auto db = _mm_max_ps (DenoiserMath::decibels (env), _mm_set1_ps (-100.0f));
             const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
-            const auto x = _mm_div_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), curveWidth);
+            const auto x = _mm_mul_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), _mm_set1_ps (tr.inverseCurveWidth));
             const auto smooth = _mm_mul_ps (_mm_mul_ps (x, x), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_set1_ps (2.0f), x)));
             const auto rising = _mm_and_ps (_mm_cmplt_ps (l, rangeV), _mm_mul_ps (_mm_sub_ps (one, smooth), cut));
             auto curve = EqDetectorMath::select (_mm_cmple_ps (l, minus12), cut, rising);
 
             // Presence gives part of the cut back towards speech level (a weight of 0 multiplies by 1).
-            const auto share = EqDetectorMath::clampUnit (_mm_div_ps (l, presenceRange));
+            const auto share = EqDetectorMath::clampUnit (_mm_mul_ps (l, _mm_set1_ps (tr.inversePresenceRange)));
             curve = _mm_mul_ps (curve, _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (lanePresenceWeight.data() + 4 * h), share)));
             t = EqDetectorMath::select (onCurve, curve, t);
         }
 
+        // 10^(-u / 20) as 2^(-u log2 (10) / 20).
+        static constexpr float log2OfTenOver20 = 0.16609640474f;
         const auto u = _mm_min_ps (_mm_mul_ps (_mm_load_ps (tr.trust.data() + 4 * h), t), cut);
-        const auto target = DenoiserMath::powerOfTen<p> (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
+        const auto target = DenoiserMath::exp2 (_mm_mul_ps (u, _mm_set1_ps (-log2OfTenOver20)));
 
         const auto gain = _mm_load_ps (tr.gain.data() + 4 * h);
         const auto g = EqDetectorMath::select (_mm_cmplt_ps (target, gain), _mm_set1_ps (ownFall), _mm_set1_ps (ownRise));
         const auto next = _mm_add_ps (_mm_mul_ps (g, gain), _mm_mul_ps (_mm_sub_ps (one, g), target));
         _mm_store_ps (tr.gain.data() + 4 * h, _mm_max_ps (next, _mm_set1_ps (minimumOwnGain)));
-    };
-
-    static_assert (halves == 2 && numBands == 6);
-    curveAndGain (0, std::integral_constant<int, 2> {});
-    curveAndGain (1, std::integral_constant<int, 1> {});
+    }
 }
 #else
 void Denoiser::trackBands (float a, const TrackerValues& release) noexcept

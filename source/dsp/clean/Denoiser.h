@@ -96,6 +96,8 @@ private:
         alignas (16) TrackerValues noCutAbove;
 
         float thresholdsRange = -1.0f;
+        float inverseCurveWidth = 0.0f;    // 1 / (thresholdsRange + 12): the curve runs from -12 dB to the range
+        float inversePresenceRange = 0.0f; // 1 / thresholdsRange, over which presence gives the cut back
         int32_t sampleCounter = 0; // samples into the current frame
 
         Trackers();
