@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -66,8 +67,10 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
     frameSize = std::max (1, (int32_t) (sampleRate * (double) frameSeconds));
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
-    for (auto* bank : { &inputSplit, &outputSplit })
-        bank->setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
+    const int groups = (numChannels + channelsPerGroup - 1) / channelsPerGroup;
+    bandSplit.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, groups * (int) lanes);
+    groupSamples.assign ((size_t) groups, Lanes::expand (0.0f));
+    groupBands.resize ((size_t) groups);
 
     latencySamples = (int32_t) (latencySeconds * sampleRate);
     delayLine.setSize (numChannels, latencySamples + 1);
@@ -95,8 +98,7 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Denoiser::reset() noexcept
 {
-    inputSplit.reset();
-    outputSplit.reset();
+    bandSplit.reset();
 
     delayLine.clear();
     humResidualLine.clear();
@@ -233,35 +235,58 @@ float Denoiser::runHumNotches (int channel, float x) noexcept
     return x;
 }
 
-void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept
+int Denoiser::delayedIndex() const noexcept
 {
-    if (splitInput)
-        inputLevels.fill (0.0f);
+    // latencySamples behind the write.
+    return writeIndex + 1 < delayLine.getNumSamples() ? writeIndex + 1 : 0;
+}
 
-    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
+std::pair<float, float> Denoiser::exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex) noexcept
+{
+    const float raw = block.getChannelPointer ((size_t) channel)[i];
+    const float x = runHumNotches (channel, raw);
+    delayLine.getWritePointer (channel)[writeIndex] = x;
+    humResidualLine.getWritePointer (channel)[writeIndex] = raw - x;
+    return { x, delayLine.getReadPointer (channel)[readIndex] };
+}
+
+void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept
+{
+    const int readIndex = delayedIndex();
+
+    // Lanes past the block's channels run on silence.
+    for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
     {
-        const int count = std::min (lanes, channels - first);
-        alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
-
+        const int count = std::min (channelsPerGroup, channels - first);
+#if JUCE_USE_SIMD && defined(__SSE2__)
+        // Assembled from the values in registers: loading the register whole
+        // from lanes just stored one by one would stall on store forwarding.
+        static_assert (channelsPerGroup == 2);
+        const auto [x0, y0] = exchangeChannel (block, first, i, readIndex);
+        const auto [x1, y1] = count > 1 ? exchangeChannel (block, first + 1, i, readIndex) : std::pair { 0.0f, 0.0f };
+        groupSamples[(size_t) group] = Lanes (_mm_setr_ps (x0, x1, y0, y1));
+#else
+        alignas (Lanes::SIMDRegisterSize) float samples[lanes] {};
         for (int j = 0; j < count; ++j)
-        {
-            const int c = first + j;
-            const float raw = block.getChannelPointer ((size_t) c)[i];
-            x[j] = runHumNotches (c, raw);
-            delayLine.getWritePointer (c)[writeIndex] = x[j];
-            humResidualLine.getWritePointer (c)[writeIndex] = raw - x[j];
-        }
+            std::tie (samples[j], samples[channelsPerGroup + j]) = exchangeChannel (block, first + j, i, readIndex);
+        groupSamples[(size_t) group] = Lanes::fromRawArray (samples);
+#endif
+    }
+}
 
-        if (splitInput)
-        {
-            const auto split = inputSplit.process (group, cleanLanes::gather (x, count));
-            addBandMagnitudes (split, count);
-        }
+void Denoiser::splitGroups (int channels) noexcept
+{
+    inputLevels.fill (0.0f);
+
+    for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+    {
+        auto& split = groupBands[(size_t) group];
+        split = bandSplit.process (group, groupSamples[(size_t) group]);
+        addBandMagnitudes (split, std::min (channelsPerGroup, channels - first));
     }
 
-    if (splitInput)
-        for (auto& level : inputLevels)
-            level /= (float) channels;
+    for (auto& level : inputLevels)
+        level /= (float) channels;
 }
 
 #if JUCE_USE_SIMD && defined(__SSE2__)
@@ -304,55 +329,38 @@ void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noex
 
 void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept
 {
-    const int length = delayLine.getNumSamples();
-    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
+    const int readIndex = delayedIndex();
 
-    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
+    for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
     {
-        const int count = std::min (lanes, channels - first);
-        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
-        for (int j = 0; j < count; ++j)
-            y[j] = delayLine.getReadPointer (first + j)[readIndex];
-
-        const auto split = outputSplit.process (group, cleanLanes::gather (y, count));
+        const int count = std::min (channelsPerGroup, channels - first);
+        const auto& split = groupBands[(size_t) group];
         auto sum = Lanes::expand (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
             sum = sum + split[k] * gains[k];
 
         alignas (Lanes::SIMDRegisterSize) float out[lanes];
+        alignas (Lanes::SIMDRegisterSize) float removed[lanes];
         sum.copyToRawArray (out);
+        (groupSamples[(size_t) group] - sum).copyToRawArray (removed);
 
         for (int j = 0; j < count; ++j)
         {
             const int c = first + j;
-            block.getChannelPointer ((size_t) c)[i] = out[j];
-            deltaWriter.add (c, i, (y[j] - out[j]) + humResidualLine.getReadPointer (c)[readIndex]);
+            block.getChannelPointer ((size_t) c)[i] = out[channelsPerGroup + j];
+            deltaWriter.add (c, i, removed[channelsPerGroup + j] + humResidualLine.getReadPointer (c)[readIndex]);
         }
     }
 }
 
-void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept
+void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept
 {
-    const int length = delayLine.getNumSamples();
-    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+    const int readIndex = delayedIndex();
 
-    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
+    for (int c = 0; c < channels; ++c)
     {
-        const int count = std::min (lanes, channels - first);
-        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
-        for (int j = 0; j < count; ++j)
-            y[j] = delayLine.getReadPointer (first + j)[readIndex];
-
-        // The output split keeps running so it is settled when the gains take over.
-        if (runOutputSplit)
-            outputSplit.process (group, cleanLanes::gather (y, count));
-
-        for (int j = 0; j < count; ++j)
-        {
-            const int c = first + j;
-            block.getChannelPointer ((size_t) c)[i] = y[j];
-            deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
-        }
+        block.getChannelPointer ((size_t) c)[i] = groupSamples[(size_t) (c / channelsPerGroup)].get ((size_t) (channelsPerGroup + c % channelsPerGroup));
+        deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
     }
 }
 
@@ -558,12 +566,13 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
         if (a < activeAmount)
         {
             // Pure delay: trackers, gains and split filters keep their state.
-            writeInput (block, channels, i, false);
-            writeDelayedUnchanged (block, channels, i, false);
+            exchangeDelayed (block, channels, i);
+            writeDelayedUnchanged (block, channels, i);
         }
         else
         {
-            writeInput (block, channels, i, true);
+            exchangeDelayed (block, channels, i);
+            splitGroups (channels);
             trackBands (a, release);
             std::copy_n (trackers.gain.begin(), numBands, gains.begin());
             writeOutput (block, channels, i, gains);
@@ -600,7 +609,8 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
         const float a = amount.getNextValue();
         smoothingMs.getNextValue();
 
-        writeInput (block, channels, i, true);
+        exchangeDelayed (block, channels, i);
+        splitGroups (channels); // the split keeps running so it is settled when the gains take over
 
         for (size_t k = 0; k < (size_t) numBands; ++k)
         {
@@ -625,7 +635,7 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
         }
         else
         {
-            writeDelayedUnchanged (block, channels, i, true);
+            writeDelayedUnchanged (block, channels, i);
             for (auto& g : profileGain)
                 g = gainRise * g + (1.0f - gainRise);
         }

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct NoiseAnalyzer;
 
@@ -120,25 +122,37 @@ private:
     void updateThresholds (float range) noexcept;
     float advanceFrame (float a) noexcept;
 
-    // Writes the notched input into the delay line (and what the notches took
-    // into the residual line, so the delta can carry it at output time); with
-    // splitInput, inputLevels gets the channel mean of |band| of the input.
-    void writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept;
+    // Each group of channelsPerGroup channels runs through the split in one
+    // register: the notched input in the first half of its lanes, the delayed
+    // samples in the second, so that one cascade filters both.
+    static constexpr int channelsPerGroup = lanes / 2;
 
-    // Adds |band| of the group's first count channels to inputLevels.
+    // Writes the notched input into the delay line (and what the notches took
+    // into the residual line, so the delta can carry it at output time) and
+    // reads the delayed samples: groupSamples gets both.
+    void exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept;
+    // One channel's part of exchangeDelayed: returns its notched input and delayed sample.
+    std::pair<float, float> exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex) noexcept;
+
+    // Splits groupSamples into groupBands; inputLevels gets the channel mean
+    // of |band| of the input.
+    void splitGroups (int channels) noexcept;
+
+    // Adds |band| of the group's first count input lanes to inputLevels.
     void addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept;
 
-    // Reads the delayed sample of every channel, applies the band gains through
-    // the output split and adds what was removed to the delta.
+    // Writes the delayed samples through the band gains (from groupBands) and
+    // adds what was removed to the delta.
     void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
-    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept;
-
+    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept;
+    int delayedIndex() const noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
     int32_t frameSize = 2646;
-    SplitBank inputSplit;
-    SplitBank outputSplit;
+    SplitBank bandSplit;
+    std::vector<Lanes> groupSamples;
+    std::vector<SplitBank::Bands> groupBands;
     juce::AudioBuffer<float> delayLine;
     juce::AudioBuffer<float> humResidualLine;
     int32_t latencySamples = 0;
