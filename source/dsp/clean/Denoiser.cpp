@@ -69,8 +69,9 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
     const int groups = (numChannels + channelsPerGroup - 1) / channelsPerGroup;
     bandSplit.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, groups * (int) lanes);
-    groupSamples.assign ((size_t) groups, Lanes::expand (0.0f));
-    groupBands.resize ((size_t) groups);
+    chunkSamples.assign ((size_t) (groups * chunkLength), Lanes::expand (0.0f));
+    chunkBands.resize ((size_t) (groups * chunkLength));
+    chunkResidual.assign ((size_t) (numChannels * chunkLength), 0.0f);
 
     latencySamples = (int32_t) (latencySeconds * sampleRate);
     delayLine.setSize (numChannels, latencySamples + 1);
@@ -106,8 +107,6 @@ void Denoiser::reset() noexcept
 
     bands.fill (DenoiseBand {});
     trackers = Trackers {};
-    inputLevels.fill (0.0f);
-
     for (auto& notch : humState)
         for (auto& channel : notch)
             channel.fill (0.0f);
@@ -235,67 +234,67 @@ float Denoiser::runHumNotches (int channel, float x) noexcept
     return x;
 }
 
-int Denoiser::delayedIndex() const noexcept
-{
-    // latencySamples behind the write.
-    return writeIndex + 1 < delayLine.getNumSamples() ? writeIndex + 1 : 0;
-}
-
-std::pair<float, float> Denoiser::exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex) noexcept
+std::pair<float, float> Denoiser::exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex, int slot) noexcept
 {
     const float raw = block.getChannelPointer ((size_t) channel)[i];
     const float x = runHumNotches (channel, raw);
     delayLine.getWritePointer (channel)[writeIndex] = x;
     humResidualLine.getWritePointer (channel)[writeIndex] = raw - x;
+    chunkResidual[(size_t) (channel * chunkLength + slot)] = humResidualLine.getReadPointer (channel)[readIndex];
     return { x, delayLine.getReadPointer (channel)[readIndex] };
 }
 
-void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept
+void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept
 {
-    const int readIndex = delayedIndex();
+    const int length = delayLine.getNumSamples();
+    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
 
     // Lanes past the block's channels run on silence.
     for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
     {
         const int count = std::min (channelsPerGroup, channels - first);
+        auto& samples = chunkSamples[(size_t) (group * chunkLength + slot)];
 #if JUCE_USE_SIMD && defined(__SSE2__)
         // Assembled from the values in registers: loading the register whole
         // from lanes just stored one by one would stall on store forwarding.
         static_assert (channelsPerGroup == 2);
-        const auto [x0, y0] = exchangeChannel (block, first, i, readIndex);
-        const auto [x1, y1] = count > 1 ? exchangeChannel (block, first + 1, i, readIndex) : std::pair { 0.0f, 0.0f };
-        groupSamples[(size_t) group] = Lanes (_mm_setr_ps (x0, x1, y0, y1));
+        const auto [x0, y0] = exchangeChannel (block, first, i, readIndex, slot);
+        const auto [x1, y1] = count > 1 ? exchangeChannel (block, first + 1, i, readIndex, slot) : std::pair { 0.0f, 0.0f };
+        samples = Lanes (_mm_setr_ps (x0, x1, y0, y1));
 #else
-        alignas (Lanes::SIMDRegisterSize) float samples[lanes] {};
+        alignas (Lanes::SIMDRegisterSize) float values[lanes] {};
         for (int j = 0; j < count; ++j)
-            std::tie (samples[j], samples[channelsPerGroup + j]) = exchangeChannel (block, first + j, i, readIndex);
-        groupSamples[(size_t) group] = Lanes::fromRawArray (samples);
+            std::tie (values[j], values[channelsPerGroup + j]) = exchangeChannel (block, first + j, i, readIndex, slot);
+        samples = Lanes::fromRawArray (values);
 #endif
     }
+
+    writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
 }
 
-void Denoiser::splitGroups (int channels) noexcept
+void Denoiser::splitGroups (int channels, int slot) noexcept
 {
-    inputLevels.fill (0.0f);
+    auto& levels = chunkLevels[(size_t) slot];
+    levels.fill (0.0f);
 
     for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
     {
-        auto& split = groupBands[(size_t) group];
-        split = bandSplit.process (group, groupSamples[(size_t) group]);
-        addBandMagnitudes (split, std::min (channelsPerGroup, channels - first));
+        const auto index = (size_t) (group * chunkLength + slot);
+        chunkBands[index] = bandSplit.process (group, chunkSamples[index]);
+        addBandMagnitudes (chunkBands[index], std::min (channelsPerGroup, channels - first), levels);
     }
 
-    for (auto& level : inputLevels)
+    for (auto& level : levels)
         level /= (float) channels;
 }
 
 #if JUCE_USE_SIMD && defined(__SSE2__)
-void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
 {
     static_assert (lanes == 4 && numBands == 6 && trackerLanes == 8);
 
     // Turned so that each channel's bands lie in two registers, band per lane,
-    // like inputLevels; the channels are added in the same order as one by one.
+    // like levels; the channels are added in the same order as one by one.
     auto b0 = split[0].value, b1 = split[1].value, b2 = split[2].value, b3 = split[3].value;
     auto b4 = split[4].value, b5 = split[5].value, b6 = _mm_setzero_ps(), b7 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
@@ -304,37 +303,36 @@ void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noex
     const __m128 high[] { b4, b5, b6, b7 };
 
     const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    auto sumLow = _mm_load_ps (inputLevels.data());
-    auto sumHigh = _mm_load_ps (inputLevels.data() + 4);
+    auto sumLow = _mm_load_ps (levels.data());
+    auto sumHigh = _mm_load_ps (levels.data() + 4);
     for (int j = 0; j < count; ++j)
     {
         sumLow = _mm_add_ps (sumLow, _mm_and_ps (low[j], magnitude));
         sumHigh = _mm_add_ps (sumHigh, _mm_and_ps (high[j], magnitude));
     }
-    _mm_store_ps (inputLevels.data(), sumLow);
-    _mm_store_ps (inputLevels.data() + 4, sumHigh);
+    _mm_store_ps (levels.data(), sumLow);
+    _mm_store_ps (levels.data() + 4, sumHigh);
 }
 #else
-void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
 {
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
         alignas (Lanes::SIMDRegisterSize) float band[lanes];
         split[k].copyToRawArray (band);
         for (int j = 0; j < count; ++j)
-            inputLevels[k] += std::abs (band[j]);
+            levels[k] += std::abs (band[j]);
     }
 }
 #endif
 
-void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept
+void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot, const BandValues& gains) noexcept
 {
-    const int readIndex = delayedIndex();
-
     for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
     {
         const int count = std::min (channelsPerGroup, channels - first);
-        const auto& split = groupBands[(size_t) group];
+        const auto index = (size_t) (group * chunkLength + slot);
+        const auto& split = chunkBands[index];
         auto sum = Lanes::expand (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
             sum = sum + split[k] * gains[k];
@@ -342,25 +340,24 @@ void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int chann
         alignas (Lanes::SIMDRegisterSize) float out[lanes];
         alignas (Lanes::SIMDRegisterSize) float removed[lanes];
         sum.copyToRawArray (out);
-        (groupSamples[(size_t) group] - sum).copyToRawArray (removed);
+        (chunkSamples[index] - sum).copyToRawArray (removed);
 
         for (int j = 0; j < count; ++j)
         {
             const int c = first + j;
             block.getChannelPointer ((size_t) c)[i] = out[channelsPerGroup + j];
-            deltaWriter.add (c, i, removed[channelsPerGroup + j] + humResidualLine.getReadPointer (c)[readIndex]);
+            deltaWriter.add (c, i, removed[channelsPerGroup + j] + chunkResidual[(size_t) (c * chunkLength + slot)]);
         }
     }
 }
 
-void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept
+void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept
 {
-    const int readIndex = delayedIndex();
-
     for (int c = 0; c < channels; ++c)
     {
-        block.getChannelPointer ((size_t) c)[i] = groupSamples[(size_t) (c / channelsPerGroup)].get ((size_t) (channelsPerGroup + c % channelsPerGroup));
-        deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
+        const auto& samples = chunkSamples[(size_t) (c / channelsPerGroup * chunkLength + slot)];
+        block.getChannelPointer ((size_t) c)[i] = samples.get ((size_t) (channelsPerGroup + c % channelsPerGroup));
+        deltaWriter.add (c, i, chunkResidual[(size_t) (c * chunkLength + slot)]);
     }
 }
 
@@ -439,7 +436,7 @@ float Denoiser::advanceFrame (float a) noexcept
 }
 
 #if KD_EQ_DETECTOR_SSE2
-void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
+void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
 {
     static constexpr int halves = trackerLanes / 4;
     auto& tr = trackers;
@@ -448,7 +445,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
     const auto attack = _mm_set1_ps (ownAttack);
     for (int h = 0; h < halves; ++h)
     {
-        const auto level = _mm_load_ps (inputLevels.data() + 4 * h);
+        const auto level = _mm_load_ps (levels.data() + 4 * h);
         const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
         const auto c = EqDetectorMath::select (_mm_cmpgt_ps (level, env), attack, _mm_load_ps (release.data() + 4 * h));
         const auto one = _mm_set1_ps (1.0f);
@@ -499,14 +496,14 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
     }
 }
 #else
-void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
+void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
 {
     auto& tr = trackers;
 
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
-        const float c = inputLevels[k] > tr.levelEnv[k] ? ownAttack : release[k];
-        tr.levelEnv[k] = std::max (1.0e-10f, c * tr.levelEnv[k] + (1.0f - c) * inputLevels[k]);
+        const float c = levels[k] > tr.levelEnv[k] ? ownAttack : release[k];
+        tr.levelEnv[k] = std::max (1.0e-10f, c * tr.levelEnv[k] + (1.0f - c) * levels[k]);
         tr.runningMinLevel[k] = std::min (tr.runningMinLevel[k], tr.levelEnv[k]);
     }
 
@@ -545,42 +542,54 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
 void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
 {
     const auto n = block.getNumSamples();
-    const int length = delayLine.getNumSamples();
-    BandValues gains {};
     alignas (16) TrackerValues release {};
     float releaseSmoothingMs = -1.0f;
 
-    for (size_t i = 0; i < n; ++i)
+    for (size_t start = 0; start < n; start += (size_t) chunkLength)
     {
-        const float a = amount.getNextValue();
-        const float s = smoothingMs.getNextValue();
+        const int length = (int) std::min ((size_t) chunkLength, n - start);
+        std::array<float, chunkLength> amounts, smoothings;
 
-        if (s != releaseSmoothingMs)
+        // Below activeAmount the stage is a pure delay: trackers, gains and
+        // split filters keep their state.
+        const auto active = [&] (int slot) { return ! (amounts[(size_t) slot] < activeAmount); };
+
+        for (int slot = 0; slot < length; ++slot)
         {
-            // The release follows the smoothing control, scaled per band.
-            releaseSmoothingMs = s;
-            for (size_t k = 0; k < (size_t) numBands; ++k)
-                release[k] = (float) onePole (sampleRate, (double) s * 0.001 * (double) releaseMultiplier[k]);
+            amounts[(size_t) slot] = amount.getNextValue();
+            smoothings[(size_t) slot] = smoothingMs.getNextValue();
+            exchangeDelayed (block, channels, start + (size_t) slot, slot);
+            if (active (slot))
+                splitGroups (channels, slot);
         }
 
-        if (a < activeAmount)
+        for (int slot = 0; slot < length; ++slot)
         {
-            // Pure delay: trackers, gains and split filters keep their state.
-            exchangeDelayed (block, channels, i);
-            writeDelayedUnchanged (block, channels, i);
-        }
-        else
-        {
-            exchangeDelayed (block, channels, i);
-            splitGroups (channels);
-            trackBands (a, release);
-            std::copy_n (trackers.gain.begin(), numBands, gains.begin());
-            writeOutput (block, channels, i, gains);
+            if (const float s = smoothings[(size_t) slot]; s != releaseSmoothingMs)
+            {
+                // The release follows the smoothing control, scaled per band.
+                releaseSmoothingMs = s;
+                for (size_t k = 0; k < (size_t) numBands; ++k)
+                    release[k] = (float) onePole (sampleRate, (double) s * 0.001 * (double) releaseMultiplier[k]);
+            }
+
+            if (active (slot))
+            {
+                trackBands (amounts[(size_t) slot], chunkLevels[(size_t) slot], release);
+                std::copy_n (trackers.gain.begin(), numBands, chunkGains[(size_t) slot].begin());
+            }
         }
 
-        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        for (int slot = 0; slot < length; ++slot)
+        {
+            if (active (slot))
+                writeOutput (block, channels, start + (size_t) slot, slot, chunkGains[(size_t) slot]);
+            else
+                writeDelayedUnchanged (block, channels, start + (size_t) slot, slot);
+        }
     }
 
+    BandValues gains {};
     std::copy_n (trackers.gain.begin(), numBands, gains.begin());
     reductionDb = weightedReductionDb (gains);
 }
@@ -588,7 +597,6 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
 void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept
 {
     const auto n = block.getNumSamples();
-    const int length = delayLine.getNumSamples();
 
     BandValues noiseLevel {};
     for (size_t k = 0; k < (size_t) numBands; ++k)
@@ -604,43 +612,63 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
 
     float blockMinimumDb = 0.0f;
 
-    for (size_t i = 0; i < n; ++i)
+    for (size_t start = 0; start < n; start += (size_t) chunkLength)
     {
-        const float a = amount.getNextValue();
-        smoothingMs.getNextValue();
+        const int length = (int) std::min ((size_t) chunkLength, n - start);
+        std::array<float, chunkLength> amounts;
+        std::array<bool, chunkLength> applied;
 
-        exchangeDelayed (block, channels, i);
-        splitGroups (channels); // the split keeps running so it is settled when the gains take over
-
-        for (size_t k = 0; k < (size_t) numBands; ++k)
+        // The split keeps running so it is settled when the gains take over.
+        for (int slot = 0; slot < length; ++slot)
         {
-            const float c = inputLevels[k] > profileEnv[k] ? envAttack : envRelease;
-            profileEnv[k] = std::max (1.0e-10f, c * profileEnv[k] + (1.0f - c) * inputLevels[k]);
+            amounts[(size_t) slot] = amount.getNextValue();
+            smoothingMs.getNextValue();
+            exchangeDelayed (block, channels, start + (size_t) slot, slot);
+            splitGroups (channels, slot);
         }
 
-        if (hasPosition && a > activeAmount)
+        for (int slot = 0; slot < length; ++slot)
         {
+            const float a = amounts[(size_t) slot];
+            const auto& levels = chunkLevels[(size_t) slot];
+
             for (size_t k = 0; k < (size_t) numBands; ++k)
             {
-                // Subtractive rule: the closer the band is to the analysed noise, the lower its gain.
-                const float rho = noiseLevel[k] / (profileEnv[k] + 1.0e-10f);
-                const float g = std::max (1.0f - rho * rho, profileFloor[k]);
-                const float target = 1.0f - (1.0f - g) * a;
-                const float kappa = profileGain[k] > target ? gainFall : gainRise;
-                profileGain[k] = std::max (profileFloor[k], (1.0f - kappa) * target + kappa * profileGain[k]);
+                const float c = levels[k] > profileEnv[k] ? envAttack : envRelease;
+                profileEnv[k] = std::max (1.0e-10f, c * profileEnv[k] + (1.0f - c) * levels[k]);
             }
 
-            writeOutput (block, channels, i, profileGain);
-            blockMinimumDb = std::min (blockMinimumDb, weightedReductionDb (profileGain));
-        }
-        else
-        {
-            writeDelayedUnchanged (block, channels, i);
-            for (auto& g : profileGain)
-                g = gainRise * g + (1.0f - gainRise);
+            applied[(size_t) slot] = hasPosition && a > activeAmount;
+
+            if (applied[(size_t) slot])
+            {
+                for (size_t k = 0; k < (size_t) numBands; ++k)
+                {
+                    // Subtractive rule: the closer the band is to the analysed noise, the lower its gain.
+                    const float rho = noiseLevel[k] / (profileEnv[k] + 1.0e-10f);
+                    const float g = std::max (1.0f - rho * rho, profileFloor[k]);
+                    const float target = 1.0f - (1.0f - g) * a;
+                    const float kappa = profileGain[k] > target ? gainFall : gainRise;
+                    profileGain[k] = std::max (profileFloor[k], (1.0f - kappa) * target + kappa * profileGain[k]);
+                }
+
+                chunkGains[(size_t) slot] = profileGain;
+                blockMinimumDb = std::min (blockMinimumDb, weightedReductionDb (profileGain));
+            }
+            else
+            {
+                for (auto& g : profileGain)
+                    g = gainRise * g + (1.0f - gainRise);
+            }
         }
 
-        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        for (int slot = 0; slot < length; ++slot)
+        {
+            if (applied[(size_t) slot])
+                writeOutput (block, channels, start + (size_t) slot, slot, chunkGains[(size_t) slot]);
+            else
+                writeDelayedUnchanged (block, channels, start + (size_t) slot, slot);
+        }
     }
 
     if (hasPosition)

@@ -116,43 +116,56 @@ private:
     void processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept;
     void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
     // Advances the envelopes, the minimum trackers and the gains of all bands
-    // by one sample of inputLevels.
-    void trackBands (float a, const TrackerValues& release) noexcept;
+    // by one sample of input levels.
+    void trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept;
     void endFrame (int k) noexcept;
     void updateThresholds (float range) noexcept;
     float advanceFrame (float a) noexcept;
+
+    // Both paths run a block in chunks of chunkLength samples, one step at a
+    // time for all of them: the delay line and the split, the gains, the
+    // output. Each sample's filter cascade and gain arithmetic are long
+    // chains of dependent operations; run step by step, the chains of
+    // neighbouring samples overlap instead of following one another.
+    static constexpr int chunkLength = 32;
 
     // Each group of channelsPerGroup channels runs through the split in one
     // register: the notched input in the first half of its lanes, the delayed
     // samples in the second, so that one cascade filters both.
     static constexpr int channelsPerGroup = lanes / 2;
 
-    // Writes the notched input into the delay line (and what the notches took
-    // into the residual line, so the delta can carry it at output time) and
-    // reads the delayed samples: groupSamples gets both.
-    void exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept;
+    // Writes the notched input of sample i into the delay line (and what the
+    // notches took into the residual line, so the delta can carry it at output
+    // time), reads the delayed samples into chunk slot `slot` and moves the
+    // write position on.
+    void exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept;
     // One channel's part of exchangeDelayed: returns its notched input and delayed sample.
-    std::pair<float, float> exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex) noexcept;
+    std::pair<float, float> exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex, int slot) noexcept;
 
-    // Splits groupSamples into groupBands; inputLevels gets the channel mean
-    // of |band| of the input.
-    void splitGroups (int channels) noexcept;
+    // Splits the slot's samples into its bands; its levels get the channel
+    // mean of |band| of the input.
+    void splitGroups (int channels, int slot) noexcept;
 
-    // Adds |band| of the group's first count input lanes to inputLevels.
-    void addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept;
+    // Adds |band| of the group's first count input lanes to levels.
+    void addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept;
 
-    // Writes the delayed samples through the band gains (from groupBands) and
-    // adds what was removed to the delta.
-    void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
-    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i) noexcept;
-    int delayedIndex() const noexcept;
+    // Writes the slot's delayed samples (through the band gains of its bands)
+    // as output sample i and adds what was removed to the delta.
+    void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot, const BandValues& gains) noexcept;
+    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
     int32_t frameSize = 2646;
     SplitBank bandSplit;
-    std::vector<Lanes> groupSamples;
-    std::vector<SplitBank::Bands> groupBands;
+
+    // Per chunk slot: per group the split's input and its bands, per channel
+    // the residual read from its line; the levels and gains of the bands.
+    std::vector<Lanes> chunkSamples;          // [group * chunkLength + slot]
+    std::vector<SplitBank::Bands> chunkBands; // [group * chunkLength + slot]
+    std::vector<float> chunkResidual;         // [channel * chunkLength + slot]
+    alignas (16) std::array<TrackerValues, chunkLength> chunkLevels {};
+    std::array<BandValues, chunkLength> chunkGains {};
     juce::AudioBuffer<float> delayLine;
     juce::AudioBuffer<float> humResidualLine;
     int32_t latencySamples = 0;
@@ -169,7 +182,6 @@ private:
     int64_t timelinePosition = -1;
     BandValues profileEnv {};
     BandValues profileGain {};
-    alignas (16) TrackerValues inputLevels {};
 
     std::array<std::array<float, 5>, maxHumNotches> humNotches {};
     std::array<float, maxHumNotches> humNotchHz {};
