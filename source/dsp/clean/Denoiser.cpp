@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <tuple>
 
 namespace
@@ -68,7 +70,7 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
     const int groups = (numChannels + channelsPerGroup - 1) / channelsPerGroup;
-    bandSplit.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, groups * (int) lanes);
+    bandSplit.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, groups);
     chunkSamples.assign ((size_t) (groups * chunkLength), Lanes::expand (0.0f));
     chunkBands.resize ((size_t) (groups * chunkLength));
     chunkResidual.assign ((size_t) (numChannels * chunkLength), 0.0f);
@@ -272,20 +274,23 @@ void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int c
     writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
 }
 
-void Denoiser::splitGroups (int channels, int slot) noexcept
+void Denoiser::splitSlots (int channels, const int* slots, int count) noexcept
 {
-    auto& levels = chunkLevels[(size_t) slot];
-    levels.fill (0.0f);
-
     for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
-    {
-        const auto index = (size_t) (group * chunkLength + slot);
-        chunkBands[index] = bandSplit.process (group, chunkSamples[index]);
-        addBandMagnitudes (chunkBands[index], std::min (channelsPerGroup, channels - first), levels);
-    }
+        bandSplit.process (group, chunkSamples.data() + group * chunkLength, chunkBands.data() + group * chunkLength, slots, count);
 
-    for (auto& level : levels)
-        level /= (float) channels;
+    for (int j = 0; j < count; ++j)
+    {
+        const int slot = slots[j];
+        auto& levels = chunkLevels[(size_t) slot];
+        levels.fill (0.0f);
+
+        for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+            addBandMagnitudes (chunkBands[(size_t) (group * chunkLength + slot)], std::min (channelsPerGroup, channels - first), levels);
+
+        for (auto& level : levels)
+            level /= (float) channels;
+    }
 }
 
 #if JUCE_USE_SIMD && defined(__SSE2__)
@@ -554,14 +559,19 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
         // split filters keep their state.
         const auto active = [&] (int slot) { return ! (amounts[(size_t) slot] < activeAmount); };
 
+        std::array<int, chunkLength> activeSlots;
+        int activeCount = 0;
+
         for (int slot = 0; slot < length; ++slot)
         {
             amounts[(size_t) slot] = amount.getNextValue();
             smoothings[(size_t) slot] = smoothingMs.getNextValue();
             exchangeDelayed (block, channels, start + (size_t) slot, slot);
             if (active (slot))
-                splitGroups (channels, slot);
+                activeSlots[(size_t) activeCount++] = slot;
         }
+
+        splitSlots (channels, activeSlots.data(), activeCount);
 
         for (int slot = 0; slot < length; ++slot)
         {
@@ -576,7 +586,7 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
             if (active (slot))
             {
                 trackBands (amounts[(size_t) slot], chunkLevels[(size_t) slot], release);
-                std::copy_n (trackers.gain.begin(), numBands, chunkGains[(size_t) slot].begin());
+                std::memcpy (chunkGains[(size_t) slot].data(), trackers.gain.data(), sizeof (BandValues)); // copy_n made a call
             }
         }
 
@@ -611,6 +621,8 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
     const auto gainRise = (float) onePole (sampleRate, 0.008);
 
     float blockMinimumDb = 0.0f;
+    std::array<int, chunkLength> allSlots;
+    std::iota (allSlots.begin(), allSlots.end(), 0);
 
     for (size_t start = 0; start < n; start += (size_t) chunkLength)
     {
@@ -618,14 +630,15 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
         std::array<float, chunkLength> amounts;
         std::array<bool, chunkLength> applied;
 
-        // The split keeps running so it is settled when the gains take over.
         for (int slot = 0; slot < length; ++slot)
         {
             amounts[(size_t) slot] = amount.getNextValue();
             smoothingMs.getNextValue();
             exchangeDelayed (block, channels, start + (size_t) slot, slot);
-            splitGroups (channels, slot);
         }
+
+        // The split keeps running so it is settled when the gains take over.
+        splitSlots (channels, allSlots.data(), length);
 
         for (int slot = 0; slot < length; ++slot)
         {

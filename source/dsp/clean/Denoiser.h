@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
-#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/DenoiserSplit.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -105,7 +105,7 @@ private:
         Trackers();
     };
 
-    using SplitBank = CleanSplitLanes<numBands - 1>;
+    using SplitBank = DenoiserSplit<numBands - 1>;
     using Lanes = SplitBank::Vec;
     static constexpr int lanes = (int) SplitBank::lanes;
     using BandValues = std::array<float, numBands>;
@@ -142,9 +142,9 @@ private:
     // One channel's part of exchangeDelayed: returns its notched input and delayed sample.
     std::pair<float, float> exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex, int slot) noexcept;
 
-    // Splits the slot's samples into its bands; its levels get the channel
-    // mean of |band| of the input.
-    void splitGroups (int channels, int slot) noexcept;
+    // Splits the samples of the count slots listed into their bands; their
+    // levels get the channel mean of |band| of the input.
+    void splitSlots (int channels, const int* slots, int count) noexcept;
 
     // Adds |band| of the group's first count input lanes to levels.
     void addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept;
