@@ -236,42 +236,49 @@ float Denoiser::runHumNotches (int channel, float x) noexcept
     return x;
 }
 
-std::pair<float, float> Denoiser::exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex, int slot) noexcept
-{
-    const float raw = block.getChannelPointer ((size_t) channel)[i];
-    const float x = runHumNotches (channel, raw);
-    delayLine.getWritePointer (channel)[writeIndex] = x;
-    humResidualLine.getWritePointer (channel)[writeIndex] = raw - x;
-    chunkResidual[(size_t) (channel * chunkLength + slot)] = humResidualLine.getReadPointer (channel)[readIndex];
-    return { x, delayLine.getReadPointer (channel)[readIndex] };
-}
-
-void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept
+void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t start, int count) noexcept
 {
     const int length = delayLine.getNumSamples();
-    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
+    auto* const* delay = delayLine.getArrayOfWritePointers();
+    auto* const* residual = humResidualLine.getArrayOfWritePointers();
 
-    // Lanes past the block's channels run on silence.
-    for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+    for (int slot = 0; slot < count; ++slot)
     {
-        const int count = std::min (channelsPerGroup, channels - first);
-        auto& samples = chunkSamples[(size_t) (group * chunkLength + slot)];
-#if JUCE_USE_SIMD && defined(__SSE2__)
-        // Assembled from the values in registers: loading the register whole
-        // from lanes just stored one by one would stall on store forwarding.
-        static_assert (channelsPerGroup == 2);
-        const auto [x0, y0] = exchangeChannel (block, first, i, readIndex, slot);
-        const auto [x1, y1] = count > 1 ? exchangeChannel (block, first + 1, i, readIndex, slot) : std::pair { 0.0f, 0.0f };
-        samples = Lanes (_mm_setr_ps (x0, x1, y0, y1));
-#else
-        alignas (Lanes::SIMDRegisterSize) float values[lanes] {};
-        for (int j = 0; j < count; ++j)
-            std::tie (values[j], values[channelsPerGroup + j]) = exchangeChannel (block, first + j, i, readIndex, slot);
-        samples = Lanes::fromRawArray (values);
-#endif
-    }
+        const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
 
-    writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        // One channel's notched input and delayed sample.
+        const auto exchange = [&] (int c)
+        {
+            const float raw = block.getChannelPointer ((size_t) c)[start + (size_t) slot];
+            const float x = runHumNotches (c, raw);
+            delay[c][writeIndex] = x;
+            residual[c][writeIndex] = raw - x;
+            chunkResidual[(size_t) (c * chunkLength + slot)] = residual[c][readIndex];
+            return std::pair { x, delay[c][readIndex] };
+        };
+
+        // Lanes past the block's channels run on silence.
+        for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+        {
+            const int inGroup = std::min (channelsPerGroup, channels - first);
+            auto& samples = chunkSamples[(size_t) (group * chunkLength + slot)];
+#if JUCE_USE_SIMD && defined(__SSE2__)
+            // Assembled from the values in registers: loading the register whole
+            // from lanes just stored one by one would stall on store forwarding.
+            static_assert (channelsPerGroup == 2);
+            const auto [x0, y0] = exchange (first);
+            const auto [x1, y1] = inGroup > 1 ? exchange (first + 1) : std::pair { 0.0f, 0.0f };
+            samples = Lanes (_mm_setr_ps (x0, x1, y0, y1));
+#else
+            alignas (Lanes::SIMDRegisterSize) float values[lanes] {};
+            for (int j = 0; j < inGroup; ++j)
+                std::tie (values[j], values[channelsPerGroup + j]) = exchange (first + j);
+            samples = Lanes::fromRawArray (values);
+#endif
+        }
+
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+    }
 }
 
 void Denoiser::splitSlots (int channels, const int* slots, int count) noexcept
@@ -566,11 +573,11 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
         {
             amounts[(size_t) slot] = amount.getNextValue();
             smoothings[(size_t) slot] = smoothingMs.getNextValue();
-            exchangeDelayed (block, channels, start + (size_t) slot, slot);
             if (active (slot))
                 activeSlots[(size_t) activeCount++] = slot;
         }
 
+        exchangeDelayed (block, channels, start, length);
         splitSlots (channels, activeSlots.data(), activeCount);
 
         for (int slot = 0; slot < length; ++slot)
@@ -634,8 +641,9 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
         {
             amounts[(size_t) slot] = amount.getNextValue();
             smoothingMs.getNextValue();
-            exchangeDelayed (block, channels, start + (size_t) slot, slot);
         }
+
+        exchangeDelayed (block, channels, start, length);
 
         // The split keeps running so it is settled when the gains take over.
         splitSlots (channels, allSlots.data(), length);

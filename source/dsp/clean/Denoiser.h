@@ -134,13 +134,11 @@ private:
     // samples in the second, so that one cascade filters both.
     static constexpr int channelsPerGroup = lanes / 2;
 
-    // Writes the notched input of sample i into the delay line (and what the
-    // notches took into the residual line, so the delta can carry it at output
-    // time), reads the delayed samples into chunk slot `slot` and moves the
-    // write position on.
-    void exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept;
-    // One channel's part of exchangeDelayed: returns its notched input and delayed sample.
-    std::pair<float, float> exchangeChannel (const juce::dsp::AudioBlock<float>& block, int channel, size_t i, int readIndex, int slot) noexcept;
+    // Writes the notched input of samples [start, start + count) into the
+    // delay line (and what the notches took into the residual line, so the
+    // delta can carry it at output time) and reads the delayed samples and
+    // residuals into the chunk slots.
+    void exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t start, int count) noexcept;
 
     // Splits the samples of the count slots listed into their bands; their
     // levels get the channel mean of |band| of the input.
