@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
+#include <cstring>
+#include <numeric>
+#include <tuple>
 
 namespace
 {
@@ -67,8 +69,11 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
     frameSize = std::max (1, (int32_t) (sampleRate * (double) frameSeconds));
 
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
-    for (auto* bank : { &inputSplit, &outputSplit })
-        bank->setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
+    const int groups = (numChannels + channelsPerGroup - 1) / channelsPerGroup;
+    bandSplit.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, groups);
+    chunkSamples.assign ((size_t) (groups * chunkLength), Lanes::expand (0.0f));
+    chunkBands.resize ((size_t) (groups * chunkLength));
+    chunkResidual.assign ((size_t) (numChannels * chunkLength), 0.0f);
 
     latencySamples = (int32_t) (latencySeconds * sampleRate);
     delayLine.setSize (numChannels, latencySamples + 1);
@@ -96,8 +101,7 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Denoiser::reset() noexcept
 {
-    inputSplit.reset();
-    outputSplit.reset();
+    bandSplit.reset();
 
     delayLine.clear();
     humResidualLine.clear();
@@ -105,8 +109,6 @@ void Denoiser::reset() noexcept
 
     bands.fill (DenoiseBand {});
     trackers = Trackers {};
-    inputLevels.fill (0.0f);
-
     for (auto& notch : humState)
         for (auto& channel : notch)
             channel.fill (0.0f);
@@ -234,44 +236,77 @@ float Denoiser::runHumNotches (int channel, float x) noexcept
     return x;
 }
 
-void Denoiser::writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept
+void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t start, int count) noexcept
 {
-    if (splitInput)
-        inputLevels.fill (0.0f);
+    const int length = delayLine.getNumSamples();
+    auto* const* delay = delayLine.getArrayOfWritePointers();
+    auto* const* residual = humResidualLine.getArrayOfWritePointers();
 
-    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
+    for (int slot = 0; slot < count; ++slot)
     {
-        const int count = std::min (lanes, channels - first);
-        alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
+        const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
 
-        for (int j = 0; j < count; ++j)
+        // One channel's notched input and delayed sample.
+        const auto exchange = [&] (int c)
         {
-            const int c = first + j;
-            const float raw = block.getChannelPointer ((size_t) c)[i];
-            x[j] = runHumNotches (c, raw);
-            delayLine.getWritePointer (c)[writeIndex] = x[j];
-            humResidualLine.getWritePointer (c)[writeIndex] = raw - x[j];
+            const float raw = block.getChannelPointer ((size_t) c)[start + (size_t) slot];
+            const float x = runHumNotches (c, raw);
+            delay[c][writeIndex] = x;
+            residual[c][writeIndex] = raw - x;
+            chunkResidual[(size_t) (c * chunkLength + slot)] = residual[c][readIndex];
+            return std::pair { x, delay[c][readIndex] };
+        };
+
+        // Lanes past the block's channels run on silence.
+        for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+        {
+            const int inGroup = std::min (channelsPerGroup, channels - first);
+            auto& samples = chunkSamples[(size_t) (group * chunkLength + slot)];
+#if JUCE_USE_SIMD && defined(__SSE2__)
+            // Assembled from the values in registers: loading the register whole
+            // from lanes just stored one by one would stall on store forwarding.
+            static_assert (channelsPerGroup == 2);
+            const auto [x0, y0] = exchange (first);
+            const auto [x1, y1] = inGroup > 1 ? exchange (first + 1) : std::pair { 0.0f, 0.0f };
+            samples = Lanes (_mm_setr_ps (x0, x1, y0, y1));
+#else
+            alignas (Lanes::SIMDRegisterSize) float values[lanes] {};
+            for (int j = 0; j < inGroup; ++j)
+                std::tie (values[j], values[channelsPerGroup + j]) = exchange (first + j);
+            samples = Lanes::fromRawArray (values);
+#endif
         }
 
-        if (splitInput)
-        {
-            const auto split = inputSplit.process (group, cleanLanes::gather (x, count));
-            addBandMagnitudes (split, count);
-        }
+        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
     }
+}
 
-    if (splitInput)
-        for (auto& level : inputLevels)
+void Denoiser::splitSlots (int channels, const int* slots, int count) noexcept
+{
+    for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+        bandSplit.process (group, chunkSamples.data() + group * chunkLength, chunkBands.data() + group * chunkLength, slots, count);
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int slot = slots[j];
+        auto& levels = chunkLevels[(size_t) slot];
+        levels.fill (0.0f);
+
+        for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
+            addBandMagnitudes (chunkBands[(size_t) (group * chunkLength + slot)], std::min (channelsPerGroup, channels - first), levels);
+
+        for (auto& level : levels)
             level /= (float) channels;
+    }
 }
 
 #if JUCE_USE_SIMD && defined(__SSE2__)
-void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
 {
     static_assert (lanes == 4 && numBands == 6 && trackerLanes == 8);
 
     // Turned so that each channel's bands lie in two registers, band per lane,
-    // like inputLevels; the channels are added in the same order as one by one.
+    // like levels; the channels are added in the same order as one by one.
     auto b0 = split[0].value, b1 = split[1].value, b2 = split[2].value, b3 = split[3].value;
     auto b4 = split[4].value, b5 = split[5].value, b6 = _mm_setzero_ps(), b7 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
@@ -280,80 +315,61 @@ void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noex
     const __m128 high[] { b4, b5, b6, b7 };
 
     const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    auto sumLow = _mm_load_ps (inputLevels.data());
-    auto sumHigh = _mm_load_ps (inputLevels.data() + 4);
+    auto sumLow = _mm_load_ps (levels.data());
+    auto sumHigh = _mm_load_ps (levels.data() + 4);
     for (int j = 0; j < count; ++j)
     {
         sumLow = _mm_add_ps (sumLow, _mm_and_ps (low[j], magnitude));
         sumHigh = _mm_add_ps (sumHigh, _mm_and_ps (high[j], magnitude));
     }
-    _mm_store_ps (inputLevels.data(), sumLow);
-    _mm_store_ps (inputLevels.data() + 4, sumHigh);
+    _mm_store_ps (levels.data(), sumLow);
+    _mm_store_ps (levels.data() + 4, sumHigh);
 }
 #else
-void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept
+void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
 {
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
         alignas (Lanes::SIMDRegisterSize) float band[lanes];
         split[k].copyToRawArray (band);
         for (int j = 0; j < count; ++j)
-            inputLevels[k] += std::abs (band[j]);
+            levels[k] += std::abs (band[j]);
     }
 }
 #endif
 
-void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept
+void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot, const BandValues& gains) noexcept
 {
-    const int length = delayLine.getNumSamples();
-    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0; // latencySamples behind the write
-
-    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
+    for (int first = 0, group = 0; first < channels; first += channelsPerGroup, ++group)
     {
-        const int count = std::min (lanes, channels - first);
-        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
-        for (int j = 0; j < count; ++j)
-            y[j] = delayLine.getReadPointer (first + j)[readIndex];
-
-        const auto split = outputSplit.process (group, cleanLanes::gather (y, count));
+        const int count = std::min (channelsPerGroup, channels - first);
+        const auto index = (size_t) (group * chunkLength + slot);
+        const auto& split = chunkBands[index];
         auto sum = Lanes::expand (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
             sum = sum + split[k] * gains[k];
 
         alignas (Lanes::SIMDRegisterSize) float out[lanes];
+        alignas (Lanes::SIMDRegisterSize) float removed[lanes];
         sum.copyToRawArray (out);
+        (chunkSamples[index] - sum).copyToRawArray (removed);
 
         for (int j = 0; j < count; ++j)
         {
             const int c = first + j;
-            block.getChannelPointer ((size_t) c)[i] = out[j];
-            deltaWriter.add (c, i, (y[j] - out[j]) + humResidualLine.getReadPointer (c)[readIndex]);
+            block.getChannelPointer ((size_t) c)[i] = out[channelsPerGroup + j];
+            deltaWriter.add (c, i, removed[channelsPerGroup + j] + chunkResidual[(size_t) (c * chunkLength + slot)]);
         }
     }
 }
 
-void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept
+void Denoiser::writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept
 {
-    const int length = delayLine.getNumSamples();
-    const int readIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
-
-    for (int first = 0, group = 0; first < channels; first += lanes, ++group)
+    for (int c = 0; c < channels; ++c)
     {
-        const int count = std::min (lanes, channels - first);
-        alignas (Lanes::SIMDRegisterSize) float y[lanes] {};
-        for (int j = 0; j < count; ++j)
-            y[j] = delayLine.getReadPointer (first + j)[readIndex];
-
-        // The output split keeps running so it is settled when the gains take over.
-        if (runOutputSplit)
-            outputSplit.process (group, cleanLanes::gather (y, count));
-
-        for (int j = 0; j < count; ++j)
-        {
-            const int c = first + j;
-            block.getChannelPointer ((size_t) c)[i] = y[j];
-            deltaWriter.add (c, i, humResidualLine.getReadPointer (c)[readIndex]);
-        }
+        const auto& samples = chunkSamples[(size_t) (c / channelsPerGroup * chunkLength + slot)];
+        block.getChannelPointer ((size_t) c)[i] = samples.get ((size_t) (channelsPerGroup + c % channelsPerGroup));
+        deltaWriter.add (c, i, chunkResidual[(size_t) (c * chunkLength + slot)]);
     }
 }
 
@@ -403,6 +419,8 @@ void Denoiser::updateThresholds (float range) noexcept
         trackers.noCutAbove[k] = level ((double) trackers.floorDb[k] + (double) range + marginDb);
     }
 
+    trackers.inverseCurveWidth = 1.0f / (range + 12.0f);
+    trackers.inversePresenceRange = 1.0f / (range + 1.0e-8f);
     trackers.thresholdsRange = range;
 }
 
@@ -430,7 +448,7 @@ float Denoiser::advanceFrame (float a) noexcept
 }
 
 #if KD_EQ_DETECTOR_SSE2
-void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
+void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
 {
     static constexpr int halves = trackerLanes / 4;
     auto& tr = trackers;
@@ -439,7 +457,7 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
     const auto attack = _mm_set1_ps (ownAttack);
     for (int h = 0; h < halves; ++h)
     {
-        const auto level = _mm_load_ps (inputLevels.data() + 4 * h);
+        const auto level = _mm_load_ps (levels.data() + 4 * h);
         const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
         const auto c = EqDetectorMath::select (_mm_cmpgt_ps (level, env), attack, _mm_load_ps (release.data() + 4 * h));
         const auto one = _mm_set1_ps (1.0f);
@@ -451,16 +469,11 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
     const float range = advanceFrame (a);
 
     const auto rangeV = _mm_set1_ps (range);
-    const auto curveWidth = _mm_set1_ps (range + 12.0f);
-    const auto presenceRange = _mm_set1_ps (range + 1.0e-8f);
     const auto minus12 = _mm_set1_ps (-12.0f);
     const auto one = _mm_set1_ps (1.0f);
 
-    // The second register holds two bands, so its logarithms and powers are
-    // worked out for its first pair of lanes only.
-    const auto curveAndGain = [&] (int h, auto pairs)
+    for (int h = 0; h < halves; ++h)
     {
-        static constexpr int p = decltype (pairs)::value;
         const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
         const auto cut = _mm_mul_ps (_mm_set1_ps (a), _mm_load_ps (laneCutWeightDb.data() + 4 * h));
         const auto full = _mm_cmplt_ps (env, _mm_load_ps (tr.fullCutBelow.data() + 4 * h));
@@ -470,41 +483,39 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
         // branch mispredictions of skipping it where no lane is on it.
         auto t = _mm_and_ps (full, cut);
         {
-            const auto db = _mm_max_ps (_mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10<p> (env)), _mm_set1_ps (-100.0f));
+            const auto db = _mm_max_ps (DenoiserMath::decibels (env), _mm_set1_ps (-100.0f));
             const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
-            const auto x = _mm_div_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), curveWidth);
+            const auto x = _mm_mul_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), _mm_set1_ps (tr.inverseCurveWidth));
             const auto smooth = _mm_mul_ps (_mm_mul_ps (x, x), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_set1_ps (2.0f), x)));
             const auto rising = _mm_and_ps (_mm_cmplt_ps (l, rangeV), _mm_mul_ps (_mm_sub_ps (one, smooth), cut));
             auto curve = EqDetectorMath::select (_mm_cmple_ps (l, minus12), cut, rising);
 
             // Presence gives part of the cut back towards speech level (a weight of 0 multiplies by 1).
-            const auto share = EqDetectorMath::clampUnit (_mm_div_ps (l, presenceRange));
+            const auto share = EqDetectorMath::clampUnit (_mm_mul_ps (l, _mm_set1_ps (tr.inversePresenceRange)));
             curve = _mm_mul_ps (curve, _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (lanePresenceWeight.data() + 4 * h), share)));
             t = EqDetectorMath::select (onCurve, curve, t);
         }
 
+        // 10^(-u / 20) as 2^(-u log2 (10) / 20).
+        static constexpr float log2OfTenOver20 = 0.16609640474f;
         const auto u = _mm_min_ps (_mm_mul_ps (_mm_load_ps (tr.trust.data() + 4 * h), t), cut);
-        const auto target = DenoiserMath::powerOfTen<p> (_mm_div_ps (_mm_xor_ps (u, _mm_set1_ps (-0.0f)), _mm_set1_ps (20.0f)));
+        const auto target = DenoiserMath::exp2 (_mm_mul_ps (u, _mm_set1_ps (-log2OfTenOver20)));
 
         const auto gain = _mm_load_ps (tr.gain.data() + 4 * h);
         const auto g = EqDetectorMath::select (_mm_cmplt_ps (target, gain), _mm_set1_ps (ownFall), _mm_set1_ps (ownRise));
         const auto next = _mm_add_ps (_mm_mul_ps (g, gain), _mm_mul_ps (_mm_sub_ps (one, g), target));
         _mm_store_ps (tr.gain.data() + 4 * h, _mm_max_ps (next, _mm_set1_ps (minimumOwnGain)));
-    };
-
-    static_assert (halves == 2 && numBands == 6);
-    curveAndGain (0, std::integral_constant<int, 2> {});
-    curveAndGain (1, std::integral_constant<int, 1> {});
+    }
 }
 #else
-void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
+void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
 {
     auto& tr = trackers;
 
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
-        const float c = inputLevels[k] > tr.levelEnv[k] ? ownAttack : release[k];
-        tr.levelEnv[k] = std::max (1.0e-10f, c * tr.levelEnv[k] + (1.0f - c) * inputLevels[k]);
+        const float c = levels[k] > tr.levelEnv[k] ? ownAttack : release[k];
+        tr.levelEnv[k] = std::max (1.0e-10f, c * tr.levelEnv[k] + (1.0f - c) * levels[k]);
         tr.runningMinLevel[k] = std::min (tr.runningMinLevel[k], tr.levelEnv[k]);
     }
 
@@ -543,41 +554,59 @@ void Denoiser::trackBands (float a, const TrackerValues& release) noexcept
 void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
 {
     const auto n = block.getNumSamples();
-    const int length = delayLine.getNumSamples();
-    BandValues gains {};
     alignas (16) TrackerValues release {};
     float releaseSmoothingMs = -1.0f;
 
-    for (size_t i = 0; i < n; ++i)
+    for (size_t start = 0; start < n; start += (size_t) chunkLength)
     {
-        const float a = amount.getNextValue();
-        const float s = smoothingMs.getNextValue();
+        const int length = (int) std::min ((size_t) chunkLength, n - start);
+        std::array<float, chunkLength> amounts, smoothings;
 
-        if (s != releaseSmoothingMs)
+        // Below activeAmount the stage is a pure delay: trackers, gains and
+        // split filters keep their state.
+        const auto active = [&] (int slot) { return ! (amounts[(size_t) slot] < activeAmount); };
+
+        std::array<int, chunkLength> activeSlots;
+        int activeCount = 0;
+
+        for (int slot = 0; slot < length; ++slot)
         {
-            // The release follows the smoothing control, scaled per band.
-            releaseSmoothingMs = s;
-            for (size_t k = 0; k < (size_t) numBands; ++k)
-                release[k] = (float) onePole (sampleRate, (double) s * 0.001 * (double) releaseMultiplier[k]);
+            amounts[(size_t) slot] = amount.getNextValue();
+            smoothings[(size_t) slot] = smoothingMs.getNextValue();
+            if (active (slot))
+                activeSlots[(size_t) activeCount++] = slot;
         }
 
-        if (a < activeAmount)
+        exchangeDelayed (block, channels, start, length);
+        splitSlots (channels, activeSlots.data(), activeCount);
+
+        for (int slot = 0; slot < length; ++slot)
         {
-            // Pure delay: trackers, gains and split filters keep their state.
-            writeInput (block, channels, i, false);
-            writeDelayedUnchanged (block, channels, i, false);
-        }
-        else
-        {
-            writeInput (block, channels, i, true);
-            trackBands (a, release);
-            std::copy_n (trackers.gain.begin(), numBands, gains.begin());
-            writeOutput (block, channels, i, gains);
+            if (const float s = smoothings[(size_t) slot]; s != releaseSmoothingMs)
+            {
+                // The release follows the smoothing control, scaled per band.
+                releaseSmoothingMs = s;
+                for (size_t k = 0; k < (size_t) numBands; ++k)
+                    release[k] = (float) onePole (sampleRate, (double) s * 0.001 * (double) releaseMultiplier[k]);
+            }
+
+            if (active (slot))
+            {
+                trackBands (amounts[(size_t) slot], chunkLevels[(size_t) slot], release);
+                std::memcpy (chunkGains[(size_t) slot].data(), trackers.gain.data(), sizeof (BandValues)); // copy_n made a call
+            }
         }
 
-        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        for (int slot = 0; slot < length; ++slot)
+        {
+            if (active (slot))
+                writeOutput (block, channels, start + (size_t) slot, slot, chunkGains[(size_t) slot]);
+            else
+                writeDelayedUnchanged (block, channels, start + (size_t) slot, slot);
+        }
     }
 
+    BandValues gains {};
     std::copy_n (trackers.gain.begin(), numBands, gains.begin());
     reductionDb = weightedReductionDb (gains);
 }
@@ -585,7 +614,6 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
 void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept
 {
     const auto n = block.getNumSamples();
-    const int length = delayLine.getNumSamples();
 
     BandValues noiseLevel {};
     for (size_t k = 0; k < (size_t) numBands; ++k)
@@ -600,43 +628,68 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
     const auto gainRise = (float) onePole (sampleRate, 0.008);
 
     float blockMinimumDb = 0.0f;
+    std::array<int, chunkLength> allSlots;
+    std::iota (allSlots.begin(), allSlots.end(), 0);
 
-    for (size_t i = 0; i < n; ++i)
+    for (size_t start = 0; start < n; start += (size_t) chunkLength)
     {
-        const float a = amount.getNextValue();
-        smoothingMs.getNextValue();
+        const int length = (int) std::min ((size_t) chunkLength, n - start);
+        std::array<float, chunkLength> amounts;
+        std::array<bool, chunkLength> applied;
 
-        writeInput (block, channels, i, true);
-
-        for (size_t k = 0; k < (size_t) numBands; ++k)
+        for (int slot = 0; slot < length; ++slot)
         {
-            const float c = inputLevels[k] > profileEnv[k] ? envAttack : envRelease;
-            profileEnv[k] = std::max (1.0e-10f, c * profileEnv[k] + (1.0f - c) * inputLevels[k]);
+            amounts[(size_t) slot] = amount.getNextValue();
+            smoothingMs.getNextValue();
         }
 
-        if (hasPosition && a > activeAmount)
+        exchangeDelayed (block, channels, start, length);
+
+        // The split keeps running so it is settled when the gains take over.
+        splitSlots (channels, allSlots.data(), length);
+
+        for (int slot = 0; slot < length; ++slot)
         {
+            const float a = amounts[(size_t) slot];
+            const auto& levels = chunkLevels[(size_t) slot];
+
             for (size_t k = 0; k < (size_t) numBands; ++k)
             {
-                // Subtractive rule: the closer the band is to the analysed noise, the lower its gain.
-                const float rho = noiseLevel[k] / (profileEnv[k] + 1.0e-10f);
-                const float g = std::max (1.0f - rho * rho, profileFloor[k]);
-                const float target = 1.0f - (1.0f - g) * a;
-                const float kappa = profileGain[k] > target ? gainFall : gainRise;
-                profileGain[k] = std::max (profileFloor[k], (1.0f - kappa) * target + kappa * profileGain[k]);
+                const float c = levels[k] > profileEnv[k] ? envAttack : envRelease;
+                profileEnv[k] = std::max (1.0e-10f, c * profileEnv[k] + (1.0f - c) * levels[k]);
             }
 
-            writeOutput (block, channels, i, profileGain);
-            blockMinimumDb = std::min (blockMinimumDb, weightedReductionDb (profileGain));
-        }
-        else
-        {
-            writeDelayedUnchanged (block, channels, i, true);
-            for (auto& g : profileGain)
-                g = gainRise * g + (1.0f - gainRise);
+            applied[(size_t) slot] = hasPosition && a > activeAmount;
+
+            if (applied[(size_t) slot])
+            {
+                for (size_t k = 0; k < (size_t) numBands; ++k)
+                {
+                    // Subtractive rule: the closer the band is to the analysed noise, the lower its gain.
+                    const float rho = noiseLevel[k] / (profileEnv[k] + 1.0e-10f);
+                    const float g = std::max (1.0f - rho * rho, profileFloor[k]);
+                    const float target = 1.0f - (1.0f - g) * a;
+                    const float kappa = profileGain[k] > target ? gainFall : gainRise;
+                    profileGain[k] = std::max (profileFloor[k], (1.0f - kappa) * target + kappa * profileGain[k]);
+                }
+
+                chunkGains[(size_t) slot] = profileGain;
+                blockMinimumDb = std::min (blockMinimumDb, weightedReductionDb (profileGain));
+            }
+            else
+            {
+                for (auto& g : profileGain)
+                    g = gainRise * g + (1.0f - gainRise);
+            }
         }
 
-        writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
+        for (int slot = 0; slot < length; ++slot)
+        {
+            if (applied[(size_t) slot])
+                writeOutput (block, channels, start + (size_t) slot, slot, chunkGains[(size_t) slot]);
+            else
+                writeDelayedUnchanged (block, channels, start + (size_t) slot, slot);
+        }
     }
 
     if (hasPosition)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
-#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/DenoiserSplit.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct NoiseAnalyzer;
 
@@ -96,12 +98,14 @@ private:
         alignas (16) TrackerValues noCutAbove;
 
         float thresholdsRange = -1.0f;
+        float inverseCurveWidth = 0.0f;    // 1 / (thresholdsRange + 12): the curve runs from -12 dB to the range
+        float inversePresenceRange = 0.0f; // 1 / thresholdsRange, over which presence gives the cut back
         int32_t sampleCounter = 0; // samples into the current frame
 
         Trackers();
     };
 
-    using SplitBank = CleanSplitLanes<numBands - 1>;
+    using SplitBank = DenoiserSplit<numBands - 1>;
     using Lanes = SplitBank::Vec;
     static constexpr int lanes = (int) SplitBank::lanes;
     using BandValues = std::array<float, numBands>;
@@ -112,31 +116,54 @@ private:
     void processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept;
     void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
     // Advances the envelopes, the minimum trackers and the gains of all bands
-    // by one sample of inputLevels.
-    void trackBands (float a, const TrackerValues& release) noexcept;
+    // by one sample of input levels.
+    void trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept;
     void endFrame (int k) noexcept;
     void updateThresholds (float range) noexcept;
     float advanceFrame (float a) noexcept;
 
-    // Writes the notched input into the delay line (and what the notches took
-    // into the residual line, so the delta can carry it at output time); with
-    // splitInput, inputLevels gets the channel mean of |band| of the input.
-    void writeInput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool splitInput) noexcept;
+    // Both paths run a block in chunks of chunkLength samples, one step at a
+    // time for all of them: the delay line and the split, the gains, the
+    // output. Each sample's filter cascade and gain arithmetic are long
+    // chains of dependent operations; run step by step, the chains of
+    // neighbouring samples overlap instead of following one another.
+    static constexpr int chunkLength = 32;
 
-    // Adds |band| of the group's first count channels to inputLevels.
-    void addBandMagnitudes (const SplitBank::Bands& split, int count) noexcept;
+    // Each group of channelsPerGroup channels runs through the split in one
+    // register: the notched input in the first half of its lanes, the delayed
+    // samples in the second, so that one cascade filters both.
+    static constexpr int channelsPerGroup = lanes / 2;
 
-    // Reads the delayed sample of every channel, applies the band gains through
-    // the output split and adds what was removed to the delta.
-    void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, const BandValues& gains) noexcept;
-    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, bool runOutputSplit) noexcept;
+    // Writes the notched input of samples [start, start + count) into the
+    // delay line (and what the notches took into the residual line, so the
+    // delta can carry it at output time) and reads the delayed samples and
+    // residuals into the chunk slots.
+    void exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t start, int count) noexcept;
 
+    // Splits the samples of the count slots listed into their bands; their
+    // levels get the channel mean of |band| of the input.
+    void splitSlots (int channels, const int* slots, int count) noexcept;
+
+    // Adds |band| of the group's first count input lanes to levels.
+    void addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept;
+
+    // Writes the slot's delayed samples (through the band gains of its bands)
+    // as output sample i and adds what was removed to the delta.
+    void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot, const BandValues& gains) noexcept;
+    void writeDelayedUnchanged (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot) noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
     int32_t frameSize = 2646;
-    SplitBank inputSplit;
-    SplitBank outputSplit;
+    SplitBank bandSplit;
+
+    // Per chunk slot: per group the split's input and its bands, per channel
+    // the residual read from its line; the levels and gains of the bands.
+    std::vector<Lanes> chunkSamples;          // [group * chunkLength + slot]
+    std::vector<SplitBank::Bands> chunkBands; // [group * chunkLength + slot]
+    std::vector<float> chunkResidual;         // [channel * chunkLength + slot]
+    alignas (16) std::array<TrackerValues, chunkLength> chunkLevels {};
+    std::array<BandValues, chunkLength> chunkGains {};
     juce::AudioBuffer<float> delayLine;
     juce::AudioBuffer<float> humResidualLine;
     int32_t latencySamples = 0;
@@ -153,7 +180,6 @@ private:
     int64_t timelinePosition = -1;
     BandValues profileEnv {};
     BandValues profileGain {};
-    alignas (16) TrackerValues inputLevels {};
 
     std::array<std::array<float, 5>, maxHumNotches> humNotches {};
     std::array<float, maxHumNotches> humNotchHz {};

@@ -2,50 +2,56 @@
 
 #include "dsp/EqDetectorMath.h"
 
-// powf (10, y) four at a time, returning the C library's floats. glibc's powf
-// takes log2 (x) from a table and a polynomial, multiplies by y in double and
-// raises 2 to that with its expf table; for x = 10 the logarithm is one
-// constant, so only the second half runs per value. Its log2 (10) is not the
-// exact one (it is about 2e-12 off), which is why it is taken over as it is.
+// The band trackers' logarithms and powers, four floats at a time in float
+// arithmetic: polynomials in the mantissa instead of the C library's tables
+// and double steps. Both stay within a few float ulps of the exact values over
+// the range the trackers use (see each form), which moves a band gain by no
+// more than float rounding does.
 namespace DenoiserMath
 {
 #if KD_EQ_DETECTOR_SSE2
-// glibc's log2 of 10.0f (the same with and without fused multiply-adds).
-static constexpr double libraryLog2Of10 = 0x1.a934f0979b22dp+1;
-
-// The double arithmetic runs on pairs of lanes: with pairs = 1 only the first
-// two lanes are worked out (the others are zero), for the six band trackers
-// whose second register holds two bands.
-template <int pairs = 2>
-inline __m128 powerOfTen (__m128 y) noexcept
+// 20 log10 (x), amplitude dB, of four positive normal floats. ln (1 + f) for
+// the mantissa 1 + f in [sqrt (1/2), sqrt (2)) is f - f^2 / 2 + f^3 P (f), with
+// Cephes' degree-8 minimax P. Over 1e-10 .. 1e4 the result is within 2.5 ulps
+// of the exact value from 0.01 dB up and within 2e-9 dB below.
+inline __m128 decibels (__m128 x) noexcept
 {
-    static_assert (pairs == 1 || pairs == 2);
-    const auto shift = _mm_set1_pd (0x1.8p+52 / 32.0); // leaves k / 32 in the low mantissa bits
-    __m128 halves[2] { _mm_setzero_ps(), _mm_setzero_ps() };
+    // x = 2^e m with m in [sqrt (1/2), sqrt (2)): e counts the steps of the
+    // bit pattern above the one of sqrt (1/2), m keeps the rest.
+    const auto ix = _mm_castps_si128 (x);
+    const auto fromSqrtHalf = _mm_sub_epi32 (ix, _mm_set1_epi32 (0x3f3504f3));
+    const auto e = _mm_srai_epi32 (fromSqrtHalf, 23);
+    const auto m = _mm_castsi128_ps (_mm_sub_epi32 (ix, _mm_and_si128 (fromSqrtHalf, _mm_set1_epi32 ((int) 0xff800000))));
+    const auto f = _mm_sub_ps (m, _mm_set1_ps (1.0f));
 
-    for (int h = 0; h < pairs; ++h)
-    {
-        const auto xd = _mm_mul_pd (_mm_cvtps_pd (h == 0 ? y : _mm_movehl_ps (y, y)), _mm_set1_pd (libraryLog2Of10));
+    const auto f2 = _mm_mul_ps (f, f);
+    auto p = _mm_set1_ps (7.0376836292e-2f);
+    for (const float c : { -1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f,
+                           -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f })
+        p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (c));
 
-        // x = k / 32 + r, 2^x = 2^(k / 32) 2^r.
-        const auto shifted = _mm_add_pd (xd, shift);
-        const auto r = _mm_sub_pd (xd, _mm_sub_pd (shifted, shift));
+    // ln 2 in two parts, the first exact in a product with e; then dB = ln (x) 20 / ln (10).
+    const auto ef = _mm_cvtepi32_ps (e);
+    auto lnX = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, f), f2), _mm_mul_ps (ef, _mm_set1_ps (-2.12194440e-4f)));
+    lnX = _mm_add_ps (_mm_sub_ps (f, _mm_mul_ps (f2, _mm_set1_ps (0.5f))), lnX);
+    lnX = _mm_add_ps (lnX, _mm_mul_ps (ef, _mm_set1_ps (0.693359375f)));
+    return _mm_mul_ps (lnX, _mm_set1_ps (8.6858896381f));
+}
 
-        const auto ki = _mm_castpd_si128 (shifted);
-        const auto j0 = _mm_cvtsi128_si32 (ki) & 31;
-        const auto j1 = _mm_cvtsi128_si32 (_mm_srli_si128 (ki, 8)) & 31;
-        const auto s = _mm_add_epi64 (_mm_set_epi64x ((long long) EqDetectorMath::detail::exp2Table[j1],
-                                                      (long long) EqDetectorMath::detail::exp2Table[j0]),
-                                      _mm_slli_epi64 (ki, 47));
+// 2^x of four floats in [-126, 0]: 2^n 2^f with n the nearest integer and 2^f
+// for f in [-1/2, 1/2] from Cephes' degree-6 minimax polynomial, within 1.5
+// ulps of the exact value.
+inline __m128 exp2 (__m128 x) noexcept
+{
+    const auto n = _mm_cvtps_epi32 (x); // rounds to nearest
+    const auto f = _mm_sub_ps (x, _mm_cvtepi32_ps (n));
 
-        const auto z = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0x1.c6af84b912394p-5), r), _mm_set1_pd (0x1.ebfce50fac4f3p-3));
-        const auto r2 = _mm_mul_pd (r, r);
-        auto p = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0x1.62e42ff0c52d6p-1), r), _mm_set1_pd (1.0));
-        p = _mm_add_pd (_mm_mul_pd (z, r2), p);
-        halves[h] = _mm_cvtpd_ps (_mm_mul_pd (p, _mm_castsi128_pd (s)));
-    }
+    auto p = _mm_set1_ps (1.535336188319500e-4f);
+    for (const float c : { 1.339887440266574e-3f, 9.618437357674640e-3f, 5.550332471162809e-2f, 2.402264791363012e-1f,
+                           6.931472028550421e-1f, 1.0f })
+        p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (c));
 
-    return _mm_movelh_ps (halves[0], halves[1]);
+    return _mm_castsi128_ps (_mm_add_epi32 (_mm_castps_si128 (p), _mm_slli_epi32 (n, 23)));
 }
 #endif
 } // namespace DenoiserMath

@@ -410,67 +410,63 @@ TEST (Denoiser, PresenceBoostsSettleAndDieAway)
 }
 
 #if KD_EQ_DETECTOR_SSE2
-namespace
+// The four-wide dB and power of two against the exact values in double, over
+// a dense sweep of what the band trackers feed them (envelopes from their floor
+// of 1e-10 up past full scale, exponents -u log2 (10) / 20 for cuts u of
+// 0 .. 8 dB and a margin past them), in units of the float spacing at the
+// exact value; near 0 dB, where that spacing vanishes, the error is held to
+// an absolute bound instead.
+TEST (DenoiserMath, FourWideFormsStayWithinAFewUlps)
 {
-// The largest distance in ulps between a four-wide form and the C library
-// over the floats from first to last taken every stride, and where it is. The
-// pair form is checked in its first two lanes.
-template <typename Simd, typename Pair, typename Library>
-std::pair<int64_t, float> worstUlps (float first, float last, uint32_t stride, Simd simd, Pair pair, Library library)
-{
+    struct Case
+    {
+        const char* name;
+        float first, last;
+        uint32_t stride; // between the floats tried, in steps of the bit pattern
+        __m128 (*simd) (__m128);
+        double (*exact) (double);
+        double maxUlps, absoluteBelow, maxAbsolute;
+    };
+
+    const Case cases[] {
+        { "decibels", 1.0e-10f, 1.0e4f, 61, DenoiserMath::decibels, [] (double x) { return 20.0 * std::log10 (x); }, 2.5, 0.01, 2.0e-9 },
+        { "exp2", -1.5f, -1.0e-12f, 61, DenoiserMath::exp2, [] (double x) { return std::exp2 (x); }, 1.5, 0.0, 0.0 },
+    };
+
     const auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
     const auto floatOf = [] (uint32_t b) { float v; std::memcpy (&v, &b, sizeof v); return v; };
-    const auto ulps = [&] (float a, float b) { return std::abs ((int64_t) bitsOf (a) - (int64_t) bitsOf (b)); };
-    std::pair<int64_t, float> worst { 0, 0.0f };
-    alignas (16) float in[4];
-    alignas (16) float out[4];
-    alignas (16) float outPair[4];
 
-    for (uint32_t b = bitsOf (first); b <= bitsOf (last); b += 4 * stride)
+    for (const auto& c : cases)
     {
-        for (uint32_t l = 0; l < 4; ++l)
-            in[l] = floatOf (std::min (b + l * stride, bitsOf (last)));
+        // Swept on the magnitudes' bit patterns, four values at a time.
+        const auto from = std::min (bitsOf (std::abs (c.first)), bitsOf (std::abs (c.last)));
+        const auto to = std::max (bitsOf (std::abs (c.first)), bitsOf (std::abs (c.last)));
+        const float sign = c.first < 0.0f ? -1.0f : 1.0f;
+        double worst = 0.0;
+        float worstAt = 0.0f;
 
-        _mm_store_ps (out, simd (_mm_load_ps (in)));
-        _mm_store_ps (outPair, pair (_mm_load_ps (in)));
-
-        for (int l = 0; l < 4; ++l)
+        for (uint32_t b = from; b <= to; b += 4 * c.stride)
         {
-            const auto expected = library (in[l]);
-            const auto distance = std::max (ulps (out[l], expected), l < 2 ? ulps (outPair[l], expected) : (int64_t) 0);
-            if (distance > worst.first)
-                worst = { distance, in[l] };
+            alignas (16) float in[4];
+            alignas (16) float out[4];
+            for (uint32_t l = 0; l < 4; ++l)
+                in[l] = sign * floatOf (std::min (b + l * c.stride, to));
+            _mm_store_ps (out, c.simd (_mm_load_ps (in)));
+
+            for (int l = 0; l < 4; ++l)
+            {
+                const double exact = c.exact ((double) in[l]);
+                const double error = std::abs ((double) out[l] - exact);
+                const auto magnitude = (float) std::abs (exact);
+                const double excess = std::abs (exact) < c.absoluteBelow
+                                          ? error / c.maxAbsolute * c.maxUlps
+                                          : error / (double) (std::nextafter (magnitude, INFINITY) - magnitude);
+                if (excess > worst)
+                    worst = excess, worstAt = in[l];
+            }
         }
+
+        EXPECT_LE (worst, c.maxUlps) << c.name << " of " << worstAt << " is off by " << worst;
     }
-
-    return worst;
-}
-
-   #if defined(__GLIBC__)
-constexpr int64_t allowedUlps = 0;
-   #else
-constexpr int64_t allowedUlps = 1; // another C library may round the last bit differently
-   #endif
-} // namespace
-
-// The four-wide powf (10, y) and log10f return glibc's floats, bit for bit,
-// over what the band trackers use, swept densely: exponents -u / 20 for cuts u
-// of 0 .. 8 dB (and a margin past them), envelopes from their floor of 1e-10
-// up past full scale. (The sweeps run on the magnitudes' bit patterns, so the
-// negative exponents go from -1e-12 to -0.5.)
-TEST (DenoiserMath, FourWideFormsReturnTheLibraryFloats)
-{
-    const auto power = worstUlps (
-        -1.0e-12f, -0.5f, 7, [] (__m128 y) { return DenoiserMath::powerOfTen (y); },
-        [] (__m128 y) { return DenoiserMath::powerOfTen<1> (y); }, [] (float y) { return std::pow (10.0f, y); });
-    EXPECT_LE (power.first, allowedUlps) << "10^" << power.second;
-
-    const auto log = worstUlps (
-        1.0e-10f, 100.0f, 31, [] (__m128 x) { return EqDetectorMath::log10 (x); },
-        [] (__m128 x) { return EqDetectorMath::log10<1> (x); }, [] (float x) { return std::log10 (x); });
-    EXPECT_LE (log.first, allowedUlps) << "log10 of " << log.second;
-
-    for (const float y : { 0.0f, -0.0f })
-        EXPECT_EQ (_mm_cvtss_f32 (DenoiserMath::powerOfTen<1> (_mm_set1_ps (y))), 1.0f);
 }
 #endif
