@@ -107,11 +107,13 @@ __m128 allLanesIf (bool condition) noexcept
     return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
 }
 
-// meanSquareDecibels() of count (a multiple of 4) aligned values.
-void computeLevels (const float* meanSquares, float* levels, int count) noexcept
+// meanSquareDecibels() of count (a multiple of 4) aligned values, by the
+// four-wide form given (the library-exact or the approximate one).
+template <typename FourWideDecibels>
+void computeLevels (const float* meanSquares, float* levels, int count, FourWideDecibels decibels) noexcept
 {
     for (int i = 0; i < count; i += 4)
-        _mm_store_ps (levels + i, EqDetectorMath::meanSquareDecibels (_mm_load_ps (meanSquares + i)));
+        _mm_store_ps (levels + i, decibels (_mm_load_ps (meanSquares + i)));
 }
 #endif
 
@@ -487,9 +489,12 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
 
     // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
     // a gain of exactly 1, as the scalar form below does by skipping; a macro
-    // off for the whole run is filled with 1 at once.
+    // off for the whole run is filled with 1 at once. These targets keep the
+    // library-exact logarithm and exponential: the Warmth shelf, designed in
+    // float at a low frequency, is so ill-conditioned that a last-bit change
+    // of a colour gain moves the output by about 3e-4.
     alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count);
+    computeLevels (wideband, levels, count, [] (__m128 e) { return meanSquareDecibels (e); });
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
     {
@@ -954,15 +959,17 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     const auto kneeOf = [] (__m128 v)
     {
         const auto t = _mm_add_ps (v, _mm_set1_ps (3.0f));
-        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_div_ps (_mm_mul_ps (t, t), _mm_set1_ps (12.0f)));
+        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_mul_ps (_mm_mul_ps (t, t), _mm_set1_ps (1.0f / 12.0f)));
         return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
     };
 
     // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
     // gain of exactly 1, as the scalar form below does by skipping; a cut off
-    // for the whole run is filled with 1 at once.
+    // for the whole run is filled with 1 at once. The cheaper logarithm and
+    // exponential serve here: a loud band's cut sits at its limit,
+    // 8.75 x sqrt (amount) + 0.25 dB, which rounding in the detector does not move.
     alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count);
+    computeLevels (wideband, levels, count, [] (__m128 e) { return approx::meanSquareDecibels (e); });
 
     for (int c = 0; c < 2; ++c)
     {
@@ -976,7 +983,7 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
         {
             const auto s = _mm_load_ps (amountRoots[c] + i);
             const auto level = _mm_load_ps (levels + i);
-            const auto bandLevel = meanSquareDecibels (_mm_load_ps (envelopes[c] + i));
+            const auto bandLevel = approx::meanSquareDecibels (_mm_load_ps (envelopes[c] + i));
             const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
             const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
             const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
@@ -984,7 +991,7 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
             const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
             auto cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
             cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
-            _mm_store_ps (targets[c] + i, decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f))));
+            _mm_store_ps (targets[c] + i, approx::decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f))));
         }
     }
    #else
