@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -116,6 +117,20 @@ void computeLevels (const float* meanSquares, float* levels, int count, FourWide
         _mm_store_ps (levels + i, decibels (_mm_load_ps (meanSquares + i)));
 }
 #endif
+
+// One step of a gain's one-pole glide towards a target.
+float glideStep (float gain, float target, float glide) noexcept
+{
+    return (1.0f - glide) * target + glide * gain;
+}
+
+// True when count targets are all equal and the gain is the glide's fixed
+// point for them: the steps would leave it exactly as it is.
+bool holdsGlideFixedPoint (float gain, const float* targets, int count, float glide) noexcept
+{
+    return std::all_of (targets, targets + count, [first = targets[0]] (float t) { return t == first; })
+        && glideStep (gain, targets[0], glide) == gain;
+}
 
 void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
 {
@@ -873,13 +888,18 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
         computeCleanupTargets (wideband, envelopes, amountRoots, targets, padded);
 
-        // Each cut's gain glides towards its target, both recursions side by side.
+        // Each cut's gain glides towards its target, both recursions side by
+        // side; a cut at its limit or off for a while is usually settled.
+        if (holdsGlideFixedPoint (mudGain, targets[0], length, glide)
+            && holdsGlideFixedPoint (boxGain, targets[1], length, glide))
+            continue;
+
         auto mudG = mudGain, boxG = boxGain;
 
         for (int i = 0; i < length; ++i)
         {
-            mudG = (1.0f - glide) * targets[0][i] + glide * mudG;
-            boxG = (1.0f - glide) * targets[1][i] + glide * boxG;
+            mudG = glideStep (mudG, targets[0][i], glide);
+            boxG = glideStep (boxG, targets[1][i], glide);
         }
 
         mudGain = mudG;
@@ -979,6 +999,11 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
             continue;
         }
 
+        // A loud band's cut sits at its limit for long runs: the gains of the
+        // last four cuts are kept and reused while the cuts repeat.
+        auto lastCuts = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        auto lastGains = _mm_set1_ps (1.0f);
+
         for (int i = 0; i < count; i += 4)
         {
             const auto s = _mm_load_ps (amountRoots[c] + i);
@@ -991,7 +1016,14 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
             const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
             auto cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
             cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
-            _mm_store_ps (targets[c] + i, approx::decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f))));
+
+            if (_mm_movemask_ps (_mm_cmpeq_ps (cut, lastCuts)) != 0xf)
+            {
+                lastCuts = cut;
+                lastGains = approx::decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f)));
+            }
+
+            _mm_store_ps (targets[c] + i, lastGains);
         }
     }
    #else
