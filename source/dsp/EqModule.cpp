@@ -108,13 +108,11 @@ __m128 allLanesIf (bool condition) noexcept
     return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
 }
 
-// meanSquareDecibels() of count (a multiple of 4) aligned values, by the
-// four-wide form given (the library-exact or the approximate one).
-template <typename FourWideDecibels>
-void computeLevels (const float* meanSquares, float* levels, int count, FourWideDecibels decibels) noexcept
+// meanSquareDecibels() of count (a multiple of 4) aligned values.
+void computeLevels (const float* meanSquares, float* levels, int count) noexcept
 {
     for (int i = 0; i < count; i += 4)
-        _mm_store_ps (levels + i, decibels (_mm_load_ps (meanSquares + i)));
+        _mm_store_ps (levels + i, EqDetectorMath::meanSquareDecibels (_mm_load_ps (meanSquares + i)));
 }
 #endif
 
@@ -509,7 +507,7 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
     // float at a low frequency, is so ill-conditioned that a last-bit change
     // of a colour gain moves the output by about 3e-4.
     alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count, [] (__m128 e) { return meanSquareDecibels (e); });
+    computeLevels (wideband, levels, count);
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
     {
@@ -983,14 +981,28 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
         return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
     };
 
+    // The band-to-wideband mean-square ratio at or above which a cut sits at
+    // its limit, 8.75 x sqrt (amount) + 0.25 dB: where the knee of J is
+    // straight, 0.55 (band dB - level dB + offset + 7 s) >= limit. The ratio
+    // is raised by 1e-3 dB, far beyond the rounding of the logarithms, so a
+    // sample it admits gets exactly the limit from the full formula too. A
+    // lane whose cut is off, or whose limit lies in the knee's curve, gets a
+    // ratio no envelope reaches.
+    const auto limitRatiosFor = [] (__m128 s, __m128 most, float offset)
+    {
+        const auto db = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (most, _mm_set1_ps (1.0f / 0.55f)), _mm_mul_ps (_mm_set1_ps (7.0f), s)),
+                                    _mm_set1_ps (1.0e-3f - offset));
+        const auto ratios = approx::exp (_mm_mul_ps (db, _mm_set1_ps (0.23025851f))); // 10^(db / 10)
+        const auto straight = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), _mm_cmpgt_ps (most, _mm_set1_ps (0.55f * 3.0f + 0.01f)));
+        return select (straight, ratios, _mm_set1_ps (std::numeric_limits<float>::infinity()));
+    };
+
     // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
     // gain of exactly 1, as the scalar form below does by skipping; a cut off
     // for the whole run is filled with 1 at once. The cheaper logarithm and
     // exponential serve here: a loud band's cut sits at its limit,
-    // 8.75 x sqrt (amount) + 0.25 dB, which rounding in the detector does not move.
-    alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count, [] (__m128 e) { return approx::meanSquareDecibels (e); });
-
+    // 8.75 x sqrt (amount) + 0.25 dB, which rounding in the detector does not
+    // move; that is also why four samples at the limit skip the logarithms.
     for (int c = 0; c < 2; ++c)
     {
         if (allZero (amountRoots[c], count))
@@ -999,23 +1011,38 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
             continue;
         }
 
-        // A loud band's cut sits at its limit for long runs: the gains of the
+        // The limit ratios change only with the amount roots; the gains of the
         // last four cuts are kept and reused while the cuts repeat.
-        auto lastCuts = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        const auto nan = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        auto lastRoots = nan, limitRatios = nan, lastCuts = nan;
         auto lastGains = _mm_set1_ps (1.0f);
 
         for (int i = 0; i < count; i += 4)
         {
             const auto s = _mm_load_ps (amountRoots[c] + i);
-            const auto level = _mm_load_ps (levels + i);
-            const auto bandLevel = approx::meanSquareDecibels (_mm_load_ps (envelopes[c] + i));
-            const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
-            const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
-            const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
             const auto most = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (8.75f), s), _mm_set1_ps (0.25f));
-            const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
-            auto cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
-            cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+            const auto wide = _mm_load_ps (wideband + i);
+            const auto envelope = _mm_load_ps (envelopes[c] + i);
+
+            if (_mm_movemask_ps (_mm_cmpeq_ps (s, lastRoots)) != 0xf)
+            {
+                lastRoots = s;
+                limitRatios = limitRatiosFor (s, most, relativeOffsets[c]);
+            }
+
+            auto cut = most;
+
+            if (_mm_movemask_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, limitRatios))) != 0xf)
+            {
+                const auto level = approx::meanSquareDecibels (wide);
+                const auto bandLevel = approx::meanSquareDecibels (envelope);
+                const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
+                const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
+                const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
+                const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
+                cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
+                cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+            }
 
             if (_mm_movemask_ps (_mm_cmpeq_ps (cut, lastCuts)) != 0xf)
             {
