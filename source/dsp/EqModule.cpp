@@ -108,12 +108,6 @@ __m128 allLanesIf (bool condition) noexcept
     return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
 }
 
-// meanSquareDecibels() of count (a multiple of 4) aligned values.
-void computeLevels (const float* meanSquares, float* levels, int count) noexcept
-{
-    for (int i = 0; i < count; i += 4)
-        _mm_store_ps (levels + i, EqDetectorMath::meanSquareDecibels (_mm_load_ps (meanSquares + i)));
-}
 #endif
 
 // One step of a gain's one-pole glide towards a target.
@@ -500,14 +494,37 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
    #if KD_EQ_DETECTOR_SSE2
     using namespace EqDetectorMath;
 
+    // Where a band stands between -12 dB and centre - width dB against the
+    // whole signal, its need and its presence are both exactly 1, so the
+    // logarithm can be skipped. The window, as mean-square ratios, is narrowed
+    // by 1e-3 dB, far beyond the rounding of the logarithms, so a sample it
+    // admits gets exactly 1 from both clamps of the full formula too.
+    static constexpr float fullPresenceRatio = 0.0631103f;                           // 10^(-11.999 / 10)
+    static constexpr float fullNeedRatios[] { 0.630812f, 0.562211f, 0.354731f, 0.177786f }; // 10^((centre - width - 0.001) / 10)
+
     // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
     // a gain of exactly 1, as the scalar form below does by skipping; a macro
     // off for the whole run is filled with 1 at once. These targets keep the
     // library-exact logarithm and exponential: the Warmth shelf, designed in
     // float at a low frequency, is so ill-conditioned that a last-bit change
-    // of a colour gain moves the output by about 3e-4.
+    // of a colour gain moves the output by about 3e-4. The wideband levels
+    // are worked out only for the groups of four that need them.
     alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count);
+    uint32_t levelsDone = 0; // one bit per group of four
+    static_assert (detectionChunk / 4 <= 32);
+
+    const auto levelsAt = [&] (int i)
+    {
+        const auto bit = 1u << (i / 4);
+
+        if ((levelsDone & bit) == 0)
+        {
+            _mm_store_ps (levels + i, meanSquareDecibels (_mm_load_ps (wideband + i)));
+            levelsDone |= bit;
+        }
+
+        return _mm_load_ps (levels + i);
+    };
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
     {
@@ -517,16 +534,37 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
             continue;
         }
 
+        // The gains of the last four boosts, reused while the boosts repeat.
+        auto lastBoosts = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        auto lastGains = _mm_set1_ps (1.0f);
+
         for (int i = 0; i < count; i += 4)
         {
-            const auto h = _mm_sub_ps (meanSquareDecibels (_mm_load_ps (envelopes[m] + i)), _mm_load_ps (levels + i));
-            const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
-            const auto need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
-                                                : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
-            const auto presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+            const auto envelope = _mm_load_ps (envelopes[m] + i);
+            const auto wide = _mm_load_ps (wideband + i);
+            const auto full = _mm_and_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullPresenceRatio))),
+                                          _mm_cmple_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullNeedRatios[m]))));
+            auto need = _mm_set1_ps (1.0f), presence = need;
+
+            if (_mm_movemask_ps (full) != 0xf)
+            {
+                const auto h = _mm_sub_ps (meanSquareDecibels (envelope), levelsAt (i));
+                const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
+                need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
+                                         : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
+                presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+            }
+
             auto boostDb = _mm_mul_ps (_mm_mul_ps (need, _mm_set1_ps (colourMacros[m].weightDb)), _mm_set1_ps (1.75f));
             boostDb = _mm_mul_ps (_mm_mul_ps (boostDb, _mm_load_ps (amountPowers[m] + i)), presence);
-            _mm_store_ps (targets[m] + i, decibelsToGain (boostDb));
+
+            if (_mm_movemask_ps (_mm_cmpeq_ps (boostDb, lastBoosts)) != 0xf)
+            {
+                lastBoosts = boostDb;
+                lastGains = decibelsToGain (boostDb);
+            }
+
+            _mm_store_ps (targets[m] + i, lastGains);
         }
     }
    #else
