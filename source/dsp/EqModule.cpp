@@ -498,8 +498,10 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
     // whole signal, its need and its presence are both exactly 1, so the
     // logarithm can be skipped. The window, as mean-square ratios, is narrowed
     // by 1e-3 dB, far beyond the rounding of the logarithms, so a sample it
-    // admits gets exactly 1 from both clamps of the full formula too.
-    static constexpr float fullPresenceRatio = 0.0631103f;                           // 10^(-11.999 / 10)
+    // admits gets exactly 1 from both clamps of the full formula too (a
+    // sample heard is loud, so neither level is near the -90 dB floor; one
+    // not heard boosts by 0 dB either way).
+    static constexpr float fullPresenceRatio = 0.0631103f; // 10^(-11.999 / 10)
     static constexpr float fullNeedRatios[] { 0.630812f, 0.562211f, 0.354731f, 0.177786f }; // 10^((centre - width - 0.001) / 10)
 
     // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
@@ -1023,9 +1025,10 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     // its limit, 8.75 x sqrt (amount) + 0.25 dB: where the knee of J is
     // straight, 0.55 (band dB - level dB + offset + 7 s) >= limit. The ratio
     // is raised by 1e-3 dB, far beyond the rounding of the logarithms, so a
-    // sample it admits gets exactly the limit from the full formula too. A
-    // lane whose cut is off, or whose limit lies in the knee's curve, gets a
-    // ratio no envelope reaches.
+    // sample it admits gets exactly the limit from the full formula too (a
+    // cut is on only where the signal is loud, so neither level is near the
+    // -90 dB floor). A lane whose cut is off, or whose limit lies in the
+    // knee's curve, gets a ratio no envelope reaches.
     const auto limitRatiosFor = [] (__m128 s, __m128 most, float offset)
     {
         const auto db = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (most, _mm_set1_ps (1.0f / 0.55f)), _mm_mul_ps (_mm_set1_ps (7.0f), s)),
