@@ -13,14 +13,13 @@
 #endif
 
 // The level and gain arithmetic of the EQ's detectors. The scalar forms call
-// the C library; the SSE2 forms do four values at once with the C library's
-// own algorithms (glibc's table-driven logf and expf, evaluated in double, and
-// its log10f built on logf), so they return the same floats: the double
-// results round to the same float except when one lies within about 2^-50 of a
-// rounding boundary, a last-bit difference a few times per hour of audio at
-// most. (Approximations of a few ulp are not enough here: the cleanup engages
-// at a threshold, and a bias of one ulp in every colour target moved a
-// 4-second render by 2e-4.)
+// the C library. The SSE2 forms do four values at once in two kinds: the
+// plain ones with the C library's own algorithms (glibc's table-driven logf
+// and expf, evaluated in double, and its log10f built on logf), so they return
+// the same floats: the double results round to the same float except when one
+// lies within about 2^-50 of a rounding boundary, a last-bit difference a few
+// times per hour of audio at most; and the cheaper ones in `approx`, a few ulp
+// from those, which the EQ's own detectors use.
 namespace EqDetectorMath
 {
 static constexpr float levelFloorDb = -90.0f;
@@ -185,6 +184,75 @@ inline __m128 exp (__m128 x) noexcept
 
     return _mm_movelh_ps (halves[0], halves[1]);
 }
+
+// Cheaper forms of log10 and exp for the EQ's own detectors: float arithmetic
+// only, no tables, at most a few float ulps from the C library (the accuracy
+// test checks each over the range the detectors use). The glibc-exact forms
+// above stay for the callers that need their exact floats.
+namespace approx
+{
+// log10f of four positive normal floats, within 2e-7 of the result plus 4 ulp
+// of it. x = 2^k m with m in [sqrt (1/2), sqrt (2)), and
+// ln (m) = 2 atanh (s) with s = (m - 1) / (m + 1), |s| < 0.1716: the series
+// to s^9 leaves a relative error below 2e-9 before rounding.
+inline __m128 log10 (__m128 x) noexcept
+{
+    const auto ix = _mm_castps_si128 (x);
+    const auto offset = _mm_sub_epi32 (ix, _mm_set1_epi32 (0x3f3504f3)); // the bits of sqrt (1/2)
+    const auto k = _mm_srai_epi32 (offset, 23);
+    const auto m = _mm_castsi128_ps (_mm_sub_epi32 (ix, _mm_slli_epi32 (k, 23)));
+
+    const auto f = _mm_sub_ps (m, _mm_set1_ps (1.0f)); // exact
+    const auto s = _mm_div_ps (f, _mm_add_ps (f, _mm_set1_ps (2.0f)));
+    const auto s2 = _mm_mul_ps (s, s);
+    auto series = _mm_add_ps (_mm_mul_ps (s2, _mm_set1_ps (1.0f / 9.0f)), _mm_set1_ps (1.0f / 7.0f));
+    series = _mm_add_ps (_mm_mul_ps (series, s2), _mm_set1_ps (1.0f / 5.0f));
+    series = _mm_add_ps (_mm_mul_ps (series, s2), _mm_set1_ps (1.0f / 3.0f));
+    const auto twoS = _mm_add_ps (s, s);
+    const auto logM = _mm_add_ps (twoS, _mm_mul_ps (_mm_mul_ps (twoS, s2), series));
+
+    // k log10 (2) with log10 (2) in two parts, plus ln (m) / ln (10).
+    const auto y = _mm_cvtepi32_ps (k);
+    const auto low = _mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (0x1.a84fb6p-21f)), _mm_mul_ps (logM, _mm_set1_ps (0x1.bcb7b2p-2f)));
+    return _mm_add_ps (low, _mm_mul_ps (y, _mm_set1_ps (0x1.3441p-2f)));
+}
+
+// expf of four floats with |x| < 87, within 2 ulp. x = n ln (2) + r with
+// |r| <= ln (2) / 2 (ln (2) in two parts, the first product exact), and e^r
+// by the Cephes expf polynomial.
+inline __m128 exp (__m128 x) noexcept
+{
+    const auto n = _mm_cvtps_epi32 (_mm_mul_ps (x, _mm_set1_ps (1.44269504f))); // rounds to nearest
+    const auto nf = _mm_cvtepi32_ps (n);
+    const auto r = _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (nf, _mm_set1_ps (0.693359375f))),
+                               _mm_mul_ps (nf, _mm_set1_ps (-2.12194440e-4f)));
+
+    auto p = _mm_add_ps (_mm_mul_ps (r, _mm_set1_ps (1.9875691500e-4f)), _mm_set1_ps (1.3981999507e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (8.3334519073e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (4.1665795894e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.6666665459e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (5.0000001201e-1f));
+    const auto er = _mm_add_ps (_mm_add_ps (_mm_mul_ps (p, _mm_mul_ps (r, r)), r), _mm_set1_ps (1.0f));
+
+    // 2^n as a float's exponent.
+    const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (n, _mm_set1_epi32 (127)), 23));
+    return _mm_mul_ps (er, scale);
+}
+
+// meanSquareDecibels() of four values.
+inline __m128 meanSquareDecibels (__m128 e) noexcept
+{
+    // Below 1e-30 (zero, negative, subnormal) the result is the floor anyway.
+    const auto db = _mm_mul_ps (_mm_set1_ps (10.0f), log10 (_mm_max_ps (e, _mm_set1_ps (1.0e-30f))));
+    return _mm_max_ps (_mm_set1_ps (levelFloorDb), db);
+}
+
+// decibelsToGain() of four values.
+inline __m128 decibelsToGain (__m128 db) noexcept
+{
+    return exp (_mm_mul_ps (db, _mm_set1_ps (nepersPerDecibel)));
+}
+} // namespace approx
 
 // jlimit (0, 1, v) of four values.
 inline __m128 clampUnit (__m128 v) noexcept

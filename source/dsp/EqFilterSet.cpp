@@ -274,7 +274,13 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
             case 2:
                 switch ((numSets + 1) / 2)
                 {
-                    case 1:  processLanes<2> (sets, numSets, first, data, numSamples); break;
+                    case 1:
+                        // One set would leave two lanes idle; two fill all four.
+                        if (numSets == 1)
+                            processLanes<2> (sets, numSets, first, data, numSamples);
+                        else
+                            processStereoPipelined<1> (sets, numSets, first, data, numSamples);
+                        break;
                     case 2:  processStereoPipelined<2> (sets, numSets, first, data, numSamples); break;
                     case 3:  processStereoPipelined<3> (sets, numSets, first, data, numSamples); break;
                     case 4:  processStereoPipelined<4> (sets, numSets, first, data, numSamples); break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -107,13 +108,21 @@ __m128 allLanesIf (bool condition) noexcept
     return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
 }
 
-// meanSquareDecibels() of count (a multiple of 4) aligned values.
-void computeLevels (const float* meanSquares, float* levels, int count) noexcept
-{
-    for (int i = 0; i < count; i += 4)
-        _mm_store_ps (levels + i, EqDetectorMath::meanSquareDecibels (_mm_load_ps (meanSquares + i)));
-}
 #endif
+
+// One step of a gain's one-pole glide towards a target.
+float glideStep (float gain, float target, float glide) noexcept
+{
+    return (1.0f - glide) * target + glide * gain;
+}
+
+// True when count targets are all equal and the gain is the glide's fixed
+// point for them: the steps would leave it exactly as it is.
+bool holdsGlideFixedPoint (float gain, const float* targets, int count, float glide) noexcept
+{
+    return std::all_of (targets, targets + count, [first = targets[0]] (float t) { return t == first; })
+        && glideStep (gain, targets[0], glide) == gain;
+}
 
 void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
 {
@@ -485,11 +494,39 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
    #if KD_EQ_DETECTOR_SSE2
     using namespace EqDetectorMath;
 
+    // Where a band stands between -12 dB and centre - width dB against the
+    // whole signal, its need and its presence are both exactly 1, so the
+    // logarithm can be skipped. The window, as mean-square ratios, is narrowed
+    // by 1e-3 dB, far beyond the rounding of the logarithms, so a sample it
+    // admits gets exactly 1 from both clamps of the full formula too (a
+    // sample heard is loud, so neither level is near the -90 dB floor; one
+    // not heard boosts by 0 dB either way).
+    static constexpr float fullPresenceRatio = 0.0631103f; // 10^(-11.999 / 10)
+    static constexpr float fullNeedRatios[] { 0.630812f, 0.562211f, 0.354731f, 0.177786f }; // 10^((centre - width - 0.001) / 10)
+
     // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
     // a gain of exactly 1, as the scalar form below does by skipping; a macro
-    // off for the whole run is filled with 1 at once.
+    // off for the whole run is filled with 1 at once. These targets keep the
+    // library-exact logarithm and exponential: the Warmth shelf, designed in
+    // float at a low frequency, is so ill-conditioned that a last-bit change
+    // of a colour gain moves the output by about 3e-4. The wideband levels
+    // are worked out only for the groups of four that need them.
     alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count);
+    uint32_t levelsDone = 0; // one bit per group of four
+    static_assert (detectionChunk / 4 <= 32);
+
+    const auto levelsAt = [&] (int i)
+    {
+        const auto bit = 1u << (i / 4);
+
+        if ((levelsDone & bit) == 0)
+        {
+            _mm_store_ps (levels + i, meanSquareDecibels (_mm_load_ps (wideband + i)));
+            levelsDone |= bit;
+        }
+
+        return _mm_load_ps (levels + i);
+    };
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
     {
@@ -499,16 +536,37 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
             continue;
         }
 
+        // The gains of the last four boosts, reused while the boosts repeat.
+        auto lastBoosts = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        auto lastGains = _mm_set1_ps (1.0f);
+
         for (int i = 0; i < count; i += 4)
         {
-            const auto h = _mm_sub_ps (meanSquareDecibels (_mm_load_ps (envelopes[m] + i)), _mm_load_ps (levels + i));
-            const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
-            const auto need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
-                                                : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
-            const auto presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+            const auto envelope = _mm_load_ps (envelopes[m] + i);
+            const auto wide = _mm_load_ps (wideband + i);
+            const auto full = _mm_and_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullPresenceRatio))),
+                                          _mm_cmple_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullNeedRatios[m]))));
+            auto need = _mm_set1_ps (1.0f), presence = need;
+
+            if (_mm_movemask_ps (full) != 0xf)
+            {
+                const auto h = _mm_sub_ps (meanSquareDecibels (envelope), levelsAt (i));
+                const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
+                need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
+                                         : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
+                presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+            }
+
             auto boostDb = _mm_mul_ps (_mm_mul_ps (need, _mm_set1_ps (colourMacros[m].weightDb)), _mm_set1_ps (1.75f));
             boostDb = _mm_mul_ps (_mm_mul_ps (boostDb, _mm_load_ps (amountPowers[m] + i)), presence);
-            _mm_store_ps (targets[m] + i, decibelsToGain (boostDb));
+
+            if (_mm_movemask_ps (_mm_cmpeq_ps (boostDb, lastBoosts)) != 0xf)
+            {
+                lastBoosts = boostDb;
+                lastGains = decibelsToGain (boostDb);
+            }
+
+            _mm_store_ps (targets[m] + i, lastGains);
         }
     }
    #else
@@ -868,13 +926,18 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
         computeCleanupTargets (wideband, envelopes, amountRoots, targets, padded);
 
-        // Each cut's gain glides towards its target, both recursions side by side.
+        // Each cut's gain glides towards its target, both recursions side by
+        // side; a cut at its limit or off for a while is usually settled.
+        if (holdsGlideFixedPoint (mudGain, targets[0], length, glide)
+            && holdsGlideFixedPoint (boxGain, targets[1], length, glide))
+            continue;
+
         auto mudG = mudGain, boxG = boxGain;
 
         for (int i = 0; i < length; ++i)
         {
-            mudG = (1.0f - glide) * targets[0][i] + glide * mudG;
-            boxG = (1.0f - glide) * targets[1][i] + glide * boxG;
+            mudG = glideStep (mudG, targets[0][i], glide);
+            boxG = glideStep (boxG, targets[1][i], glide);
         }
 
         mudGain = mudG;
@@ -954,16 +1017,33 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     const auto kneeOf = [] (__m128 v)
     {
         const auto t = _mm_add_ps (v, _mm_set1_ps (3.0f));
-        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_div_ps (_mm_mul_ps (t, t), _mm_set1_ps (12.0f)));
+        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_mul_ps (_mm_mul_ps (t, t), _mm_set1_ps (1.0f / 12.0f)));
         return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
+    };
+
+    // The band-to-wideband mean-square ratio at or above which a cut sits at
+    // its limit, 8.75 x sqrt (amount) + 0.25 dB: where the knee of J is
+    // straight, 0.55 (band dB - level dB + offset + 7 s) >= limit. The ratio
+    // is raised by 1e-3 dB, far beyond the rounding of the logarithms, so a
+    // sample it admits gets exactly the limit from the full formula too (a
+    // cut is on only where the signal is loud, so neither level is near the
+    // -90 dB floor). A lane whose cut is off, or whose limit lies in the
+    // knee's curve, gets a ratio no envelope reaches.
+    const auto limitRatiosFor = [] (__m128 s, __m128 most, float offset)
+    {
+        const auto db = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (most, _mm_set1_ps (1.0f / 0.55f)), _mm_mul_ps (_mm_set1_ps (7.0f), s)),
+                                    _mm_set1_ps (1.0e-3f - offset));
+        const auto ratios = approx::exp (_mm_mul_ps (db, _mm_set1_ps (0.23025851f))); // 10^(db / 10)
+        const auto straight = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), _mm_cmpgt_ps (most, _mm_set1_ps (0.55f * 3.0f + 0.01f)));
+        return select (straight, ratios, _mm_set1_ps (std::numeric_limits<float>::infinity()));
     };
 
     // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
     // gain of exactly 1, as the scalar form below does by skipping; a cut off
-    // for the whole run is filled with 1 at once.
-    alignas (16) float levels[detectionChunk];
-    computeLevels (wideband, levels, count);
-
+    // for the whole run is filled with 1 at once. The cheaper logarithm and
+    // exponential serve here: a loud band's cut sits at its limit,
+    // 8.75 x sqrt (amount) + 0.25 dB, which rounding in the detector does not
+    // move; that is also why four samples at the limit skip the logarithms.
     for (int c = 0; c < 2; ++c)
     {
         if (allZero (amountRoots[c], count))
@@ -972,19 +1052,46 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
             continue;
         }
 
+        // The limit ratios change only with the amount roots; the gains of the
+        // last four cuts are kept and reused while the cuts repeat.
+        const auto nan = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        auto lastRoots = nan, limitRatios = nan, lastCuts = nan;
+        auto lastGains = _mm_set1_ps (1.0f);
+
         for (int i = 0; i < count; i += 4)
         {
             const auto s = _mm_load_ps (amountRoots[c] + i);
-            const auto level = _mm_load_ps (levels + i);
-            const auto bandLevel = meanSquareDecibels (_mm_load_ps (envelopes[c] + i));
-            const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
-            const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
-            const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
             const auto most = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (8.75f), s), _mm_set1_ps (0.25f));
-            const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
-            auto cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
-            cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
-            _mm_store_ps (targets[c] + i, decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f))));
+            const auto wide = _mm_load_ps (wideband + i);
+            const auto envelope = _mm_load_ps (envelopes[c] + i);
+
+            if (_mm_movemask_ps (_mm_cmpeq_ps (s, lastRoots)) != 0xf)
+            {
+                lastRoots = s;
+                limitRatios = limitRatiosFor (s, most, relativeOffsets[c]);
+            }
+
+            auto cut = most;
+
+            if (_mm_movemask_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, limitRatios))) != 0xf)
+            {
+                const auto level = approx::meanSquareDecibels (wide);
+                const auto bandLevel = approx::meanSquareDecibels (envelope);
+                const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
+                const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
+                const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
+                const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
+                cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
+                cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+            }
+
+            if (_mm_movemask_ps (_mm_cmpeq_ps (cut, lastCuts)) != 0xf)
+            {
+                lastCuts = cut;
+                lastGains = approx::decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f)));
+            }
+
+            _mm_store_ps (targets[c] + i, lastGains);
         }
     }
    #else

@@ -146,4 +146,48 @@ TEST (EqDetectorMath, SimdFormsReturnTheLibraryFloats)
             ASSERT_LE (ulps (out[l], std::exp (in[l])), allowedUlps) << "exp of " << in[l];
     }
 }
+
+// The approximate log10 and exp against the library in double, over the
+// levels (1e-30 .. 1e4) and exponents (+-3, about +-26 dB) the cleanup
+// detectors meet: log10 within 2e-7 plus 4 ulp of the result, exp within 2 ulp.
+TEST (EqDetectorMath, ApproximateFormsStayWithinAFewUlps)
+{
+    const auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+    const auto floatOf = [] (uint32_t b) { float v; std::memcpy (&v, &b, sizeof v); return v; };
+    const auto ulp = [] (double v) { return std::ldexp (1.0, std::ilogb ((float) v) - 23); };
+
+    struct Case
+    {
+        const char* name;
+        float smallest, largest; // magnitudes
+        bool negativeToo;
+        __m128 (*approximate) (__m128);
+        double (*exact) (double);
+        double absolute, ulps;
+    };
+
+    const Case cases[] {
+        { "log10", 1.0e-30f, 1.0e4f, false, EqDetectorMath::approx::log10, [] (double x) { return std::log10 (x); }, 2.0e-7, 4.0 },
+        { "exp", 1.0e-12f, 3.0f, true, EqDetectorMath::approx::exp, [] (double x) { return std::exp (x); }, 0.0, 2.0 },
+    };
+
+    alignas (16) float out[4];
+
+    for (const auto& c : cases)
+    {
+        // Every 97th float of the range, in both signs where asked.
+        for (auto b = bitsOf (c.smallest); b < bitsOf (c.largest); b += 97)
+        {
+            const auto sign = c.negativeToo ? -1.0f : 1.0f;
+            const float in[] { floatOf (b), sign * floatOf (b), floatOf (b + 1), sign * floatOf (b + 1) };
+            _mm_store_ps (out, c.approximate (_mm_loadu_ps (in)));
+
+            for (int l = 0; l < 4; ++l)
+            {
+                const auto expected = c.exact ((double) in[l]);
+                ASSERT_LE (std::abs (out[l] - expected), c.absolute + c.ulps * ulp (expected)) << c.name << " of " << in[l];
+            }
+        }
+    }
+}
 #endif
