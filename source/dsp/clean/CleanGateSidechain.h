@@ -27,9 +27,15 @@ public:
     {
         const auto highPass = coefficientsOf (sampleRate, 80.0f, 1.0f / std::sqrt (2.0f));
         const auto bandPass = coefficientsOf (sampleRate, 3500.0f, 0.5f);
-        g = { highPass.g, highPass.g, bandPass.g, bandPass.g };
-        h = { highPass.h, highPass.h, bandPass.h, bandPass.h };
-        gPlusR2 = { highPass.gPlusR2, highPass.gPlusR2, bandPass.gPlusR2, bandPass.gPlusR2 };
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const auto coefficients = l < 2 ? highPass : bandPass;
+            g[l] = coefficients.g;
+            h[l] = coefficients.h;
+            hr[l] = coefficients.h * coefficients.gPlusR2;
+            twoG[l] = 2.0f * coefficients.g;
+            twoG2[l] = 2.0f * coefficients.g * coefficients.g;
+        }
         s1.assign ((size_t) (std::max (numChannels, 1) + 1) / 2, Lanes {});
         s2.assign (s1.size(), Lanes {});
     }
@@ -89,22 +95,27 @@ private:
     }
 
     // CleanSvf's tick on each lane, the states held in registers over the run.
+    // Its steps are regrouped so that each state waits on fewer of them:
+    //     yHP = h x - (h (g + 1/Q) s1 + h s2),   yBP = g yHP + s1,
+    //     s1' = s1 + 2g yHP,   s2' = s2 + 2g s1 + 2g^2 yHP,
+    // which is CleanSvf's recursion (s1' = g yHP + yBP, s2' = g yBP + yLP)
+    // with the sums taken in another order: a float rounding apart.
     void filterPair (const float* first, const float* second, int count, Lanes& state1, Lanes& state2,
                      const Sums& sums) const noexcept
     {
 #if KD_GATE_SIDECHAIN_SSE2
-        const auto gv = _mm_loadu_ps (g.data()), hv = _mm_loadu_ps (h.data()), rv = _mm_loadu_ps (gPlusR2.data());
-        auto ls1 = _mm_loadu_ps (state1.data()), ls2 = _mm_loadu_ps (state2.data());
+        const auto load = [] (const Lanes& lanes) { return _mm_loadu_ps (lanes.data()); };
+        const auto gv = load (g), hv = load (h), hrv = load (hr), twoGv = load (twoG), twoG2v = load (twoG2);
+        auto ls1 = load (state1), ls2 = load (state2);
 
         for (int i = 0; i < count; ++i)
         {
             const auto x1 = first[i], x2 = second != nullptr ? second[i] : 0.0f;
-            const auto x = _mm_setr_ps (x1, x2, x1, x2);
-            const auto yHP = _mm_mul_ps (hv, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (ls1, rv)), ls2));
-            const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, gv), ls1);
-            ls1 = _mm_add_ps (_mm_mul_ps (yHP, gv), yBP);
-            const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, gv), ls2);
-            ls2 = _mm_add_ps (_mm_mul_ps (yBP, gv), yLP);
+            const auto hx = _mm_mul_ps (hv, _mm_setr_ps (x1, x2, x1, x2));
+            const auto yHP = _mm_sub_ps (hx, _mm_add_ps (_mm_mul_ps (hrv, ls1), _mm_mul_ps (hv, ls2)));
+            const auto yBP = _mm_add_ps (_mm_mul_ps (gv, yHP), ls1);
+            ls2 = _mm_add_ps (_mm_add_ps (ls2, _mm_mul_ps (twoGv, ls1)), _mm_mul_ps (twoG2v, yHP));
+            ls1 = _mm_add_ps (ls1, _mm_mul_ps (twoGv, yHP));
 
             alignas (16) float out[4];
             _mm_store_ps (out, _mm_shuffle_ps (yHP, yBP, _MM_SHUFFLE (3, 2, 1, 0)));
@@ -122,11 +133,10 @@ private:
             float out[4];
             for (size_t l = 0; l < 4; ++l)
             {
-                const float yHP = h[l] * (x[l] - ls1[l] * gPlusR2[l] - ls2[l]);
-                const float yBP = yHP * g[l] + ls1[l];
-                ls1[l] = yHP * g[l] + yBP;
-                const float yLP = yBP * g[l] + ls2[l];
-                ls2[l] = yBP * g[l] + yLP;
+                const float yHP = h[l] * x[l] - (hr[l] * ls1[l] + h[l] * ls2[l]);
+                const float yBP = g[l] * yHP + ls1[l];
+                ls2[l] = (ls2[l] + twoG[l] * ls1[l]) + twoG2[l] * yHP;
+                ls1[l] = ls1[l] + twoG[l] * yHP;
                 out[l] = l < 2 ? yHP : yBP;
             }
             sums.add ((int) i, out);
@@ -137,7 +147,7 @@ private:
 #endif
     }
 
-    Lanes g {}, h {}, gPlusR2 {};
+    Lanes g {}, h {}, hr {}, twoG {}, twoG2 {};
     // The filter states of each pair of channels.
     std::vector<Lanes> s1, s2;
 };
