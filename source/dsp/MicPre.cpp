@@ -1,9 +1,10 @@
 #include "dsp/MicPre.h"
-#include "dsp/FastTanh.h"
+#include "dsp/FloatTanh.h"
 
 #include "processor/ScopeFifo.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -11,6 +12,76 @@ float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
 
 // 1 - exp (-omega / rate): one-pole coefficient for an angular corner frequency.
 float onePole (double omega, double rate) noexcept { return (float) (1.0 - std::exp (-omega / rate)); }
+
+// Each value of two lanes less a one-pole low-pass of it, the tracker
+// track += pole (value - track), for an even count of steps. The recursion
+// is bound by its latency, so it runs in double two steps at a time:
+//     t1 = a t0 + k u1,   t2 = a^2 t0 + (a k u1 + k u2),   a = 1 - k,
+// which waits on one multiply and one add per two steps. a is exact in
+// double (k is a float), and double keeps the result far inside a float
+// unit of the stepwise float recursion. Pairs of steps are whole samples,
+// so the result does not depend on how the audio is split into blocks.
+void subtractTrackers (float* first, float* second, int count, float pole, double& trackFirst,
+                       double& trackSecond) noexcept
+{
+    const double k = pole, a = 1.0 - k, a2 = a * a;
+#if KD_FLOAT_TANH_SSE2
+    const auto kv = _mm_set1_pd (k), av = _mm_set1_pd (a), a2v = _mm_set1_pd (a2);
+    auto track = _mm_setr_pd (trackFirst, trackSecond);
+
+    // Two steps of both channels (one per double lane): the differences from the tracker.
+    const auto stepPair = [&] (__m128d u1, __m128d u2, __m128d& d1, __m128d& d2)
+    {
+        const auto ku1 = _mm_mul_pd (kv, u1);
+        const auto inputs = _mm_add_pd (_mm_mul_pd (av, ku1), _mm_mul_pd (kv, u2));
+        const auto t1 = _mm_add_pd (_mm_mul_pd (av, track), ku1);
+        track = _mm_add_pd (_mm_mul_pd (a2v, track), inputs);
+        d1 = _mm_sub_pd (u1, t1);
+        d2 = _mm_sub_pd (u2, track);
+    };
+
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto f = _mm_loadu_ps (first + i), s = _mm_loadu_ps (second + i);
+        const auto low = _mm_unpacklo_ps (f, s), high = _mm_unpackhi_ps (f, s); // f0 s0 f1 s1, f2 s2 f3 s3
+        __m128d d0, d1, d2, d3;
+        stepPair (_mm_cvtps_pd (low), _mm_cvtps_pd (_mm_movehl_ps (low, low)), d0, d1);
+        stepPair (_mm_cvtps_pd (high), _mm_cvtps_pd (_mm_movehl_ps (high, high)), d2, d3);
+        const auto lowOut = _mm_movelh_ps (_mm_cvtpd_ps (d0), _mm_cvtpd_ps (d1));
+        const auto highOut = _mm_movelh_ps (_mm_cvtpd_ps (d2), _mm_cvtpd_ps (d3));
+        _mm_storeu_ps (first + i, _mm_shuffle_ps (lowOut, highOut, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (second + i, _mm_shuffle_ps (lowOut, highOut, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+
+    for (; i + 2 <= count; i += 2)
+    {
+        __m128d d1, d2;
+        stepPair (_mm_setr_pd (first[i], second[i]), _mm_setr_pd (first[i + 1], second[i + 1]), d1, d2);
+        first[i] = (float) _mm_cvtsd_f64 (d1);
+        second[i] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (d1, d1));
+        first[i + 1] = (float) _mm_cvtsd_f64 (d2);
+        second[i + 1] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (d2, d2));
+    }
+
+    trackFirst = _mm_cvtsd_f64 (track);
+    trackSecond = _mm_cvtsd_f64 (_mm_unpackhi_pd (track, track));
+#else
+    for (auto [lane, track] : { std::pair<float*, double*> { first, &trackFirst }, { second, &trackSecond } })
+    {
+        for (int i = 0; i + 2 <= count; i += 2)
+        {
+            const double u1 = lane[i], u2 = lane[i + 1];
+            const auto ku1 = k * u1;
+            const auto inputs = a * ku1 + k * u2;
+            const auto t1 = a * *track + ku1;
+            *track = a2 * *track + inputs;
+            lane[i] = (float) (u1 - t1);
+            lane[i + 1] = (float) (u2 - *track);
+        }
+    }
+#endif
+}
 } // namespace
 
 void MicPre::prepare (double chainRate) noexcept
@@ -81,8 +152,8 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
 {
     if constexpr (model == typeTube)
     {
-        // The divisions sit in loops of their own, away from the two
-        // trackers' recursions, so that they vectorise.
+        // Divisions by block constants are multiplications by their reciprocals.
+        const auto inverseDrive = 1.0f / s.tubeDrive, inverseGain = 1.0f / s.tubeGain;
         for (auto& lane : values)
         {
             for (int k = 0; k < count; ++k)
@@ -90,53 +161,32 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 const auto s1 = (s.tubeBias + lane[(size_t) k]) * s.tubeDrive;
                 lane[(size_t) k] = (s1 >= 0.0f ? 1.12f : 0.9f) * s1;
             }
-            fastTanhBlock (lane.data(), count);
+            floatTanhBlock (lane.data(), count);
             for (int k = 0; k < count; ++k)
-                lane[(size_t) k] = lane[(size_t) k] / s.tubeDrive;
+                lane[(size_t) k] *= inverseDrive;
         }
 
-        // Each tracker is a recursion bound by its latency: the two channels'
-        // run side by side in one loop so that their chains overlap.
-        // The constants sit in locals: the loops' stores could otherwise alias them.
-        const auto kT = s.kT, biasReturn = s.tubeBiasReturn, gain = s.tubeGain, outputDrive = s.tubeOutputDrive;
-        float track[2] { st[0].tubeTrack1, st[1].tubeTrack1 };
-        for (int k = 0; k < count; ++k)
-        {
-            for (size_t c = 0; c < 2; ++c)
-            {
-                const auto u = values[c][(size_t) k];
-                track[c] += kT * (u - track[c]);
-                values[c][(size_t) k] = (u - track[c] + biasReturn) * gain * 0.82f;
-            }
-        }
+        subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack1, st[1].tubeTrack1);
 
-        for (size_t c = 0; c < 2; ++c)
+        // (w / (0.25 |w| + 1)) / outputDrive with w = d outputDrive, in one division.
+        const auto softness = 0.25f * s.tubeOutputDrive;
+        for (auto& lane : values)
         {
-            st[c].tubeTrack1 = track[c];
-            fastTanhBlock (values[c].data(), count);
             for (int k = 0; k < count; ++k)
-                values[c][(size_t) k] = values[c][(size_t) k] / gain;
-            track[c] = st[c].tubeTrack2;
+                lane[(size_t) k] = (lane[(size_t) k] + s.tubeBiasReturn) * s.tubeGain * 0.82f;
+            floatTanhBlock (lane.data(), count);
+            for (int k = 0; k < count; ++k)
+                lane[(size_t) k] *= inverseGain;
         }
 
-        for (int k = 0; k < count; ++k)
-        {
-            for (size_t c = 0; c < 2; ++c)
-            {
-                auto& v = values[c][(size_t) k];
-                track[c] += kT * (v - track[c]);
-                v = (v - track[c]) * outputDrive;
-            }
-        }
+        subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack2, st[1].tubeTrack2);
 
-        for (size_t c = 0; c < 2; ++c)
+        for (auto& lane : values)
         {
-            st[c].tubeTrack2 = track[c];
-            auto& lane = values[c];
             for (int k = 0; k < count; ++k)
             {
-                const auto w = lane[(size_t) k];
-                lane[(size_t) k] = w / (0.25f * std::abs (w) + 1.0f) / outputDrive * s.tubeLevel;
+                const auto d = lane[(size_t) k];
+                lane[(size_t) k] = d / (softness * std::abs (d) + 1.0f) * s.tubeLevel;
             }
         }
     }
@@ -149,7 +199,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 const auto x = lane[(size_t) k];
                 lane[(size_t) k] = (std::abs (x) * x * s.solidH * s.solidEven * 0.25f + x) * s.solidDrive;
             }
-            fastTanhBlock (lane.data(), count);
+            floatTanhBlock (lane.data(), count);
 
             for (int k = 0; k < count; ++k)
             {
@@ -188,7 +238,8 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
     auto st = states;
 
     std::array<ShaperLane, 2> shaper;
-    std::array<std::array<float, chunkSize>, 2> top;
+    // The sample loop's inputs and output for a chunk, the two channels interleaved.
+    ChannelPairs top, shaped, wetOut;
 
     for (int start = 0; start < n; start += chunkSize)
     {
@@ -206,7 +257,7 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
                 const auto x = data[c][start + i];
                 splitLowPass[c] += splitPole * (x - splitLowPass[c]);
                 const auto low = splitLowPass[c];
-                top[c][(size_t) i] = x - low;
+                top[(size_t) (2 * i) + c] = x - low;
                 shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
                 shaper[c][(size_t) (2 * i + 1)] = low;
                 previousSplit[c] = low;
@@ -220,54 +271,169 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
 
         shapeChunk<model> (b.shaper, st, shaper, 2 * count);
 
+        for (int i = 0; i < count; ++i)
+            for (size_t c = 0; c < 2; ++c)
+                shaped[(size_t) (2 * i) + c] = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
+
+        colourChunk<model> (b, st, shaped, top, wetOut, count);
+
         for (size_t c = 0; c < (size_t) channels; ++c)
-        {
-            auto& s = st[c];
             for (int i = 0; i < count; ++i)
-            {
-                const auto x = data[c][start + i];
-                auto shaped = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
-
-                if constexpr (model == typeSolidState)
-                {
-                    s.solidTiltLow += b.tiltLowPole * (shaped - s.solidTiltLow);
-                    s.solidTiltHigh += b.tiltHighPole * (shaped - s.solidTiltHigh);
-                    if (b.voicing == voicingLow)
-                        shaped = shaped + 0.49f * s.solidTiltLow - 0.2f * (shaped - s.solidTiltHigh);
-                    else if (b.voicing == voicingHigh)
-                        shaped = shaped + 0.41f * (shaped - s.solidTiltHigh);
-                }
-
-                s.outputLowPass1 += b.outputPole * (shaped - s.outputLowPass1);
-                s.outputLowPass2 += b.outputPole * (s.outputLowPass1 - s.outputLowPass2);
-                auto j = s.outputLowPass2;
-
-                const auto y = j - s.dcPreviousInput + 0.9995f * s.dcPreviousOutput;
-                s.dcPreviousInput = j;
-                s.dcPreviousOutput = y;
-                j = y;
-
-                s.bodyLowPass += b.bodyPole * (j - s.bodyLowPass);
-                const auto body = j + b.body * s.bodyLowPass;
-
-                s.envelope += b.envelopePole * (std::abs (body) - s.envelope);
-                const auto squeeze = juce::jlimit (0.0f, 0.12f, s.envelope * b.depth);
-
-                const auto out = ((1.0f + b.top) * top[c][(size_t) i] + body) * b.level * (1.0f - squeeze);
-
-                s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
-                const auto r = (float) (s.noiseSeed >> 8) * 1.192093e-7f - 1.0f;
-                s.noise += 0.04f * (r - s.noise);
-                const auto noiseLevel = b.noiseScale * juce::jlimit (0.0f, 1.0f, 4.0f * std::abs (out));
-
-                data[c][start + i] = (out + noiseLevel * s.noise) * b.wet + x * b.dry;
-            }
-        }
+                data[c][start + i] = wetOut[(size_t) (2 * i) + c] * b.wet + data[c][start + i] * b.dry;
     }
 
     for (size_t c = 0; c < (size_t) channels; ++c)
         states[c] = st[c];
 }
+
+#if KD_FLOAT_TANH_SSE2
+namespace
+{
+// Both channels of one sample in the low two lanes of a register, the high two zero.
+__m128 loadChannelPair (const float* pair) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pair)));
+}
+
+void storeChannelPair (float* pair, __m128 v) noexcept
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (pair), _mm_castps_si128 (v));
+}
+} // namespace
+
+template <int model>
+void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
+                          ChannelPairs& wetOut, int count) noexcept
+{
+    // Every step below is the scalar one of the #else branch, on both channels
+    // at once: each lane computes exactly what the scalar code computes.
+    const auto set = [] (float v) { return _mm_set1_ps (v); };
+    const auto pairOf = [&st] (float ChannelState::*member) { return _mm_setr_ps (st[0].*member, st[1].*member, 0.0f, 0.0f); };
+    const auto storePair = [&st] (float ChannelState::*member, __m128 v)
+    {
+        st[0].*member = _mm_cvtss_f32 (v);
+        st[1].*member = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+    };
+    const auto onePoleStep = [] (__m128 state, __m128 pole, __m128 input)
+    { return _mm_add_ps (state, _mm_mul_ps (pole, _mm_sub_ps (input, state))); };
+    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+    auto tiltLow = pairOf (&ChannelState::solidTiltLow), tiltHigh = pairOf (&ChannelState::solidTiltHigh);
+    auto lowPass1 = pairOf (&ChannelState::outputLowPass1), lowPass2 = pairOf (&ChannelState::outputLowPass2);
+    auto dcInput = pairOf (&ChannelState::dcPreviousInput), dcOutput = pairOf (&ChannelState::dcPreviousOutput);
+    auto bodyLowPass = pairOf (&ChannelState::bodyLowPass), envelope = pairOf (&ChannelState::envelope);
+    auto noise = pairOf (&ChannelState::noise);
+    // The noise seeds in the 32-bit lanes 0 and 2, where the unsigned multiply reads them.
+    auto seeds = _mm_setr_epi32 ((int) st[0].noiseSeed, 0, (int) st[1].noiseSeed, 0);
+
+    const auto tiltLowPole = set (b.tiltLowPole), tiltHighPole = set (b.tiltHighPole);
+    const auto outputPole = set (b.outputPole), bodyPole = set (b.bodyPole), envelopePole = set (b.envelopePole);
+    const auto body = set (b.body), depth = set (b.depth), topGain = set (1.0f + b.top), level = set (b.level);
+    const auto noiseScale = set (b.noiseScale);
+    const auto one = set (1.0f), zero = _mm_setzero_ps();
+    const auto seedMultiplier = _mm_set1_epi32 ((int) 1664525u), seedIncrement = _mm_set1_epi32 ((int) 1013904223u);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto shaped = loadChannelPair (shapedIn.data() + 2 * i);
+
+        if constexpr (model == typeSolidState)
+        {
+            tiltLow = onePoleStep (tiltLow, tiltLowPole, shaped);
+            tiltHigh = onePoleStep (tiltHigh, tiltHighPole, shaped);
+            if (b.voicing == voicingLow)
+                shaped = _mm_sub_ps (_mm_add_ps (shaped, _mm_mul_ps (set (0.49f), tiltLow)),
+                                     _mm_mul_ps (set (0.2f), _mm_sub_ps (shaped, tiltHigh)));
+            else if (b.voicing == voicingHigh)
+                shaped = _mm_add_ps (shaped, _mm_mul_ps (set (0.41f), _mm_sub_ps (shaped, tiltHigh)));
+        }
+
+        lowPass1 = onePoleStep (lowPass1, outputPole, shaped);
+        lowPass2 = onePoleStep (lowPass2, outputPole, lowPass1);
+
+        const auto j = _mm_add_ps (_mm_sub_ps (lowPass2, dcInput), _mm_mul_ps (set (0.9995f), dcOutput));
+        dcInput = lowPass2;
+        dcOutput = j;
+
+        bodyLowPass = onePoleStep (bodyLowPass, bodyPole, j);
+        const auto withBody = _mm_add_ps (j, _mm_mul_ps (body, bodyLowPass));
+
+        envelope = onePoleStep (envelope, envelopePole, _mm_and_ps (withBody, absMask));
+        const auto squeeze = _mm_min_ps (_mm_max_ps (_mm_mul_ps (envelope, depth), zero), set (0.12f));
+
+        const auto topPart = _mm_mul_ps (topGain, loadChannelPair (topIn.data() + 2 * i));
+        const auto out = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (topPart, withBody), level), _mm_sub_ps (one, squeeze));
+
+        seeds = _mm_add_epi32 (_mm_mul_epu32 (seeds, seedMultiplier), seedIncrement);
+        const auto seedBits = _mm_shuffle_epi32 (_mm_srli_epi32 (seeds, 8), _MM_SHUFFLE (3, 3, 2, 0));
+        const auto r = _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (seedBits), set (1.192093e-7f)), one);
+        noise = onePoleStep (noise, set (0.04f), r);
+        const auto noiseLevel = _mm_mul_ps (noiseScale, _mm_min_ps (_mm_max_ps (_mm_mul_ps (set (4.0f), _mm_and_ps (out, absMask)), zero), one));
+
+        storeChannelPair (wetOut.data() + 2 * i, _mm_add_ps (out, _mm_mul_ps (noiseLevel, noise)));
+    }
+
+    storePair (&ChannelState::solidTiltLow, tiltLow);
+    storePair (&ChannelState::solidTiltHigh, tiltHigh);
+    storePair (&ChannelState::outputLowPass1, lowPass1);
+    storePair (&ChannelState::outputLowPass2, lowPass2);
+    storePair (&ChannelState::dcPreviousInput, dcInput);
+    storePair (&ChannelState::dcPreviousOutput, dcOutput);
+    storePair (&ChannelState::bodyLowPass, bodyLowPass);
+    storePair (&ChannelState::envelope, envelope);
+    storePair (&ChannelState::noise, noise);
+    st[0].noiseSeed = (std::uint32_t) _mm_cvtsi128_si32 (seeds);
+    st[1].noiseSeed = (std::uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (seeds, _MM_SHUFFLE (2, 2, 2, 2)));
+}
+#else
+template <int model>
+void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
+                          ChannelPairs& wetOut, int count) noexcept
+{
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& s = st[c];
+        for (int i = 0; i < count; ++i)
+        {
+            auto shaped = shapedIn[(size_t) (2 * i) + c];
+
+            if constexpr (model == typeSolidState)
+            {
+                s.solidTiltLow += b.tiltLowPole * (shaped - s.solidTiltLow);
+                s.solidTiltHigh += b.tiltHighPole * (shaped - s.solidTiltHigh);
+                if (b.voicing == voicingLow)
+                    shaped = shaped + 0.49f * s.solidTiltLow - 0.2f * (shaped - s.solidTiltHigh);
+                else if (b.voicing == voicingHigh)
+                    shaped = shaped + 0.41f * (shaped - s.solidTiltHigh);
+            }
+
+            s.outputLowPass1 += b.outputPole * (shaped - s.outputLowPass1);
+            s.outputLowPass2 += b.outputPole * (s.outputLowPass1 - s.outputLowPass2);
+            auto j = s.outputLowPass2;
+
+            const auto y = j - s.dcPreviousInput + 0.9995f * s.dcPreviousOutput;
+            s.dcPreviousInput = j;
+            s.dcPreviousOutput = y;
+            j = y;
+
+            s.bodyLowPass += b.bodyPole * (j - s.bodyLowPass);
+            const auto body = j + b.body * s.bodyLowPass;
+
+            s.envelope += b.envelopePole * (std::abs (body) - s.envelope);
+            const auto squeeze = juce::jlimit (0.0f, 0.12f, s.envelope * b.depth);
+
+            const auto out = ((1.0f + b.top) * topIn[(size_t) (2 * i) + c] + body) * b.level * (1.0f - squeeze);
+
+            s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
+            const auto r = (float) (s.noiseSeed >> 8) * 1.192093e-7f - 1.0f;
+            s.noise += 0.04f * (r - s.noise);
+            const auto noiseLevel = b.noiseScale * juce::jlimit (0.0f, 1.0f, 4.0f * std::abs (out));
+
+            wetOut[(size_t) (2 * i) + c] = out + noiseLevel * s.noise;
+        }
+    }
+}
+#endif
 
 void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
 {

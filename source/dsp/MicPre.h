@@ -59,7 +59,10 @@ private:
         float dcPreviousInput = 0.0f, dcPreviousOutput = 0.0f;
         float outputLowPass1 = 0.0f, outputLowPass2 = 0.0f;
         float solidTiltLow = 0.0f, solidTiltHigh = 0.0f;
-        float tubeTrack1 = 0.0f, tubeTrack2 = 0.0f;
+        // Kept in double: the trackers run in double, two steps at a time (see
+        // subtractTrackers), and a float state would round differently with
+        // every chunk boundary.
+        double tubeTrack1 = 0.0, tubeTrack2 = 0.0;
         float transformerBias = 0.0f, transformerLowPass = 0.0f;
         float previousSplit = 0.0f;
         float bodyLowPass = 0.0f;
@@ -109,6 +112,16 @@ private:
               tiltHighPole = 0.0f;
         float body = 0.0f, top = 0.0f, depth = 0.0f, level = 1.0f, noiseScale = 0.0f, wet = 1.0f, dry = 0.0f;
     };
+
+    // Both channels of a chunk interleaved, sample by sample.
+    using ChannelPairs = std::array<float, 2 * chunkSize>;
+
+    // The per-sample filters, compressor and noise after the shaper, both
+    // channels side by side: the wet output of a chunk from its shaped lower
+    // band and its untouched top.
+    template <int model>
+    static void colourChunk (const BlockSettings& b, States& states, const ChannelPairs& shaped, const ChannelPairs& top,
+                             ChannelPairs& wetOut, int count) noexcept;
 
     template <int model>
     void processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept;

@@ -57,10 +57,9 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
 
     lookaheadSamples = latencySamples = (int) (lookaheadSeconds * sampleRate);
     delayBuffer.setSize (std::max (numChannels, 1), lookaheadSamples + 1);
+    blockChannels.assign ((size_t) delayBuffer.getNumChannels(), nullptr);
 
-    const int filterChannels = std::max (numChannels, 1);
-    sidechainHighPass.setup (sampleRate, 80.0f, 1.0f / std::sqrt (2.0f), filterChannels);
-    presenceBandPass.setup (sampleRate, 3500.0f, 0.5f, filterChannels);
+    sidechain.setup (sampleRate, numChannels);
 
     rmsCoef = poleFor (sampleRate, 0.03);
     peakAttackCoef = poleFor (sampleRate, 0.0002);
@@ -95,8 +94,7 @@ void CleanGate::reset() noexcept
 {
     delayBuffer.clear();
     writeIndex = 0;
-    sidechainHighPass.reset();
-    presenceBandPass.reset();
+    sidechain.reset();
 
     rmsEnvelope = peakEnvelope = presenceEnvelope = 0.0f;
     noiseFloorDb = -80.0f;
@@ -134,148 +132,222 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
     const double msToSamples = sampleRate * 0.001;
     const float channelScale = 1.0f / (float) channels;
 
-    float levelDbs[detectorChunk];
+    // The block's and the delay ring's channels, fetched once for the block.
+    for (int c = 0; c < channels; ++c)
+        blockChannels[(size_t) c] = block.getChannelPointer ((size_t) c);
+    float* const* ringData = delayBuffer.getArrayOfWritePointers();
+
+    // Per sample of a chunk: the side-chain sums, then the level (and its dB),
+    // then the gate's gain.
+    float sumSquares[detectorChunk], peaks[detectorChunk], presenceSums[detectorChunk];
+    float levelDbs[detectorChunk], gains[detectorChunk];
 
     for (int start = 0; start < numSamples; start += detectorChunk)
     {
-        const int end = std::min (numSamples, start + detectorChunk);
+        const int count = std::min (numSamples - start, detectorChunk);
 
-        for (int i = start; i < end; ++i)
+        sidechain.process (blockChannels.data(), channels, start, count, sumSquares, peaks, presenceSums);
+
+        // The detector's followers, on locals the array stores cannot alias.
+        auto rms = rmsEnvelope, peakLevel = peakEnvelope, presenceLevel = presenceEnvelope;
+        for (int i = 0; i < count; ++i)
         {
-            float sumSquares = 0.0f, peak = 0.0f, presenceSum = 0.0f;
+            rms = (1.0f - rmsCoef) * std::sqrt (sumSquares[i] * channelScale) + rmsCoef * rms;
 
-            for (int c = 0; c < channels; ++c)
-            {
-                const float x = block.getSample (c, i);
-                const float h = sidechainHighPass.highPass (c, x);
-                const float b = presenceBandPass.bandPass (c, x);
-                sumSquares += h * h;
-                peak = std::max (peak, std::abs (h));
-                presenceSum += std::abs (b);
-            }
-
-            rmsEnvelope = (1.0f - rmsCoef) * std::sqrt (sumSquares * channelScale) + rmsCoef * rmsEnvelope;
-
-            if (peak > peakEnvelope)
-                peakEnvelope = (1.0f - peakAttackCoef) * peak + peakAttackCoef * peakEnvelope;
+            if (peaks[i] > peakLevel)
+                peakLevel = (1.0f - peakAttackCoef) * peaks[i] + peakAttackCoef * peakLevel;
             else
-                peakEnvelope *= peakReleaseCoef;
+                peakLevel *= peakReleaseCoef;
 
-            presenceEnvelope = (1.0f - presenceCoef) * (presenceSum * channelScale) + presenceCoef * presenceEnvelope;
+            presenceLevel = (1.0f - presenceCoef) * (presenceSums[i] * channelScale) + presenceCoef * presenceLevel;
 
-            const float presence = juce::jlimit (0.0f, 1.0f, presenceEnvelope / (rmsEnvelope + 1.0e-9f));
-            const float level = (0.6f * rmsEnvelope + 0.4f * peakEnvelope) * (1.0f + presence) + 1.0e-10f;
-            levelDbs[i - start] = level;
+            const float presence = juce::jlimit (0.0f, 1.0f, presenceLevel / (rms + 1.0e-9f));
+            levelDbs[i] = (0.6f * rms + 0.4f * peakLevel) * (1.0f + presence) + 1.0e-10f;
         }
+        rmsEnvelope = rms;
+        peakEnvelope = peakLevel;
+        presenceEnvelope = presenceLevel;
 
-        levelsToDecibels (levelDbs, end - start);
+        levelsToDecibels (levelDbs, count);
 
-        for (int i = start; i < end; ++i)
-        {
-            const float threshold = thresholdDb.getNextValue();
-            const float range = rangeDb.getNextValue();
-            const float attack = attackMs.getNextValue();
-            const float release = releaseMs.getNextValue();
-            const float hold = holdMs.getNextValue();
+        computeGains (levelDbs, gains, count, msToSamples);
 
-            if (attack != lastAttackMs)
-            {
-                lastAttackMs = attack;
-                attackCoef = (float) std::exp (-1.0 / (attack * msToSamples));
-            }
-
-            if (release != lastReleaseMs)
-            {
-                lastReleaseMs = release;
-                releaseCoef = (float) std::exp (-1.0 / (release * msToSamples));
-            }
-
-            if (range != lastRangeDb)
-            {
-                lastRangeDb = range;
-                rangeGain = range > -100.0f ? std::pow (10.0f, range / 20.0f) : 0.0f;
-            }
-
-            const int holdSamples = (int) (hold * msToSamples);
-
-            const float levelDb = levelDbs[i - start];
-
-            float theta = threshold;
-
-            if (autoTiming)
-            {
-                const float k = (levelDb < noiseFloorDb + 10.0f || gain < 0.45f) ? floorFastCoef : floorSlowCoef;
-                noiseFloorDb = (1.0f - k) * juce::jlimit (-90.0f, -24.0f, levelDb) + k * noiseFloorDb;
-                theta = noiseFloorDb + 5.0f + (threshold + 70.0f) * 4.0f / 45.0f;
-                theta = juce::jlimit (-70.0f, -28.0f, std::max (std::min (theta, threshold + 4.0f), threshold));
-            }
-
-            currentThresholdDb = theta;
-
-            float w;
-
-            if (levelDb >= theta + 2.0f)
-            {
-                holdCounter = holdSamples;
-                w = 1.0f;
-            }
-            else if (holdCounter > 0)
-            {
-                --holdCounter;
-                w = 1.0f;
-            }
-            else if (levelDb > theta - 6.0f)
-            {
-                const float x = (levelDb - (theta - 6.0f)) / 12.0f;
-                w = rangeGain + (1.0f - rangeGain) * x * x * (3.0f - 2.0f * x);
-            }
-            else
-            {
-                w = rangeGain;
-            }
-
-            float r = releaseCoef;
-
-            if (autoTiming && gainTarget > w)
-            {
-                // Closing: a slower release while nearly open, a faster one near the floor.
-                const float stretch = 1.35f - 0.65f * juce::jlimit (0.0f, 1.0f, 1.0f - w);
-                if (stretch != lastStretch || release != lastStretchedRelease)
-                {
-                    // w sits still at the range gain while closed: reuse the pole then.
-                    lastStretch = stretch;
-                    lastStretchedRelease = release;
-                    stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
-                }
-                r = stretchedReleaseCoef;
-            }
-
-            if (w > gainTarget)
-                gainTarget += (1.0f - attackCoef) * (w - gainTarget);
-            else
-                gainTarget += (1.0f - r) * (w - gainTarget);
-
-            gain = gainTarget * (1.0f - gainSmoothCoef) + gainSmoothCoef * gain;
-
-            int readIndex = writeIndex - latencySamples;
-            if (readIndex < 0)
-                readIndex += ringLength;
-
-            for (int c = 0; c < channels; ++c)
-            {
-                float* ringData = delayBuffer.getWritePointer (c);
-                ringData[writeIndex] = block.getSample (c, i);
-                const float d = ringData[readIndex];
-                const float out = d * gain;
-                block.setSample (c, i, out);
-
-                if (auto* removedOut = getCleanDeltaChannel (delta, c))
-                    removedOut[i] += d - out;
-            }
-
-            writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
-        }
+        applyGains (blockChannels.data(), ringData, channels, start, count, gains, ringLength);
     }
 
     reductionDb = std::max (20.0f * std::log10 (gain + 1.0e-10f), -100.0f);
+}
+
+CleanGate::SampleParameters CleanGate::nextParameters (double msToSamples) noexcept
+{
+    const float threshold = thresholdDb.getNextValue();
+    const float range = rangeDb.getNextValue();
+    const float attack = attackMs.getNextValue();
+    const float release = releaseMs.getNextValue();
+    const float hold = holdMs.getNextValue();
+
+    if (attack != lastAttackMs)
+    {
+        lastAttackMs = attack;
+        attackCoef = (float) std::exp (-1.0 / (attack * msToSamples));
+    }
+
+    if (release != lastReleaseMs)
+    {
+        lastReleaseMs = release;
+        releaseCoef = (float) std::exp (-1.0 / (release * msToSamples));
+    }
+
+    if (range != lastRangeDb)
+    {
+        lastRangeDb = range;
+        rangeGain = range > -100.0f ? std::pow (10.0f, range / 20.0f) : 0.0f;
+    }
+
+    return { threshold, (threshold + 70.0f) * 4.0f / 45.0f, release, attackCoef, releaseCoef, rangeGain,
+             (int) (hold * msToSamples) };
+}
+
+void CleanGate::computeGains (const float* levelDbs, float* gains, int count, double msToSamples) noexcept
+{
+    // With every smoother settled, each sample would take the same values:
+    // they are worked out once for the chunk.
+    const bool settled = ! (thresholdDb.isSmoothing() || rangeDb.isSmoothing() || attackMs.isSmoothing()
+                            || releaseMs.isSmoothing() || holdMs.isSmoothing());
+
+    if (settled)
+    {
+        const auto fixed = nextParameters (msToSamples);
+        computeGainsWith (levelDbs, gains, count, msToSamples, [&fixed] { return fixed; });
+    }
+    else
+    {
+        computeGainsWith (levelDbs, gains, count, msToSamples, [this, msToSamples] { return nextParameters (msToSamples); });
+    }
+}
+
+template <typename NextParameters>
+void CleanGate::computeGainsWith (const float* levelDbs, float* gains, int count, double msToSamples,
+                                  NextParameters&& next) noexcept
+{
+    // The followers, the hold and the floor on locals, which the stores to the
+    // smoothers and the gains cannot alias.
+    auto target = gainTarget, current = gain, floorDb = noiseFloorDb;
+    auto holdLeft = holdCounter;
+    auto theta = currentThresholdDb;
+    const bool automatic = autoTiming;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto p = next();
+        const float threshold = p.threshold;
+        const float release = p.release;
+        const float floorGain = p.rangeGain;
+        const int holdSamples = p.holdSamples;
+
+        const float levelDb = levelDbs[i];
+
+        theta = threshold;
+
+        if (automatic)
+        {
+            const float k = (levelDb < floorDb + 10.0f || current < 0.45f) ? floorFastCoef : floorSlowCoef;
+            floorDb = (1.0f - k) * juce::jlimit (-90.0f, -24.0f, levelDb) + k * floorDb;
+            theta = floorDb + 5.0f + p.thresholdRise;
+            theta = juce::jlimit (-70.0f, -28.0f, std::max (std::min (theta, threshold + 4.0f), threshold));
+        }
+
+        float w;
+
+        if (levelDb >= theta + 2.0f)
+        {
+            holdLeft = holdSamples;
+            w = 1.0f;
+        }
+        else if (holdLeft > 0)
+        {
+            --holdLeft;
+            w = 1.0f;
+        }
+        else if (levelDb > theta - 6.0f)
+        {
+            const float x = (levelDb - (theta - 6.0f)) / 12.0f;
+            w = floorGain + (1.0f - floorGain) * x * x * (3.0f - 2.0f * x);
+        }
+        else
+        {
+            w = floorGain;
+        }
+
+        float r = p.releaseCoef;
+
+        if (automatic && target > w)
+        {
+            // Closing: a slower release while nearly open, a faster one near the floor.
+            const float stretch = 1.35f - 0.65f * juce::jlimit (0.0f, 1.0f, 1.0f - w);
+            if (stretch != lastStretch || release != lastStretchedRelease)
+            {
+                // w sits still at the range gain while closed: reuse the pole then.
+                lastStretch = stretch;
+                lastStretchedRelease = release;
+                stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+            }
+            r = stretchedReleaseCoef;
+        }
+
+        if (w > target)
+            target += (1.0f - p.attackCoef) * (w - target);
+        else
+            target += (1.0f - r) * (w - target);
+
+        current = target * (1.0f - gainSmoothCoef) + gainSmoothCoef * current;
+        gains[i] = current;
+    }
+
+    gainTarget = target;
+    gain = current;
+    noiseFloorDb = floorDb;
+    holdCounter = holdLeft;
+    currentThresholdDb = theta;
+}
+
+void CleanGate::applyGains (float* const* blockData, float* const* ringData, int channels, int start, int count,
+                            const float* gains, int ringLength) noexcept
+{
+    const int firstWrite = writeIndex;
+    int firstRead = firstWrite - latencySamples;
+    if (firstRead < 0)
+        firstRead += ringLength;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        float* data = blockData[c] + start;
+        float* ring = ringData[c];
+        float* removed = getCleanDeltaChannel (delta, c);
+        int writeAt = firstWrite, readAt = firstRead;
+
+        // In runs up to the next wrap of either ring index, which loop freely.
+        for (int i = 0; i < count;)
+        {
+            const int run = std::min ({ count - i, ringLength - writeAt, ringLength - readAt });
+
+            for (int k = 0; k < run; ++k)
+            {
+                ring[writeAt + k] = data[i + k];
+                const float d = ring[readAt + k];
+                const float out = d * gains[i + k];
+                data[i + k] = out;
+
+                if (removed != nullptr)
+                    removed[start + i + k] += d - out;
+            }
+
+            i += run;
+            writeAt = writeAt + run < ringLength ? writeAt + run : 0;
+            readAt = readAt + run < ringLength ? readAt + run : 0;
+        }
+
+        if (c == channels - 1)
+            writeIndex = writeAt;
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/clean/CleanGateSidechain.h"
 #include "dsp/clean/CleanStageDelta.h"
-#include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,14 +45,36 @@ public:
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // What one sample of the gate takes from the smoothed settings.
+    struct SampleParameters
+    {
+        float threshold, thresholdRise, release, attackCoef, releaseCoef, rangeGain;
+        int holdSamples;
+    };
+
+    // Advances the smoothers by a sample; rebuilds the coefficients they moved.
+    SampleParameters nextParameters (double msToSamples) noexcept;
+
+    // The gate's gain for each detector level of a chunk: advances the
+    // smoothers, the hold, the auto threshold and the gain followers.
+    void computeGains (const float* levelDbs, float* gains, int count, double msToSamples) noexcept;
+
+    template <typename NextParameters>
+    void computeGainsWith (const float* levelDbs, float* gains, int count, double msToSamples, NextParameters&& next) noexcept;
+
+    // The look-ahead delay and the gains on samples [start, start + count) of
+    // each channel, adding what is removed to the delta.
+    void applyGains (float* const* blockData, float* const* ringData, int channels, int start, int count,
+                     const float* gains, int ringLength) noexcept;
+
     double sampleRate = 44100.0;
     int numChannels = 2;
     juce::AudioBuffer<float> delayBuffer;
+    std::vector<float*> blockChannels; // the current block's channels, one slot per delay channel
     int lookaheadSamples = 0;
     int latencySamples = 0;
     int writeIndex = 0;
-    CleanSvf sidechainHighPass;
-    CleanSvf presenceBandPass;
+    CleanGateSidechain sidechain;
     float rmsEnvelope = 0.0f;
     float peakEnvelope = 0.0f;
     float presenceEnvelope = 0.0f;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define KD_FLOAT_TANH_SSE2 1
+#endif
+
+// tanh in float arithmetic, for shapers that take many tanh of independent
+// values: x P(x^2) / Q(x^2), the degree 5 over 5 minimax rational of
+// FastTanh.h (relative error 5e-11 in exact arithmetic) with its coefficients
+// and every step in float. All coefficients are positive, so nothing cancels
+// and the float rounding stays within about 3e-7 of tanh x (a few units in
+// the last place) for every argument; beyond +-9.1 the argument is held there,
+// where tanh rounds to +-1 in float. The scalar form takes the same steps in
+// the same order as the four-lane one, so a value's tanh does not depend on
+// where it sits in a block.
+namespace floattanhdetail
+{
+static constexpr float limit = 9.1f;
+
+// P and Q in Estrin's order: three pairs joined by z^2 and z^4.
+static constexpr float p0 = 0.9999999999599395f, p1 = 0.1409655703729292f, p2 = 0.004422411498763234f,
+                       p3 = 4.2182361944451106e-05f, p4 = 1.1064934952323669e-07f, p5 = 3.641396772028242e-11f;
+static constexpr float q0 = 1.0f, q1 = 0.47429890326685115f, q2 = 0.029188713385354715f,
+                       q3 = 0.0005001530520368662f, q4 = 2.595349663433012e-06f, q5 = 2.931603425962186e-09f;
+} // namespace floattanhdetail
+
+inline float floatTanh (float x) noexcept
+{
+    using namespace floattanhdetail;
+    const auto held = std::max (std::min (x, limit), -limit);
+    const auto z = std::min (x * x, limit * limit);
+    const auto z2 = z * z;
+    const auto z4 = z2 * z2;
+    const auto p = ((p0 + z * p1) + z2 * (p2 + z * p3)) + z4 * (p4 + z * p5);
+    const auto q = ((q0 + z * q1) + z2 * (q2 + z * q3)) + z4 * (q4 + z * q5);
+    return held * p / q;
+}
+
+#if KD_FLOAT_TANH_SSE2
+inline __m128 floatTanh (__m128 x) noexcept
+{
+    using namespace floattanhdetail;
+    const auto set = [] (float v) { return _mm_set1_ps (v); };
+    const auto held = _mm_max_ps (_mm_min_ps (x, set (limit)), set (-limit));
+    const auto z = _mm_min_ps (_mm_mul_ps (x, x), set (limit * limit));
+    const auto z2 = _mm_mul_ps (z, z);
+    const auto z4 = _mm_mul_ps (z2, z2);
+    const auto pair = [&] (float c0, float c1) { return _mm_add_ps (set (c0), _mm_mul_ps (z, set (c1))); };
+    const auto estrin = [&] (__m128 a, __m128 b, __m128 c)
+    { return _mm_add_ps (_mm_add_ps (a, _mm_mul_ps (z2, b)), _mm_mul_ps (z4, c)); };
+
+    const auto p = estrin (pair (p0, p1), pair (p2, p3), pair (p4, p5));
+    const auto q = estrin (pair (q0, q1), pair (q2, q3), pair (q4, q5));
+    return _mm_div_ps (_mm_mul_ps (held, p), q);
+}
+#endif
+
+// floatTanh of each value of an array, in place, four at a time where SSE2 is there.
+inline void floatTanhBlock (float* values, int count) noexcept
+{
+    int i = 0;
+#if KD_FLOAT_TANH_SSE2
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (values + i, floatTanh (_mm_loadu_ps (values + i)));
+#endif
+    for (; i < count; ++i)
+        values[i] = floatTanh (values[i]);
+}

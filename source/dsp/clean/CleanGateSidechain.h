@@ -1,0 +1,153 @@
+#pragma once
+
+#include "dsp/clean/CleanSvf.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define KD_GATE_SIDECHAIN_SSE2 1
+ #include <emmintrin.h>
+#endif
+
+// The gate's side-chain filters: an 80 Hz high-pass and a 3.5 kHz band-pass
+// of every channel, with CleanSvf's coefficients and arithmetic. They run on
+// pairs of channels as four lanes (high-pass of both, band-pass of both), so
+// one set of vector operations ticks four filters; a missing second channel
+// runs on silence and adds nothing. Per sample they give what the detector
+// takes from all channels: the sum of the high-passed squares, the largest
+// high-passed magnitude and the sum of the band-passed magnitudes, each summed
+// over the channels in their order, as a per-channel loop would.
+class CleanGateSidechain
+{
+public:
+    void setup (double sampleRate, int numChannels)
+    {
+        const auto highPass = coefficientsOf (sampleRate, 80.0f, 1.0f / std::sqrt (2.0f));
+        const auto bandPass = coefficientsOf (sampleRate, 3500.0f, 0.5f);
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const auto coefficients = l < 2 ? highPass : bandPass;
+            g[l] = coefficients.g;
+            h[l] = coefficients.h;
+            hr[l] = coefficients.h * coefficients.gPlusR2;
+            twoG[l] = 2.0f * coefficients.g;
+            twoG2[l] = 2.0f * coefficients.g * coefficients.g;
+        }
+        s1.assign ((size_t) (std::max (numChannels, 1) + 1) / 2, Lanes {});
+        s2.assign (s1.size(), Lanes {});
+    }
+
+    void reset() noexcept
+    {
+        std::fill (s1.begin(), s1.end(), Lanes {});
+        std::fill (s2.begin(), s2.end(), Lanes {});
+    }
+
+    // Filters samples [start, start + count) of the channels (at most twice
+    // the pairs set up) and writes the three per-sample sums from index 0.
+    void process (const float* const* channels, int numChannels, int start, int count, float* sumSquares, float* peak,
+                  float* presenceSum) noexcept
+    {
+        for (int pair = 0; 2 * pair < numChannels; ++pair)
+        {
+            const float* first = channels[2 * pair] + start;
+            const float* second = 2 * pair + 1 < numChannels ? channels[2 * pair + 1] + start : nullptr;
+            Sums sums { sumSquares, peak, presenceSum, pair == 0 };
+            filterPair (first, second, count, s1[(size_t) pair], s2[(size_t) pair], sums);
+        }
+    }
+
+private:
+    using Lanes = std::array<float, 4>;
+
+    struct Sums
+    {
+        float *squares, *peak, *presence;
+        bool firstPair;
+
+        // Adds sample i's filter outputs (high-pass in lanes 0 and 1,
+        // band-pass in lanes 2 and 3) to the sums, one channel after the other.
+        void add (int i, const float* out) const noexcept
+        {
+            if (firstPair)
+            {
+                squares[i] = out[0] * out[0] + out[1] * out[1];
+                peak[i] = std::max (std::abs (out[0]), std::abs (out[1]));
+                presence[i] = std::abs (out[2]) + std::abs (out[3]);
+            }
+            else
+            {
+                squares[i] = (squares[i] + out[0] * out[0]) + out[1] * out[1];
+                peak[i] = std::max (std::max (peak[i], std::abs (out[0])), std::abs (out[1]));
+                presence[i] = (presence[i] + std::abs (out[2])) + std::abs (out[3]);
+            }
+        }
+    };
+
+    static CleanSvf::Coefficients coefficientsOf (double sampleRate, float cutoffHz, float resonance)
+    {
+        CleanSvf filter;
+        filter.setup (sampleRate, cutoffHz, resonance, 1);
+        return filter.getCoefficients();
+    }
+
+    // CleanSvf's tick on each lane, the states held in registers over the run.
+    // Its steps are regrouped so that each state waits on fewer of them:
+    //     yHP = h x - (h (g + 1/Q) s1 + h s2),   yBP = g yHP + s1,
+    //     s1' = s1 + 2g yHP,   s2' = s2 + 2g s1 + 2g^2 yHP,
+    // which is CleanSvf's recursion (s1' = g yHP + yBP, s2' = g yBP + yLP)
+    // with the sums taken in another order: a float rounding apart.
+    void filterPair (const float* first, const float* second, int count, Lanes& state1, Lanes& state2,
+                     const Sums& sums) const noexcept
+    {
+#if KD_GATE_SIDECHAIN_SSE2
+        const auto load = [] (const Lanes& lanes) { return _mm_loadu_ps (lanes.data()); };
+        const auto gv = load (g), hv = load (h), hrv = load (hr), twoGv = load (twoG), twoG2v = load (twoG2);
+        auto ls1 = load (state1), ls2 = load (state2);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto x1 = first[i], x2 = second != nullptr ? second[i] : 0.0f;
+            const auto hx = _mm_mul_ps (hv, _mm_setr_ps (x1, x2, x1, x2));
+            const auto yHP = _mm_sub_ps (hx, _mm_add_ps (_mm_mul_ps (hrv, ls1), _mm_mul_ps (hv, ls2)));
+            const auto yBP = _mm_add_ps (_mm_mul_ps (gv, yHP), ls1);
+            ls2 = _mm_add_ps (_mm_add_ps (ls2, _mm_mul_ps (twoGv, ls1)), _mm_mul_ps (twoG2v, yHP));
+            ls1 = _mm_add_ps (ls1, _mm_mul_ps (twoGv, yHP));
+
+            alignas (16) float out[4];
+            _mm_store_ps (out, _mm_shuffle_ps (yHP, yBP, _MM_SHUFFLE (3, 2, 1, 0)));
+            sums.add (i, out);
+        }
+
+        _mm_storeu_ps (state1.data(), ls1);
+        _mm_storeu_ps (state2.data(), ls2);
+#else
+        auto ls1 = state1, ls2 = state2;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float x[4] { first[i], second != nullptr ? second[i] : 0.0f, first[i], second != nullptr ? second[i] : 0.0f };
+            float out[4];
+            for (size_t l = 0; l < 4; ++l)
+            {
+                const float yHP = h[l] * x[l] - (hr[l] * ls1[l] + h[l] * ls2[l]);
+                const float yBP = g[l] * yHP + ls1[l];
+                ls2[l] = (ls2[l] + twoG[l] * ls1[l]) + twoG2[l] * yHP;
+                ls1[l] = ls1[l] + twoG[l] * yHP;
+                out[l] = l < 2 ? yHP : yBP;
+            }
+            sums.add ((int) i, out);
+        }
+
+        state1 = ls1;
+        state2 = ls2;
+#endif
+    }
+
+    Lanes g {}, h {}, hr {}, twoG {}, twoG2 {};
+    // The filter states of each pair of channels.
+    std::vector<Lanes> s1, s2;
+};
