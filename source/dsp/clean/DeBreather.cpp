@@ -39,6 +39,46 @@ float ramp (float value, float low, float high)
 {
     return juce::jlimit (0.0f, 1.0f, (value - low) / (high - low));
 }
+
+// How much the band envelopes above the lowest (G, K, H, I, J) look like a
+// breath: flat, not dominated by lows, highs or one band, and quiet against the
+// speech level (relativeLevel, negative when there is no speech level to go by).
+// The factors lie in [0, 1] and the score is their product with the flatness,
+// which is finite and positive, so the first factor at its zero end makes the
+// score zero: they are worked out in the order they most often end it in
+// speech, and the rest, the costly flatness last, are skipped then.
+float breathShapeScore (const std::array<float, 5>& bands, float relativeLevel, float s)
+{
+    const auto [G, K, H, I, J] = bands;
+    const float sum5 = G + K + H + I + J;
+
+    const float levelFit = relativeLevel >= 0.0f ? 1.0f - ramp (relativeLevel, 0.05f + 0.1f * s, 0.35f + 0.3f * s) : 1.0f;
+    if (levelFit == 0.0f)
+        return 0.0f;
+
+    const float lowDominance = ramp (G / ((K + H + I) / 3.0f + 1.0e-10f), 1.2f + 0.4f * s, 2.2f + s);
+    if (lowDominance == 1.0f)
+        return 0.0f;
+
+    const float highShare = ramp ((I + J) / (sum5 + 1.0e-10f), 0.15f + 0.13f * s, 0.3f + 0.18f * s);
+    if (highShare == 1.0f)
+        return 0.0f;
+
+    const float tilt = ramp ((I + J) / (G + K + 1.0e-10f), 0.8f + 1.2f * s, 2.0f + 2.5f * s);
+    if (tilt == 1.0f)
+        return 0.0f;
+
+    const float lowMidShare = ramp ((G + K) / (sum5 + 1.0e-10f), 0.22f - 0.14f * s, 0.42f - 0.2f * s);
+    if (lowMidShare == 0.0f)
+        return 0.0f;
+
+    const float peakiness = ramp (std::max ({ G, K, H, I, J }) / (0.2f * sum5 + 1.0e-10f), 1.6f + 1.4f * s, 2.6f + 2.9f * s);
+    if (peakiness == 1.0f)
+        return 0.0f;
+
+    const auto flatness = (float) (std::sqrt (std::sqrt ((double) G * K * H * I)) / ((G + K + H + I) / 4.0 + 1.0e-10));
+    return (1.0f - highShare) * flatness * lowMidShare * (1.0f - tilt) * (1.0f - lowDominance) * (1.0f - peakiness) * levelFit;
+}
 } // namespace
 
 DeBreather::DeBreather()
@@ -54,13 +94,10 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = (int32_t) spec.numChannels;
 
-    const auto setUp = [this] (Filter& filter, float cutoff)
-    {
-        filter.setup (sampleRate, cutoff, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
-    };
-
     bandFilters.setup (sampleRate, bandSplitHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
-    setUp (outputSplitFilter, outputSplitHz);
+    outputSplit.setup (sampleRate, { outputSplitHz }, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
+    delayedChunk.resize (chunkLength * (size_t) outputSplit.getNumGroups());
+    lowChunk.resize (delayedChunk.size());
 
     latency = (int32_t) (lookAheadSeconds * sampleRate);
     delayBuffer.setSize (numChannels, latency + 1);
@@ -81,7 +118,7 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 void DeBreather::reset() noexcept
 {
     bandFilters.reset();
-    outputSplitFilter.reset();
+    outputSplit.reset();
 
     delayBuffer.clear();
     writeIndex = 0;
@@ -275,225 +312,251 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
     const auto reentryLength = (int) (0.3 * rate);
     float depthAmount = -1.0f, depthBroadbandTarget = 1.0f, depthHighTarget = 1.0f;
 
-    for (size_t k = 0; k < n; ++k)
-    {
-        const float a = amount.getNextValue();
-        const float s = sensitivity.getNextValue();
+    // Chunks of samples in three passes: the delay with all filtering, the band
+    // split and envelopes of the input and the low band of the delayed signal,
+    // whose recursions then run side by side without waiting on the detector's
+    // branches; the detector, sample by sample; and the output under the gains.
+    std::array<Frame, chunkLength> frames;
+    std::array<Gains, chunkLength> gains;
 
-        // Timing of the context tests, all shorter at higher sensitivity;
-        // worked out again only when the sensitivity moves.
-        if (s != timingSensitivity)
+    for (size_t start = 0; start < n; start += chunkLength)
+    {
+        const size_t length = std::min (chunkLength, n - start);
+
+        for (size_t i = 0; i < length; ++i)
         {
-            timingSensitivity = s;
-            silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
-            pauseLength = (int) ((0.25 + 0.3 * s) * rate);
-            minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
-            cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
-            holdLength = (int) ((0.2 - 0.08 * s) * rate);
+            frames[i].amount = amount.getNextValue();
+            frames[i].sensitivity = sensitivity.getNextValue();
+
+            // Band split of the undelayed input, |band| averaged over the channels;
+            // the delay, and the output's low band of the delayed signal.
+            const int read = readIndex();
+            std::array<float, numBands> means {};
+            for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
+            {
+                const int count = std::min (cleanLanes::width, channels - first);
+                float x[cleanLanes::width] {};
+                float y[cleanLanes::width] {};
+                for (int j = 0; j < count; ++j)
+                {
+                    x[j] = block.getChannelPointer ((size_t) (first + j))[start + i];
+                    delayBuffer.getWritePointer (first + j)[writeIndex] = x[j];
+                    y[j] = delayBuffer.getReadPointer (first + j)[read];
+                }
+
+                const auto delayed = cleanLanes::gather (y, count);
+                const auto slot = (size_t) group * chunkLength + i;
+                delayedChunk[slot] = delayed;
+                lowChunk[slot] = outputSplit.process (group, delayed)[0];
+
+                const auto split = bandFilters.process (group, cleanLanes::gather (x, count));
+                for (size_t b = 0; b < (size_t) numBands; ++b)
+                {
+                    alignas (cleanLanes::Vec::SIMDRegisterSize) float band[cleanLanes::width];
+                    split[b].copyToRawArray (band);
+                    for (int j = 0; j < count; ++j)
+                        means[b] += std::abs (band[j]);
+                }
+            }
+
+            float bandSum = 0.0f;
+            const float envelopeFloor = std::max (1.0e-10f, 0.001f * totalEnvelope);
+            for (size_t b = 0; b < (size_t) numBands; ++b)
+            {
+                const float m = means[b] * channelScale;
+                bandSum += m;
+                float& e = bandEnvelopes[b];
+                const float c = m > e ? bandAttack : bandRelease;
+                e = std::max (envelopeFloor, (1.0f - c) * m + c * e);
+            }
+
+            {
+                const float c = bandSum > totalEnvelope ? totalAttack : totalRelease;
+                totalEnvelope = std::max (1.0e-8f, (1.0f - c) * bandSum + c * totalEnvelope);
+            }
+            auto& frame = frames[i];
+            frame.level = totalEnvelope;
+            std::copy (bandEnvelopes.begin() + 1, bandEnvelopes.end(), frame.shape.begin());
+
+            advanceWriteIndex();
         }
 
-        // Band split of the undelayed input, |band| averaged over the channels.
-        std::array<float, numBands> means {};
+        for (size_t i = 0; i < length; ++i)
+        {
+            const auto& frame = frames[i];
+            const float a = frame.amount;
+            const float s = frame.sensitivity;
+            const float level = frame.level;
+
+            // Timing of the context tests, all shorter at higher sensitivity;
+            // worked out again only when the sensitivity moves.
+            if (s != timingSensitivity)
+            {
+                timingSensitivity = s;
+                silenceNeed = (int) ((0.06 - 0.048 * s) * rate);
+                pauseLength = (int) ((0.25 + 0.3 * s) * rate);
+                minimumBreath = (int) ((0.15 - 0.105 * s) * rate);
+                cooldownLength = (int) ((0.25 - 0.17 * s) * rate);
+                holdLength = (int) ((0.2 - 0.08 * s) * rate);
+            }
+
+            if (++decimationCounter >= decimationLength)
+            {
+                decimationCounter = 0;
+                minimumHistory[(size_t) minimumSlot] = level;
+                minimumSlot = (minimumSlot + 1) % minimumSlots;
+            }
+
+            if (++hopCounter >= hopLength)
+            {
+                hopCounter = 0;
+                levelHistory[(size_t) historyIndex] = level;
+                historyIndex = (historyIndex + 1) % historySize;
+                updateLevelStatistics();
+            }
+
+            // Pause context: clear silence opens a window in which a breath may start.
+            const bool hasDynamics = speechLevel > 5.0f * noiseLevel;
+            if (hasDynamics && level < 0.08f * speechLevel)
+                ++silenceCounter;
+            else
+                silenceCounter = 0;
+
+            if (silenceCounter >= silenceNeed)
+                pauseWindow = pauseLength;
+            else if (pauseWindow > 0)
+                --pauseWindow;
+
+            const float pauseCeiling = speechLevel * (0.35f + 0.25f * s);
+            bool inPause = false;
+            if (! hasDynamics)
+                inPause = true;
+            else if (pauseWindow > 0 && level <= pauseCeiling)
+                inPause = true;
+            else if (level > pauseCeiling)
+                pauseWindow = 0;
+
+            // Spectral shape of a breath: flat, not dominated by lows, highs or one band.
+            const float G = std::max (frame.shape[0], 1.0e-10f);
+            const float K = std::max (frame.shape[1], 1.0e-10f);
+            const float H = std::max (frame.shape[2], 1.0e-10f);
+            const float I = std::max (frame.shape[3], 1.0e-10f);
+            const float J = std::max (frame.shape[4], 1.0e-10f);
+
+            const bool aboveNoise = level / (noiseLevel + 1.0e-10f) > 1.5f && level > 0.00025f;
+            const float raw = aboveNoise ? breathShapeScore ({ G, K, H, I, J }, hasDynamics ? level / speechLevel : -1.0f, s) : 0.0f;
+
+            {
+                const float c = (raw > breathScore && raw <= 0.45f) ? scoreSlow : scoreFast;
+                breathScore = (1.0f - c) * raw + c * breathScore;
+            }
+
+            if (cooldown > 0)
+                --cooldown;
+            if (reentryWindow > 0)
+            {
+                --reentryWindow;
+                if (hasDynamics && level > pauseCeiling)
+                    reentryWindow = 0;
+            }
+
+            // State machine: idle -> candidate -> breath once it lasted long enough.
+            const float enterThreshold = 0.38f - 0.24f * s;
+            const float exitThreshold = 0.25f - 0.2f * s;
+            bool countsAsBreath = false;
+
+            if (state == 0)
+            {
+                const bool reentry = reentryWindow > 0;
+                const bool paused = inPause || reentry;
+                const bool rested = cooldown == 0 || reentry;
+
+                // The rise over the quietest recent level is checked last: it scans the history.
+                if (breathScore > enterThreshold && paused && rested
+                    && (reentry || level > 1.6f * *std::min_element (minimumHistory.begin(), minimumHistory.end()) + 1.0e-8f))
+                    state = 1;
+                candidateLength = 0;
+            }
+            else if (breathScore >= exitThreshold || (latched && releaseHold > 0))
+            {
+                if (++candidateLength >= minimumBreath)
+                {
+                    countsAsBreath = true;
+                    if (! latched)
+                    {
+                        latched = true;
+                        releaseHold = holdLength;
+                    }
+                }
+            }
+            else
+            {
+                if (latched)
+                    endBreath (cooldownLength, reentryLength);
+                state = 0;
+                candidateLength = 0;
+            }
+
+            if (latched && state == 1 && breathScore > exitThreshold)
+                releaseHold = std::max (releaseHold, holdLength / 2);
+            if (releaseHold > 0)
+                --releaseHold;
+
+            float broadbandTarget = 1.0f;
+            float highTarget = 1.0f;
+            if (a > activeAmount && (latched || countsAsBreath))
+            {
+                // The depth follows the amount only: its gains are worked out again when that moves.
+                if (a != depthAmount)
+                {
+                    depthAmount = a;
+                    const float d = detectorDepthDb * a;
+                    depthBroadbandTarget = std::max (detectorBroadbandFloor, gainFromDb (d));
+                    depthHighTarget = std::max (detectorHighFloor, gainFromDb (detectorHighShare * d));
+                }
+
+                broadbandTarget = depthBroadbandTarget;
+                highTarget = depthHighTarget;
+            }
+
+            if (latched && state == 0 && releaseHold < 1)
+                endBreath (cooldownLength, reentryLength);
+
+            {
+                const float c = broadbandTarget < broadbandGain ? gainFall : broadbandRise;
+                broadbandGain = (1.0f - c) * broadbandTarget + c * broadbandGain;
+            }
+            {
+                const float c = highTarget < highGain ? gainFall : highRise;
+                highGain = (1.0f - c) * highTarget + c * highGain;
+            }
+
+            gains[i] = { broadbandGain, highGain };
+        }
+
         for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
         {
             const int count = std::min (cleanLanes::width, channels - first);
-            float x[cleanLanes::width] {};
-            for (int j = 0; j < count; ++j)
+            for (size_t i = 0; i < length; ++i)
             {
-                x[j] = block.getChannelPointer ((size_t) (first + j))[k];
-                delayBuffer.getWritePointer (first + j)[writeIndex] = x[j];
-            }
+                const auto slot = (size_t) group * chunkLength + i;
+                const auto y = delayedChunk[slot];
+                const auto low = lowChunk[slot];
+                const float g = gains[i].broadband, h = gains[i].high;
+                const bool unity = g == 1.0f && h == 1.0f;
+                const auto out = unity ? y : (low + (y - low) * h) * g;
 
-            const auto split = bandFilters.process (group, cleanLanes::gather (x, count));
-            for (size_t b = 0; b < (size_t) numBands; ++b)
-            {
-                alignas (cleanLanes::Vec::SIMDRegisterSize) float band[cleanLanes::width];
-                split[b].copyToRawArray (band);
+                alignas (cleanLanes::Vec::SIMDRegisterSize) float outs[cleanLanes::width];
+                alignas (cleanLanes::Vec::SIMDRegisterSize) float removals[cleanLanes::width];
+                out.copyToRawArray (outs);
+                (y - out).copyToRawArray (removals);
                 for (int j = 0; j < count; ++j)
-                    means[b] += std::abs (band[j]);
-            }
-        }
-
-        float bandSum = 0.0f;
-        const float envelopeFloor = std::max (1.0e-10f, 0.001f * totalEnvelope);
-        for (size_t b = 0; b < (size_t) numBands; ++b)
-        {
-            const float m = means[b] * channelScale;
-            bandSum += m;
-            float& e = bandEnvelopes[b];
-            const float c = m > e ? bandAttack : bandRelease;
-            e = std::max (envelopeFloor, (1.0f - c) * m + c * e);
-        }
-
-        {
-            const float c = bandSum > totalEnvelope ? totalAttack : totalRelease;
-            totalEnvelope = std::max (1.0e-8f, (1.0f - c) * bandSum + c * totalEnvelope);
-        }
-        const float level = totalEnvelope;
-
-        if (++decimationCounter >= decimationLength)
-        {
-            decimationCounter = 0;
-            minimumHistory[(size_t) minimumSlot] = level;
-            minimumSlot = (minimumSlot + 1) % minimumSlots;
-        }
-
-        if (++hopCounter >= hopLength)
-        {
-            hopCounter = 0;
-            levelHistory[(size_t) historyIndex] = level;
-            historyIndex = (historyIndex + 1) % historySize;
-            updateLevelStatistics();
-        }
-
-        // Pause context: clear silence opens a window in which a breath may start.
-        const bool hasDynamics = speechLevel > 5.0f * noiseLevel;
-        if (hasDynamics && level < 0.08f * speechLevel)
-            ++silenceCounter;
-        else
-            silenceCounter = 0;
-
-        if (silenceCounter >= silenceNeed)
-            pauseWindow = pauseLength;
-        else if (pauseWindow > 0)
-            --pauseWindow;
-
-        const float pauseCeiling = speechLevel * (0.35f + 0.25f * s);
-        bool inPause = false;
-        if (! hasDynamics)
-            inPause = true;
-        else if (pauseWindow > 0 && level <= pauseCeiling)
-            inPause = true;
-        else if (level > pauseCeiling)
-            pauseWindow = 0;
-
-        // Spectral shape of a breath: flat, not dominated by lows, highs or one band.
-        const float G = std::max (bandEnvelopes[1], 1.0e-10f);
-        const float K = std::max (bandEnvelopes[2], 1.0e-10f);
-        const float H = std::max (bandEnvelopes[3], 1.0e-10f);
-        const float I = std::max (bandEnvelopes[4], 1.0e-10f);
-        const float J = std::max (bandEnvelopes[5], 1.0e-10f);
-        const float sum5 = G + K + H + I + J;
-
-        float raw = 0.0f;
-        if (level / (noiseLevel + 1.0e-10f) > 1.5f && level > 0.00025f)
-        {
-            const float highShare = ramp ((I + J) / (sum5 + 1.0e-10f), 0.15f + 0.13f * s, 0.3f + 0.18f * s);
-            const float lowMidShare = ramp ((G + K) / (sum5 + 1.0e-10f), 0.22f - 0.14f * s, 0.42f - 0.2f * s);
-            const float tilt = ramp ((I + J) / (G + K + 1.0e-10f), 0.8f + 1.2f * s, 2.0f + 2.5f * s);
-            const float lowDominance = ramp (G / ((K + H + I) / 3.0f + 1.0e-10f), 1.2f + 0.4f * s, 2.2f + s);
-            const float peakiness = ramp (std::max ({ G, K, H, I, J }) / (0.2f * sum5 + 1.0e-10f), 1.6f + 1.4f * s, 2.6f + 2.9f * s);
-            const float levelFit = hasDynamics ? 1.0f - ramp (level / speechLevel, 0.05f + 0.1f * s, 0.35f + 0.3f * s) : 1.0f;
-
-            // The factors lie in [0, 1] and the flatness is finite and positive, so
-            // a zero factor makes the score zero: the costly flatness is skipped then.
-            const bool anyZero = highShare == 1.0f || lowMidShare == 0.0f || tilt == 1.0f
-                                 || lowDominance == 1.0f || peakiness == 1.0f || levelFit == 0.0f;
-
-            if (! anyZero)
-            {
-                const auto flatness = (float) (std::sqrt (std::sqrt ((double) G * K * H * I)) / ((G + K + H + I) / 4.0 + 1.0e-10));
-                raw = (1.0f - highShare) * flatness * lowMidShare * (1.0f - tilt) * (1.0f - lowDominance) * (1.0f - peakiness) * levelFit;
-            }
-        }
-
-        {
-            const float c = (raw > breathScore && raw <= 0.45f) ? scoreSlow : scoreFast;
-            breathScore = (1.0f - c) * raw + c * breathScore;
-        }
-
-        if (cooldown > 0)
-            --cooldown;
-        if (reentryWindow > 0)
-        {
-            --reentryWindow;
-            if (hasDynamics && level > pauseCeiling)
-                reentryWindow = 0;
-        }
-
-        // State machine: idle -> candidate -> breath once it lasted long enough.
-        const float enterThreshold = 0.38f - 0.24f * s;
-        const float exitThreshold = 0.25f - 0.2f * s;
-        bool countsAsBreath = false;
-
-        if (state == 0)
-        {
-            const bool reentry = reentryWindow > 0;
-            const bool paused = inPause || reentry;
-            const bool rested = cooldown == 0 || reentry;
-
-            // The rise over the quietest recent level is checked last: it scans the history.
-            if (breathScore > enterThreshold && paused && rested
-                && (reentry || level > 1.6f * *std::min_element (minimumHistory.begin(), minimumHistory.end()) + 1.0e-8f))
-                state = 1;
-            candidateLength = 0;
-        }
-        else if (breathScore >= exitThreshold || (latched && releaseHold > 0))
-        {
-            if (++candidateLength >= minimumBreath)
-            {
-                countsAsBreath = true;
-                if (! latched)
                 {
-                    latched = true;
-                    releaseHold = holdLength;
+                    block.getChannelPointer ((size_t) (first + j))[start + i] = outs[j];
+                    deltaWriter.add (first + j, start + i, removals[j]);
                 }
             }
         }
-        else
-        {
-            if (latched)
-                endBreath (cooldownLength, reentryLength);
-            state = 0;
-            candidateLength = 0;
-        }
-
-        if (latched && state == 1 && breathScore > exitThreshold)
-            releaseHold = std::max (releaseHold, holdLength / 2);
-        if (releaseHold > 0)
-            --releaseHold;
-
-        float broadbandTarget = 1.0f;
-        float highTarget = 1.0f;
-        if (a > activeAmount && (latched || countsAsBreath))
-        {
-            // The depth follows the amount only: its gains are worked out again when that moves.
-            if (a != depthAmount)
-            {
-                depthAmount = a;
-                const float d = detectorDepthDb * a;
-                depthBroadbandTarget = std::max (detectorBroadbandFloor, gainFromDb (d));
-                depthHighTarget = std::max (detectorHighFloor, gainFromDb (detectorHighShare * d));
-            }
-
-            broadbandTarget = depthBroadbandTarget;
-            highTarget = depthHighTarget;
-        }
-
-        if (latched && state == 0 && releaseHold < 1)
-            endBreath (cooldownLength, reentryLength);
-
-        {
-            const float c = broadbandTarget < broadbandGain ? gainFall : broadbandRise;
-            broadbandGain = (1.0f - c) * broadbandTarget + c * broadbandGain;
-        }
-        {
-            const float c = highTarget < highGain ? gainFall : highRise;
-            highGain = (1.0f - c) * highTarget + c * highGain;
-        }
-
-        const int read = readIndex();
-        for (int c = 0; c < channels; ++c)
-        {
-            const float y = delayBuffer.getReadPointer (c)[read];
-            const float low = outputSplitFilter.lowPass (c, y);
-            const bool unity = broadbandGain == 1.0f && highGain == 1.0f;
-            const float out = unity ? y : broadbandGain * (low + highGain * (y - low));
-            block.getChannelPointer ((size_t) c)[k] = out;
-            deltaWriter.add (c, k, y - out);
-        }
-
-        advanceWriteIndex();
     }
 
     const float product = broadbandGain * highGain;

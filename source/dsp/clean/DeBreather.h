@@ -2,7 +2,6 @@
 
 #include "dsp/clean/CleanDeltaWriter.h"
 #include "dsp/clean/CleanSplitLanes.h"
-#include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -62,8 +61,19 @@ public:
 private:
     static constexpr int numBands = 6;
     static constexpr int minimumSlots = 8;
+    static constexpr size_t chunkLength = 64;
 
-    using Filter = CleanSvf;
+    // What the level detector takes from the band analysis for one sample.
+    struct Frame
+    {
+        float amount, sensitivity, level;
+        std::array<float, numBands - 1> shape; // band envelopes above the lowest
+    };
+
+    struct Gains
+    {
+        float broadband, high;
+    };
 
     void processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
     void processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -76,7 +86,8 @@ private:
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
     CleanSplitLanes<numBands - 1> bandFilters;
-    Filter outputSplitFilter;
+    CleanSplitLanes<1> outputSplit;
+    std::vector<cleanLanes::Vec> delayedChunk, lowChunk;
     juce::AudioBuffer<float> delayBuffer;
     int32_t latency = 0;
     int32_t writeIndex = 0;

@@ -2,6 +2,7 @@
 
 #include "analysis/RoomAnalyzer.h"
 #include "dsp/clean/CleanBiquadDesign.h"
+#include "dsp/clean/DeRoomMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,246 @@ constexpr int64_t minimumFadeOut = 4096;
 
 float toDb (float gain) { return gain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (gain)) : -100.0f; }
 } // namespace
+
+// |band| summed over the channels, one sum per band.
+struct DeRoom::BandSums
+{
+#if JUCE_USE_SIMD && defined(__SSE2__)
+    // Four bands of four channels, transposed so one add takes a channel's
+    // four bands; the channels are added in order, as one at a time.
+    void add (const SplitBank::Bands& split, int count) noexcept
+    {
+        static_assert (numBands == 4 && lanes == 4, "one register per band and per channel");
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 rows[4];
+        for (size_t k = 0; k < 4; ++k)
+            rows[k] = _mm_and_ps (split[k].value, magnitude);
+
+        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        for (int j = 0; j < count; ++j)
+            value = _mm_add_ps (value, rows[j]);
+    }
+
+    __m128 value = _mm_setzero_ps();
+#else
+    void add (const SplitBank::Bands& split, int count) noexcept
+    {
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            alignas (SplitBank::Vec::SIMDRegisterSize) float b[lanes];
+            split[k].copyToRawArray (b);
+            for (int j = 0; j < count; ++j)
+                value[k] += std::abs (b[j]);
+        }
+    }
+
+    std::array<float, numBands> value {};
+#endif
+};
+
+// The band tail suppressor's steps for one sample: track() moves each band's
+// envelope and its peak, held for 35 ms and then decaying with the tail
+// length; target() puts their ratio on the curve; glide() moves the gains
+// towards the targets. Only track() and glide() carry state from sample to
+// sample, so target(), the costly one, can run over many samples at once.
+// The state is taken from the stage when made and handed back by store().
+class DeRoom::BandSteps
+{
+public:
+    using Table = std::array<float, numBands>;
+
+#if JUCE_USE_SIMD && defined(__SSE2__)
+    // The four bands side by side in one register, each lane doing the scalar
+    // steps; q^power comes from deRoomMath::powFour.
+
+    // The bands' envelopes, the shares of their peaks they are measured
+    // against, and the curve's targets.
+    struct Tracked
+    {
+        __m128 envelope, shareOfPeak, target;
+    };
+
+    BandSteps (const DeRoom& stage, const Table& peakDecay, const Table& bandFloor, const Table& floorRatio, float curvePower, float channelScale) noexcept
+        : envelopes (_mm_loadu_ps (stage.bandEnvelopes.data())),
+          peaks (_mm_loadu_ps (stage.bandPeaks.data())),
+          gains (_mm_loadu_ps (stage.bandGains.data())),
+          holds (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (stage.bandPeakHolds.data()))),
+          decay (_mm_loadu_ps (peakDecay.data())),
+          floors (_mm_loadu_ps (bandFloor.data())),
+          ratios (_mm_loadu_ps (floorRatio.data())),
+          power (curvePower),
+          scale (_mm_set1_ps (channelScale)),
+          attack (_mm_set1_ps (stage.envelopeAttack)),
+          release (_mm_set1_ps (stage.envelopeRelease)),
+          fall (_mm_set1_ps (stage.gainFall)),
+          rise (_mm_set1_ps (stage.gainRise)),
+          holdLength (_mm_set1_epi32 (stage.peakHoldLength))
+    {
+    }
+
+    Tracked track (const BandSums& sums) noexcept
+    {
+        const __m128 level = _mm_mul_ps (sums.value, scale);
+        envelopes = _mm_add_ps (envelopes, _mm_mul_ps (_mm_sub_ps (level, envelopes), select (_mm_cmplt_ps (envelopes, level), attack, release)));
+
+        const __m128 rising = _mm_cmpge_ps (envelopes, peaks);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i counted = _mm_add_epi32 (holds, _mm_cmpgt_epi32 (holds, zero));
+        holds = _mm_or_si128 (_mm_and_si128 (_mm_castps_si128 (rising), holdLength), _mm_andnot_si128 (_mm_castps_si128 (rising), counted));
+        const __m128 decaying = _mm_andnot_ps (rising, _mm_castsi128_ps (_mm_cmpeq_epi32 (holds, zero)));
+        peaks = select (rising, envelopes, peaks);
+        peaks = select (decaying, _mm_mul_ps (peaks, decay), peaks);
+        peaks = _mm_max_ps (peaks, _mm_set1_ps (1.0e-8f));
+
+        const __m128 shareOfPeak = _mm_add_ps (_mm_mul_ps (peaks, _mm_set1_ps (peakShare)), _mm_set1_ps (1.0e-12f));
+        return { envelopes, shareOfPeak, _mm_setzero_ps() };
+    }
+
+    __m128 target (const Tracked& tracked) const noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 q = _mm_div_ps (tracked.envelope, tracked.shareOfPeak);
+        const __m128 belowFloor = _mm_cmplt_ps (q, ratios);
+        const __m128 onCurve = _mm_andnot_ps (belowFloor, _mm_cmplt_ps (q, one));
+        const __m128 flat = select (belowFloor, floors, one);
+
+        // Only bands between their floor corner and the peak share need the power.
+        // The floors are above zero, so q is at least the floor ratio where it is used.
+        if (_mm_movemask_ps (onCurve) == 0)
+            return flat;
+
+        const __m128 curve = _mm_max_ps (deRoomMath::powFour (_mm_max_ps (q, ratios), power), floors);
+        return select (onCurve, curve, flat);
+    }
+
+    const Table& glide (const Tracked& tracked) noexcept
+    {
+        const __m128 target = tracked.target;
+        gains = _mm_add_ps (gains, _mm_mul_ps (_mm_sub_ps (target, gains), select (_mm_cmplt_ps (target, gains), fall, rise)));
+        const __m128 audible = _mm_cmpgt_ps (tracked.envelope, _mm_set1_ps (audibleEnvelope));
+        lowest = _mm_min_ps (lowest, select (audible, gains, _mm_set1_ps (1.0f)));
+
+        _mm_store_ps (gainTable.data(), gains);
+        return gainTable;
+    }
+
+    void store (DeRoom& stage) const noexcept
+    {
+        _mm_storeu_ps (stage.bandEnvelopes.data(), envelopes);
+        _mm_storeu_ps (stage.bandPeaks.data(), peaks);
+        _mm_storeu_ps (stage.bandGains.data(), gains);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (stage.bandPeakHolds.data()), holds);
+    }
+
+    float lowestGain() const noexcept
+    {
+        const __m128 half = _mm_min_ps (lowest, _mm_movehl_ps (lowest, lowest));
+        return _mm_cvtss_f32 (_mm_min_ss (half, _mm_shuffle_ps (half, half, 1)));
+    }
+
+private:
+    static __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+    }
+
+    __m128 envelopes, peaks, gains;
+    __m128i holds;
+    __m128 decay, floors, ratios;
+    float power;
+    __m128 scale, attack, release, fall, rise;
+    __m128i holdLength;
+    __m128 lowest = _mm_set1_ps (1.0f);
+    alignas (16) Table gainTable {};
+#else
+    struct Tracked
+    {
+        Table envelope, shareOfPeak, target;
+    };
+
+    BandSteps (const DeRoom& stage, const Table& peakDecay, const Table& bandFloor, const Table& floorRatio, float curvePower, float channelScale) noexcept
+        : envelopes (stage.bandEnvelopes), peaks (stage.bandPeaks), gains (stage.bandGains), holds (stage.bandPeakHolds),
+          decay (peakDecay), floors (bandFloor), ratios (floorRatio), power (curvePower), scale (channelScale),
+          attack (stage.envelopeAttack), release (stage.envelopeRelease), fall (stage.gainFall), rise (stage.gainRise),
+          holdLength (stage.peakHoldLength)
+    {
+    }
+
+    Tracked track (const BandSums& sums) noexcept
+    {
+        Tracked tracked;
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            const float level = sums.value[k] * scale;
+            float& e = envelopes[k];
+            e += (level - e) * (e < level ? attack : release);
+
+            float& p = peaks[k];
+            if (e >= p)
+            {
+                p = e;
+                holds[k] = holdLength;
+            }
+            else
+            {
+                if (holds[k] > 0)
+                    --holds[k];
+                if (holds[k] == 0)
+                    p *= decay[k];
+            }
+            p = std::max (p, 1.0e-8f);
+
+            tracked.envelope[k] = e;
+            tracked.shareOfPeak[k] = peakShare * p + 1.0e-12f;
+        }
+        return tracked;
+    }
+
+    Table target (const Tracked& tracked) const noexcept
+    {
+        Table targets;
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            // Below 63 % of the decaying peak the band is tail: pull it down on a curve.
+            const float q = tracked.envelope[k] / tracked.shareOfPeak[k];
+            targets[k] = q < ratios[k] ? floors[k] : (q < 1.0f ? std::max (std::pow (q, power), floors[k]) : 1.0f);
+        }
+        return targets;
+    }
+
+    const Table& glide (const Tracked& tracked) noexcept
+    {
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            const float target = tracked.target[k];
+            float& g = gains[k];
+            g += (target - g) * (target < g ? fall : rise);
+
+            if (tracked.envelope[k] > audibleEnvelope)
+                lowest = std::min (lowest, g);
+        }
+        return gains;
+    }
+
+    void store (DeRoom& stage) const noexcept
+    {
+        stage.bandEnvelopes = envelopes;
+        stage.bandPeaks = peaks;
+        stage.bandGains = gains;
+        stage.bandPeakHolds = holds;
+    }
+
+    float lowestGain() const noexcept { return lowest; }
+
+private:
+    Table envelopes, peaks, gains;
+    std::array<int32_t, numBands> holds;
+    Table decay, floors, ratios;
+    float power, scale, attack, release, fall, rise;
+    int32_t holdLength;
+    float lowest = 1.0f;
+#endif
+};
 
 DeRoom::DeRoom() : presence (PresenceShaper::Voicing { { 4.0f, 8.0f, 10.0f, 7.0f }, 10000.0f })
 {
@@ -273,7 +514,6 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
 
     // Channels past the eighth only get the delay.
     const int channels = std::min ((int) block.getNumChannels(), maxSuppressedChannels);
-    float lowestGain = 1.0f;
 
     // Lower than this the curve is under the band's floor, which then is the
     // target: the power is skipped there. The 1e-5 margin keeps the shortcut
@@ -284,87 +524,70 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
 
     using Lanes = SplitBank::Vec;
     const int groups = (channels + lanes - 1) / lanes;
-    std::array<SplitBank::Bands, maxLaneGroups> split;
+    BandSteps steps { *this, peakDecay, bandFloor, floorRatio, curvePower, 1.0f / (float) std::max (1, channels) };
 
-    for (size_t i = 0; i < n; ++i)
+    // Chunks of samples in three passes: the recursions of the split and the
+    // trackers, then the curve targets, which do not depend on one another and
+    // so overlap, then the gains and the output.
+    constexpr size_t chunk = 32;
+    std::array<std::array<SplitBank::Bands, maxLaneGroups>, chunk> split;
+    std::array<BandSteps::Tracked, chunk> tracked;
+
+    for (size_t start = 0; start < n; start += chunk)
     {
-        std::array<float, numBands> sums {};
-        for (int group = 0, first = 0; group < groups; ++group, first += lanes)
+        const size_t length = std::min (chunk, n - start);
+
+        for (size_t i = 0; i < length; ++i)
         {
-            const int count = std::min (lanes, channels - first);
-            alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
-            for (int j = 0; j < count; ++j)
-                x[j] = block.getChannelPointer ((size_t) (first + j))[i];
-
-            split[(size_t) group] = splitFilters.process (group, cleanLanes::gather (x, count));
-
-            for (size_t k = 0; k < (size_t) numBands; ++k)
+            BandSums sums;
+            for (int group = 0, first = 0; group < groups; ++group, first += lanes)
             {
-                alignas (Lanes::SIMDRegisterSize) float b[lanes];
-                split[(size_t) group][k].copyToRawArray (b);
+                const int count = std::min (lanes, channels - first);
+                alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
                 for (int j = 0; j < count; ++j)
-                    sums[k] += std::abs (b[j]);
+                    x[j] = block.getChannelPointer ((size_t) (first + j))[start + i];
+
+                split[i][(size_t) group] = splitFilters.process (group, cleanLanes::gather (x, count));
+                sums.add (split[i][(size_t) group], count);
             }
+
+            tracked[i] = steps.track (sums);
         }
 
-        for (size_t k = 0; k < (size_t) numBands; ++k)
+        for (size_t i = 0; i < length; ++i)
+            tracked[i].target = steps.target (tracked[i]);
+
+        for (size_t i = 0; i < length; ++i)
         {
-            const float level = sums[k] / (float) std::max (1, channels);
-            float& e = bandEnvelopes[k];
-            e += (level - e) * (e < level ? envelopeAttack : envelopeRelease);
+            const auto& gains = steps.glide (tracked[i]);
 
-            // Peak tracker: held for 35 ms, then decaying with the tail length.
-            float& p = bandPeaks[k];
-            if (e >= p)
+            for (int group = 0, first = 0; group < groups; ++group, first += lanes)
             {
-                p = e;
-                bandPeakHolds[k] = peakHoldLength;
-            }
-            else
-            {
-                if (bandPeakHolds[k] > 0)
-                    --bandPeakHolds[k];
-                if (bandPeakHolds[k] == 0)
-                    p *= peakDecay[k];
-            }
-            p = std::max (p, 1.0e-8f);
+                const auto& b = split[i][(size_t) group];
+                auto out = Lanes::expand (0.0f);
+                auto removed = Lanes::expand (0.0f);
+                for (size_t k = 0; k < (size_t) numBands; ++k)
+                {
+                    out = out + b[k] * gains[k];
+                    removed = removed + b[k] * (1.0f - gains[k]);
+                }
 
-            // Below 63 % of the decaying peak the band is tail: pull it down on a curve.
-            const float q = e / (peakShare * p + 1.0e-12f);
-            const float target = q < floorRatio[k] ? bandFloor[k]
-                                 : (q < 1.0f ? std::max (std::pow (q, curvePower), bandFloor[k]) : 1.0f);
-            float& g = bandGains[k];
-            g += (target - g) * (target < g ? gainFall : gainRise);
+                alignas (Lanes::SIMDRegisterSize) float outs[lanes];
+                alignas (Lanes::SIMDRegisterSize) float removals[lanes];
+                out.copyToRawArray (outs);
+                removed.copyToRawArray (removals);
 
-            if (e > audibleEnvelope)
-                lowestGain = std::min (lowestGain, g);
-        }
-
-        for (int group = 0, first = 0; group < groups; ++group, first += lanes)
-        {
-            const auto& b = split[(size_t) group];
-            auto out = Lanes::expand (0.0f);
-            auto removed = Lanes::expand (0.0f);
-            for (size_t k = 0; k < (size_t) numBands; ++k)
-            {
-                out = out + b[k] * bandGains[k];
-                removed = removed + b[k] * (1.0f - bandGains[k]);
-            }
-
-            alignas (Lanes::SIMDRegisterSize) float outs[lanes];
-            alignas (Lanes::SIMDRegisterSize) float removals[lanes];
-            out.copyToRawArray (outs);
-            removed.copyToRawArray (removals);
-
-            for (int j = 0; j < std::min (lanes, channels - first); ++j)
-            {
-                block.getChannelPointer ((size_t) (first + j))[i] = outs[j];
-                deltaWriter.add (first + j, i, removals[j]);
+                for (int j = 0; j < std::min (lanes, channels - first); ++j)
+                {
+                    block.getChannelPointer ((size_t) (first + j))[start + i] = outs[j];
+                    deltaWriter.add (first + j, start + i, removals[j]);
+                }
             }
         }
     }
 
-    minimumBandGain = lowestGain;
+    steps.store (*this);
+    minimumBandGain = steps.lowestGain();
 }
 
 void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept

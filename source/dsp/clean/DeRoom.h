@@ -67,6 +67,8 @@ private:
     static constexpr int numBands = 4;
     static constexpr int maxSuppressedChannels = 8;
 
+    struct BandSums;
+    class BandSteps;
 
     void processFallback (const juce::dsp::AudioBlock<float>& block) noexcept;
     void processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
