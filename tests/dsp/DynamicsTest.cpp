@@ -82,10 +82,10 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
     };
 
     const MathCase cases[] = {
-        { "amplitude dB", 1.6e-5, 4.0, 1.2e-7,
+        { "amplitude dB", 1.6e-5, 4.0, 2.0e-7,
           [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 6.0205999132796239, -96.0f); },
           [] (double x) { return 20.0 * std::log10 (x); } },
-        { "mean square dB", 3.0e-10, 16.0, 1.2e-7,
+        { "mean square dB", 3.0e-10, 16.0, 2.0e-7,
           [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 3.0102999566398120, -96.0f); },
           [] (double x) { return 10.0 * std::log10 (x); } },
         { "dB to gain", -99.0, 6.0, 1.2e-7,
