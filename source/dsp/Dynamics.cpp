@@ -516,42 +516,70 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
     k.lowestPeak = lowest;
 }
 
-// Peak gain, with a drive into tanh that grows with the reduction. The
-// per-sample factors are worked out first, then each channel is shaped.
+// Peak gain, with a drive into tanh that grows with the reduction: the
+// signal times s g plus a small bias u goes through tanh, tanh u is taken off
+// so silence stays silent, and a make-up brings small signals back to about
+// g. Four samples at a time; the factors of a sample are shared by every
+// channel.
 void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
 {
-    dynamicsmath::decibelsToGains (peakTrace.data(), gainScale.data(), n);
-
-    // Without branches, so that the compiler can run it four samples at a time.
     const auto drive = k.peakDrive > 0.001f ? k.peakDrive : 0.0f;
-    for (int i = 0; i < n; ++i)
+    const auto pushGain = k.peakPushDriveGain;
+    static constexpr float fullDriveDb = 12.0f; // the reduction at which the whole drive applies
+
+    int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+    using namespace dynamicsmath;
+    const auto one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
     {
-        const auto c = (size_t) i;
-        const auto g = gainScale[c];
-        const auto d = std::min (std::abs (peakTrace[c]) / 12.0f, 1.0f) * drive;
-        const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
-        const auto u = 0.025f * d; // d <= 0.24, so u <= 0.006
+        const auto r = _mm_loadu_ps (peakTrace.data() + i);
+        const auto g = decibelsToGain (r);
+        const auto d = _mm_mul_ps (_mm_min_ps (_mm_mul_ps (magnitude (r), _mm_set1_ps (1.0f / fullDriveDb)), one),
+                                   _mm_set1_ps (drive));
+        const auto driven = _mm_cmpgt_ps (d, _mm_set1_ps (0.001f));
 
-        driven[c] = d > 0.001f;
-        gainScale[c] = driven[c] ? s * g : g;
-        bias[c] = driven[c] ? u : 0.0f;
-        offset[c] = driven[c] ? dynamicsmath::tanhSmall (u) : 0.0f;
-        makeUp[c] = driven[c] ? (1.0f + 0.65f * d) / s : 0.0f;
-    }
-
-    for (int ch = 0; ch < count; ++ch)
-    {
-        auto* x = channels[ch];
-        for (int i = 0; i < n; ++i)
-            shaped[(size_t) i] = gainScale[(size_t) i] * x[i] + bias[(size_t) i];
-
-        dynamicsmath::tanhInPlace (shaped.data(), n);
-
-        for (int i = 0; i < n; ++i)
+        if (_mm_movemask_ps (driven) == 0)
         {
-            const auto c = (size_t) i;
-            x[i] = driven[c] ? (shaped[c] - offset[c]) * makeUp[c] : gainScale[c] * x[i];
+            for (int ch = 0; ch < count; ++ch)
+                _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (g, _mm_loadu_ps (channels[ch] + i)));
+            continue;
         }
+
+        const auto s = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (7.0f), d), one), _mm_set1_ps (pushGain));
+        const auto u = _mm_mul_ps (_mm_set1_ps (0.025f), d); // d <= 0.24, so u <= 0.006
+        const auto scale = select (driven, _mm_mul_ps (s, g), g);
+        const auto bias = _mm_and_ps (driven, u);
+        const auto offset = tanhSmall (u);
+        const auto makeUp = _mm_div_ps (_mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (0.65f), d)), s);
+
+        for (int ch = 0; ch < count; ++ch)
+        {
+            const auto x = _mm_mul_ps (scale, _mm_loadu_ps (channels[ch] + i));
+            const auto shaped = _mm_mul_ps (_mm_sub_ps (tanhFour (_mm_add_ps (x, bias)), offset), makeUp);
+            _mm_storeu_ps (channels[ch] + i, select (driven, shaped, x));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto r = peakTrace[(size_t) i];
+        const auto g = dynamicsmath::decibelsToGain (r);
+        const auto d = std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f) * drive;
+
+        if (! (d > 0.001f))
+        {
+            for (int ch = 0; ch < count; ++ch)
+                channels[ch][i] *= g;
+            continue;
+        }
+
+        const auto s = (7.0f * d + 1.0f) * pushGain;
+        const auto u = 0.025f * d;
+        const auto offset = dynamicsmath::tanhSmall (u);
+        const auto makeUp = (1.0f + 0.65f * d) / s;
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch][i] = (dynamicsmath::tanhFloat (s * g * channels[ch][i] + u) - offset) * makeUp;
     }
 }
 
@@ -641,40 +669,57 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
     k.lowestLevel = lowest;
 }
 
-// Level gain, with a gentle drive into tanh.
+// Level gain, with a gentle drive into tanh that grows with the reduction and
+// a make-up for it. Four samples at a time, as the peak gain.
 void Dynamics::applyLevelGain (float* const* channels, int count, int n) noexcept
 {
     const auto drive = k.levelDrive;
+    const auto shaping = drive > 0.001f;
+    const auto makeUpNumerator = 1.0f + 0.45f * drive;
+    static constexpr float fullDriveDb = 8.0f; // the reduction at which the whole drive applies
 
-    dynamicsmath::decibelsToGains (levelTrace.data(), gainScale.data(), n);
+    int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+    using namespace dynamicsmath;
+    const auto one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto r = _mm_loadu_ps (levelTrace.data() + i);
+        const auto g = decibelsToGain (r);
 
-    for (int i = 0; i < n; ++i)
+        if (! shaping)
+        {
+            for (int ch = 0; ch < count; ++ch)
+                _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (_mm_loadu_ps (channels[ch] + i), g));
+            continue;
+        }
+
+        const auto depth = _mm_min_ps (_mm_mul_ps (magnitude (r), _mm_set1_ps (1.0f / fullDriveDb)), one);
+        const auto s = _mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (drive),
+                                                    _mm_add_ps (_mm_set1_ps (1.8f), _mm_mul_ps (_mm_set1_ps (3.0f), depth))));
+        const auto scale = _mm_mul_ps (s, g);
+        const auto makeUp = _mm_div_ps (_mm_set1_ps (makeUpNumerator), s);
+
+        for (int ch = 0; ch < count; ++ch)
+            _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (tanhFour (_mm_mul_ps (scale, _mm_loadu_ps (channels[ch] + i))), makeUp));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const auto r = levelTrace[(size_t) i];
-        const auto g = gainScale[(size_t) i];
-        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) / 8.0f, 1.0f));
-        gainScale[(size_t) i] = drive > 0.001f ? s * g : g;
-        makeUp[(size_t) i] = (1.0f + 0.45f * drive) / s;
-    }
+        const auto g = dynamicsmath::decibelsToGain (r);
 
-    for (int ch = 0; ch < count; ++ch)
-    {
-        auto* x = channels[ch];
-        if (drive > 0.001f)
+        if (! shaping)
         {
-            for (int i = 0; i < n; ++i)
-                shaped[(size_t) i] = gainScale[(size_t) i] * x[i];
-
-            dynamicsmath::tanhInPlace (shaped.data(), n);
-
-            for (int i = 0; i < n; ++i)
-                x[i] = shaped[(size_t) i] * makeUp[(size_t) i];
+            for (int ch = 0; ch < count; ++ch)
+                channels[ch][i] *= g;
+            continue;
         }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] *= gainScale[(size_t) i];
-        }
+
+        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f));
+        const auto makeUp = makeUpNumerator / s;
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch][i] = dynamicsmath::tanhFloat (s * g * channels[ch][i]) * makeUp;
     }
 }
 

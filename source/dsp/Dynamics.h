@@ -129,12 +129,9 @@ private:
 
     BlockCoefficients k;
 
-    // Per-sample scratch of a chunk: a stage's detector level (dB), the two
-    // stages' reductions (dB) after each sample, and a stage's gain and
-    // saturation factors with one channel's signal on its way through tanh.
+    // Per-sample scratch of a chunk: a stage's detector level (dB) and the two
+    // stages' reductions (dB) after each sample.
     std::array<float, chunkLength> detectorDb {}, peakTrace {}, levelTrace {};
-    std::array<float, chunkLength> gainScale {}, bias {}, offset {}, makeUp {}, shaped {};
-    std::array<bool, chunkLength> driven {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dynamics)
 };

@@ -105,13 +105,23 @@ inline float tanhSmall (float u) noexcept
 }
 
 #if KD_DYNAMICS_MATH_SSE2
-namespace detail
+// tanhSmall of four floats, with the same operations.
+inline __m128 tanhSmall (__m128 u) noexcept
 {
+    const auto u2 = _mm_mul_ps (u, u);
+    const auto inner = _mm_sub_ps (_mm_set1_ps (1.0f / 3.0f), _mm_mul_ps (u2, _mm_set1_ps (2.0f / 15.0f)));
+    return _mm_mul_ps (u, _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (u2, inner)));
+}
+
+// |x| and mask ? x : y in every lane.
+inline __m128 magnitude (__m128 x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
 inline __m128 select (__m128 mask, __m128 x, __m128 y) noexcept
 {
     return _mm_or_ps (_mm_and_ps (mask, x), _mm_andnot_ps (mask, y));
 }
 
+namespace detail
+{
 // decibelsOfLevel of four floats, with the same operations.
 inline __m128 decibelsOfFour (__m128 x, __m128 decibelsPerOctave, __m128 decibelsPerNeper) noexcept
 {
@@ -134,10 +144,12 @@ inline __m128 decibelsOfFour (__m128 x, __m128 decibelsPerOctave, __m128 decibel
     const auto logM = _mm_add_ps (t, tail);
     return _mm_add_ps (_mm_mul_ps (decibelsPerOctave, exponent), _mm_mul_ps (decibelsPerNeper, logM));
 }
+} // namespace detail
 
 // decibelsToGain of four floats, with the same operations.
-inline __m128 gainsOfFour (__m128 db) noexcept
+inline __m128 decibelsToGain (__m128 db) noexcept
 {
+    using namespace detail;
     const auto shifter = _mm_set1_ps (roundingShifter);
     const auto k = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (db, _mm_set1_ps (octavesPerDecibel)), shifter), shifter);
     const auto r = _mm_sub_ps (_mm_sub_ps (db, _mm_mul_ps (k, _mm_set1_ps (dbPerOctaveHigh))),
@@ -152,7 +164,6 @@ inline __m128 gainsOfFour (__m128 db) noexcept
     const auto audible = _mm_cmpgt_ps (db, _mm_set1_ps (-100.0f));
     return _mm_and_ps (audible, _mm_mul_ps (p, scale));
 }
-} // namespace detail
 #endif
 
 // In place: each value x becomes max (decibelsPerOctave log2 x, floorDb), or
@@ -172,7 +183,7 @@ inline void levelsToDecibels (float* values, int count, double decibelsPerOctave
         const auto x = _mm_loadu_ps (values + i);
         const auto db = _mm_max_ps (detail::decibelsOfFour (x, octaves, nepers), floor);
         const auto audible = _mm_cmpgt_ps (x, _mm_set1_ps (1.0e-30f));
-        _mm_storeu_ps (values + i, detail::select (audible, db, floor));
+        _mm_storeu_ps (values + i, select (audible, db, floor));
     }
 #endif
     for (; i < count; ++i)
@@ -190,7 +201,7 @@ inline void decibelsToGains (const float* db, float* gains, int count) noexcept
         const auto x = _mm_loadu_ps (db + i);
         const auto anyReduction = _mm_movemask_ps (_mm_cmpneq_ps (x, _mm_setzero_ps())) != 0;
         // 0 dB everywhere is common and gives exactly 1 from the series as well.
-        _mm_storeu_ps (gains + i, anyReduction ? detail::gainsOfFour (x) : _mm_set1_ps (1.0f));
+        _mm_storeu_ps (gains + i, anyReduction ? decibelsToGain (x) : _mm_set1_ps (1.0f));
     }
 #endif
     for (; i < count; ++i)

@@ -96,7 +96,7 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
         { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
           [] (double x) { return std::tanh (x); } },
         { "small tanh", -0.01, 0.01, 2.5e-7,
-          [] (float* v, int n) { std::transform (v, v + n, v, dynamicsmath::tanhSmall); },
+          [] (float* v, int n) { std::transform (v, v + n, v, [] (float u) { return dynamicsmath::tanhSmall (u); }); },
           [] (double x) { return std::tanh (x); } },
     };
 
