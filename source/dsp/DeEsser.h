@@ -127,9 +127,11 @@ private:
     float lastSplit = -1.0f, lastWidth = -1.0f;
 
     // Per channel pair and sample, 4-float frames: the crossover output { high,
-    // low }, the band-pass output { detector, output } and the delayed { high, low }.
+    // low } (for a single pair its high envelopes instead), the band-pass output
+    // { detector, output } and the delayed { high, low }.
     std::vector<float> bandFrames, bandPassFrames, delayedFrames;
-    // Per sample of a block: the detector, the gain it asks for, the gain applied.
+    // Per sample of a block: the detector, the gain it asks for, the gain applied
+    // (a single pair's split first keeps its largest envelopes in the first two).
     std::vector<float> detectorTrace, targetTrace, gainTrace;
 
     float reductionOut = 0.0f;
