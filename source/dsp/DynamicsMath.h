@@ -16,8 +16,8 @@
 // logf/powf/exp calls. All work in float, four values at a time where SSE2 is
 // the baseline; the scalar forms run the same operations in the same order,
 // so the tails and non-SSE2 builds give the same results. The dB conversions
-// are within 3 float ulp (2e-7 relative) of the exact values, tanh over
-// arrays within 3.5 ulp (2.1e-7 relative).
+// are within 3 float ulp (2e-7 relative) of the exact values, tanh within
+// 4e-7 relative.
 namespace dynamicsmath
 {
 namespace detail
@@ -208,38 +208,34 @@ inline void decibelsToGains (const float* db, float* gains, int count) noexcept
         gains[i] = decibelsToGain (db[i]);
 }
 
-// tanh x = m / (m + 2) with m = e^(2x) - 1, in float. The argument is limited
-// to +-9.1, beyond which tanh rounds to +-1 in float. 2x = k ln2 + r with
-// |r| <= ln2/2, and e^(2x) - 1 = 2^k (e^r - 1) + (2^k - 1), with e^r - 1 from
-// its Taylor series to degree 7 (truncation 1.5e-8 relative, no cancellation
-// near 0). Rounding leaves a relative error below 3.5 float ulp (2.1e-7): m is
-// within 2.5 ulp, and m / (m + 2) shrinks that and adds 1 ulp.
+// tanh x as x P(x^2) / Q(x^2), P of degree 6 and Q of degree 3, a rational
+// minimax form over |x| <= 7.905; beyond that the argument is held at the
+// limit, where tanh is within 2.7e-7 of 1. In float arithmetic the relative
+// error stays below 4e-7 (at most 7 ulp just below 1, 2 ulp near 0), and
+// there is no exp, reduction or cancellation to pay for.
 namespace detail
 {
-static constexpr float tanhLimit = 9.1f;
-static constexpr float log2e = 1.44269504f;
-static constexpr float ln2High = 0.693359375f;    // 9-bit head of ln 2: k ln2High is exact for |k| < 2^15
-static constexpr float ln2Low = -2.12194440e-4f;  // ln 2 - ln2High
-static constexpr float expm1Series[] = { 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f,
-                                         1.0f / 6.0f,    0.5f,          1.0f };
+static constexpr float tanhLimit = 7.90531110763549805f;
+static constexpr float tanhNumerator[] = { -2.76076847742355e-16f, 2.00018790482477e-13f, -8.60467152213735e-11f,
+                                           5.12229709037114e-08f,  1.48572235717979e-05f, 6.37261928875436e-04f,
+                                           4.89352455891786e-03f };
+static constexpr float tanhDenominator[] = { 1.19825839466702e-06f, 1.18534705686654e-04f, 2.26843463243900e-03f,
+                                             4.89352518554385e-03f };
 } // namespace detail
 
 inline float tanhFloat (float value) noexcept
 {
     using namespace detail;
     const auto x = std::min (std::max (value, -tanhLimit), tanhLimit);
-    const auto y = x + x;
-    const auto k = (y * log2e + roundingShifter) - roundingShifter;
-    const auto r = (y - k * ln2High) - k * ln2Low;
+    const auto x2 = x * x;
 
-    auto p = expm1Series[0];
-    for (size_t j = 1; j < std::size (expm1Series); ++j)
-        p = p * r + expm1Series[j];
-    p = p * r;
-
-    const auto scale = powerOfTwo ((int) k);
-    const auto m = scale * p + (scale - 1.0f);
-    return m / (m + 2.0f);
+    auto p = tanhNumerator[0];
+    for (size_t j = 1; j < std::size (tanhNumerator); ++j)
+        p = p * x2 + tanhNumerator[j];
+    auto q = tanhDenominator[0];
+    for (size_t j = 1; j < std::size (tanhDenominator); ++j)
+        q = q * x2 + tanhDenominator[j];
+    return p * x / q;
 }
 
 #if KD_DYNAMICS_MATH_SSE2
@@ -247,35 +243,17 @@ inline float tanhFloat (float value) noexcept
 inline __m128 tanhFour (__m128 value) noexcept
 {
     using namespace detail;
-    const auto limit = _mm_set1_ps (tanhLimit);
-    const auto x = _mm_min_ps (_mm_max_ps (value, _mm_set1_ps (-tanhLimit)), limit);
-    const auto y = _mm_add_ps (x, x);
+    const auto x = _mm_min_ps (_mm_max_ps (value, _mm_set1_ps (-tanhLimit)), _mm_set1_ps (tanhLimit));
+    const auto x2 = _mm_mul_ps (x, x);
 
-    const auto k = _mm_cvtps_epi32 (_mm_mul_ps (y, _mm_set1_ps (log2e))); // rounds to nearest
-    const auto kf = _mm_cvtepi32_ps (k);
-    const auto r = _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (kf, _mm_set1_ps (ln2High))),
-                               _mm_mul_ps (kf, _mm_set1_ps (ln2Low)));
-
-    auto p = _mm_set1_ps (expm1Series[0]);
-    for (size_t j = 1; j < std::size (expm1Series); ++j)
-        p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (expm1Series[j]));
-    p = _mm_mul_ps (p, r);
-
-    const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (127)), 23));
-    const auto m = _mm_add_ps (_mm_mul_ps (scale, p), _mm_sub_ps (scale, _mm_set1_ps (1.0f)));
-    return _mm_div_ps (m, _mm_add_ps (m, _mm_set1_ps (2.0f)));
+    auto p = _mm_set1_ps (tanhNumerator[0]);
+    for (size_t j = 1; j < std::size (tanhNumerator); ++j)
+        p = _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (tanhNumerator[j]));
+    auto q = _mm_set1_ps (tanhDenominator[0]);
+    for (size_t j = 1; j < std::size (tanhDenominator); ++j)
+        q = _mm_add_ps (_mm_mul_ps (q, x2), _mm_set1_ps (tanhDenominator[j]));
+    return _mm_div_ps (_mm_mul_ps (p, x), q);
 }
 #endif
 
-// tanh of count floats in place.
-inline void tanhInPlace (float* values, int count) noexcept
-{
-    int i = 0;
-#if KD_DYNAMICS_MATH_SSE2
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps (values + i, tanhFour (_mm_loadu_ps (values + i)));
-#endif
-    for (; i < count; ++i)
-        values[i] = tanhFloat (values[i]);
-}
 } // namespace dynamicsmath

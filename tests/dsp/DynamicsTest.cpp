@@ -81,6 +81,18 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
         std::function<double (double)> reference;
     };
 
+    // Four at a time where SSE2 is the baseline, as the stages use it, and the rest one by one.
+    const auto tanhOfValues = [] (float* v, int n)
+    {
+        int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (v + i, dynamicsmath::tanhFour (_mm_loadu_ps (v + i)));
+#endif
+        for (; i < n; ++i)
+            v[i] = dynamicsmath::tanhFloat (v[i]);
+    };
+
     const MathCase cases[] = {
         { "amplitude dB", 1.6e-5, 4.0, 2.0e-7,
           [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 6.0205999132796239, -96.0f); },
@@ -91,9 +103,9 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
         { "dB to gain", -99.0, 6.0, 1.2e-7,
           [] (float* v, int n) { dynamicsmath::decibelsToGains (v, v, n); },
           [] (double db) { return std::pow (10.0, db / 20.0); } },
-        { "tanh", -12.0, 12.0, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+        { "tanh", -12.0, 12.0, 4.0e-7, tanhOfValues,
           [] (double x) { return std::tanh (x); } },
-        { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+        { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, tanhOfValues,
           [] (double x) { return std::tanh (x); } },
         { "small tanh", -0.01, 0.01, 2.5e-7,
           [] (float* v, int n) { std::transform (v, v + n, v, [] (float u) { return dynamicsmath::tanhSmall (u); }); },
