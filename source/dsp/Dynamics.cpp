@@ -72,6 +72,33 @@ void levelTargets (const GainCurve& curve, float push, float* values, int n) noe
     }
 }
 
+#if KD_DYNAMICS_MATH_SSE2
+// The level detector's three filters of one or two channels side by side in
+// the low lanes of SSE registers (the others run on silence), with the same
+// operations as one channel's; process () gives the larger mean square.
+struct LevelDetectorLanes
+{
+    LevelDetectorLanes (float lowPassCoefficient, float band90Coefficient, float average) noexcept
+        : lowPassStep (_mm_set1_ps (lowPassCoefficient)), band90Step (_mm_set1_ps (band90Coefficient)),
+          squareWeight (_mm_set1_ps (1.0f - average)), averageWeight (_mm_set1_ps (average))
+    {
+    }
+
+    float process (__m128 x) noexcept
+    {
+        lowPass = _mm_add_ps (lowPass, _mm_mul_ps (lowPassStep, _mm_sub_ps (x, lowPass)));
+        band90 = _mm_add_ps (band90, _mm_mul_ps (band90Step, _mm_sub_ps (lowPass, band90)));
+        const auto v = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.28f), _mm_sub_ps (lowPass, band90)),
+                                   _mm_mul_ps (_mm_set1_ps (0.72f), x));
+        meanSquare = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (squareWeight, v), v), _mm_mul_ps (averageWeight, meanSquare));
+        return _mm_cvtss_f32 (_mm_max_ss (meanSquare, _mm_shuffle_ps (meanSquare, meanSquare, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
+    __m128 lowPassStep, band90Step, squareWeight, averageWeight;
+    __m128 lowPass = _mm_setzero_ps(), band90 = _mm_setzero_ps(), meanSquare = _mm_setzero_ps();
+};
+#endif
+
 // Runs a detector a batch of samples ahead of the follower that reads it, so
 // the two sample-serial chains overlap. convert (from, to) turns a detected
 // batch into what the follower reads, before the follower reaches it. The
@@ -596,33 +623,6 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
     count = channelCount > 0 ? channelCount : count;
 
-    std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
-    for (size_t c = 0; c < (size_t) count; ++c)
-    {
-        lowPass[c] = levelLowPassStates[c];
-        band90[c] = level90States[c];
-        meanSquare[c] = levelMeanSquares[c];
-    }
-
-    const auto lowPassCoefficient = level4200Coefficient;
-    const auto band90Coefficient = level90Coefficient;
-    const auto average = k.levelMeanSquare;
-
-    auto detect = [&] (int i) noexcept
-    {
-        float detector = 0.0f;
-        for (size_t c = 0; c < (size_t) count; ++c)
-        {
-            const auto x = channels[c][i];
-            lowPass[c] += lowPassCoefficient * (x - lowPass[c]);
-            band90[c] += band90Coefficient * (lowPass[c] - band90[c]);
-            const auto v = 0.28f * (lowPass[c] - band90[c]) + 0.72f * x;
-            meanSquare[c] = (1.0f - average) * v * v + average * meanSquare[c];
-            detector = std::max (detector, meanSquare[c]);
-        }
-        detectorDb[(size_t) i] = detector;
-    };
-
     const GainCurve curve (k.levelThreshold, k.levelRatio, k.levelKnee);
     auto toTargets = [&] (int from, int to) noexcept
     {
@@ -655,13 +655,75 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         lowest = std::min (lowest, r);
     };
 
-    detectAheadOfFollower (n, detect, toTargets, follow);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
+#if KD_DYNAMICS_MATH_SSE2
+    if constexpr (channelCount == 1 || channelCount == 2)
     {
-        levelLowPassStates[c] = lowPass[c];
-        level90States[c] = band90[c];
-        levelMeanSquares[c] = meanSquare[c];
+        const auto state = [count] (const std::vector<float>& values)
+        { return _mm_setr_ps (values[0], count > 1 ? values[1] : 0.0f, 0.0f, 0.0f); };
+        LevelDetectorLanes lanes (level4200Coefficient, level90Coefficient, k.levelMeanSquare);
+        lanes.lowPass = state (levelLowPassStates);
+        lanes.band90 = state (level90States);
+        lanes.meanSquare = state (levelMeanSquares);
+
+        const auto* left = channels[0];
+        const auto* right = channels[count - 1];
+        auto detect = [&] (int i) noexcept
+        {
+            const auto x = channelCount == 2 ? _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i))
+                                             : _mm_load_ss (left + i);
+            detectorDb[(size_t) i] = lanes.process (x);
+        };
+
+        detectAheadOfFollower (n, detect, toTargets, follow);
+
+        const auto keep = [count] (__m128 lanesState, std::vector<float>& values)
+        {
+            alignas (16) float stored[4];
+            _mm_store_ps (stored, lanesState);
+            std::copy (stored, stored + count, values.begin());
+        };
+        keep (lanes.lowPass, levelLowPassStates);
+        keep (lanes.band90, level90States);
+        keep (lanes.meanSquare, levelMeanSquares);
+    }
+    else
+#endif
+    {
+        std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            lowPass[c] = levelLowPassStates[c];
+            band90[c] = level90States[c];
+            meanSquare[c] = levelMeanSquares[c];
+        }
+
+        const auto lowPassCoefficient = level4200Coefficient;
+        const auto band90Coefficient = level90Coefficient;
+        const auto average = k.levelMeanSquare;
+
+        auto detect = [&] (int i) noexcept
+        {
+            float detector = 0.0f;
+            for (size_t c = 0; c < (size_t) count; ++c)
+            {
+                const auto x = channels[c][i];
+                lowPass[c] += lowPassCoefficient * (x - lowPass[c]);
+                band90[c] += band90Coefficient * (lowPass[c] - band90[c]);
+                const auto v = 0.28f * (lowPass[c] - band90[c]) + 0.72f * x;
+                meanSquare[c] = (1.0f - average) * v * v + average * meanSquare[c];
+                detector = std::max (detector, meanSquare[c]);
+            }
+            detectorDb[(size_t) i] = detector;
+        };
+
+        detectAheadOfFollower (n, detect, toTargets, follow);
+
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            levelLowPassStates[c] = lowPass[c];
+            level90States[c] = band90[c];
+            levelMeanSquares[c] = meanSquare[c];
+        }
     }
 
     levelReduction = r;

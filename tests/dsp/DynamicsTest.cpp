@@ -267,6 +267,41 @@ TEST (DynamicsProcess, OddBlockSizesAndChannelCountsAreSafe)
     }
 }
 
+// One and two channels run their detectors side by side in SIMD lanes, more
+// channels one by one; with the same signal on every channel all give the
+// same output. 509-sample blocks leave a tail after the four-at-a-time work.
+TEST (DynamicsProcess, EveryChannelCountGivesTheSameOutputPerChannel)
+{
+    constexpr int oddBlock = 509;
+    const auto signal = dsptest::vowel (180.0, 2000.0, rate, 40 * oddBlock, 0.9f);
+
+    std::vector<std::vector<float>> outputs;
+    for (const auto channels : { 2, 1, 3 })
+    {
+        Dynamics dynamics;
+        dynamics.prepare ({ rate, (juce::uint32) oddBlock, (juce::uint32) channels });
+        juce::AudioBuffer<float> buffer (channels, oddBlock);
+        std::vector<float> out;
+        for (int offset = 0; offset + oddBlock <= (int) signal.size(); offset += oddBlock)
+        {
+            dynamics.setParameters (Dynamics::styleHot, true, true, 1.0f, 1.0f, 1.0f, 12.0f, 4.0f, 0.1f, 120.0f,
+                                    10.0f, 800.0f, offset % (2 * oddBlock) == 0);
+            dsptest::fill (buffer, signal, offset);
+            juce::dsp::AudioBlock<float> block (buffer);
+            dynamics.process (block);
+            for (int ch = 1; ch < channels; ++ch)
+                for (int i = 0; i < oddBlock; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), buffer.getSample (0, i)) << channels << " channels";
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + oddBlock);
+        }
+        EXPECT_LT (dynamics.getLevelReduction() + dynamics.getPeakReduction(), -3.0f) << channels << " channels";
+        outputs.push_back (std::move (out));
+    }
+
+    EXPECT_EQ (outputs[1], outputs[0]);
+    EXPECT_EQ (outputs[2], outputs[0]);
+}
+
 TEST (DynamicsMakeupGain, NeverAboveTwelveDecibels)
 {
     DynamicsMakeup makeup;
