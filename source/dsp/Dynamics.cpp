@@ -99,6 +99,33 @@ struct LevelDetectorLanes
 };
 #endif
 
+// The largest |x| of n samples, and the sum of a[i] + b[i] in double. Each
+// keeps four running values over interleaved samples, so that four chains
+// overlap instead of one waiting on each step of the other.
+float largestMagnitude (const float* x, int n) noexcept
+{
+    float largest[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            largest[j] = std::max (largest[j], std::abs (x[i + j]));
+    for (; i < n; ++i)
+        largest[0] = std::max (largest[0], std::abs (x[i]));
+    return std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+}
+
+double sumOfReductions (const float* a, const float* b, int n) noexcept
+{
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            sums[j] += (double) (a[i + j] + b[i + j]);
+    for (; i < n; ++i)
+        sums[0] += (double) (a[i] + b[i]);
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 // Runs a detector a batch of samples ahead of the follower that reads it, so
 // the two sample-serial chains overlap. convert (from, to) turns a detected
 // batch into what the follower reads, before the follower reaches it. The
@@ -404,9 +431,8 @@ template <int channelCount>
 void Dynamics::processChunk (float* const* channels, int count, int n, float& inputPeak,
                              double& reductionSum) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        for (int ch = 0; ch < count; ++ch)
-            inputPeak = std::max (inputPeak, std::abs (channels[ch][i]));
+    for (int ch = 0; ch < count; ++ch)
+        inputPeak = std::max (inputPeak, largestMagnitude (channels[ch], n));
 
     if (peakFirst)
     {
@@ -419,8 +445,7 @@ void Dynamics::processChunk (float* const* channels, int count, int n, float& in
         runPeakStage<channelCount> (channels, count, n);
     }
 
-    for (int i = 0; i < n; ++i)
-        reductionSum += (double) (peakTrace[(size_t) i] + levelTrace[(size_t) i]);
+    reductionSum += sumOfReductions (peakTrace.data(), levelTrace.data(), n);
 }
 
 template <int channelCount>
