@@ -184,7 +184,10 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     numChannels = std::max (1, (int) spec.numChannels);
     maximumBlock = std::max (1, (int) spec.maximumBlockSize);
 
-    sideChainHighPass.assign ((size_t) numChannels, {});
+    sideChainPair = {};
+    for (int lane = 0; lane < 2; ++lane)
+        sideChainPair.setLane (lane, BiquadLanes::highPass, sampleRate, sideChainHighPassHz, 0.707);
+    sideChainHighPass.assign ((size_t) std::max (0, numChannels - 2), {});
     for (auto& filter : sideChainHighPass)
         filter.setHighPass (sampleRate, sideChainHighPassHz, 0.707);
 
@@ -392,6 +395,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
             processChunk<0> (chunk.data(), used, length, inputPeak, reductionSum);
     }
 
+    sideChainPair.snapToZero();
     for (auto& filter : sideChainHighPass)
         filter.snapToZero();
 
@@ -489,27 +493,6 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
     count = channelCount > 0 ? channelCount : count;
 
-    std::array<BiquadFilter, capacity> highPass;
-    std::array<float, capacity> emphasis {};
-    for (size_t c = 0; c < (size_t) count; ++c)
-    {
-        highPass[c] = sideChainHighPass[c];
-        emphasis[c] = peakEmphasisStates[c];
-    }
-
-    const auto coefficient = peakEmphasisCoefficient;
-    auto detect = [&] (int i) noexcept
-    {
-        float detector = 0.0f;
-        for (size_t c = 0; c < (size_t) count; ++c)
-        {
-            const auto y = highPass[c].processSample (channels[c][i]);
-            emphasis[c] += coefficient * (y - emphasis[c]);
-            detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
-        }
-        detectorDb[(size_t) i] = detector;
-    };
-
     auto toDecibels = [&] (int from, int to) noexcept
     {
         dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, decibelsPerOctave, -96.0f);
@@ -554,12 +537,85 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         lowest = std::min (lowest, r);
     };
 
-    detectAheadOfFollower (n, detect, toDecibels, follow);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
+#if KD_DYNAMICS_MATH_SSE2
+    if constexpr (channelCount == 1 || channelCount == 2)
     {
-        sideChainHighPass[c] = highPass[c];
-        peakEmphasisStates[c] = emphasis[c];
+        // A mono block leaves lane 1 (channel 1, if prepared) untouched: it
+        // runs from silence here and is not stored back.
+        const auto used = _mm_castsi128_ps (_mm_setr_epi32 (-1, channelCount == 2 ? -1 : 0, 0, 0));
+        const auto state = [used] (const std::array<float, 4>& values) { return _mm_and_ps (used, _mm_load_ps (values.data())); };
+        const auto b0 = _mm_load_ps (sideChainPair.b0.data()), b1 = _mm_load_ps (sideChainPair.b1.data()),
+                   b2 = _mm_load_ps (sideChainPair.b2.data()), a1 = _mm_load_ps (sideChainPair.a1.data()),
+                   a2 = _mm_load_ps (sideChainPair.a2.data());
+        auto s1 = state (sideChainPair.s1), s2 = state (sideChainPair.s2);
+        auto emphasis = _mm_setr_ps (peakEmphasisStates[0], channelCount == 2 ? peakEmphasisStates[1] : 0.0f, 0.0f, 0.0f);
+        const auto coefficient = _mm_set1_ps (peakEmphasisCoefficient);
+
+        const auto* left = channels[0];
+        const auto* right = channels[count - 1];
+        auto detect = [&] (int i) noexcept
+        {
+            const auto x = channelCount == 2 ? _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i))
+                                             : _mm_load_ss (left + i);
+            // BiquadFilter::processSample and the emphasis of each channel, in its lane.
+            const auto y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            emphasis = _mm_add_ps (emphasis, _mm_mul_ps (coefficient, _mm_sub_ps (y, emphasis)));
+            const auto emphasised = dynamicsmath::magnitude (
+                _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps (0.22f), _mm_sub_ps (y, emphasis))));
+            detectorDb[(size_t) i] = _mm_cvtss_f32 (
+                _mm_max_ss (emphasised, _mm_shuffle_ps (emphasised, emphasised, _MM_SHUFFLE (1, 1, 1, 1))));
+        };
+
+        detectAheadOfFollower (n, detect, toDecibels, follow);
+
+        const auto keep = [used] (__m128 running, std::array<float, 4>& values)
+        {
+            _mm_store_ps (values.data(), dynamicsmath::select (used, running, _mm_load_ps (values.data())));
+        };
+        keep (s1, sideChainPair.s1);
+        keep (s2, sideChainPair.s2);
+        alignas (16) float stored[4];
+        _mm_store_ps (stored, emphasis);
+        std::copy (stored, stored + count, peakEmphasisStates.begin());
+    }
+    else
+#endif
+    {
+        auto pair = sideChainPair;
+        std::array<BiquadFilter, capacity> highPass;
+        std::array<float, capacity> emphasis {};
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            if (c >= 2)
+                highPass[c] = sideChainHighPass[c - 2];
+            emphasis[c] = peakEmphasisStates[c];
+        }
+
+        const auto coefficient = peakEmphasisCoefficient;
+        auto detect = [&] (int i) noexcept
+        {
+            float detector = 0.0f;
+            for (size_t c = 0; c < (size_t) count; ++c)
+            {
+                const auto x = channels[c][i];
+                const auto y = c < 2 ? pair.processLane ((int) c, x) : highPass[c].processSample (x);
+                emphasis[c] += coefficient * (y - emphasis[c]);
+                detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
+            }
+            detectorDb[(size_t) i] = detector;
+        };
+
+        detectAheadOfFollower (n, detect, toDecibels, follow);
+
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            if (c >= 2)
+                sideChainHighPass[c - 2] = highPass[c];
+            peakEmphasisStates[c] = emphasis[c];
+        }
+        sideChainPair = pair;
     }
 
     peakReduction = r;
@@ -823,10 +879,13 @@ void Dynamics::copyStateFrom (const Dynamics& other) noexcept
     levelRatio = other.levelRatio;
     style = other.style;
 
-    const auto count = std::min (sideChainHighPass.size(), other.sideChainHighPass.size());
+    sideChainPair = other.sideChainPair;
+    for (size_t ch = 0; ch < std::min (sideChainHighPass.size(), other.sideChainHighPass.size()); ++ch)
+        sideChainHighPass[ch].copyStateFrom (other.sideChainHighPass[ch]);
+
+    const auto count = std::min (peakEmphasisStates.size(), other.peakEmphasisStates.size());
     for (size_t ch = 0; ch < count; ++ch)
     {
-        sideChainHighPass[ch].copyStateFrom (other.sideChainHighPass[ch]);
         peakEmphasisStates[ch] = other.peakEmphasisStates[ch];
         levelLowPassStates[ch] = other.levelLowPassStates[ch];
         level90States[ch] = other.level90States[ch];
