@@ -493,9 +493,14 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
     count = channelCount > 0 ? channelCount : count;
 
+    // The push is added here rather than on the follower's sample-to-sample
+    // chain; the sum is formed in the same order either way.
+    const auto push = k.peakPush;
     auto toDecibels = [&] (int from, int to) noexcept
     {
         dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, decibelsPerOctave, -96.0f);
+        for (int i = from; i < to; ++i)
+            detectorDb[(size_t) i] += push;
     };
 
     const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
@@ -505,7 +510,7 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
 
     auto follow = [&] (int i) noexcept
     {
-        const auto sum = detectorDb[(size_t) i] + k.peakPush + 0.42f * r;
+        const auto sum = detectorDb[(size_t) i] + 0.42f * r;
         auto target = sum > -90.0f ? curve (sum) : 0.0f;
 
         if (hot && target < -0.01f)

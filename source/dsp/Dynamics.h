@@ -133,8 +133,9 @@ private:
 
     BlockCoefficients k;
 
-    // Per-sample scratch of a chunk: a stage's detector level (dB) and the two
-    // stages' reductions (dB) after each sample.
+    // Per-sample scratch of a chunk: a stage's detector level (dB; the peak
+    // stage's with its push, the level stage's turned into its target) and the
+    // two stages' reductions (dB) after each sample.
     std::array<float, chunkLength> detectorDb {}, peakTrace {}, levelTrace {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dynamics)
