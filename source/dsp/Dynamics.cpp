@@ -724,13 +724,15 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         // Both steps are worked out and one chosen, so a change between attack
         // and release costs no mispredicted branch. The release coefficient,
         // ((1 - w) release + w fast) (1 - sustain) + sustain slow, is regrouped
-        // as base + w spread so that little of it waits on r.
+        // as base + w spread, and the release step target + (base + w spread) d
+        // with d = r - target as (target + base d) + w (spread d), so that the
+        // weight w, which waits on r, enters only at the last multiply.
         const auto attacked = (1.0f - k.levelAttack) * target + k.levelAttack * r;
         const auto base = k.levelRelease * (1.0f - sustain) + sustain * k.levelReleaseSlow;
         const auto spread = (k.levelReleaseFast - k.levelRelease) * (1.0f - sustain);
         const auto weight = std::min (std::abs (r) * (1.0f / 6.0f), 1.0f);
-        const auto release = base + weight * spread;
-        const auto released = target + release * (r - target);
+        const auto d = r - target;
+        const auto released = (target + base * d) + weight * (spread * d);
         const auto attacking = target < r;
 
         r = attacking ? attacked : released;
