@@ -47,6 +47,11 @@ inline Lanes highTwice (Lanes a) noexcept { return _mm_movehl_ps (a, a); }
 inline Lanes swapNeighbours (Lanes a) noexcept { return _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)); }
 inline float lane0 (Lanes a) noexcept { return _mm_cvtss_f32 (a); }
 inline float lane2 (Lanes a) noexcept { return _mm_cvtss_f32 (_mm_movehl_ps (a, a)); }
+inline Lanes minimum (Lanes a, Lanes b) noexcept { return _mm_min_ps (a, b); }
+inline Lanes squareRoot (Lanes a) noexcept { return _mm_sqrt_ps (a); }
+// { a2, a3, b2, b3 } and { a0, a2, b0, b2 }.
+inline Lanes highHalves (Lanes a, Lanes b) noexcept { return _mm_movehl_ps (b, a); }
+inline Lanes evenLanes (Lanes a, Lanes b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
 #else
 struct Lanes
 {
@@ -76,6 +81,10 @@ inline Lanes highTwice (Lanes a) noexcept { return { { a.v[2], a.v[3], a.v[2], a
 inline Lanes swapNeighbours (Lanes a) noexcept { return { { a.v[1], a.v[0], a.v[3], a.v[2] } }; }
 inline float lane0 (Lanes a) noexcept { return a.v[0]; }
 inline float lane2 (Lanes a) noexcept { return a.v[2]; }
+inline Lanes minimum (Lanes a, Lanes b) noexcept { return { { std::min (a.v[0], b.v[0]), std::min (a.v[1], b.v[1]), std::min (a.v[2], b.v[2]), std::min (a.v[3], b.v[3]) } }; }
+inline Lanes squareRoot (Lanes a) noexcept { return { { std::sqrt (a.v[0]), std::sqrt (a.v[1]), std::sqrt (a.v[2]), std::sqrt (a.v[3]) } }; }
+inline Lanes highHalves (Lanes a, Lanes b) noexcept { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
+inline Lanes evenLanes (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
 #endif
 
 // The envelopes of a channel pair: { sibilance 0, sibilance 1, low 0, low 1 }
@@ -101,10 +110,8 @@ EnvelopeCoefficients envelopeCoefficients (const Times& t) noexcept
 }
 
 // One sample of a pair: updates its envelopes from the crossover frame
-// { high, low } and band-pass frame { detector, output }, and raises the
-// largest sibilance envelope, low envelope and fast/slow ratio seen so far.
-inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed,
-                        float& largestSibilance, float& largestLow, float& largestRatio) noexcept
+// { high, low } and band-pass frame { detector, output }.
+inline void followEnvelopes (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed) noexcept
 {
     const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
     const auto magnitudes = magnitude (band);
@@ -116,6 +123,14 @@ inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes b
     const auto released = add (mul (sub (one, c.release), input), mul (c.release, e.level));
     e.level = whereGreater (input, e.level, attacked, released);
     e.high = add (mul (c.highComplement, lowTwice (magnitudes)), mul (c.highCoefficient, e.high));
+}
+
+// One sample of a pair: followEnvelopes, then raises the largest sibilance
+// envelope, low envelope and fast/slow ratio seen so far.
+inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed,
+                        float& largestSibilance, float& largestLow, float& largestRatio) noexcept
+{
+    followEnvelopes (e, c, band, bandPassed);
 
     const auto levels = maximum (e.level, swapNeighbours (e.level));
     const auto slow = highTwice (e.high);
@@ -135,6 +150,37 @@ inline float detectorOf (float largestSibilance, float largestLow, float largest
     const auto detector = (1.0f + std::min (std::max (0.3f * (largestRatio - 1.0f), 0.0f), 0.6f))
                           * std::sqrt (largestSibilance + 1.0e-12f) / (largestLow + 1.0e-5f);
     peak = std::max (peak, std::min (std::max (detector, 0.0f), 1.0f));
+    return detector;
+}
+
+// detectorOf for four samples at once, from their largest sibilance and low
+// envelopes and two pairs of high-envelope frames { fast 0, fast 1, slow 0,
+// slow 1 } each (samples 0 and 1 in the first pair, 2 and 3 in the second),
+// with the same operations; returns the detectors and raises peak. Four
+// samples share each square root and division.
+inline Lanes detectorsOfFour (Lanes largestSibilance, Lanes largestLow, const float* highFrames, float& peak) noexcept
+{
+    const auto zero = lanes (0.0f, 0.0f, 0.0f, 0.0f);
+    const auto tiny = lanes (1.0e-6f, 1.0e-6f, 1.0e-6f, 1.0e-6f);
+    const auto largestRatios = [&] (const float* first)
+    {
+        // { fast/slow of both channels of one sample, then of the next }, 0 where slow is tiny.
+        const auto a = load (first), b = load (first + 4);
+        const auto slow = highHalves (a, b);
+        const auto ratios = whereGreater (slow, tiny, divide (lowHalves (a, b), slow), zero);
+        return maximum (zero, maximum (ratios, swapNeighbours (ratios)));
+    };
+    const auto ratio = evenLanes (largestRatios (highFrames), largestRatios (highFrames + 8));
+
+    const auto boost = minimum (maximum (mul (lanes (0.3f, 0.3f, 0.3f, 0.3f), sub (ratio, lanes (1.0f, 1.0f, 1.0f, 1.0f))), zero),
+                                lanes (0.6f, 0.6f, 0.6f, 0.6f));
+    const auto root = squareRoot (add (largestSibilance, lanes (1.0e-12f, 1.0e-12f, 1.0e-12f, 1.0e-12f)));
+    const auto detector = divide (mul (add (lanes (1.0f, 1.0f, 1.0f, 1.0f), boost), root),
+                                  add (largestLow, lanes (1.0e-5f, 1.0e-5f, 1.0e-5f, 1.0e-5f)));
+
+    const auto clamped = minimum (maximum (detector, zero), lanes (1.0f, 1.0f, 1.0f, 1.0f));
+    const auto largest = maximum (clamped, swapNeighbours (clamped));
+    peak = std::max (peak, std::max (lane0 (largest), lane2 (largest)));
     return detector;
 }
 
@@ -164,54 +210,7 @@ struct RunningLanes
 
     Lanes b0, b1, b2, a1, a2, s1, s2;
 };
-
-// n = cot (pi f / rate), as BiquadFilter pre-warps.
-double warped (double sampleRate, double frequency) noexcept
-{
-    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const auto f = juce::jlimit (1.0e-3, rate * 0.4999, frequency);
-    return 1.0 / std::tan (juce::MathConstants<double>::pi * f / rate);
-}
 } // namespace
-
-void BiquadLanes::setLane (int lane, Shape shape, double sampleRate, double frequency, double q) noexcept
-{
-    const auto n = warped (sampleRate, frequency);
-    const auto nn = n * n;
-    const auto invQ = 1.0 / juce::jmax (1.0e-3, q);
-    const auto inv = 1.0 / (1.0 + invQ * n + nn);
-    const auto l = (size_t) lane;
-
-    switch (shape)
-    {
-        case highPass:
-            b0[l] = (float) (nn * inv);
-            b1[l] = (float) (-2.0 * nn * inv);
-            b2[l] = (float) (nn * inv);
-            break;
-        case lowPass:
-            b0[l] = (float) (1.0 * inv);
-            b1[l] = (float) (2.0 * inv);
-            b2[l] = (float) (1.0 * inv);
-            break;
-        case bandPass:
-            b0[l] = (float) (n * invQ * inv);
-            b1[l] = (float) (0.0 * inv);
-            b2[l] = (float) (-n * invQ * inv);
-            break;
-    }
-
-    a1[l] = (float) (2.0 * (1.0 - nn) * inv);
-    a2[l] = (float) ((1.0 - invQ * n + nn) * inv);
-}
-
-void BiquadLanes::snapToZero() noexcept
-{
-    for (auto* state : { &s1, &s2 })
-        for (auto& v : *state)
-            if (! (std::abs (v) > 1.0e-15f))
-                v = 0.0f;
-}
 
 void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -429,22 +428,43 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
         const auto late = load (ring + 4 * readIndex);
         index = readIndex;
 
-        store (crossed + 4 * i, highLow);
         store (delayed + 4 * i, late);
         const auto detectorAndOutput = bands.process (lowHalves (highLow, late));
         store (bandPassed + 4 * i, detectorAndOutput);
 
         if constexpr (alsoDetect)
         {
-            float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
-            followPair (envelopes, coefficients, highLow, detectorAndOutput, largestSibilance, largestLow,
-                        largestRatio);
-            detectorTrace[(size_t) i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
+            // A single pair needs no crossover frames later, so its frames keep
+            // the high envelopes, and the detector and target traces the
+            // largest sibilance and low envelopes, for the detector pass below.
+            followEnvelopes (envelopes, coefficients, highLow, detectorAndOutput);
+            const auto levels = maximum (envelopes.level, swapNeighbours (envelopes.level));
+            detectorTrace[(size_t) i] = lane0 (levels);
+            targetTrace[(size_t) i] = lane2 (levels);
+            store (crossed + 4 * i, envelopes.high);
+        }
+        else
+        {
+            store (crossed + 4 * i, highLow);
         }
     }
 
     if constexpr (alsoDetect)
     {
+        auto* sibilance = detectorTrace.data();
+        const auto* low = targetTrace.data();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            store (sibilance + i, detectorsOfFour (load (sibilance + i), load (low + i), crossed + 4 * i, peak));
+
+        for (; i < n; ++i)
+        {
+            const auto* high = crossed + 4 * i; // { fast 0, fast 1, slow 0, slow 1 }
+            const auto ratio0 = high[2] > 1.0e-6f ? high[0] / high[2] : 0.0f;
+            const auto ratio1 = high[3] > 1.0e-6f ? high[1] / high[3] : 0.0f;
+            sibilance[i] = detectorOf (sibilance[i], low[i], std::max (0.0f, std::max (ratio0, ratio1)), peak);
+        }
+
         store (envelopeLanes.data(), envelopes.level);
         store (envelopeLanes.data() + 4, envelopes.high);
         detectorPeak = peak;

@@ -1,31 +1,12 @@
 #pragma once
 
+#include "dsp/BiquadLanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <vector>
-
-// Four biquad sections side by side, run as one SSE2 register where that is
-// the baseline. Each lane is designed with BiquadFilter's formulas and runs its
-// operations in the same order, so it computes exactly what a BiquadFilter
-// with the same design would. The de-esser keeps a channel pair's high and
-// low crossover branches, or its detector and output band-passes, in one.
-struct BiquadLanes
-{
-    enum Shape
-    {
-        highPass,
-        lowPass,
-        bandPass
-    };
-
-    void setLane (int lane, Shape shape, double sampleRate, double frequency, double q) noexcept;
-    // Flushes tiny state values to zero so a decaying tail never turns denormal.
-    void snapToZero() noexcept;
-
-    alignas (16) std::array<float, 4> b0 { 1.0f, 1.0f, 1.0f, 1.0f }, b1 {}, b2 {}, a1 {}, a2 {}, s1 {}, s2 {};
-};
 
 // The sibilance reducer of a path chain. The voice is split at a crossover
 // below the sibilance frequency; a band-pass on the high band, compared with
@@ -127,9 +108,11 @@ private:
     float lastSplit = -1.0f, lastWidth = -1.0f;
 
     // Per channel pair and sample, 4-float frames: the crossover output { high,
-    // low }, the band-pass output { detector, output } and the delayed { high, low }.
+    // low } (for a single pair its high envelopes instead), the band-pass output
+    // { detector, output } and the delayed { high, low }.
     std::vector<float> bandFrames, bandPassFrames, delayedFrames;
-    // Per sample of a block: the detector, the gain it asks for, the gain applied.
+    // Per sample of a block: the detector, the gain it asks for, the gain applied
+    // (a single pair's split first keeps its largest envelopes in the first two).
     std::vector<float> detectorTrace, targetTrace, gainTrace;
 
     float reductionOut = 0.0f;

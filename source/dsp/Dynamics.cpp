@@ -72,6 +72,60 @@ void levelTargets (const GainCurve& curve, float push, float* values, int n) noe
     }
 }
 
+#if KD_DYNAMICS_MATH_SSE2
+// The level detector's three filters of one or two channels side by side in
+// the low lanes of SSE registers (the others run on silence), with the same
+// operations as one channel's; process () gives the larger mean square.
+struct LevelDetectorLanes
+{
+    LevelDetectorLanes (float lowPassCoefficient, float band90Coefficient, float average) noexcept
+        : lowPassStep (_mm_set1_ps (lowPassCoefficient)), band90Step (_mm_set1_ps (band90Coefficient)),
+          squareWeight (_mm_set1_ps (1.0f - average)), averageWeight (_mm_set1_ps (average))
+    {
+    }
+
+    float process (__m128 x) noexcept
+    {
+        lowPass = _mm_add_ps (lowPass, _mm_mul_ps (lowPassStep, _mm_sub_ps (x, lowPass)));
+        band90 = _mm_add_ps (band90, _mm_mul_ps (band90Step, _mm_sub_ps (lowPass, band90)));
+        const auto v = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.28f), _mm_sub_ps (lowPass, band90)),
+                                   _mm_mul_ps (_mm_set1_ps (0.72f), x));
+        meanSquare = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (squareWeight, v), v), _mm_mul_ps (averageWeight, meanSquare));
+        return _mm_cvtss_f32 (_mm_max_ss (meanSquare, _mm_shuffle_ps (meanSquare, meanSquare, _MM_SHUFFLE (1, 1, 1, 1))));
+    }
+
+    __m128 lowPassStep, band90Step, squareWeight, averageWeight;
+    __m128 lowPass = _mm_setzero_ps(), band90 = _mm_setzero_ps(), meanSquare = _mm_setzero_ps();
+};
+#endif
+
+// The largest |x| of n samples, and the sum of a[i] + b[i] in double. Each
+// keeps four running values over interleaved samples, so that four chains
+// overlap instead of one waiting on each step of the other.
+float largestMagnitude (const float* x, int n) noexcept
+{
+    float largest[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            largest[j] = std::max (largest[j], std::abs (x[i + j]));
+    for (; i < n; ++i)
+        largest[0] = std::max (largest[0], std::abs (x[i]));
+    return std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+}
+
+double sumOfReductions (const float* a, const float* b, int n) noexcept
+{
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            sums[j] += (double) (a[i + j] + b[i + j]);
+    for (; i < n; ++i)
+        sums[0] += (double) (a[i] + b[i]);
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 // Runs a detector a batch of samples ahead of the follower that reads it, so
 // the two sample-serial chains overlap. convert (from, to) turns a detected
 // batch into what the follower reads, before the follower reaches it. The
@@ -130,7 +184,10 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     numChannels = std::max (1, (int) spec.numChannels);
     maximumBlock = std::max (1, (int) spec.maximumBlockSize);
 
-    sideChainHighPass.assign ((size_t) numChannels, {});
+    sideChainPair = {};
+    for (int lane = 0; lane < 2; ++lane)
+        sideChainPair.setLane (lane, BiquadLanes::highPass, sampleRate, sideChainHighPassHz, 0.707);
+    sideChainHighPass.assign ((size_t) std::max (0, numChannels - 2), {});
     for (auto& filter : sideChainHighPass)
         filter.setHighPass (sampleRate, sideChainHighPassHz, 0.707);
 
@@ -338,6 +395,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
             processChunk<0> (chunk.data(), used, length, inputPeak, reductionSum);
     }
 
+    sideChainPair.snapToZero();
     for (auto& filter : sideChainHighPass)
         filter.snapToZero();
 
@@ -377,9 +435,8 @@ template <int channelCount>
 void Dynamics::processChunk (float* const* channels, int count, int n, float& inputPeak,
                              double& reductionSum) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        for (int ch = 0; ch < count; ++ch)
-            inputPeak = std::max (inputPeak, std::abs (channels[ch][i]));
+    for (int ch = 0; ch < count; ++ch)
+        inputPeak = std::max (inputPeak, largestMagnitude (channels[ch], n));
 
     if (peakFirst)
     {
@@ -392,8 +449,7 @@ void Dynamics::processChunk (float* const* channels, int count, int n, float& in
         runPeakStage<channelCount> (channels, count, n);
     }
 
-    for (int i = 0; i < n; ++i)
-        reductionSum += (double) (peakTrace[(size_t) i] + levelTrace[(size_t) i]);
+    reductionSum += sumOfReductions (peakTrace.data(), levelTrace.data(), n);
 }
 
 template <int channelCount>
@@ -437,30 +493,14 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
     count = channelCount > 0 ? channelCount : count;
 
-    std::array<BiquadFilter, capacity> highPass;
-    std::array<float, capacity> emphasis {};
-    for (size_t c = 0; c < (size_t) count; ++c)
-    {
-        highPass[c] = sideChainHighPass[c];
-        emphasis[c] = peakEmphasisStates[c];
-    }
-
-    const auto coefficient = peakEmphasisCoefficient;
-    auto detect = [&] (int i) noexcept
-    {
-        float detector = 0.0f;
-        for (size_t c = 0; c < (size_t) count; ++c)
-        {
-            const auto y = highPass[c].processSample (channels[c][i]);
-            emphasis[c] += coefficient * (y - emphasis[c]);
-            detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
-        }
-        detectorDb[(size_t) i] = detector;
-    };
-
+    // The push is added here rather than on the follower's sample-to-sample
+    // chain; the sum is formed in the same order either way.
+    const auto push = k.peakPush;
     auto toDecibels = [&] (int from, int to) noexcept
     {
         dynamicsmath::levelsToDecibels (detectorDb.data() + from, to - from, decibelsPerOctave, -96.0f);
+        for (int i = from; i < to; ++i)
+            detectorDb[(size_t) i] += push;
     };
 
     const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
@@ -470,7 +510,7 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
 
     auto follow = [&] (int i) noexcept
     {
-        const auto sum = detectorDb[(size_t) i] + k.peakPush + 0.42f * r;
+        const auto sum = detectorDb[(size_t) i] + 0.42f * r;
         auto target = sum > -90.0f ? curve (sum) : 0.0f;
 
         if (hot && target < -0.01f)
@@ -502,12 +542,85 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         lowest = std::min (lowest, r);
     };
 
-    detectAheadOfFollower (n, detect, toDecibels, follow);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
+#if KD_DYNAMICS_MATH_SSE2
+    if constexpr (channelCount == 1 || channelCount == 2)
     {
-        sideChainHighPass[c] = highPass[c];
-        peakEmphasisStates[c] = emphasis[c];
+        // A mono block leaves lane 1 (channel 1, if prepared) untouched: it
+        // runs from silence here and is not stored back.
+        const auto used = _mm_castsi128_ps (_mm_setr_epi32 (-1, channelCount == 2 ? -1 : 0, 0, 0));
+        const auto state = [used] (const std::array<float, 4>& values) { return _mm_and_ps (used, _mm_load_ps (values.data())); };
+        const auto b0 = _mm_load_ps (sideChainPair.b0.data()), b1 = _mm_load_ps (sideChainPair.b1.data()),
+                   b2 = _mm_load_ps (sideChainPair.b2.data()), a1 = _mm_load_ps (sideChainPair.a1.data()),
+                   a2 = _mm_load_ps (sideChainPair.a2.data());
+        auto s1 = state (sideChainPair.s1), s2 = state (sideChainPair.s2);
+        auto emphasis = _mm_setr_ps (peakEmphasisStates[0], channelCount == 2 ? peakEmphasisStates[1] : 0.0f, 0.0f, 0.0f);
+        const auto coefficient = _mm_set1_ps (peakEmphasisCoefficient);
+
+        const auto* left = channels[0];
+        const auto* right = channels[count - 1];
+        auto detect = [&] (int i) noexcept
+        {
+            const auto x = channelCount == 2 ? _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i))
+                                             : _mm_load_ss (left + i);
+            // BiquadFilter::processSample and the emphasis of each channel, in its lane.
+            const auto y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            emphasis = _mm_add_ps (emphasis, _mm_mul_ps (coefficient, _mm_sub_ps (y, emphasis)));
+            const auto emphasised = dynamicsmath::magnitude (
+                _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps (0.22f), _mm_sub_ps (y, emphasis))));
+            detectorDb[(size_t) i] = _mm_cvtss_f32 (
+                _mm_max_ss (emphasised, _mm_shuffle_ps (emphasised, emphasised, _MM_SHUFFLE (1, 1, 1, 1))));
+        };
+
+        detectAheadOfFollower (n, detect, toDecibels, follow);
+
+        const auto keep = [used] (__m128 running, std::array<float, 4>& values)
+        {
+            _mm_store_ps (values.data(), dynamicsmath::select (used, running, _mm_load_ps (values.data())));
+        };
+        keep (s1, sideChainPair.s1);
+        keep (s2, sideChainPair.s2);
+        alignas (16) float stored[4];
+        _mm_store_ps (stored, emphasis);
+        std::copy (stored, stored + count, peakEmphasisStates.begin());
+    }
+    else
+#endif
+    {
+        auto pair = sideChainPair;
+        std::array<BiquadFilter, capacity> highPass;
+        std::array<float, capacity> emphasis {};
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            if (c >= 2)
+                highPass[c] = sideChainHighPass[c - 2];
+            emphasis[c] = peakEmphasisStates[c];
+        }
+
+        const auto coefficient = peakEmphasisCoefficient;
+        auto detect = [&] (int i) noexcept
+        {
+            float detector = 0.0f;
+            for (size_t c = 0; c < (size_t) count; ++c)
+            {
+                const auto x = channels[c][i];
+                const auto y = c < 2 ? pair.processLane ((int) c, x) : highPass[c].processSample (x);
+                emphasis[c] += coefficient * (y - emphasis[c]);
+                detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
+            }
+            detectorDb[(size_t) i] = detector;
+        };
+
+        detectAheadOfFollower (n, detect, toDecibels, follow);
+
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            if (c >= 2)
+                sideChainHighPass[c - 2] = highPass[c];
+            peakEmphasisStates[c] = emphasis[c];
+        }
+        sideChainPair = pair;
     }
 
     peakReduction = r;
@@ -516,42 +629,70 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
     k.lowestPeak = lowest;
 }
 
-// Peak gain, with a drive into tanh that grows with the reduction. The
-// per-sample factors are worked out first, then each channel is shaped.
+// Peak gain, with a drive into tanh that grows with the reduction: the
+// signal times s g plus a small bias u goes through tanh, tanh u is taken off
+// so silence stays silent, and a make-up brings small signals back to about
+// g. Four samples at a time; the factors of a sample are shared by every
+// channel.
 void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
 {
-    dynamicsmath::decibelsToGains (peakTrace.data(), gainScale.data(), n);
-
-    // Without branches, so that the compiler can run it four samples at a time.
     const auto drive = k.peakDrive > 0.001f ? k.peakDrive : 0.0f;
-    for (int i = 0; i < n; ++i)
+    const auto pushGain = k.peakPushDriveGain;
+    static constexpr float fullDriveDb = 12.0f; // the reduction at which the whole drive applies
+
+    int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+    using namespace dynamicsmath;
+    const auto one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
     {
-        const auto c = (size_t) i;
-        const auto g = gainScale[c];
-        const auto d = std::min (std::abs (peakTrace[c]) / 12.0f, 1.0f) * drive;
-        const auto s = (7.0f * d + 1.0f) * k.peakPushDriveGain;
-        const auto u = 0.025f * d; // d <= 0.24, so u <= 0.006
+        const auto r = _mm_loadu_ps (peakTrace.data() + i);
+        const auto g = decibelsToGain (r);
+        const auto d = _mm_mul_ps (_mm_min_ps (_mm_mul_ps (magnitude (r), _mm_set1_ps (1.0f / fullDriveDb)), one),
+                                   _mm_set1_ps (drive));
+        const auto driven = _mm_cmpgt_ps (d, _mm_set1_ps (0.001f));
 
-        driven[c] = d > 0.001f;
-        gainScale[c] = driven[c] ? s * g : g;
-        bias[c] = driven[c] ? u : 0.0f;
-        offset[c] = driven[c] ? dynamicsmath::tanhSmall (u) : 0.0f;
-        makeUp[c] = driven[c] ? (1.0f + 0.65f * d) / s : 0.0f;
-    }
-
-    for (int ch = 0; ch < count; ++ch)
-    {
-        auto* x = channels[ch];
-        for (int i = 0; i < n; ++i)
-            shaped[(size_t) i] = gainScale[(size_t) i] * x[i] + bias[(size_t) i];
-
-        dynamicsmath::tanhInPlace (shaped.data(), n);
-
-        for (int i = 0; i < n; ++i)
+        if (_mm_movemask_ps (driven) == 0)
         {
-            const auto c = (size_t) i;
-            x[i] = driven[c] ? (shaped[c] - offset[c]) * makeUp[c] : gainScale[c] * x[i];
+            for (int ch = 0; ch < count; ++ch)
+                _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (g, _mm_loadu_ps (channels[ch] + i)));
+            continue;
         }
+
+        const auto s = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (7.0f), d), one), _mm_set1_ps (pushGain));
+        const auto u = _mm_mul_ps (_mm_set1_ps (0.025f), d); // d <= 0.24, so u <= 0.006
+        const auto scale = select (driven, _mm_mul_ps (s, g), g);
+        const auto bias = _mm_and_ps (driven, u);
+        const auto offset = tanhSmall (u);
+        const auto makeUp = _mm_div_ps (_mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (0.65f), d)), s);
+
+        for (int ch = 0; ch < count; ++ch)
+        {
+            const auto x = _mm_mul_ps (scale, _mm_loadu_ps (channels[ch] + i));
+            const auto shaped = _mm_mul_ps (_mm_sub_ps (tanhFour (_mm_add_ps (x, bias)), offset), makeUp);
+            _mm_storeu_ps (channels[ch] + i, select (driven, shaped, x));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto r = peakTrace[(size_t) i];
+        const auto g = dynamicsmath::decibelsToGain (r);
+        const auto d = std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f) * drive;
+
+        if (! (d > 0.001f))
+        {
+            for (int ch = 0; ch < count; ++ch)
+                channels[ch][i] *= g;
+            continue;
+        }
+
+        const auto s = (7.0f * d + 1.0f) * pushGain;
+        const auto u = 0.025f * d;
+        const auto offset = dynamicsmath::tanhSmall (u);
+        const auto makeUp = (1.0f + 0.65f * d) / s;
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch][i] = (dynamicsmath::tanhFloat (s * g * channels[ch][i] + u) - offset) * makeUp;
     }
 }
 
@@ -568,33 +709,6 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
     static constexpr size_t capacity = channelCount > 0 ? (size_t) channelCount : maximumChannels;
     count = channelCount > 0 ? channelCount : count;
 
-    std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
-    for (size_t c = 0; c < (size_t) count; ++c)
-    {
-        lowPass[c] = levelLowPassStates[c];
-        band90[c] = level90States[c];
-        meanSquare[c] = levelMeanSquares[c];
-    }
-
-    const auto lowPassCoefficient = level4200Coefficient;
-    const auto band90Coefficient = level90Coefficient;
-    const auto average = k.levelMeanSquare;
-
-    auto detect = [&] (int i) noexcept
-    {
-        float detector = 0.0f;
-        for (size_t c = 0; c < (size_t) count; ++c)
-        {
-            const auto x = channels[c][i];
-            lowPass[c] += lowPassCoefficient * (x - lowPass[c]);
-            band90[c] += band90Coefficient * (lowPass[c] - band90[c]);
-            const auto v = 0.28f * (lowPass[c] - band90[c]) + 0.72f * x;
-            meanSquare[c] = (1.0f - average) * v * v + average * meanSquare[c];
-            detector = std::max (detector, meanSquare[c]);
-        }
-        detectorDb[(size_t) i] = detector;
-    };
-
     const GainCurve curve (k.levelThreshold, k.levelRatio, k.levelKnee);
     auto toTargets = [&] (int from, int to) noexcept
     {
@@ -610,13 +724,15 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         // Both steps are worked out and one chosen, so a change between attack
         // and release costs no mispredicted branch. The release coefficient,
         // ((1 - w) release + w fast) (1 - sustain) + sustain slow, is regrouped
-        // as base + w spread so that little of it waits on r.
+        // as base + w spread, and the release step target + (base + w spread) d
+        // with d = r - target as (target + base d) + w (spread d), so that the
+        // weight w, which waits on r, enters only at the last multiply.
         const auto attacked = (1.0f - k.levelAttack) * target + k.levelAttack * r;
         const auto base = k.levelRelease * (1.0f - sustain) + sustain * k.levelReleaseSlow;
         const auto spread = (k.levelReleaseFast - k.levelRelease) * (1.0f - sustain);
         const auto weight = std::min (std::abs (r) * (1.0f / 6.0f), 1.0f);
-        const auto release = base + weight * spread;
-        const auto released = target + release * (r - target);
+        const auto d = r - target;
+        const auto released = (target + base * d) + weight * (spread * d);
         const auto attacking = target < r;
 
         r = attacking ? attacked : released;
@@ -627,13 +743,75 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         lowest = std::min (lowest, r);
     };
 
-    detectAheadOfFollower (n, detect, toTargets, follow);
-
-    for (size_t c = 0; c < (size_t) count; ++c)
+#if KD_DYNAMICS_MATH_SSE2
+    if constexpr (channelCount == 1 || channelCount == 2)
     {
-        levelLowPassStates[c] = lowPass[c];
-        level90States[c] = band90[c];
-        levelMeanSquares[c] = meanSquare[c];
+        const auto state = [count] (const std::vector<float>& values)
+        { return _mm_setr_ps (values[0], count > 1 ? values[1] : 0.0f, 0.0f, 0.0f); };
+        LevelDetectorLanes lanes (level4200Coefficient, level90Coefficient, k.levelMeanSquare);
+        lanes.lowPass = state (levelLowPassStates);
+        lanes.band90 = state (level90States);
+        lanes.meanSquare = state (levelMeanSquares);
+
+        const auto* left = channels[0];
+        const auto* right = channels[count - 1];
+        auto detect = [&] (int i) noexcept
+        {
+            const auto x = channelCount == 2 ? _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i))
+                                             : _mm_load_ss (left + i);
+            detectorDb[(size_t) i] = lanes.process (x);
+        };
+
+        detectAheadOfFollower (n, detect, toTargets, follow);
+
+        const auto keep = [count] (__m128 lanesState, std::vector<float>& values)
+        {
+            alignas (16) float stored[4];
+            _mm_store_ps (stored, lanesState);
+            std::copy (stored, stored + count, values.begin());
+        };
+        keep (lanes.lowPass, levelLowPassStates);
+        keep (lanes.band90, level90States);
+        keep (lanes.meanSquare, levelMeanSquares);
+    }
+    else
+#endif
+    {
+        std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            lowPass[c] = levelLowPassStates[c];
+            band90[c] = level90States[c];
+            meanSquare[c] = levelMeanSquares[c];
+        }
+
+        const auto lowPassCoefficient = level4200Coefficient;
+        const auto band90Coefficient = level90Coefficient;
+        const auto average = k.levelMeanSquare;
+
+        auto detect = [&] (int i) noexcept
+        {
+            float detector = 0.0f;
+            for (size_t c = 0; c < (size_t) count; ++c)
+            {
+                const auto x = channels[c][i];
+                lowPass[c] += lowPassCoefficient * (x - lowPass[c]);
+                band90[c] += band90Coefficient * (lowPass[c] - band90[c]);
+                const auto v = 0.28f * (lowPass[c] - band90[c]) + 0.72f * x;
+                meanSquare[c] = (1.0f - average) * v * v + average * meanSquare[c];
+                detector = std::max (detector, meanSquare[c]);
+            }
+            detectorDb[(size_t) i] = detector;
+        };
+
+        detectAheadOfFollower (n, detect, toTargets, follow);
+
+        for (size_t c = 0; c < (size_t) count; ++c)
+        {
+            levelLowPassStates[c] = lowPass[c];
+            level90States[c] = band90[c];
+            levelMeanSquares[c] = meanSquare[c];
+        }
     }
 
     levelReduction = r;
@@ -641,40 +819,57 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
     k.lowestLevel = lowest;
 }
 
-// Level gain, with a gentle drive into tanh.
+// Level gain, with a gentle drive into tanh that grows with the reduction and
+// a make-up for it. Four samples at a time, as the peak gain.
 void Dynamics::applyLevelGain (float* const* channels, int count, int n) noexcept
 {
     const auto drive = k.levelDrive;
+    const auto shaping = drive > 0.001f;
+    const auto makeUpNumerator = 1.0f + 0.45f * drive;
+    static constexpr float fullDriveDb = 8.0f; // the reduction at which the whole drive applies
 
-    dynamicsmath::decibelsToGains (levelTrace.data(), gainScale.data(), n);
+    int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+    using namespace dynamicsmath;
+    const auto one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto r = _mm_loadu_ps (levelTrace.data() + i);
+        const auto g = decibelsToGain (r);
 
-    for (int i = 0; i < n; ++i)
+        if (! shaping)
+        {
+            for (int ch = 0; ch < count; ++ch)
+                _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (_mm_loadu_ps (channels[ch] + i), g));
+            continue;
+        }
+
+        const auto depth = _mm_min_ps (_mm_mul_ps (magnitude (r), _mm_set1_ps (1.0f / fullDriveDb)), one);
+        const auto s = _mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (drive),
+                                                    _mm_add_ps (_mm_set1_ps (1.8f), _mm_mul_ps (_mm_set1_ps (3.0f), depth))));
+        const auto scale = _mm_mul_ps (s, g);
+        const auto makeUp = _mm_div_ps (_mm_set1_ps (makeUpNumerator), s);
+
+        for (int ch = 0; ch < count; ++ch)
+            _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (tanhFour (_mm_mul_ps (scale, _mm_loadu_ps (channels[ch] + i))), makeUp));
+    }
+#endif
+    for (; i < n; ++i)
     {
         const auto r = levelTrace[(size_t) i];
-        const auto g = gainScale[(size_t) i];
-        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) / 8.0f, 1.0f));
-        gainScale[(size_t) i] = drive > 0.001f ? s * g : g;
-        makeUp[(size_t) i] = (1.0f + 0.45f * drive) / s;
-    }
+        const auto g = dynamicsmath::decibelsToGain (r);
 
-    for (int ch = 0; ch < count; ++ch)
-    {
-        auto* x = channels[ch];
-        if (drive > 0.001f)
+        if (! shaping)
         {
-            for (int i = 0; i < n; ++i)
-                shaped[(size_t) i] = gainScale[(size_t) i] * x[i];
-
-            dynamicsmath::tanhInPlace (shaped.data(), n);
-
-            for (int i = 0; i < n; ++i)
-                x[i] = shaped[(size_t) i] * makeUp[(size_t) i];
+            for (int ch = 0; ch < count; ++ch)
+                channels[ch][i] *= g;
+            continue;
         }
-        else
-        {
-            for (int i = 0; i < n; ++i)
-                x[i] *= gainScale[(size_t) i];
-        }
+
+        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f));
+        const auto makeUp = makeUpNumerator / s;
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch][i] = dynamicsmath::tanhFloat (s * g * channels[ch][i]) * makeUp;
     }
 }
 
@@ -691,10 +886,13 @@ void Dynamics::copyStateFrom (const Dynamics& other) noexcept
     levelRatio = other.levelRatio;
     style = other.style;
 
-    const auto count = std::min (sideChainHighPass.size(), other.sideChainHighPass.size());
+    sideChainPair = other.sideChainPair;
+    for (size_t ch = 0; ch < std::min (sideChainHighPass.size(), other.sideChainHighPass.size()); ++ch)
+        sideChainHighPass[ch].copyStateFrom (other.sideChainHighPass[ch]);
+
+    const auto count = std::min (peakEmphasisStates.size(), other.peakEmphasisStates.size());
     for (size_t ch = 0; ch < count; ++ch)
     {
-        sideChainHighPass[ch].copyStateFrom (other.sideChainHighPass[ch]);
         peakEmphasisStates[ch] = other.peakEmphasisStates[ch];
         levelLowPassStates[ch] = other.levelLowPassStates[ch];
         level90States[ch] = other.level90States[ch];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BiquadFilter.h"
+#include "dsp/BiquadLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -108,6 +109,9 @@ private:
     float peakRatio = 8.0f, levelRatio = 3.0f;
     int style = styleStudio;
 
+    // The side-chain high-pass: channels 0 and 1 in lanes 0 and 1, so that a
+    // stereo or mono detector runs them side by side, the others from 2 on.
+    BiquadLanes sideChainPair;
     std::vector<BiquadFilter> sideChainHighPass;
     std::vector<float> peakEmphasisStates, levelLowPassStates, level90States, levelMeanSquares;
     float peakEmphasisCoefficient = 0.0f, level4200Coefficient = 0.0f, level90Coefficient = 0.0f;
@@ -129,12 +133,10 @@ private:
 
     BlockCoefficients k;
 
-    // Per-sample scratch of a chunk: a stage's detector level (dB), the two
-    // stages' reductions (dB) after each sample, and a stage's gain and
-    // saturation factors with one channel's signal on its way through tanh.
+    // Per-sample scratch of a chunk: a stage's detector level (dB; the peak
+    // stage's with its push, the level stage's turned into its target) and the
+    // two stages' reductions (dB) after each sample.
     std::array<float, chunkLength> detectorDb {}, peakTrace {}, levelTrace {};
-    std::array<float, chunkLength> gainScale {}, bias {}, offset {}, makeUp {}, shaped {};
-    std::array<bool, chunkLength> driven {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Dynamics)
 };

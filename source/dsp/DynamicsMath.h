@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -12,74 +13,87 @@
 #endif
 
 // dB conversions and tanh for the dynamics stages, in place of per-sample
-// logf/powf/exp calls. The dB conversions are evaluated in double from short
-// polynomials (truncation below 1e-10 relative) and rounded once to float, so
-// each is within one float ulp of the exact value. tanh over arrays runs four
-// floats at a time in float arithmetic, within 3.5 ulp (2.1e-7 relative).
-// The array forms use SSE2 where it is the baseline, with the same results
-// from the scalar forms elsewhere (tanh to its stated accuracy).
+// logf/powf/exp calls. All work in float, four values at a time where SSE2 is
+// the baseline; the scalar forms run the same operations in the same order,
+// so the tails and non-SSE2 builds give the same results. The dB conversions
+// are within 3 float ulp (2e-7 relative) of the exact values, tanh within
+// 4e-7 relative.
 namespace dynamicsmath
 {
-// Rounds to the nearest integer for |y| < 2^51 by pushing the fraction out of
-// the mantissa (1.5 x 2^52); avoids a library call for nearbyint.
-inline double roundToInteger (double y) noexcept
+namespace detail
 {
-    static constexpr double shifter = 6755399441055744.0;
-    return (y + shifter) - shifter;
-}
+static constexpr float sqrtTwo = 1.41421356f;
 
-// 2^k for an integer k in [-1022, 1023], built from its exponent bits.
-inline double powerOfTwo (int k) noexcept
+// ln (1 + t) - t + t^2/2 = t^3 P(t) for t in [sqrt 1/2 - 1, sqrt 2 - 1), with
+// P a degree-8 minimax polynomial (relative error of ln (1 + t) below 1e-7).
+static constexpr float logSeries[] = { 7.0376836292e-2f, -1.1514610310e-1f, 1.1676998740e-1f,
+                                       -1.2420140846e-1f, 1.4249322787e-1f, -1.6668057665e-1f,
+                                       2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f };
+
+// Reduction of dB to a power of two: db = k dbPerOctave + r with |r| <= 3.02.
+// dbPerOctaveHigh has 16 significant bits, so k dbPerOctaveHigh is exact for
+// the |k| <= 32 used here and db - k dbPerOctaveHigh is exact too.
+static constexpr float octavesPerDecibel = 0.166096405f;     // 1 / (20 log10 2)
+static constexpr float dbPerOctaveHigh = 6.0206298828125f;   // 49321 / 8192
+static constexpr float dbPerOctaveLow = -2.99695330e-5f;     // 20 log10 2 - dbPerOctaveHigh
+static constexpr float nepersPerDecibel = 0.115129255f;      // ln 10 / 20
+static constexpr float roundingShifter = 12582912.0f;        // 1.5 x 2^23: adding it rounds |y| < 2^22 to an integer
+
+// e^x - 1 for |x| <= 0.347 from its Taylor series to degree 7: truncation
+// below 6e-9 relative.
+static constexpr float expSeries[] = { 1.0f / 5040.0f, 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f,
+                                       1.0f / 6.0f,    1.0f / 2.0f,   1.0f };
+
+// 2^k for an integer k in [-126, 127], built from its exponent bits.
+inline float powerOfTwo (int k) noexcept
 {
-    const auto bits = (std::uint64_t) (k + 1023) << 52;
-    double result;
+    const auto bits = (std::uint32_t) (k + 127) << 23;
+    float result;
     std::memcpy (&result, &bits, sizeof result);
     return result;
 }
+} // namespace detail
 
-// log2 x for a positive normal float. x = 2^e m with m in [sqrt 1/2, sqrt 2);
-// log2 m = 2/ln2 atanh s with s = (m - 1)/(m + 1), |s| < 0.172, whose odd
-// series to s^11 leaves a relative error below 1e-10.
-inline double log2Positive (float x) noexcept
+// decibelsPerOctave (e + ln m / ln 2) for a positive normal float x = 2^e m,
+// m in [sqrt 1/2, sqrt 2).
+inline float decibelsOfLevel (float x, float decibelsPerOctave, float decibelsPerNeper) noexcept
 {
+    using namespace detail;
     std::uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    auto exponent = (int) (bits >> 23) - 127;
+    auto exponent = (float) ((int) (bits >> 23) - 127);
     bits = (bits & 0x007fffffu) | 0x3f800000u; // the mantissa as a float in [1, 2)
-    float mantissa;
-    std::memcpy (&mantissa, &bits, sizeof mantissa);
-
-    auto m = (double) mantissa;
-    if (m > 1.4142135623730951)
+    float m;
+    std::memcpy (&m, &bits, sizeof m);
+    if (m > sqrtTwo)
     {
-        m *= 0.5;
-        ++exponent;
+        m *= 0.5f;
+        exponent += 1.0f;
     }
 
-    static constexpr double twoOverLn2 = 2.8853900817779268;
-    const auto s = (m - 1.0) / (m + 1.0);
-    const auto s2 = s * s;
-    const auto series = 1.0 + s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0 + s2 * (1.0 / 11.0)))));
-    return (double) exponent + twoOverLn2 * s * series;
+    const auto t = m - 1.0f;
+    const auto t2 = t * t;
+    auto p = logSeries[0];
+    for (size_t j = 1; j < std::size (logSeries); ++j)
+        p = p * t + logSeries[j];
+    const auto logM = t + (p * t * t2 - 0.5f * t2);
+    return decibelsPerOctave * exponent + decibelsPerNeper * logM;
 }
 
-// 2^y for |y| < 1000: y = k + f with |f| <= 1/2 and 2^f = e^(f ln2) from its
-// Taylor series to degree 9 (truncation below 1e-11 relative).
-inline double exp2Double (double y) noexcept
-{
-    const auto k = roundToInteger (y);
-    const auto r = (y - k) * 0.69314718055994531; // ln 2
-    const auto p = 1.0 + r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0
-                   + r * (1.0 / 720.0 + r * (1.0 / 5040.0 + r * (1.0 / 40320.0 + r * (1.0 / 362880.0)))))))));
-    // (the SSE2 form in exp2Two evaluates the same Horner steps)
-    return p * powerOfTwo ((int) k);
-}
-
-// 10^(db/20) as 2^(db log2(10)/20); -100 dB and below is silence.
+// 10^(db/20); -100 dB and below is silence. db above -100 and below +190.
 inline float decibelsToGain (float db) noexcept
 {
-    static constexpr double log2Of10Over20 = 0.16609640474436813;
-    return db <= -100.0f ? 0.0f : (float) exp2Double (log2Of10Over20 * (double) db);
+    using namespace detail;
+    if (db <= -100.0f)
+        return 0.0f;
+
+    const auto k = (db * octavesPerDecibel + roundingShifter) - roundingShifter;
+    const auto r = (db - k * dbPerOctaveHigh) - k * dbPerOctaveLow;
+    const auto x = r * nepersPerDecibel;
+    auto p = expSeries[0];
+    for (size_t j = 1; j < std::size (expSeries); ++j)
+        p = p * x + expSeries[j];
+    return (p * x + 1.0f) * powerOfTwo ((int) k);
 }
 
 // tanh of a small argument (|u| <= 0.01) from its series to u^5 in float:
@@ -91,47 +105,65 @@ inline float tanhSmall (float u) noexcept
 }
 
 #if KD_DYNAMICS_MATH_SSE2
+// tanhSmall of four floats, with the same operations.
+inline __m128 tanhSmall (__m128 u) noexcept
+{
+    const auto u2 = _mm_mul_ps (u, u);
+    const auto inner = _mm_sub_ps (_mm_set1_ps (1.0f / 3.0f), _mm_mul_ps (u2, _mm_set1_ps (2.0f / 15.0f)));
+    return _mm_mul_ps (u, _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (u2, inner)));
+}
+
+// |x| and mask ? x : y in every lane.
+inline __m128 magnitude (__m128 x) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
+inline __m128 select (__m128 mask, __m128 x, __m128 y) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, x), _mm_andnot_ps (mask, y));
+}
+
 namespace detail
 {
-// log2Positive of the two low lanes of x, with the same operations.
-inline __m128d log2Two (__m128 x) noexcept
+// decibelsOfLevel of four floats, with the same operations.
+inline __m128 decibelsOfFour (__m128 x, __m128 decibelsPerOctave, __m128 decibelsPerNeper) noexcept
 {
     const auto bits = _mm_castps_si128 (x);
-    const auto exponent = _mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127));
-    const auto mantissa = _mm_castsi128_ps (
+    const auto one = _mm_set1_ps (1.0f);
+    auto exponent = _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127)));
+    auto m = _mm_castsi128_ps (
         _mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
 
-    const auto one = _mm_set1_pd (1.0);
-    auto m = _mm_cvtps_pd (mantissa);
-    const auto above = _mm_cmpgt_pd (m, _mm_set1_pd (1.4142135623730951));
-    m = _mm_mul_pd (m, _mm_or_pd (_mm_and_pd (above, _mm_set1_pd (0.5)), _mm_andnot_pd (above, one)));
-    const auto e = _mm_add_pd (_mm_cvtepi32_pd (exponent), _mm_and_pd (above, one));
+    const auto above = _mm_cmpgt_ps (m, _mm_set1_ps (sqrtTwo));
+    m = select (above, _mm_mul_ps (m, _mm_set1_ps (0.5f)), m);
+    exponent = select (above, _mm_add_ps (exponent, one), exponent);
 
-    const auto s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
-    const auto s2 = _mm_mul_pd (s, s);
-    auto series = _mm_add_pd (_mm_mul_pd (s2, _mm_set1_pd (1.0 / 11.0)), _mm_set1_pd (1.0 / 9.0));
-    series = _mm_add_pd (_mm_mul_pd (s2, series), _mm_set1_pd (1.0 / 7.0));
-    series = _mm_add_pd (_mm_mul_pd (s2, series), _mm_set1_pd (1.0 / 5.0));
-    series = _mm_add_pd (_mm_mul_pd (s2, series), _mm_set1_pd (1.0 / 3.0));
-    series = _mm_add_pd (_mm_mul_pd (s2, series), one);
-    return _mm_add_pd (e, _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (2.8853900817779268), s), series));
-}
-
-// exp2Double of both lanes, with the same operations.
-inline __m128d exp2Two (__m128d y) noexcept
-{
-    const auto k = _mm_cvtpd_epi32 (y); // rounds to nearest, like roundToInteger
-    const auto r = _mm_mul_pd (_mm_sub_pd (y, _mm_cvtepi32_pd (k)), _mm_set1_pd (0.69314718055994531));
-
-    auto p = _mm_add_pd (_mm_mul_pd (r, _mm_set1_pd (1.0 / 362880.0)), _mm_set1_pd (1.0 / 40320.0));
-    for (const auto c : { 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 1.0 / 2.0, 1.0, 1.0 })
-        p = _mm_add_pd (_mm_mul_pd (r, p), _mm_set1_pd (c));
-
-    // Each 64-bit lane holds (k + 1023) twice; shifting by 52 leaves 2^k's exponent bits.
-    const auto biased = _mm_add_epi32 (_mm_shuffle_epi32 (k, _MM_SHUFFLE (1, 1, 0, 0)), _mm_set1_epi32 (1023));
-    return _mm_mul_pd (p, _mm_castsi128_pd (_mm_slli_epi64 (biased, 52)));
+    const auto t = _mm_sub_ps (m, one);
+    const auto t2 = _mm_mul_ps (t, t);
+    auto p = _mm_set1_ps (logSeries[0]);
+    for (size_t j = 1; j < std::size (logSeries); ++j)
+        p = _mm_add_ps (_mm_mul_ps (p, t), _mm_set1_ps (logSeries[j]));
+    const auto tail = _mm_sub_ps (_mm_mul_ps (_mm_mul_ps (p, t), t2), _mm_mul_ps (_mm_set1_ps (0.5f), t2));
+    const auto logM = _mm_add_ps (t, tail);
+    return _mm_add_ps (_mm_mul_ps (decibelsPerOctave, exponent), _mm_mul_ps (decibelsPerNeper, logM));
 }
 } // namespace detail
+
+// decibelsToGain of four floats, with the same operations.
+inline __m128 decibelsToGain (__m128 db) noexcept
+{
+    using namespace detail;
+    const auto shifter = _mm_set1_ps (roundingShifter);
+    const auto k = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (db, _mm_set1_ps (octavesPerDecibel)), shifter), shifter);
+    const auto r = _mm_sub_ps (_mm_sub_ps (db, _mm_mul_ps (k, _mm_set1_ps (dbPerOctaveHigh))),
+                               _mm_mul_ps (k, _mm_set1_ps (dbPerOctaveLow)));
+    const auto x = _mm_mul_ps (r, _mm_set1_ps (nepersPerDecibel));
+    auto p = _mm_set1_ps (expSeries[0]);
+    for (size_t j = 1; j < std::size (expSeries); ++j)
+        p = _mm_add_ps (_mm_mul_ps (p, x), _mm_set1_ps (expSeries[j]));
+    p = _mm_add_ps (_mm_mul_ps (p, x), _mm_set1_ps (1.0f));
+
+    const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (_mm_cvtps_epi32 (k), _mm_set1_epi32 (127)), 23));
+    const auto audible = _mm_cmpgt_ps (db, _mm_set1_ps (-100.0f));
+    return _mm_and_ps (audible, _mm_mul_ps (p, scale));
+}
 #endif
 
 // In place: each value x becomes max (decibelsPerOctave log2 x, floorDb), or
@@ -139,22 +171,23 @@ inline __m128d exp2Two (__m128d y) noexcept
 // 3.01 converts mean squares.
 inline void levelsToDecibels (float* values, int count, double decibelsPerOctave, float floorDb) noexcept
 {
+    const auto perOctave = (float) decibelsPerOctave;
+    const auto perNeper = (float) (decibelsPerOctave * 1.4426950408889634); // per octave / ln 2
     int i = 0;
 #if KD_DYNAMICS_MATH_SSE2
-    const auto perOctave = _mm_set1_pd (decibelsPerOctave);
+    const auto octaves = _mm_set1_ps (perOctave);
+    const auto nepers = _mm_set1_ps (perNeper);
     const auto floor = _mm_set1_ps (floorDb);
     for (; i + 4 <= count; i += 4)
     {
         const auto x = _mm_loadu_ps (values + i);
-        const auto low = _mm_cvtpd_ps (_mm_mul_pd (perOctave, detail::log2Two (x)));
-        const auto high = _mm_cvtpd_ps (_mm_mul_pd (perOctave, detail::log2Two (_mm_movehl_ps (x, x))));
-        const auto db = _mm_max_ps (_mm_movelh_ps (low, high), floor);
+        const auto db = _mm_max_ps (detail::decibelsOfFour (x, octaves, nepers), floor);
         const auto audible = _mm_cmpgt_ps (x, _mm_set1_ps (1.0e-30f));
-        _mm_storeu_ps (values + i, _mm_or_ps (_mm_and_ps (audible, db), _mm_andnot_ps (audible, floor)));
+        _mm_storeu_ps (values + i, select (audible, db, floor));
     }
 #endif
     for (; i < count; ++i)
-        values[i] = values[i] > 1.0e-30f ? std::max ((float) (decibelsPerOctave * log2Positive (values[i])), floorDb)
+        values[i] = values[i] > 1.0e-30f ? std::max (decibelsOfLevel (values[i], perOctave, perNeper), floorDb)
                                          : floorDb;
 }
 
@@ -163,109 +196,64 @@ inline void decibelsToGains (const float* db, float* gains, int count) noexcept
 {
     int i = 0;
 #if KD_DYNAMICS_MATH_SSE2
-    const auto scale = _mm_set1_pd (0.16609640474436813); // log2(10) / 20
-    const auto silence = _mm_set1_ps (-100.0f);
     for (; i + 4 <= count; i += 4)
     {
         const auto x = _mm_loadu_ps (db + i);
-        if (_mm_movemask_ps (_mm_cmpneq_ps (x, _mm_setzero_ps())) == 0)
-        {
-            _mm_storeu_ps (gains + i, _mm_set1_ps (1.0f)); // 0 dB, exactly what the polynomial gives
-            continue;
-        }
-
-        const auto low = _mm_cvtpd_ps (detail::exp2Two (_mm_mul_pd (scale, _mm_cvtps_pd (x))));
-        const auto high = _mm_cvtpd_ps (detail::exp2Two (_mm_mul_pd (scale, _mm_cvtps_pd (_mm_movehl_ps (x, x)))));
-        const auto audible = _mm_cmpgt_ps (x, silence);
-        _mm_storeu_ps (gains + i, _mm_and_ps (audible, _mm_movelh_ps (low, high)));
+        const auto anyReduction = _mm_movemask_ps (_mm_cmpneq_ps (x, _mm_setzero_ps())) != 0;
+        // 0 dB everywhere is common and gives exactly 1 from the series as well.
+        _mm_storeu_ps (gains + i, anyReduction ? decibelsToGain (x) : _mm_set1_ps (1.0f));
     }
 #endif
     for (; i < count; ++i)
         gains[i] = decibelsToGain (db[i]);
 }
 
-// tanh x = m / (m + 2) with m = e^(2x) - 1. The argument is limited to +-9.1,
-// beyond which tanh rounds to +-1 in float. 2x = k ln2 + r with |r| <= ln2/2,
-// and e^(2x) - 1 = 2^k (e^r - 1) + (2^k - 1), with e^r - 1 from its Taylor
-// series to degree 11 (truncation below 1e-12 relative, no cancellation near 0).
+// tanh x as x P(x^2) / Q(x^2), P of degree 6 and Q of degree 3, a rational
+// minimax form over |x| <= 7.905; beyond that the argument is held at the
+// limit, where tanh is within 2.7e-7 of 1. In float arithmetic the relative
+// error stays below 4e-7 (at most 7 ulp just below 1, 2 ulp near 0), and
+// there is no exp, reduction or cancellation to pay for.
 namespace detail
 {
-static constexpr double tanhLimit = 9.1;
-static constexpr double log2e = 1.4426950408889634;
-static constexpr double ln2High = 0.693145751953125;         // ln 2 with a short mantissa, so k ln2High is exact
-static constexpr double ln2Low = 1.4286068203094173e-06;     // ln 2 - ln2High
-
-inline double expm1Reduced (double r) noexcept
-{
-    return r * (1.0 + r * (1.0 / 2.0 + r * (1.0 / 6.0 + r * (1.0 / 24.0 + r * (1.0 / 120.0 + r * (1.0 / 720.0
-           + r * (1.0 / 5040.0 + r * (1.0 / 40320.0 + r * (1.0 / 362880.0 + r * (1.0 / 3628800.0
-           + r * (1.0 / 39916800.0)))))))))));
-}
+static constexpr float tanhLimit = 7.90531110763549805f;
+static constexpr float tanhNumerator[] = { -2.76076847742355e-16f, 2.00018790482477e-13f, -8.60467152213735e-11f,
+                                           5.12229709037114e-08f,  1.48572235717979e-05f, 6.37261928875436e-04f,
+                                           4.89352455891786e-03f };
+static constexpr float tanhDenominator[] = { 1.19825839466702e-06f, 1.18534705686654e-04f, 2.26843463243900e-03f,
+                                             4.89352518554385e-03f };
 } // namespace detail
 
 inline float tanhFloat (float value) noexcept
 {
     using namespace detail;
-    const auto y = 2.0 * std::clamp ((double) value, -tanhLimit, tanhLimit);
-    const auto k = roundToInteger (y * log2e);
-    const auto r = (y - k * ln2High) - k * ln2Low;
-    const auto scale = powerOfTwo ((int) k);
-    const auto m = scale * expm1Reduced (r) + (scale - 1.0);
-    return (float) (m / (m + 2.0));
+    const auto x = std::min (std::max (value, -tanhLimit), tanhLimit);
+    const auto x2 = x * x;
+
+    auto p = tanhNumerator[0];
+    for (size_t j = 1; j < std::size (tanhNumerator); ++j)
+        p = p * x2 + tanhNumerator[j];
+    auto q = tanhDenominator[0];
+    for (size_t j = 1; j < std::size (tanhDenominator); ++j)
+        q = q * x2 + tanhDenominator[j];
+    return p * x / q;
 }
 
 #if KD_DYNAMICS_MATH_SSE2
-// tanh of four floats, in float arithmetic: the same m / (m + 2) form with
-// e^r - 1 to degree 7 (truncation 1.5e-8 relative). Rounding leaves a relative
-// error below 3.5 float ulp (2.1e-7): m is within 2.5 ulp, and m / (m + 2)
-// shrinks that and adds 1 ulp.
+// tanhFloat of four floats, with the same operations.
 inline __m128 tanhFour (__m128 value) noexcept
 {
-    static constexpr float ln2High = 0.693359375f;    // 9-bit head of ln 2: k ln2High is exact for |k| < 2^15
-    static constexpr float ln2Low = -2.12194440e-4f;  // ln 2 - ln2High
-    const auto limit = _mm_set1_ps ((float) detail::tanhLimit);
-    const auto x = _mm_min_ps (_mm_max_ps (value, _mm_sub_ps (_mm_setzero_ps(), limit)), limit);
-    const auto y = _mm_add_ps (x, x);
+    using namespace detail;
+    const auto x = _mm_min_ps (_mm_max_ps (value, _mm_set1_ps (-tanhLimit)), _mm_set1_ps (tanhLimit));
+    const auto x2 = _mm_mul_ps (x, x);
 
-    const auto k = _mm_cvtps_epi32 (_mm_mul_ps (y, _mm_set1_ps ((float) detail::log2e))); // rounds to nearest
-    const auto kf = _mm_cvtepi32_ps (k);
-    const auto r = _mm_sub_ps (_mm_sub_ps (y, _mm_mul_ps (kf, _mm_set1_ps (ln2High))),
-                               _mm_mul_ps (kf, _mm_set1_ps (ln2Low)));
-
-    auto p = _mm_set1_ps (1.0f / 5040.0f);
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.0f / 720.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.0f / 120.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.0f / 24.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.0f / 6.0f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (0.5f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.0f));
-    p = _mm_mul_ps (p, r);
-
-    const auto scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (127)), 23));
-    const auto m = _mm_add_ps (_mm_mul_ps (scale, p), _mm_sub_ps (scale, _mm_set1_ps (1.0f)));
-    return _mm_div_ps (m, _mm_add_ps (m, _mm_set1_ps (2.0f)));
+    auto p = _mm_set1_ps (tanhNumerator[0]);
+    for (size_t j = 1; j < std::size (tanhNumerator); ++j)
+        p = _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (tanhNumerator[j]));
+    auto q = _mm_set1_ps (tanhDenominator[0]);
+    for (size_t j = 1; j < std::size (tanhDenominator); ++j)
+        q = _mm_add_ps (_mm_mul_ps (q, x2), _mm_set1_ps (tanhDenominator[j]));
+    return _mm_div_ps (_mm_mul_ps (p, x), q);
 }
 #endif
 
-// tanh of count floats in place. With SSE2 every value, the tail too, goes
-// through tanhFour; elsewhere through tanhFloat.
-inline void tanhInPlace (float* values, int count) noexcept
-{
-#if KD_DYNAMICS_MATH_SSE2
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps (values + i, tanhFour (_mm_loadu_ps (values + i)));
-
-    if (i < count)
-    {
-        float tail[4] = {};
-        std::copy (values + i, values + count, tail);
-        _mm_storeu_ps (tail, tanhFour (_mm_loadu_ps (tail)));
-        std::copy (tail, tail + (count - i), values + i);
-    }
-#else
-    for (int i = 0; i < count; ++i)
-        values[i] = tanhFloat (values[i]);
-#endif
-}
 } // namespace dynamicsmath

@@ -81,22 +81,34 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
         std::function<double (double)> reference;
     };
 
+    // Four at a time where SSE2 is the baseline, as the stages use it, and the rest one by one.
+    const auto tanhOfValues = [] (float* v, int n)
+    {
+        int i = 0;
+#if KD_DYNAMICS_MATH_SSE2
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (v + i, dynamicsmath::tanhFour (_mm_loadu_ps (v + i)));
+#endif
+        for (; i < n; ++i)
+            v[i] = dynamicsmath::tanhFloat (v[i]);
+    };
+
     const MathCase cases[] = {
-        { "amplitude dB", 1.6e-5, 4.0, 1.2e-7,
+        { "amplitude dB", 1.6e-5, 4.0, 2.0e-7,
           [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 6.0205999132796239, -96.0f); },
           [] (double x) { return 20.0 * std::log10 (x); } },
-        { "mean square dB", 3.0e-10, 16.0, 1.2e-7,
+        { "mean square dB", 3.0e-10, 16.0, 2.0e-7,
           [] (float* v, int n) { dynamicsmath::levelsToDecibels (v, n, 3.0102999566398120, -96.0f); },
           [] (double x) { return 10.0 * std::log10 (x); } },
         { "dB to gain", -99.0, 6.0, 1.2e-7,
           [] (float* v, int n) { dynamicsmath::decibelsToGains (v, v, n); },
           [] (double db) { return std::pow (10.0, db / 20.0); } },
-        { "tanh", -12.0, 12.0, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+        { "tanh", -12.0, 12.0, 4.0e-7, tanhOfValues,
           [] (double x) { return std::tanh (x); } },
-        { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, [] (float* v, int n) { dynamicsmath::tanhInPlace (v, n); },
+        { "tanh near 0", -1.0e-3, 1.0e-3, 2.5e-7, tanhOfValues,
           [] (double x) { return std::tanh (x); } },
         { "small tanh", -0.01, 0.01, 2.5e-7,
-          [] (float* v, int n) { std::transform (v, v + n, v, dynamicsmath::tanhSmall); },
+          [] (float* v, int n) { std::transform (v, v + n, v, [] (float u) { return dynamicsmath::tanhSmall (u); }); },
           [] (double x) { return std::tanh (x); } },
     };
 
@@ -253,6 +265,41 @@ TEST (DynamicsProcess, OddBlockSizesAndChannelCountsAreSafe)
             EXPECT_FLOAT_EQ (buffer.getSample (2, 5), dsptest::sine (300.0, 22050.0, samples, 0.8f)[5]);
         }
     }
+}
+
+// One and two channels run their detectors side by side in SIMD lanes, more
+// channels one by one; with the same signal on every channel all give the
+// same output. 509-sample blocks leave a tail after the four-at-a-time work.
+TEST (DynamicsProcess, EveryChannelCountGivesTheSameOutputPerChannel)
+{
+    constexpr int oddBlock = 509;
+    const auto signal = dsptest::vowel (180.0, 2000.0, rate, 40 * oddBlock, 0.9f);
+
+    std::vector<std::vector<float>> outputs;
+    for (const auto channels : { 2, 1, 3 })
+    {
+        Dynamics dynamics;
+        dynamics.prepare ({ rate, (juce::uint32) oddBlock, (juce::uint32) channels });
+        juce::AudioBuffer<float> buffer (channels, oddBlock);
+        std::vector<float> out;
+        for (int offset = 0; offset + oddBlock <= (int) signal.size(); offset += oddBlock)
+        {
+            dynamics.setParameters (Dynamics::styleHot, true, true, 1.0f, 1.0f, 1.0f, 12.0f, 4.0f, 0.1f, 120.0f,
+                                    10.0f, 800.0f, offset % (2 * oddBlock) == 0);
+            dsptest::fill (buffer, signal, offset);
+            juce::dsp::AudioBlock<float> block (buffer);
+            dynamics.process (block);
+            for (int ch = 1; ch < channels; ++ch)
+                for (int i = 0; i < oddBlock; ++i)
+                    ASSERT_EQ (buffer.getSample (ch, i), buffer.getSample (0, i)) << channels << " channels";
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + oddBlock);
+        }
+        EXPECT_LT (dynamics.getLevelReduction() + dynamics.getPeakReduction(), -3.0f) << channels << " channels";
+        outputs.push_back (std::move (out));
+    }
+
+    EXPECT_EQ (outputs[1], outputs[0]);
+    EXPECT_EQ (outputs[2], outputs[0]);
 }
 
 TEST (DynamicsMakeupGain, NeverAboveTwelveDecibels)
