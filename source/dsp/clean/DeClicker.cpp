@@ -91,9 +91,16 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The crossover sits at 3 kHz, or lower when the rate cannot carry it.
     const double fc = std::min (0.45 * sampleRate, 3000.0);
-    xoverG = (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
-    xoverK = 1.4142f;
-    xoverH = 1.0f / ((xoverG + xoverK) * xoverG + 1.0f);
+    const auto g = (double) (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
+    const auto k = (double) 1.4142f;
+    const auto h = (double) (1.0f / ((float) (g + k) * (float) g + 1.0f));
+    xover.s1FromS1 = (float) (2.0 * h - 1.0);
+    xover.s1FromDifference = (float) (2.0 * h * g);
+    xover.s2FromS2 = (float) (1.0 - 2.0 * g * g * h);
+    xover.s2FromInput = (float) (2.0 * g * g * h);
+    xover.s2FromS1 = (float) (2.0 * g * h);
+    xover.highFromDifference = (float) (1.0 - (k + g) * h * g);
+    xover.highFromS1 = (float) ((k + g) * h);
 
     sensitivity.reset ((int) std::floor (0.02 * sampleRate));
     sensitivity.setCurrentAndTargetValue (0.5f);
@@ -151,11 +158,12 @@ void DeClicker::setSensitivity (float newSensitivity) noexcept
 
 float DeClicker::highPass (SvfState& state, float input) const noexcept
 {
-    const float b = xoverH * (state.s1 + xoverG * (input - state.s2));
-    const float l = state.s2 + xoverG * b;
-    state.s1 = 2.0f * b - state.s1;
-    state.s2 = 2.0f * l - state.s2;
-    return input - xoverK * b - l;
+    const float difference = input - state.s2;
+    const float high = xover.highFromDifference * difference - xover.highFromS1 * state.s1;
+    const float s1 = xover.s1FromS1 * state.s1 + xover.s1FromDifference * difference;
+    state.s2 = (xover.s2FromS2 * state.s2 + xover.s2FromInput * input) + xover.s2FromS1 * state.s1;
+    state.s1 = s1;
+    return high;
 }
 
 float DeClicker::historyAt (int channel, int index) const noexcept

@@ -71,6 +71,19 @@ private:
         float s2 = 0.0f;
     };
 
+    // The 3 kHz high-pass (a trapezoidal state-variable filter) as a
+    // state-space update: b = H (s1 + G (x - s2)), l = s2 + G b, high =
+    // x - K b - l, s1 <- 2 b - s1, s2 <- 2 l - s2, multiplied out once in
+    // prepare(). Each state then waits on the last ones through one multiply
+    // and two adds instead of eight steps in a row; the result differs by
+    // float rounding only.
+    struct HighPassCoefficients
+    {
+        float s1FromS1 = 0.0f, s1FromDifference = 0.0f;               // s1 <- s1FromS1 s1 + s1FromDifference (x - s2)
+        float s2FromS2 = 1.0f, s2FromInput = 0.0f, s2FromS1 = 0.0f;   // s2 <- s2FromS2 s2 + s2FromInput x + s2FromS1 s1
+        float highFromDifference = 1.0f, highFromS1 = 0.0f;           // high = highFromDifference (x - s2) - highFromS1 s1
+    };
+
     float highPass (SvfState& state, float input) const noexcept;
 
     float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
@@ -120,7 +133,7 @@ private:
     std::array<bool, maxChannels> pendingFlag {};
     std::array<int, maxChannels> pendingDelay {}, cooldown {};
 
-    float xoverG = 0.0f, xoverK = 1.4142f, xoverH = 0.0f;
+    HighPassCoefficients xover;
     float fastAttack = 0.0f, fastRelease = 0.0f;
     float slowHfCoef = 0.0f;
     float hfGainDown = 0.0f, hfGainUp = 0.0f;
