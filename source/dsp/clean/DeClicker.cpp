@@ -236,6 +236,13 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     detectGains (c, io, eValues, chunkLength);
     auto output = outputState[ci];
 
+    // The envelopes and the last sample and step live in locals for the chunk,
+    // so the stores to io and d (which could alias the members) do not send
+    // them through memory on every sample. A repair reads and lowers the
+    // envelopes, so they are handed over around it.
+    float energy = energyEnv[ci], diffLevel = diffEnv[ci], bendLevel = diff2Env[ci];
+    float previous = prevSample[ci], previousDiff = prevDiff[ci];
+
     for (int i = 0; i < chunkLength; ++i)
     {
         const float e = eValues[i];
@@ -243,13 +250,13 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
         const float x = finiteOrZero (io[i]);
         storeInput (c, x);
 
-        const float diff = x - prevSample[ci];
-        const float bend = std::abs (diff - prevDiff[ci]);
-        follow (energyEnv[ci], x * x, energyAttack, energyRelease);
-        follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
-        follow (diff2Env[ci], bend, diff2Attack, diff2Release);
+        const float diff = x - previous;
+        const float bend = std::abs (diff - previousDiff);
+        follow (energy, x * x, energyAttack, energyRelease);
+        follow (diffLevel, std::abs (diff), diffAttack, diffRelease);
+        follow (bendLevel, bend, diff2Attack, diff2Release);
 
-        for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
+        for (auto* env : { &energy, &diffLevel, &bendLevel })
             if (! std::isfinite (*env))
                 *env = envelopeFloor;
 
@@ -266,21 +273,21 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
             r = 0.0f;
             io[i] = y;
-            prevSample[ci] = x;
-            prevDiff[ci] = diff;
+            previous = x;
+            previousDiff = diff;
             writePos[ci] = (writePos[ci] + 1) & ringMask;
             continue;
         }
 
-        float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
+        float v = std::sqrt (std::max (energy, 0.0f)) + 1.0e-8f;
         const float quietBoost = quietBoostFor (v);
         const float stepSize = std::abs (diff);
 
         // Only needed while a run is open, which is rare; the division waits until then.
-        auto sharpness = [&] { return bend / (diff2Env[ci] + 1.0e-8f); };
+        auto sharpness = [&] { return bend / (bendLevel + 1.0e-8f); };
 
         const bool over = stepSize / v > lowered ((1.0f - e) * 12.0f + 4.0f, quietBoost)
-                          && stepSize / (diffEnv[ci] + 1.0e-8f) > lowered ((1.0f - e) * 8.0f + 3.0f, quietBoost);
+                          && stepSize / (diffLevel + 1.0e-8f) > lowered ((1.0f - e) * 8.0f + 3.0f, quietBoost);
 
         if (over)
         {
@@ -336,7 +343,14 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
             --pendingDelay[ci];
 
             if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
+            {
+                energyEnv[ci] = energy;
+                diffEnv[ci] = diffLevel;
+                diff2Env[ci] = bendLevel;
                 runPendingRepair (c);
+                diffLevel = diffEnv[ci];
+                bendLevel = diff2Env[ci];
+            }
         }
 
         if (cooldown[ci] > 0)
@@ -348,12 +362,17 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
         if (d != nullptr)
             d[i] += removedNow;
 
-        prevSample[ci] = x;
-        prevDiff[ci] = diff;
+        previous = x;
+        previousDiff = diff;
         writePos[ci] = (writePos[ci] + 1) & ringMask;
     }
 
     outputState[ci] = output;
+    energyEnv[ci] = energy;
+    diffEnv[ci] = diffLevel;
+    diff2Env[ci] = bendLevel;
+    prevSample[ci] = previous;
+    prevDiff[ci] = previousDiff;
 }
 
 void DeClicker::runPendingRepair (int c)
