@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_DECLICKER_SSE2 1
+#else
+ #define KD_DECLICKER_SSE2 0
+#endif
+
 namespace
 {
 float coefficientFor (double rate, double seconds) noexcept
@@ -236,11 +243,17 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     detectGains (c, io, eValues, chunkLength);
     auto output = outputState[ci];
 
-    // The envelopes and the last sample and step live in locals for the chunk,
-    // so the stores to io and d (which could alias the members) do not send
-    // them through memory on every sample. A repair reads and lowers the
+    // The energy envelope depends on the input alone (a repair only reads it),
+    // so it runs ahead over the chunk and its square roots are taken together.
+    std::array<float, sensitivityChunk> energies, levels;
+    followEnergy (c, io, energies.data(), chunkLength);
+    rootLevels (energies.data(), levels.data(), chunkLength);
+
+    // The other envelopes and the last sample and step live in locals for the
+    // chunk, so the stores to io and d (which could alias the members) do not
+    // send them through memory on every sample. A repair reads and lowers the
     // envelopes, so they are handed over around it.
-    float energy = energyEnv[ci], diffLevel = diffEnv[ci], bendLevel = diff2Env[ci];
+    float diffLevel = diffEnv[ci], bendLevel = diff2Env[ci];
     float previous = prevSample[ci], previousDiff = prevDiff[ci];
 
     for (int i = 0; i < chunkLength; ++i)
@@ -252,11 +265,10 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
         const float diff = x - previous;
         const float bend = std::abs (diff - previousDiff);
-        follow (energy, x * x, energyAttack, energyRelease);
         follow (diffLevel, std::abs (diff), diffAttack, diffRelease);
         follow (bendLevel, bend, diff2Attack, diff2Release);
 
-        for (auto* env : { &energy, &diffLevel, &bendLevel })
+        for (auto* env : { &diffLevel, &bendLevel })
             if (! std::isfinite (*env))
                 *env = envelopeFloor;
 
@@ -279,7 +291,7 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
             continue;
         }
 
-        float v = std::sqrt (std::max (energy, 0.0f)) + 1.0e-8f;
+        float v = levels[(size_t) i];
         const float quietBoost = quietBoostFor (v);
         const float stepSize = std::abs (diff);
 
@@ -344,7 +356,7 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
             if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
             {
-                energyEnv[ci] = energy;
+                energyEnv[ci] = energies[(size_t) i];
                 diffEnv[ci] = diffLevel;
                 diff2Env[ci] = bendLevel;
                 runPendingRepair (c);
@@ -368,11 +380,44 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     }
 
     outputState[ci] = output;
-    energyEnv[ci] = energy;
+    energyEnv[ci] = energies[(size_t) chunkLength - 1];
     diffEnv[ci] = diffLevel;
     diff2Env[ci] = bendLevel;
     prevSample[ci] = previous;
     prevDiff[ci] = previousDiff;
+}
+
+void DeClicker::followEnergy (int c, const float* input, float* energies, int count) const noexcept
+{
+    float energy = energyEnv[(size_t) c];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = finiteOrZero (input[i]);
+        follow (energy, x * x, energyAttack, energyRelease);
+
+        if (! std::isfinite (energy))
+            energy = envelopeFloor;
+
+        energies[i] = energy;
+    }
+}
+
+void DeClicker::rootLevels (const float* energies, float* levels, int count) noexcept
+{
+    int i = 0;
+
+#if KD_DECLICKER_SSE2
+    // sqrtps rounds each lane as sqrtss does, so four at a time change nothing.
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto energy = _mm_max_ps (_mm_loadu_ps (energies + i), _mm_setzero_ps());
+        _mm_storeu_ps (levels + i, _mm_add_ps (_mm_sqrt_ps (energy), _mm_set1_ps (1.0e-8f)));
+    }
+#endif
+
+    for (; i < count; ++i)
+        levels[i] = std::sqrt (std::max (energies[i], 0.0f)) + 1.0e-8f;
 }
 
 void DeClicker::runPendingRepair (int c)

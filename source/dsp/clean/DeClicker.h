@@ -96,6 +96,12 @@ private:
 
     void storeInput (int channel, float x);
 
+    // The energy envelope over a chunk's input from its stored value on, one
+    // value per sample (the stored value is left for the caller to advance).
+    void followEnergy (int channel, const float* input, float* energies, int count) const noexcept;
+    // sqrt (max (energy, 0)) + 1e-8 of each value: the level the detector compares steps with.
+    static void rootLevels (const float* energies, float* levels, int count) noexcept;
+
     // Gain targets for `count` input samples in a row, from the write position on.
     void detectGains (int channel, const float* input, const float* eValues, int count);
     // The output side: the crossover for the high-band dip and the two dip gains.
