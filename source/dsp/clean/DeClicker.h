@@ -90,8 +90,36 @@ private:
     float historyAt (int channel, int index) const noexcept;
 
     void processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
-    // One channel through a chunk of samples; d is its delta channel or nullptr.
-    void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength);
+    // The gain detector's envelope followers of one channel.
+    struct EnvelopeState
+    {
+        SvfState highPass;
+        float hfFast, hfSlow, level, longTerm, fast, slow;
+    };
+
+    // What the gain detector reads from its envelopes, per sample of a chunk
+    // and per lane: a channel's values sit in one lane of each row.
+    static constexpr int lanes = 4;
+    struct EnvelopeReadings
+    {
+        alignas (16) float hfRatio[sensitivityChunk][lanes];   // fast over slow high-band envelope
+        alignas (16) float fullRatio[sensitivityChunk][lanes]; // fast over slow full-band envelope
+        alignas (16) float hfFast[sensitivityChunk][lanes];
+        alignas (16) float level[sensitivityChunk][lanes];
+        alignas (16) float longTerm[sensitivityChunk][lanes];
+    };
+
+    EnvelopeState loadEnvelopes (int channel) const noexcept;
+    void storeEnvelopes (int channel, const EnvelopeState& state) noexcept;
+    // One channel's envelopes over `count` input samples, into the given lane of the readings.
+    void followEnvelopes (int channel, int lane, const float* input, int count, EnvelopeReadings& readings) noexcept;
+    // The same for up to `lanes` channels at once, channel c in lane c.
+    void followEnvelopeLanes (const float* const* inputs, int channels, int count, EnvelopeReadings& readings) noexcept;
+
+    // One channel through a chunk of samples; d is its delta channel or
+    // nullptr, and the readings hold its envelopes in the given lane.
+    void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength,
+                                  int lane, const EnvelopeReadings& readings);
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
     void storeInput (int channel, float x);
@@ -102,8 +130,9 @@ private:
     // sqrt (max (energy, 0)) + 1e-8 of each value: the level the detector compares steps with.
     static void rootLevels (const float* energies, float* levels, int count) noexcept;
 
-    // Gain targets for `count` input samples in a row, from the write position on.
-    void detectGains (int channel, const float* input, const float* eValues, int count);
+    // Gain targets for `count` input samples in a row, from the write position
+    // on, from the envelope readings in the given lane.
+    void detectGains (int channel, int lane, const EnvelopeReadings& readings, const float* eValues, int count);
     // The output side: the crossover for the high-band dip and the two dip gains.
     struct OutputState
     {
