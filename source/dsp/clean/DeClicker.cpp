@@ -630,7 +630,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
 {
     // Channel c in lane c: every lane runs followEnvelopes' operations in the
     // same order, so the readings are the same as channel by channel.
-    alignas (16) float values[9][lanes] {}; // the eight state fields, then the input
+    alignas (16) float values[8][lanes] {};
 
     for (int c = 0; c < channels; ++c)
     {
@@ -663,12 +663,16 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
     const auto followFloored = [ratioFloor] (__m128 env, __m128 input, __m128 coefficient)
     { return _mm_max_ps (ratioFloor, _mm_add_ps (env, _mm_mul_ps (_mm_sub_ps (input, env), coefficient))); };
 
+    // The inputs interleaved first: loading a sample's lanes right after
+    // storing them one by one would stall on every sample.
+    alignas (16) float interleaved[sensitivityChunk][lanes] {};
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < count; ++i)
+            interleaved[i][c] = inputs[c][i];
+
     for (int i = 0; i < count; ++i)
     {
-        for (int c = 0; c < channels; ++c)
-            values[8][c] = inputs[c][i];
-
-        auto x = _mm_load_ps (values[8]);
+        auto x = _mm_load_ps (interleaved[i]);
         x = _mm_and_ps (x, _mm_cmple_ps (_mm_andnot_ps (signBit, x), largest)); // non-finite as 0
 
         const auto difference = _mm_sub_ps (x, s2);
