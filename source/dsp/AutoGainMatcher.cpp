@@ -1,6 +1,7 @@
 #include "dsp/AutoGainMatcher.h"
 
 #include "dsp/GainRamp.h"
+#include "dsp/SumOfSquares.h"
 
 #include <cmath>
 
@@ -12,18 +13,10 @@ double meanSquare (const juce::AudioBuffer<float>& block) noexcept
     if (channels <= 0 || n <= 0)
         return 0.0;
 
+    // A non-finite sample makes the sum non-finite, which gives 0 below.
     double sum = 0.0;
     for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* data = block.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-        {
-            const double x = data[i];
-            if (! std::isfinite (x))
-                return 0.0;
-            sum += x * x;
-        }
-    }
+        sum += sumOfSquares (block.getReadPointer (ch), n);
 
     if (! std::isfinite (sum))
         return 0.0;

@@ -8,6 +8,20 @@
 // of samples and then applied to each channel with plain multiplies.
 inline void applyGainRamp (float* const* channels, int numChannels, int numSamples, float start, float step) noexcept
 {
+    // A flat ramp repeats its start exactly: a plain multiply, with no serial
+    // chain of additions to build first.
+    if (step == 0.0f)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* data = channels[ch];
+            for (int i = 0; i < numSamples; ++i)
+                data[i] *= start;
+        }
+
+        return;
+    }
+
     static constexpr int stretch = 256;
     float gains[stretch];
     auto g = start;

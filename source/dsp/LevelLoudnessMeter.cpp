@@ -28,14 +28,6 @@ inline __m128 sanitisedFour (const float* data) noexcept
     const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
     return _mm_and_ps (x, _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
 }
-
-// Two pairs of floats (lanes 0, 1 of a and of b) as two double pairs: (a0, b0) and (a1, b1).
-inline void widenPairs (__m128 a, __m128 b, __m128d& first, __m128d& second) noexcept
-{
-    const auto interleaved = _mm_unpacklo_ps (a, b);
-    first = _mm_cvtps_pd (interleaved);
-    second = _mm_cvtps_pd (_mm_movehl_ps (interleaved, interleaved));
-}
 #endif
 
 float blockPeak (const float* data, int numSamples) noexcept
@@ -149,16 +141,18 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     int i = 0;
 
 #if KD_METER_SSE2
-    // Four samples at a time: the squares in float lanes, then the six sums
-    // in pairs of double lanes, (mid, left), (right, block mid) and (block
-    // left, block right). Each lane adds the same terms in the same order as
-    // the sample loop below, so every sum comes out the same.
-    auto midLeft = _mm_setr_pd (midSum, leftSum);
-    auto rightBlockMid = _mm_setr_pd (rightSum, bm);
-    auto blockLeftRight = _mm_setr_pd (bl, br);
-    auto freshMidLeft = _mm_setr_pd (freshMid, freshLeft);
-    auto freshRightLane = _mm_set_sd (freshRight); // lane 1 unused
-    const auto zero = _mm_setzero_ps();
+    // Four samples at a time: the squares in float lanes, widened to double
+    // and summed in pairs of lanes. Every new square goes into its window sum,
+    // its fresh sum and its block sum alike, so one sum of the new squares and
+    // one of the old ones per quantity give all nine sums at the end of the run.
+    // Each accumulator takes one add per four samples, which keeps the adds off
+    // a long dependency chain; the terms are added in another order than in
+    // the sample loop below, which differs only by double rounding.
+    auto newMid = _mm_setzero_pd(), newLeft = _mm_setzero_pd(), newRight = _mm_setzero_pd();
+    auto oldMid = _mm_setzero_pd(), oldLeft = _mm_setzero_pd(), oldRight = _mm_setzero_pd();
+
+    // The four floats of v widened to double and added in pairs: (v0 + v2, v1 + v3).
+    const auto pairSums = [] (__m128 v) { return _mm_add_pd (_mm_cvtps_pd (v), _mm_cvtps_pd (_mm_movehl_ps (v, v))); };
 
     for (; i + 4 <= numSamples; i += 4)
     {
@@ -166,46 +160,28 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
         const auto r = stereo ? sanitisedFour (right + i) : l;
         const auto mid = stereo ? _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (l, r)) : l;
         const auto m = _mm_mul_ps (mid, mid), l2 = _mm_mul_ps (l, l), r2 = _mm_mul_ps (r, r);
-        const auto oldM = _mm_loadu_ps (midRing + i), oldL = _mm_loadu_ps (leftRing + i), oldR = _mm_loadu_ps (rightRing + i);
+        oldMid = _mm_add_pd (oldMid, pairSums (_mm_loadu_ps (midRing + i)));
+        oldLeft = _mm_add_pd (oldLeft, pairSums (_mm_loadu_ps (leftRing + i)));
+        oldRight = _mm_add_pd (oldRight, pairSums (_mm_loadu_ps (rightRing + i)));
         _mm_storeu_ps (midRing + i, m);
         _mm_storeu_ps (leftRing + i, l2);
         _mm_storeu_ps (rightRing + i, r2);
-
-        for (int half = 0; half < 2; ++half)
-        {
-            // Samples 2 half and 2 half + 1 of the four, in lanes 0 and 1.
-            const auto pick = [half] (__m128 v) { return half == 0 ? v : _mm_movehl_ps (v, v); };
-            __m128d newA, newB, oldA, oldB;
-
-            widenPairs (pick (m), pick (l2), newA, newB);
-            widenPairs (pick (oldM), pick (oldL), oldA, oldB);
-            midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newA, oldA));
-            midLeft = _mm_add_pd (midLeft, _mm_sub_pd (newB, oldB));
-            freshMidLeft = _mm_add_pd (freshMidLeft, newA);
-            freshMidLeft = _mm_add_pd (freshMidLeft, newB);
-
-            widenPairs (pick (r2), pick (m), newA, newB);
-            widenPairs (pick (oldR), zero, oldA, oldB);
-            rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newA, oldA));
-            rightBlockMid = _mm_add_pd (rightBlockMid, _mm_sub_pd (newB, oldB));
-            freshRightLane = _mm_add_pd (freshRightLane, newA);
-            freshRightLane = _mm_add_pd (freshRightLane, newB);
-
-            widenPairs (pick (l2), pick (r2), newA, newB);
-            blockLeftRight = _mm_add_pd (blockLeftRight, newA);
-            blockLeftRight = _mm_add_pd (blockLeftRight, newB);
-        }
+        newMid = _mm_add_pd (newMid, pairSums (m));
+        newLeft = _mm_add_pd (newLeft, pairSums (l2));
+        newRight = _mm_add_pd (newRight, pairSums (r2));
     }
 
-    midSum = _mm_cvtsd_f64 (midLeft);
-    leftSum = _mm_cvtsd_f64 (_mm_unpackhi_pd (midLeft, midLeft));
-    rightSum = _mm_cvtsd_f64 (rightBlockMid);
-    bm = _mm_cvtsd_f64 (_mm_unpackhi_pd (rightBlockMid, rightBlockMid));
-    bl = _mm_cvtsd_f64 (blockLeftRight);
-    br = _mm_cvtsd_f64 (_mm_unpackhi_pd (blockLeftRight, blockLeftRight));
-    freshMid = _mm_cvtsd_f64 (freshMidLeft);
-    freshLeft = _mm_cvtsd_f64 (_mm_unpackhi_pd (freshMidLeft, freshMidLeft));
-    freshRight = _mm_cvtsd_f64 (freshRightLane);
+    const auto total = [] (__m128d v) { return _mm_cvtsd_f64 (_mm_add_sd (v, _mm_unpackhi_pd (v, v))); };
+    const auto addedMid = total (newMid), addedLeft = total (newLeft), addedRight = total (newRight);
+    midSum += addedMid - total (oldMid);
+    leftSum += addedLeft - total (oldLeft);
+    rightSum += addedRight - total (oldRight);
+    freshMid += addedMid;
+    freshLeft += addedLeft;
+    freshRight += addedRight;
+    bm += addedMid;
+    bl += addedLeft;
+    br += addedRight;
 #endif
 
     for (; i < numSamples; ++i)

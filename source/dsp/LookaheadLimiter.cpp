@@ -1,5 +1,7 @@
 #include "dsp/LookaheadLimiter.h"
 
+#include "dsp/RingCopy.h"
+
 #include <cmath>
 #include <limits>
 
@@ -52,96 +54,25 @@ inline float channelPeak (float x0, float x1, float x2, float x3) noexcept
 }
 
 #if KD_LIMITER_SSE2
-// The same estimate for up to four channels at once, channel c in lane c and
-// unused lanes at 0: the same products, sums and maxima in the same order, so
-// the peak is identical. The histories stay in registers over the block.
-class PeakLanes
+// |a x2 - b x3 + c x1 - d x0| in each lane, evaluated left to right as in channelPeak.
+inline __m128 interpolated (__m128 x0, __m128 x1, __m128 x2, __m128 x3, float a, float b, float c, float d) noexcept
 {
-public:
-    static constexpr int maxChannels = 4;
+    auto sum = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (a), x2), _mm_mul_ps (_mm_set1_ps (b), x3));
+    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (c), x1));
+    sum = _mm_sub_ps (sum, _mm_mul_ps (_mm_set1_ps (d), x0));
+    return _mm_andnot_ps (_mm_set1_ps (-0.0f), sum);
+}
 
-    PeakLanes (const std::vector<std::array<float, 4>>& histories, int numChannels) noexcept
-    {
-        alignas (16) float ages[4][maxChannels] {};
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (size_t age = 0; age < 4; ++age)
-                ages[age][ch] = histories[(size_t) ch][age];
-
-        x0 = _mm_load_ps (ages[0]);
-        x1 = _mm_load_ps (ages[1]);
-        x2 = _mm_load_ps (ages[2]);
-        x3 = _mm_load_ps (ages[3]);
-    }
-
-    void save (std::vector<std::array<float, 4>>& histories, int numChannels) const noexcept
-    {
-        alignas (16) float ages[4][maxChannels];
-        _mm_store_ps (ages[0], x0);
-        _mm_store_ps (ages[1], x1);
-        _mm_store_ps (ages[2], x2);
-        _mm_store_ps (ages[3], x3);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (size_t age = 0; age < 4; ++age)
-                histories[(size_t) ch][age] = ages[age][ch];
-    }
-
-    // Takes sample i of every channel (non-finite ones as 0) and returns the
-    // peak over the channels; newest then holds the samples taken.
-    float next (const float* const* data, int numChannels, int i) noexcept
-    {
-        const auto sign = _mm_set1_ps (-0.0f);
-        auto x = gather (data, numChannels, i);
-        x = _mm_and_ps (x, _mm_cmple_ps (_mm_andnot_ps (sign, x), _mm_set1_ps (std::numeric_limits<float>::max())));
-        _mm_store_ps (newest, x);
-
-        x3 = x2;
-        x2 = x1;
-        x1 = x0;
-        x0 = x;
-
-        const auto quarter = interpolated (0.8203125f, 0.0546875f, 0.2734375f, 0.0390625f);
-        const auto half = interpolated (0.5625f, 0.0625f, 0.5625f, 0.0625f);
-        const auto threeQuarters = interpolated (0.2734375f, 0.0390625f, 0.8203125f, 0.0546875f);
-        auto peak = _mm_max_ps (_mm_max_ps (quarter, half), _mm_max_ps (threeQuarters, _mm_andnot_ps (sign, x0)));
-        peak = _mm_max_ps (peak, _mm_movehl_ps (peak, peak));
-        peak = _mm_max_ps (peak, _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (1, 1, 1, 1)));
-        return _mm_cvtss_f32 (peak);
-    }
-
-    alignas (16) float newest[maxChannels] {};
-
-private:
-    // Sample i of each channel in its lane, built in registers (going through
-    // memory would stall on the narrow stores feeding a wide load).
-    static __m128 gather (const float* const* data, int numChannels, int i) noexcept
-    {
-        const auto first = _mm_set_ss (data[0][i]);
-
-        if (numChannels == 1)
-            return first;
-
-        const auto low = _mm_unpacklo_ps (first, _mm_set_ss (data[1][i]));
-
-        if (numChannels == 2)
-            return low;
-
-        const auto third = _mm_set_ss (data[2][i]);
-        const auto high = numChannels == 4 ? _mm_unpacklo_ps (third, _mm_set_ss (data[3][i])) : third;
-        return _mm_movelh_ps (low, high);
-    }
-
-    // |a x2 - b x3 + c x1 - d x0|, evaluated left to right as in channelPeak.
-    __m128 interpolated (float a, float b, float c, float d) const noexcept
-    {
-        auto sum = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (a), x2), _mm_mul_ps (_mm_set1_ps (b), x3));
-        sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (c), x1));
-        sum = _mm_sub_ps (sum, _mm_mul_ps (_mm_set1_ps (d), x0));
-        return _mm_andnot_ps (_mm_set1_ps (-0.0f), sum);
-    }
-
-    __m128 x0, x1, x2, x3;
-};
+// channelPeak for four samples in a row of one channel, from its row of
+// sanitised inputs (the three samples before the first one included).
+inline __m128 fourChannelPeaks (const float* row) noexcept
+{
+    const auto x0 = _mm_loadu_ps (row + 3), x1 = _mm_loadu_ps (row + 2), x2 = _mm_loadu_ps (row + 1), x3 = _mm_loadu_ps (row);
+    const auto quarter = interpolated (x0, x1, x2, x3, 0.8203125f, 0.0546875f, 0.2734375f, 0.0390625f);
+    const auto half = interpolated (x0, x1, x2, x3, 0.5625f, 0.0625f, 0.5625f, 0.0625f);
+    const auto threeQuarters = interpolated (x0, x1, x2, x3, 0.2734375f, 0.0390625f, 0.8203125f, 0.0546875f);
+    return _mm_max_ps (_mm_max_ps (quarter, half), _mm_max_ps (threeQuarters, _mm_andnot_ps (_mm_set1_ps (-0.0f), x0)));
+}
 #endif
 } // namespace
 
@@ -159,7 +90,7 @@ void LookaheadLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 
     delayLines.setSize (channels, ringLength);
     window.assign ((size_t) maximumLookahead + 2, {});
-    peakHistories.assign ((size_t) channels, {});
+    recentInputs.setSize (channels, historyLength + stretch + 3); // three more for the last group of four
 
     ceiling.reset ((int) std::floor (ceilingRampSeconds * sampleRate));
     ceiling.setCurrentAndTargetValue (-1.0f);
@@ -174,8 +105,7 @@ void LookaheadLimiter::clearRunningState() noexcept
     windowHead = 0;
     windowLength = 0;
 
-    for (auto& history : peakHistories)
-        history.fill (0.0f);
+    recentInputs.clear();
 
     gain = 1.0f;
     hold = 0;
@@ -278,6 +208,101 @@ float LookaheadLimiter::pushWindow (float newGain, int lookaheadSamples) noexcep
     return window[(size_t) windowHead].gain;
 }
 
+void LookaheadLimiter::takeInputs (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length,
+                                   float* peaks) noexcept
+{
+    // Each row: the last three inputs before the stretch, then the stretch's.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* row = recentInputs.getWritePointer (ch);
+        const auto* input = block.getChannelPointer ((size_t) ch) + offset;
+
+        for (int i = 0; i < length; ++i)
+            row[historyLength + i] = sanitised (input[i]);
+    }
+
+    findPeaks (numChannels, length, peaks);
+
+    // The last three inputs move to the front for the next stretch; the
+    // stretch's own inputs, from historyLength on, stay for the delay.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* row = recentInputs.getWritePointer (ch);
+        std::copy (row + length, row + length + historyLength, row);
+    }
+}
+
+void LookaheadLimiter::findPeaks (int numChannels, int length, float* peaks) const noexcept
+{
+#if KD_LIMITER_SSE2
+    if (numChannels <= 4)
+    {
+        // Four samples of a channel side by side. Over the channels the peaks
+        // are combined as max (max (c0, c2), max (c1, c3)) with missing
+        // channels at 0, as the channel lanes of one sample would be.
+        const auto zero = _mm_setzero_ps();
+
+        for (int i = 0; i < length; i += 4)
+        {
+            const auto peakOf = [&] (int ch) { return ch < numChannels ? fourChannelPeaks (recentInputs.getReadPointer (ch) + i) : zero; };
+            const auto evenChannels = _mm_max_ps (peakOf (0), peakOf (2));
+            const auto oddChannels = _mm_max_ps (peakOf (1), peakOf (3));
+            _mm_storeu_ps (peaks + i, _mm_max_ps (evenChannels, oddChannels));
+        }
+
+        return;
+    }
+#endif
+
+    for (int i = 0; i < length; ++i)
+    {
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* x = recentInputs.getReadPointer (ch) + i;
+            peak = juce::jmax (peak, channelPeak (x[3], x[2], x[1], x[0]));
+        }
+
+        peaks[i] = peak;
+    }
+}
+
+void LookaheadLimiter::delayAndApply (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length,
+                                      const float* windowGains, const float* ceilingLevels) noexcept
+{
+    // Sample i leaves the delay lookahead samples after it entered: from this
+    // stretch's inputs from i = lookahead on, from the ring before that. The
+    // ring keeps the last inputs once the stretch is out.
+    const auto start = writeIndex;
+    const auto readStart = start - lookahead < 0 ? start - lookahead + ringLength : start - lookahead;
+    const auto fromRing = juce::jmin (lookahead, length);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* ring = delayLines.getReadPointer (ch);
+        const auto* inputs = recentInputs.getReadPointer (ch) + historyLength;
+        auto* output = block.getChannelPointer ((size_t) ch) + offset;
+        auto read = readStart;
+
+        for (int i = 0; i < fromRing; ++i)
+        {
+            output[i] = juce::jlimit (-ceilingLevels[i], ceilingLevels[i], windowGains[i] * ring[read]);
+            if (++read == ringLength)
+                read = 0;
+        }
+
+        for (int i = fromRing; i < length; ++i)
+            output[i] = juce::jlimit (-ceilingLevels[i], ceilingLevels[i], windowGains[i] * inputs[i - lookahead]);
+
+        const auto kept = juce::jmin (length, ringLength);
+        const auto keptStart = (start + length - kept) % ringLength;
+        copyIntoRing (delayLines.getWritePointer (ch), ringLength, keptStart, inputs + length - kept, kept);
+    }
+
+    writeIndex = (start + length) % ringLength;
+}
+
 void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (! on)
@@ -288,7 +313,7 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     }
 
     const auto numSamples = (int) block.getNumSamples();
-    const auto numChannels = juce::jmin ((int) block.getNumChannels(), channels, (int) peakHistories.size());
+    const auto numChannels = juce::jmin ((int) block.getNumChannels(), channels, recentInputs.getNumChannels());
 
     if (numSamples == 0 || numChannels == 0 || window.empty())
         return;
@@ -310,119 +335,77 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     float ceilingLevel = ceilingDb <= -100.0f ? 0.0f : std::pow (10.0f, ceilingDb / 20.0f);
     auto bounds = ceiling.isSmoothing() ? KneeBounds {} : kneeBoundsFor (ceilingDb);
 
-    auto* const* rings = delayLines.getArrayOfWritePointers();
-
-#if KD_LIMITER_SSE2
-    const bool useLanes = numChannels <= PeakLanes::maxChannels;
-    PeakLanes lanes (peakHistories, useLanes ? numChannels : 0);
-    const float* laneData[PeakLanes::maxChannels] {};
-    for (int ch = 0; ch < (useLanes ? numChannels : 0); ++ch)
-        laneData[ch] = block.getChannelPointer ((size_t) ch);
-#endif
-
     // The running values live in locals over the block: the sample stores
     // below could otherwise alias them and force a reload every sample.
     auto runningGain = gain;
     auto holdRemaining = hold;
     auto limiting = limitingTime;
-    auto write = writeIndex;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The block in stretches: the sanitised inputs and their peaks first, then
+    // the gains sample by sample, then the delay and the gains applied.
+    std::array<float, stretch + 3> peaks; // room for the last group of four
+    std::array<float, stretch> windowGains, ceilingLevels;
+
+    for (int offset = 0; offset < numSamples; offset += stretch)
     {
-        if (ceiling.isSmoothing())
-        {
-            ceilingDb = ceiling.getNextValue();
-            ceilingLevel = ceilingDb <= -100.0f ? 0.0f : std::pow (10.0f, ceilingDb / 20.0f);
-            bounds = ceiling.isSmoothing() ? KneeBounds {} : kneeBoundsFor (ceilingDb);
-        }
+        const auto length = juce::jmin (stretch, numSamples - offset);
+        takeInputs (block, numChannels, offset, length, peaks.data());
 
-        // True-peak estimate over the channels.
-        float peak = 0.0f;
-
-#if KD_LIMITER_SSE2
-        if (useLanes)
+        for (int i = 0; i < length; ++i)
         {
-            peak = lanes.next (laneData, numChannels, i);
-        }
-        else
-#endif
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
+            if (ceiling.isSmoothing())
             {
-                auto& h = peakHistories[(size_t) ch];
-                h[3] = h[2];
-                h[2] = h[1];
-                h[1] = h[0];
-                h[0] = sanitised (block.getSample (ch, i));
-                peak = juce::jmax (peak, channelPeak (h[0], h[1], h[2], h[3]));
+                ceilingDb = ceiling.getNextValue();
+                ceilingLevel = ceilingDb <= -100.0f ? 0.0f : std::pow (10.0f, ceilingDb / 20.0f);
+                bounds = ceiling.isSmoothing() ? KneeBounds {} : kneeBoundsFor (ceilingDb);
             }
+
+            // Outside the knee bounds the gain curve gives unity or exactly
+            // ceiling over peak; only peaks near the knee need the dB form.
+            const auto peak = peaks[(size_t) i];
+            const auto target = peak < bounds.belowKnee ? 1.0f
+                              : peak > bounds.aboveKnee ? ceilingLevel / peak
+                                                        : targetGainFor (peak, ceilingDb, ceilingLevel);
+
+            if (target < runningGain)
+            {
+                holdRemaining = holdSamples;
+                limiting = juce::jmin (limiting + 1, limitingMaximum);
+                runningGain = (1.0f - attack) * target + attack * runningGain;
+            }
+            else if (holdRemaining > 0)
+            {
+                --holdRemaining;
+                limiting = juce::jmin (limiting + 1, limitingMaximum);
+            }
+            else
+            {
+                const auto t = juce::jlimit (0.0f, 1.0f, (float) limiting / (float) juce::jmax (1, limitingUnit));
+                const auto q = fastRelease + (slowRelease - fastRelease) * t;
+                runningGain = q * runningGain + (1.0f - q);
+                limiting = juce::jmax (0, limiting - 1);
+            }
+
+            runningGain = juce::jlimit (minimumGain, 1.0f, runningGain);
+
+            // The attack is smooth, so on its own it would lag a sudden peak: the
+            // window also sees the target of the newest sample, which is the gain
+            // that sample needs when it leaves the delay.
+            const auto needed = juce::jlimit (minimumGain, 1.0f, juce::jmin (runningGain, target));
+            const auto windowGain = lookahead == 0 ? needed : pushWindow (needed, lookahead);
+            ++sampleCounter;
+
+            windowGains[(size_t) i] = windowGain;
+            ceilingLevels[(size_t) i] = ceilingLevel;
+            lowestWindowGain = juce::jmin (lowestWindowGain, windowGain);
         }
 
-        // Outside the knee bounds the gain curve gives unity or exactly
-        // ceiling over peak; only peaks near the knee need the dB form.
-        const auto target = peak < bounds.belowKnee ? 1.0f
-                          : peak > bounds.aboveKnee ? ceilingLevel / peak
-                                                    : targetGainFor (peak, ceilingDb, ceilingLevel);
-
-        if (target < runningGain)
-        {
-            holdRemaining = holdSamples;
-            limiting = juce::jmin (limiting + 1, limitingMaximum);
-            runningGain = (1.0f - attack) * target + attack * runningGain;
-        }
-        else if (holdRemaining > 0)
-        {
-            --holdRemaining;
-            limiting = juce::jmin (limiting + 1, limitingMaximum);
-        }
-        else
-        {
-            const auto t = juce::jlimit (0.0f, 1.0f, (float) limiting / (float) juce::jmax (1, limitingUnit));
-            const auto q = fastRelease + (slowRelease - fastRelease) * t;
-            runningGain = q * runningGain + (1.0f - q);
-            limiting = juce::jmax (0, limiting - 1);
-        }
-
-        runningGain = juce::jlimit (minimumGain, 1.0f, runningGain);
-
-        // The attack is smooth, so on its own it would lag a sudden peak: the
-        // window also sees the target of the newest sample, which is the gain
-        // that sample needs when it leaves the delay.
-        const auto needed = juce::jlimit (minimumGain, 1.0f, juce::jmin (runningGain, target));
-        const auto windowGain = lookahead == 0 ? needed : pushWindow (needed, lookahead);
-
-        ++sampleCounter;
-
-        auto readIndex = write - lookahead;
-        if (readIndex < 0)
-            readIndex += ringLength;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-#if KD_LIMITER_SSE2
-            rings[ch][write] = useLanes ? lanes.newest[ch] : peakHistories[(size_t) ch][0];
-#else
-            rings[ch][write] = peakHistories[(size_t) ch][0];
-#endif
-            const auto delayed = rings[ch][readIndex];
-            block.setSample (ch, i, juce::jlimit (-ceilingLevel, ceilingLevel, windowGain * delayed));
-        }
-
-        if (++write == ringLength)
-            write = 0;
-
-        lowestWindowGain = juce::jmin (lowestWindowGain, windowGain);
+        delayAndApply (block, numChannels, offset, length, windowGains.data(), ceilingLevels.data());
     }
 
     gain = runningGain;
     hold = holdRemaining;
     limitingTime = limiting;
-    writeIndex = write;
-
-#if KD_LIMITER_SSE2
-    if (useLanes)
-        lanes.save (peakHistories, numChannels);
-#endif
 
     // log10 is monotonic: the lowest gain of the block gives the lowest dB value.
     blockMinimum = juce::jmax (minimumReportedDb, 20.0f * std::log10 (lowestWindowGain));

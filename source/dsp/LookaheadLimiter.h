@@ -77,6 +77,14 @@ private:
     void clearRunningState() noexcept;
     float targetGainFor (float peak, float ceilingDb, float ceilingLevel) const noexcept;
     forcedinline float pushWindow (float gain, int lookahead) noexcept;
+    // Sanitises a stretch of every channel into recentInputs and writes the
+    // true-peak estimate over the channels for each sample.
+    void takeInputs (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length, float* peaks) noexcept;
+    // The true-peak estimate over the channels of each sample of the stretch in recentInputs.
+    void findPeaks (int numChannels, int length, float* peaks) const noexcept;
+    // Passes a stretch through the delay, scaled by its window gains and clamped to its ceiling levels.
+    void delayAndApply (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length,
+                        const float* windowGains, const float* ceilingLevels) noexcept;
 
     double sampleRate = 44100.0;
     int channels = 2;
@@ -97,7 +105,13 @@ private:
     int windowHead = 0;
     int windowLength = 0;
 
-    std::vector<std::array<float, 4>> peakHistories;
+    // Samples per stretch of the block taken at a time.
+    static constexpr int stretch = 256;
+    // The true-peak estimate reads the three inputs before each one.
+    static constexpr int historyLength = 3;
+    // Per channel: the three sanitised inputs before the current stretch,
+    // then the stretch's own.
+    juce::AudioBuffer<float> recentInputs;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ceiling;
     float gain = 1.0f;

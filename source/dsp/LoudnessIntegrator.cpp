@@ -29,22 +29,64 @@ double meanSquareToLufs (double meanSquare) noexcept
 }
 #if KD_LOUDNESS_SSE2
 // The shelf and high-pass biquads with their states in SSE2 lanes: every lane
-// runs runBiquad's products and sums on its own channel.
+// runs runBiquad's products and sums on its own channel. The high-pass's last
+// input is the shelf's last output, so it is not kept twice.
 struct WeightingLanes
 {
     __m128 shB0, shB1, shB2, shA1, shA2, hpB0, hpB1, hpB2, hpA1, hpA2;
-    __m128 shS1, shS2, hpS1, hpS2;
+    __m128 shX1 {}, shY1 {}, shS2 {}, hpY1 {}, hpS2 {}; // set by loadStates
 
     __m128 step (__m128 x) noexcept
     {
-        const auto shelved = _mm_add_ps (_mm_mul_ps (shB0, x), shS1);
-        shS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (shB1, x), _mm_mul_ps (shA1, shelved)), shS2);
-        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, x), _mm_mul_ps (shA2, shelved));
+        const auto shelved = _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (shB0, x), _mm_mul_ps (shB1, shX1)), shS2),
+                                         _mm_mul_ps (shA1, shY1));
+        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, shX1), _mm_mul_ps (shA2, shY1));
+        shX1 = x;
 
-        const auto weighted = _mm_add_ps (_mm_mul_ps (hpB0, shelved), hpS1);
-        hpS1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (hpB1, shelved), _mm_mul_ps (hpA1, weighted)), hpS2);
-        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shelved), _mm_mul_ps (hpA2, weighted));
+        const auto weighted = _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (hpB0, shelved), _mm_mul_ps (hpB1, shY1)), hpS2),
+                                          _mm_mul_ps (hpA1, hpY1));
+        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shY1), _mm_mul_ps (hpA2, hpY1));
+        shY1 = shelved;
+        hpY1 = weighted;
         return weighted;
+    }
+
+    // The states of `count` (at most four) channels into lanes 0 on, the other lanes zero.
+    template <typename ChannelState>
+    void loadStates (ChannelState* const* states, int count) noexcept
+    {
+        alignas (16) float values[5][4] {};
+
+        for (int lane = 0; lane < count; ++lane)
+        {
+            const auto& state = *states[lane];
+            values[0][lane] = state.shelf.x1;
+            values[1][lane] = state.shelf.y1;
+            values[2][lane] = state.shelf.s2;
+            values[3][lane] = state.highPass.y1;
+            values[4][lane] = state.highPass.s2;
+        }
+
+        shX1 = _mm_load_ps (values[0]);
+        shY1 = _mm_load_ps (values[1]);
+        shS2 = _mm_load_ps (values[2]);
+        hpY1 = _mm_load_ps (values[3]);
+        hpS2 = _mm_load_ps (values[4]);
+    }
+
+    template <typename ChannelState>
+    void storeStates (ChannelState* const* states, int count) const noexcept
+    {
+        alignas (16) float values[5][4];
+        _mm_store_ps (values[0], shX1);
+        _mm_store_ps (values[1], shY1);
+        _mm_store_ps (values[2], shS2);
+        _mm_store_ps (values[3], hpY1);
+        _mm_store_ps (values[4], hpS2);
+
+        for (int lane = 0; lane < count; ++lane)
+            *states[lane] = { { values[0][lane], values[1][lane], values[2][lane] },
+                              { values[1][lane], values[3][lane], values[4][lane] } };
     }
 };
 #endif
@@ -139,9 +181,9 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
         // products and sums, and the squares are added as l * l + r * r.
         const auto lanes = [] (float l, float r) { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
         WeightingLanes w { _mm_set1_ps (sh.b0), _mm_set1_ps (sh.b1), _mm_set1_ps (sh.b2), _mm_set1_ps (sh.a1), _mm_set1_ps (sh.a2),
-                           _mm_set1_ps (hp.b0), _mm_set1_ps (hp.b1), _mm_set1_ps (hp.b2), _mm_set1_ps (hp.a1), _mm_set1_ps (hp.a2),
-                           lanes (ls.shelf.s1, rs.shelf.s1), lanes (ls.shelf.s2, rs.shelf.s2),
-                           lanes (ls.highPass.s1, rs.highPass.s1), lanes (ls.highPass.s2, rs.highPass.s2) };
+                           _mm_set1_ps (hp.b0), _mm_set1_ps (hp.b1), _mm_set1_ps (hp.b2), _mm_set1_ps (hp.a1), _mm_set1_ps (hp.a2) };
+        ChannelState* states[] { &ls, &rs };
+        w.loadStates (states, 2);
         auto total = _mm_set_sd (sum);
 
         for (int j = 0; j < numSamples; ++j)
@@ -152,11 +194,7 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
             total = _mm_add_sd (total, _mm_add_sd (squares, _mm_unpackhi_pd (squares, squares)));
         }
 
-        const auto laneOf = [] (__m128 v, int lane) { return _mm_cvtss_f32 (lane == 0 ? v : _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); };
-        ls.shelf = { laneOf (w.shS1, 0), laneOf (w.shS2, 0) };
-        rs.shelf = { laneOf (w.shS1, 1), laneOf (w.shS2, 1) };
-        ls.highPass = { laneOf (w.hpS1, 0), laneOf (w.hpS2, 0) };
-        rs.highPass = { laneOf (w.hpS1, 1), laneOf (w.hpS2, 1) };
+        w.storeStates (states, 2);
         sum = _mm_cvtsd_f64 (total);
     }
     else
@@ -165,10 +203,10 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
     {
         for (int j = 0; j < numSamples; ++j)
         {
-            const auto l = (double) runBiquad (hp, ls.highPass.s1, ls.highPass.s2,
-                                               runBiquad (sh, ls.shelf.s1, ls.shelf.s2, left[j]));
-            const auto r = (double) runBiquad (hp, rs.highPass.s1, rs.highPass.s2,
-                                               runBiquad (sh, rs.shelf.s1, rs.shelf.s2, right[j]));
+            const auto l = (double) runBiquad (hp, ls.highPass,
+                                               runBiquad (sh, ls.shelf, left[j]));
+            const auto r = (double) runBiquad (hp, rs.highPass,
+                                               runBiquad (sh, rs.shelf, right[j]));
             sum += l * l + r * r;
         }
     }
@@ -176,8 +214,8 @@ double LoudnessIntegrator::weightedSquareSum (const float* left, const float* ri
     {
         for (int j = 0; j < numSamples; ++j)
         {
-            const auto l = (double) runBiquad (hp, ls.highPass.s1, ls.highPass.s2,
-                                               runBiquad (sh, ls.shelf.s1, ls.shelf.s2, left[j]));
+            const auto l = (double) runBiquad (hp, ls.highPass,
+                                               runBiquad (sh, ls.shelf, left[j]));
             sum += l * l;
         }
     }
@@ -232,11 +270,9 @@ void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float*
                        coefficient (a.shelf.b2, b.shelf.b2), coefficient (a.shelf.a1, b.shelf.a1),
                        coefficient (a.shelf.a2, b.shelf.a2), coefficient (a.highPass.b0, b.highPass.b0),
                        coefficient (a.highPass.b1, b.highPass.b1), coefficient (a.highPass.b2, b.highPass.b2),
-                       coefficient (a.highPass.a1, b.highPass.a1), coefficient (a.highPass.a2, b.highPass.a2),
-                       lanes (a.leftState.shelf.s1, a.rightState.shelf.s1, b.leftState.shelf.s1, b.rightState.shelf.s1),
-                       lanes (a.leftState.shelf.s2, a.rightState.shelf.s2, b.leftState.shelf.s2, b.rightState.shelf.s2),
-                       lanes (a.leftState.highPass.s1, a.rightState.highPass.s1, b.leftState.highPass.s1, b.rightState.highPass.s1),
-                       lanes (a.leftState.highPass.s2, a.rightState.highPass.s2, b.leftState.highPass.s2, b.rightState.highPass.s2) };
+                       coefficient (a.highPass.a1, b.highPass.a1), coefficient (a.highPass.a2, b.highPass.a2) };
+    ChannelState* states[] { &a.leftState, &a.rightState, &b.leftState, &b.rightState };
+    w.loadStates (states, 4);
     auto totalA = _mm_setzero_pd(), totalB = _mm_setzero_pd();
 
     for (int j = 0; j < numSamples; ++j)
@@ -250,15 +286,7 @@ void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float*
         totalB = _mm_add_sd (totalB, _mm_add_sd (squaresB, _mm_unpackhi_pd (squaresB, squaresB)));
     }
 
-    alignas (16) float values[4][4];
-    _mm_store_ps (values[0], w.shS1);
-    _mm_store_ps (values[1], w.shS2);
-    _mm_store_ps (values[2], w.hpS1);
-    _mm_store_ps (values[3], w.hpS2);
-
-    ChannelState* states[4] { &a.leftState, &a.rightState, &b.leftState, &b.rightState };
-    for (int lane = 0; lane < 4; ++lane)
-        *states[lane] = { { values[0][lane], values[1][lane] }, { values[2][lane], values[3][lane] } };
+    w.storeStates (states, 4);
 
     sumA = _mm_cvtsd_f64 (totalA);
     sumB = _mm_cvtsd_f64 (totalB);

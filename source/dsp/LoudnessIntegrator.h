@@ -64,10 +64,11 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     };
 
-    // The two state values of one biquad on one channel.
+    // One biquad's state on one channel: its last input and output, and the
+    // transposed form's second state value from the sample before those.
     struct BiquadState
     {
-        float s1 = 0.0f, s2 = 0.0f;
+        float x1 = 0.0f, y1 = 0.0f, s2 = 0.0f;
     };
 
     // Both K-weighting stages of one channel.
@@ -76,11 +77,16 @@ private:
         BiquadState shelf, highPass;
     };
 
-    static float runBiquad (const Biquad& c, float& s1, float& s2, float x) noexcept
+    // The transposed form's sum b0 x + (b1 x1 - a1 y1 + s2) with the a1 product
+    // subtracted last: the output then waits on the previous output through one
+    // multiply and one subtract, and the rest is summed meanwhile. The result
+    // differs from the transposed form's by float rounding only.
+    static float runBiquad (const Biquad& c, BiquadState& state, float x) noexcept
     {
-        const auto y = c.b0 * x + s1;
-        s1 = c.b1 * x - c.a1 * y + s2;
-        s2 = c.b2 * x - c.a2 * y;
+        const auto y = ((c.b0 * x + c.b1 * state.x1) + state.s2) - c.a1 * state.y1;
+        state.s2 = c.b2 * state.x1 - c.a2 * state.y1;
+        state.x1 = x;
+        state.y1 = y;
         return y;
     }
 

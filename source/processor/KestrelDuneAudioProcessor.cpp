@@ -1,5 +1,6 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
+#include "dsp/RingCopy.h"
 #include "dsp/SampleGuards.h"
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 #include "processor/Diagnostics.h"
@@ -49,21 +50,6 @@ void measureBlock (const juce::AudioBuffer<float>& buffer, int channels, int n, 
             peak = std::max (peak, std::abs (data[i]));
         }
     }
-}
-// Copies n <= ringLength samples into the ring from position start on, wrapping once.
-void copyIntoRing (float* ring, int ringLength, int start, const float* data, int n) noexcept
-{
-    const auto first = std::min (n, ringLength - start);
-    std::copy (data, data + first, ring + start);
-    std::copy (data + first, data + n, ring);
-}
-
-// Copies n <= ringLength samples out of the ring from position start on, wrapping once.
-void copyOutOfRing (const float* ring, int ringLength, int start, float* data, int n) noexcept
-{
-    const auto first = std::min (n, ringLength - start);
-    std::copy (ring + start, ring + start + first, data);
-    std::copy (ring, ring + n - first, data + first);
 }
 } // namespace
 

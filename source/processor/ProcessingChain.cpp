@@ -1,5 +1,6 @@
 #include "processor/ProcessingChain.h"
 
+#include "dsp/SumOfSquares.h"
 #include "processor/StageRamp.h"
 
 #include <cmath>
@@ -64,11 +65,7 @@ float ProcessingChain::smoothedRms (const juce::AudioBuffer<float>& buffer, floa
     const auto channels = buffer.getNumChannels();
     double sum = 0.0;
     for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* data = buffer.getReadPointer (ch);
-        for (int i = 0; i < n; ++i)
-            sum += (double) data[i] * data[i];
-    }
+        sum += sumOfSquares (buffer.getReadPointer (ch), n);
 
     const auto rms = std::sqrt (sum / std::max (n * channels, 1));
     const auto a = std::exp (-(double) n / (sampleRate * seconds));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -350,6 +351,54 @@ TEST (LookaheadLimiter, steadyLevelsSettleOnTheKneeCurve)
                 const auto outputDb = 20.0f * std::log10 (buffer.getSample (0, 9599));
                 EXPECT_NEAR (outputDb, expectedDb, 2.0e-3f) << ceilingDb << " " << levelDb;
             }
+        }
+    }
+}
+
+// The block is taken in stretches and the peak estimate runs several samples
+// (or, past four channels, one sample) at a time: the output must be the same
+// sample for sample whatever the chunking, and a fifth silent channel must not
+// change the other four. Hot drum hits make the gain move all the time.
+TEST (LookaheadLimiter, outputDoesNotDependOnChunkingOrChannelCount)
+{
+    const auto rate = 48000.0;
+    const auto drums = hotSignals()[2].generator;
+    const auto hot = [&drums] (int ch, int i, double r) { return ch < 4 ? 4.0f * drums (ch, i, r) : 0.0f; };
+
+    const auto run = [&] (float lookaheadMs, int channels, bool chunked)
+    {
+        LookaheadLimiter limiter;
+        limiter.prepare (makeSpec (rate, channels));
+        limiter.setCeilingDb (-1.0f);
+        limiter.setLookaheadMs (lookaheadMs);
+        auto buffer = makeSignal (hot, rate, 9000, channels);
+
+        if (chunked)
+        {
+            processInChunks (limiter, buffer);
+        }
+        else
+        {
+            juce::dsp::AudioBlock<float> whole (buffer);
+            for (size_t start = 0; start < 9000; start += 3000)
+                limiter.process (whole.getSubBlock (start, 3000));
+        }
+
+        return buffer;
+    };
+
+    for (const float lookaheadMs : { 0.0f, 0.1f, 2.0f, 5.0f })
+    {
+        const auto reference = run (lookaheadMs, 4, false);
+
+        for (const auto& [channels, chunked] : { std::pair { 4, true }, std::pair { 5, false }, std::pair { 5, true } })
+        {
+            const auto other = run (lookaheadMs, channels, chunked);
+
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < 9000; ++i)
+                    ASSERT_EQ (other.getSample (ch, i), reference.getSample (ch, i))
+                        << lookaheadMs << " ms, " << channels << " channels, chunked " << chunked << ", channel " << ch << ", sample " << i;
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "dsp/clean/CleanModule.h"
 
 #include "analysis/BreathAnalyzer.h"
+#include "dsp/RingCopy.h"
+#include "dsp/SumOfSquares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,10 +283,7 @@ float CleanModule::computeActivityTarget (int channels, int numSamples) const no
     for (int c = 0; c < m; ++c)
     {
         peak = std::max (peak, deltaBuffer.getMagnitude (c, 0, numSamples));
-        const float* dry = dryBuffer.getReadPointer (c);
-
-        for (int i = 0; i < numSamples; ++i)
-            sumSquares += (double) dry[i] * (double) dry[i];
+        sumSquares += sumOfSquares (dryBuffer.getReadPointer (c), numSamples);
     }
 
     const double count = (double) std::max (m, 1) * (double) numSamples;
@@ -317,6 +316,17 @@ void CleanModule::delayDeltaForStage (int stage, int latency, int channels, int 
 
         int write = ring.writePositions[(size_t) c];
         float* samples = deltaBuffer.getWritePointer (c);
+
+        if (numSamples + latency <= length)
+        {
+            // The block goes into the ring whole and its delayed version comes
+            // out after: no sample read is overwritten by this block first.
+            const int read = write - latency < 0 ? write - latency + length : write - latency;
+            copyIntoRing (data.data(), length, write, samples, numSamples);
+            copyOutOfRing (data.data(), length, read, samples, numSamples);
+            ring.writePositions[(size_t) c] = (write + numSamples) % length;
+            continue;
+        }
 
         for (int i = 0; i < numSamples; ++i)
         {

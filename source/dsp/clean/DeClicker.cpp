@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KD_DECLICKER_SSE2 1
+#else
+ #define KD_DECLICKER_SSE2 0
+#endif
 
 namespace
 {
@@ -91,9 +100,16 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The crossover sits at 3 kHz, or lower when the rate cannot carry it.
     const double fc = std::min (0.45 * sampleRate, 3000.0);
-    xoverG = (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
-    xoverK = 1.4142f;
-    xoverH = 1.0f / ((xoverG + xoverK) * xoverG + 1.0f);
+    const auto g = (double) (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
+    const auto k = (double) 1.4142f;
+    const auto h = (double) (1.0f / ((float) (g + k) * (float) g + 1.0f));
+    xover.s1FromS1 = (float) (2.0 * h - 1.0);
+    xover.s1FromDifference = (float) (2.0 * h * g);
+    xover.s2FromS2 = (float) (1.0 - 2.0 * g * g * h);
+    xover.s2FromInput = (float) (2.0 * g * g * h);
+    xover.s2FromS1 = (float) (2.0 * g * h);
+    xover.highFromDifference = (float) (1.0 - (k + g) * h * g);
+    xover.highFromS1 = (float) ((k + g) * h);
 
     sensitivity.reset ((int) std::floor (0.02 * sampleRate));
     sensitivity.setCurrentAndTargetValue (0.5f);
@@ -151,11 +167,12 @@ void DeClicker::setSensitivity (float newSensitivity) noexcept
 
 float DeClicker::highPass (SvfState& state, float input) const noexcept
 {
-    const float b = xoverH * (state.s1 + xoverG * (input - state.s2));
-    const float l = state.s2 + xoverG * b;
-    state.s1 = 2.0f * b - state.s1;
-    state.s2 = 2.0f * l - state.s2;
-    return input - xoverK * b - l;
+    const float difference = input - state.s2;
+    const float high = xover.highFromDifference * difference - xover.highFromS1 * state.s1;
+    const float s1 = xover.s1FromS1 * state.s1 + xover.s1FromDifference * difference;
+    state.s2 = (xover.s2FromS2 * state.s2 + xover.s2FromInput * input) + xover.s2FromS1 * state.s1;
+    state.s1 = s1;
+    return high;
 }
 
 float DeClicker::historyAt (int channel, int index) const noexcept
@@ -202,6 +219,7 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
     // Channels share nothing but the sensitivity, so its values are taken for a
     // chunk at a time and each channel then runs through the chunk on its own.
     std::array<float, sensitivityChunk> chunkSensitivity;
+    EnvelopeReadings readings;
 
     for (int start = 0; start < numSamples; start += sensitivityChunk)
     {
@@ -210,23 +228,55 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
         for (int k = 0; k < chunkLength; ++k)
             chunkSensitivity[(size_t) k] = sensitivity.getNextValue();
 
+        // The detector's envelopes of every channel first, side by side in
+        // SSE2 lanes where there are few enough channels.
+        const float* inputs[lanes] {};
+        const bool inLanes = KD_DECLICKER_SSE2 && channels <= lanes;
+
+        for (int c = 0; c < (inLanes ? channels : 0); ++c)
+            inputs[c] = block.getChannelPointer ((size_t) c) + start;
+
+#if KD_DECLICKER_SSE2
+        if (inLanes)
+            followEnvelopeLanes (inputs, channels, chunkLength, readings);
+#endif
+
         for (int c = 0; c < channels; ++c)
         {
+            auto* io = block.getChannelPointer ((size_t) c) + start;
+
+            if (! inLanes)
+                followEnvelopes (c, 0, io, chunkLength, readings);
+
             auto* d = deltaChannels[(size_t) c];
-            processOwnDetectorChunk (c, block.getChannelPointer ((size_t) c) + start, d != nullptr ? d + start : nullptr,
-                                     chunkSensitivity.data(), chunkLength);
+            processOwnDetectorChunk (c, io, d != nullptr ? d + start : nullptr, chunkSensitivity.data(), chunkLength,
+                                     inLanes ? c : 0, readings);
         }
     }
 }
 
-void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float* eValues, int chunkLength)
+void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float* eValues, int chunkLength,
+                                         int lane, const EnvelopeReadings& readings)
 {
     const auto ci = (size_t) c;
 
     // The gain targets of the chunk are written before its output is made; the
     // output reads targets gainLookback samples old, all from before the chunk.
-    detectGains (c, io, eValues, chunkLength);
+    detectGains (c, lane, readings, eValues, chunkLength);
     auto output = outputState[ci];
+
+    // The energy envelope depends on the input alone (a repair only reads it),
+    // so it runs ahead over the chunk and its square roots are taken together.
+    std::array<float, sensitivityChunk> energies, levels;
+    followEnergy (c, io, energies.data(), chunkLength);
+    rootLevels (energies.data(), levels.data(), chunkLength);
+
+    // The other envelopes and the last sample and step live in locals for the
+    // chunk, so the stores to io and d (which could alias the members) do not
+    // send them through memory on every sample. A repair reads and lowers the
+    // envelopes, so they are handed over around it.
+    float diffLevel = diffEnv[ci], bendLevel = diff2Env[ci];
+    float previous = prevSample[ci], previousDiff = prevDiff[ci];
 
     for (int i = 0; i < chunkLength; ++i)
     {
@@ -235,13 +285,12 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
         const float x = finiteOrZero (io[i]);
         storeInput (c, x);
 
-        const float diff = x - prevSample[ci];
-        const float bend = std::abs (diff - prevDiff[ci]);
-        follow (energyEnv[ci], x * x, energyAttack, energyRelease);
-        follow (diffEnv[ci], std::abs (diff), diffAttack, diffRelease);
-        follow (diff2Env[ci], bend, diff2Attack, diff2Release);
+        const float diff = x - previous;
+        const float bend = std::abs (diff - previousDiff);
+        follow (diffLevel, std::abs (diff), diffAttack, diffRelease);
+        follow (bendLevel, bend, diff2Attack, diff2Release);
 
-        for (auto* env : { &energyEnv[ci], &diffEnv[ci], &diff2Env[ci] })
+        for (auto* env : { &diffLevel, &bendLevel })
             if (! std::isfinite (*env))
                 *env = envelopeFloor;
 
@@ -258,21 +307,21 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
             r = 0.0f;
             io[i] = y;
-            prevSample[ci] = x;
-            prevDiff[ci] = diff;
+            previous = x;
+            previousDiff = diff;
             writePos[ci] = (writePos[ci] + 1) & ringMask;
             continue;
         }
 
-        float v = std::sqrt (std::max (energyEnv[ci], 0.0f)) + 1.0e-8f;
+        float v = levels[(size_t) i];
         const float quietBoost = quietBoostFor (v);
         const float stepSize = std::abs (diff);
 
         // Only needed while a run is open, which is rare; the division waits until then.
-        auto sharpness = [&] { return bend / (diff2Env[ci] + 1.0e-8f); };
+        auto sharpness = [&] { return bend / (bendLevel + 1.0e-8f); };
 
         const bool over = stepSize / v > lowered ((1.0f - e) * 12.0f + 4.0f, quietBoost)
-                          && stepSize / (diffEnv[ci] + 1.0e-8f) > lowered ((1.0f - e) * 8.0f + 3.0f, quietBoost);
+                          && stepSize / (diffLevel + 1.0e-8f) > lowered ((1.0f - e) * 8.0f + 3.0f, quietBoost);
 
         if (over)
         {
@@ -328,7 +377,14 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
             --pendingDelay[ci];
 
             if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
+            {
+                energyEnv[ci] = energies[(size_t) i];
+                diffEnv[ci] = diffLevel;
+                diff2Env[ci] = bendLevel;
                 runPendingRepair (c);
+                diffLevel = diffEnv[ci];
+                bendLevel = diff2Env[ci];
+            }
         }
 
         if (cooldown[ci] > 0)
@@ -340,12 +396,50 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
         if (d != nullptr)
             d[i] += removedNow;
 
-        prevSample[ci] = x;
-        prevDiff[ci] = diff;
+        previous = x;
+        previousDiff = diff;
         writePos[ci] = (writePos[ci] + 1) & ringMask;
     }
 
     outputState[ci] = output;
+    energyEnv[ci] = energies[(size_t) chunkLength - 1];
+    diffEnv[ci] = diffLevel;
+    diff2Env[ci] = bendLevel;
+    prevSample[ci] = previous;
+    prevDiff[ci] = previousDiff;
+}
+
+void DeClicker::followEnergy (int c, const float* input, float* energies, int count) const noexcept
+{
+    float energy = energyEnv[(size_t) c];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = finiteOrZero (input[i]);
+        follow (energy, x * x, energyAttack, energyRelease);
+
+        if (! std::isfinite (energy))
+            energy = envelopeFloor;
+
+        energies[i] = energy;
+    }
+}
+
+void DeClicker::rootLevels (const float* energies, float* levels, int count) noexcept
+{
+    int i = 0;
+
+#if KD_DECLICKER_SSE2
+    // sqrtps rounds each lane as sqrtss does, so four at a time change nothing.
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto energy = _mm_max_ps (_mm_loadu_ps (energies + i), _mm_setzero_ps());
+        _mm_storeu_ps (levels + i, _mm_add_ps (_mm_sqrt_ps (energy), _mm_set1_ps (1.0e-8f)));
+    }
+#endif
+
+    for (; i < count; ++i)
+        levels[i] = std::sqrt (std::max (energies[i], 0.0f)) + 1.0e-8f;
 }
 
 void DeClicker::runPendingRepair (int c)
@@ -375,6 +469,7 @@ void DeClicker::runPendingRepair (int c)
 void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples)
 {
     const auto& clicks = clickAnalyzer->clicks;
+    EnvelopeReadings readings;
     int listCooldownLeft = 0;
 
     for (int i = 0; i < numSamples; ++i)
@@ -385,7 +480,8 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
         {
             const float x = finiteOrZero (block.getChannelPointer ((size_t) c)[i]);
             storeInput (c, x);
-            detectGains (c, &x, &e, 1);
+            followEnvelopes (c, 0, &x, 1, readings);
+            detectGains (c, 0, readings, &e, 1);
         }
 
         if (listCooldownLeft > 0)
@@ -483,14 +579,143 @@ float DeClicker::produceOutput (OutputState& state, int c, int writeIndex, float
     return output;
 }
 
-void DeClicker::detectGains (int c, const float* input, const float* eValues, int count)
+DeClicker::EnvelopeState DeClicker::loadEnvelopes (int c) const noexcept
+{
+    const auto ci = (size_t) c;
+    return { detectorHp[ci], hfFastEnv[ci], hfSlowEnv[ci], levelEnv[ci], longTermLevel[ci], fastEnv[ci], slowEnv[ci] };
+}
+
+void DeClicker::storeEnvelopes (int c, const EnvelopeState& state) noexcept
+{
+    const auto ci = (size_t) c;
+    detectorHp[ci] = state.highPass;
+    hfFastEnv[ci] = state.hfFast;
+    hfSlowEnv[ci] = state.hfSlow;
+    levelEnv[ci] = state.level;
+    longTermLevel[ci] = state.longTerm;
+    fastEnv[ci] = state.fast;
+    slowEnv[ci] = state.slow;
+}
+
+void DeClicker::followEnvelopes (int c, int lane, const float* input, int count, EnvelopeReadings& readings) noexcept
+{
+    // The state lives in a local for the run of samples, so it stays in registers.
+    auto state = loadEnvelopes (c);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = finiteOrZero (input[i]);
+        const float hp = std::abs (highPass (state.highPass, x));
+        const float ax = std::abs (x);
+
+        follow (state.hfFast, hp, fastAttack, fastRelease);
+        state.hfSlow = std::max (state.hfSlow + (hp - state.hfSlow) * slowHfCoef, 1.0e-7f);
+        follow (state.level, ax, levelAttack, levelRelease);
+        follow (state.longTerm, state.level, longTermUp, longTermDown);
+        follow (state.fast, ax, fastAttack, fastRelease);
+        state.slow = std::max (state.slow + (ax - state.slow) * slowEnvCoef, 1.0e-7f);
+
+        readings.hfRatio[i][lane] = state.hfFast / state.hfSlow;
+        readings.fullRatio[i][lane] = state.fast / state.slow;
+        readings.hfFast[i][lane] = state.hfFast;
+        readings.level[i][lane] = state.level;
+        readings.longTerm[i][lane] = state.longTerm;
+    }
+
+    storeEnvelopes (c, state);
+}
+
+#if KD_DECLICKER_SSE2
+void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, int count, EnvelopeReadings& readings) noexcept
+{
+    // Channel c in lane c: every lane runs followEnvelopes' operations in the
+    // same order, so the readings are the same as channel by channel.
+    alignas (16) float values[8][lanes] {};
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto state = loadEnvelopes (c);
+        const float fields[] { state.highPass.s1, state.highPass.s2, state.hfFast, state.hfSlow, state.level,
+                               state.longTerm, state.fast, state.slow };
+        for (size_t k = 0; k < std::size (fields); ++k)
+            values[k][c] = fields[k];
+    }
+
+    auto s1 = _mm_load_ps (values[0]), s2 = _mm_load_ps (values[1]);
+    auto hfFast = _mm_load_ps (values[2]), hfSlow = _mm_load_ps (values[3]);
+    auto level = _mm_load_ps (values[4]), longTerm = _mm_load_ps (values[5]);
+    auto fast = _mm_load_ps (values[6]), slow = _mm_load_ps (values[7]);
+
+    const auto splat = [] (float v) { return _mm_set1_ps (v); };
+    const auto s1FromS1 = splat (xover.s1FromS1), s1FromDifference = splat (xover.s1FromDifference);
+    const auto s2FromS2 = splat (xover.s2FromS2), s2FromInput = splat (xover.s2FromInput), s2FromS1 = splat (xover.s2FromS1);
+    const auto highFromDifference = splat (xover.highFromDifference), highFromS1 = splat (xover.highFromS1);
+    const auto signBit = splat (-0.0f), largest = splat (std::numeric_limits<float>::max()), ratioFloor = splat (1.0e-7f);
+
+    // env += (input - env) * (input > env ? attack : release), as follow() does.
+    const auto followLanes = [] (__m128 env, __m128 input, __m128 attack, __m128 release)
+    {
+        const auto rising = _mm_cmpgt_ps (input, env);
+        const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+        return _mm_add_ps (env, _mm_mul_ps (_mm_sub_ps (input, env), coefficient));
+    };
+    // max (env + (input - env) * coefficient, 1e-7); the floor first, so a NaN stays as std::max leaves it.
+    const auto followFloored = [ratioFloor] (__m128 env, __m128 input, __m128 coefficient)
+    { return _mm_max_ps (ratioFloor, _mm_add_ps (env, _mm_mul_ps (_mm_sub_ps (input, env), coefficient))); };
+
+    // The inputs interleaved first: loading a sample's lanes right after
+    // storing them one by one would stall on every sample.
+    alignas (16) float interleaved[sensitivityChunk][lanes] {};
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < count; ++i)
+            interleaved[i][c] = inputs[c][i];
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto x = _mm_load_ps (interleaved[i]);
+        x = _mm_and_ps (x, _mm_cmple_ps (_mm_andnot_ps (signBit, x), largest)); // non-finite as 0
+
+        const auto difference = _mm_sub_ps (x, s2);
+        const auto high = _mm_sub_ps (_mm_mul_ps (highFromDifference, difference), _mm_mul_ps (highFromS1, s1));
+        const auto nextS1 = _mm_add_ps (_mm_mul_ps (s1FromS1, s1), _mm_mul_ps (s1FromDifference, difference));
+        s2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (s2FromS2, s2), _mm_mul_ps (s2FromInput, x)), _mm_mul_ps (s2FromS1, s1));
+        s1 = nextS1;
+
+        const auto hp = _mm_andnot_ps (signBit, high);
+        const auto ax = _mm_andnot_ps (signBit, x);
+
+        hfFast = followLanes (hfFast, hp, splat (fastAttack), splat (fastRelease));
+        hfSlow = followFloored (hfSlow, hp, splat (slowHfCoef));
+        level = followLanes (level, ax, splat (levelAttack), splat (levelRelease));
+        longTerm = followLanes (longTerm, level, splat (longTermUp), splat (longTermDown));
+        fast = followLanes (fast, ax, splat (fastAttack), splat (fastRelease));
+        slow = followFloored (slow, ax, splat (slowEnvCoef));
+
+        _mm_store_ps (readings.hfRatio[i], _mm_div_ps (hfFast, hfSlow));
+        _mm_store_ps (readings.fullRatio[i], _mm_div_ps (fast, slow));
+        _mm_store_ps (readings.hfFast[i], hfFast);
+        _mm_store_ps (readings.level[i], level);
+        _mm_store_ps (readings.longTerm[i], longTerm);
+    }
+
+    _mm_store_ps (values[0], s1);
+    _mm_store_ps (values[1], s2);
+    _mm_store_ps (values[2], hfFast);
+    _mm_store_ps (values[3], hfSlow);
+    _mm_store_ps (values[4], level);
+    _mm_store_ps (values[5], longTerm);
+    _mm_store_ps (values[6], fast);
+    _mm_store_ps (values[7], slow);
+
+    for (int c = 0; c < channels; ++c)
+        storeEnvelopes (c, { { values[0][c], values[1][c] }, values[2][c], values[3][c], values[4][c], values[5][c], values[6][c], values[7][c] });
+}
+#endif
+
+void DeClicker::detectGains (int c, int lane, const EnvelopeReadings& readings, const float* eValues, int count)
 {
     // The state lives in locals for the run of samples, so it stays in registers.
     const auto ci = (size_t) c;
-    auto hpState = detectorHp[ci];
-    float hfFast = hfFastEnv[ci], hfSlow = hfSlowEnv[ci];
-    float level = levelEnv[ci], longTerm = longTermLevel[ci];
-    float fast = fastEnv[ci], slow = slowEnv[ci];
     int hfRunLength = hfRun[ci], fullRunLength = fullRun[ci];
     bool isSustained = sustained[ci];
     float prevHfTarget = prevHfGainTarget[ci], prevFullTarget = prevGainTarget[ci];
@@ -513,26 +738,19 @@ void DeClicker::detectGains (int c, const float* input, const float* eValues, in
 
     for (int i = 0; i < count; ++i)
     {
-        const float x = finiteOrZero (input[i]);
         const float e = eValues[i];
-        const float hp = std::abs (highPass (hpState, x));
-        const float ax = std::abs (x);
-
-        follow (hfFast, hp, fastAttack, fastRelease);
-        hfSlow = std::max (hfSlow + (hp - hfSlow) * slowHfCoef, 1.0e-7f);
-        follow (level, ax, levelAttack, levelRelease);
-        follow (longTerm, level, longTermUp, longTermDown);
-        follow (fast, ax, fastAttack, fastRelease);
-        slow = std::max (slow + (ax - slow) * slowEnvCoef, 1.0e-7f);
+        const float hfFast = readings.hfFast[i][lane];
+        const float level = readings.level[i][lane];
+        const float longTerm = readings.longTerm[i][lane];
 
         float hfTarget = 1.0f;
         float fullTarget = 1.0f;
 
         if (e >= 0.001f)
         {
-            const float h = hfFast / hfSlow;
+            const float h = readings.hfRatio[i][lane];
             const float hfThreshold = 6.4f - 2.8f * e;
-            const float u = fast / slow;
+            const float u = readings.fullRatio[i][lane];
             const float fullThreshold = 5.4f - 2.2f * e;
 
             if (h > hfThreshold)
@@ -591,13 +809,6 @@ void DeClicker::detectGains (int c, const float* input, const float* eValues, in
         prevFullTarget = fullTarget;
     }
 
-    detectorHp[ci] = hpState;
-    hfFastEnv[ci] = hfFast;
-    hfSlowEnv[ci] = hfSlow;
-    levelEnv[ci] = level;
-    longTermLevel[ci] = longTerm;
-    fastEnv[ci] = fast;
-    slowEnv[ci] = slow;
     hfRun[ci] = hfRunLength;
     fullRun[ci] = fullRunLength;
     sustained[ci] = isSustained;

@@ -71,20 +71,68 @@ private:
         float s2 = 0.0f;
     };
 
+    // The 3 kHz high-pass (a trapezoidal state-variable filter) as a
+    // state-space update: b = H (s1 + G (x - s2)), l = s2 + G b, high =
+    // x - K b - l, s1 <- 2 b - s1, s2 <- 2 l - s2, multiplied out once in
+    // prepare(). Each state then waits on the last ones through one multiply
+    // and two adds instead of eight steps in a row; the result differs by
+    // float rounding only.
+    struct HighPassCoefficients
+    {
+        float s1FromS1 = 0.0f, s1FromDifference = 0.0f;               // s1 <- s1FromS1 s1 + s1FromDifference (x - s2)
+        float s2FromS2 = 1.0f, s2FromInput = 0.0f, s2FromS1 = 0.0f;   // s2 <- s2FromS2 s2 + s2FromInput x + s2FromS1 s1
+        float highFromDifference = 1.0f, highFromS1 = 0.0f;           // high = highFromDifference (x - s2) - highFromS1 s1
+    };
+
     float highPass (SvfState& state, float input) const noexcept;
 
     float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
     float historyAt (int channel, int index) const noexcept;
 
     void processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
-    // One channel through a chunk of samples; d is its delta channel or nullptr.
-    void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength);
+    // The gain detector's envelope followers of one channel.
+    struct EnvelopeState
+    {
+        SvfState highPass;
+        float hfFast, hfSlow, level, longTerm, fast, slow;
+    };
+
+    // What the gain detector reads from its envelopes, per sample of a chunk
+    // and per lane: a channel's values sit in one lane of each row.
+    static constexpr int lanes = 4;
+    struct EnvelopeReadings
+    {
+        alignas (16) float hfRatio[sensitivityChunk][lanes];   // fast over slow high-band envelope
+        alignas (16) float fullRatio[sensitivityChunk][lanes]; // fast over slow full-band envelope
+        alignas (16) float hfFast[sensitivityChunk][lanes];
+        alignas (16) float level[sensitivityChunk][lanes];
+        alignas (16) float longTerm[sensitivityChunk][lanes];
+    };
+
+    EnvelopeState loadEnvelopes (int channel) const noexcept;
+    void storeEnvelopes (int channel, const EnvelopeState& state) noexcept;
+    // One channel's envelopes over `count` input samples, into the given lane of the readings.
+    void followEnvelopes (int channel, int lane, const float* input, int count, EnvelopeReadings& readings) noexcept;
+    // The same for up to `lanes` channels at once, channel c in lane c.
+    void followEnvelopeLanes (const float* const* inputs, int channels, int count, EnvelopeReadings& readings) noexcept;
+
+    // One channel through a chunk of samples; d is its delta channel or
+    // nullptr, and the readings hold its envelopes in the given lane.
+    void processOwnDetectorChunk (int channel, float* io, float* d, const float* eValues, int chunkLength,
+                                  int lane, const EnvelopeReadings& readings);
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
     void storeInput (int channel, float x);
 
-    // Gain targets for `count` input samples in a row, from the write position on.
-    void detectGains (int channel, const float* input, const float* eValues, int count);
+    // The energy envelope over a chunk's input from its stored value on, one
+    // value per sample (the stored value is left for the caller to advance).
+    void followEnergy (int channel, const float* input, float* energies, int count) const noexcept;
+    // sqrt (max (energy, 0)) + 1e-8 of each value: the level the detector compares steps with.
+    static void rootLevels (const float* energies, float* levels, int count) noexcept;
+
+    // Gain targets for `count` input samples in a row, from the write position
+    // on, from the envelope readings in the given lane.
+    void detectGains (int channel, int lane, const EnvelopeReadings& readings, const float* eValues, int count);
     // The output side: the crossover for the high-band dip and the two dip gains.
     struct OutputState
     {
@@ -120,7 +168,7 @@ private:
     std::array<bool, maxChannels> pendingFlag {};
     std::array<int, maxChannels> pendingDelay {}, cooldown {};
 
-    float xoverG = 0.0f, xoverK = 1.4142f, xoverH = 0.0f;
+    HighPassCoefficients xover;
     float fastAttack = 0.0f, fastRelease = 0.0f;
     float slowHfCoef = 0.0f;
     float hfGainDown = 0.0f, hfGainUp = 0.0f;
