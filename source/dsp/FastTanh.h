@@ -149,9 +149,9 @@ inline void fastTanhPair (float& a, float& b) noexcept
 // fastTanh of each value of an array, in place, four at a time where SSE2 is
 // there. The groups go through the rational form of serialTanhLanes, which
 // needs no range reduction and no branch on the argument's size: within one
-// unit in the last place of fastTanh (nearly always equal to it), at about
-// half the work of the exp form. The groups are independent, so their
-// latencies overlap.
+// unit in the last place of fastTanh (nearly always equal to it), in fewer
+// steps than the exp form. The groups are independent, so their latencies
+// overlap.
 inline void fastTanhBlock (float* values, int count) noexcept
 {
     int i = 0;

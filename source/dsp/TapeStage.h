@@ -77,6 +77,7 @@ private:
     };
 
     static Derived derive (const Smoothed& sm, const SpeedTable& table) noexcept;
+    // Stores a sample in a channel's ring, and in its copy past the end.
     void writeRing (size_t channel, int index, float value) noexcept;
     static float driveGainFor (float smoothedPush) noexcept;
     static float modulationTarget (float smoothedWow, float smoothedFlutter) noexcept;
