@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 namespace
 {
@@ -448,7 +449,9 @@ float Denoiser::advanceFrame (float a) noexcept
 }
 
 #if KD_EQ_DETECTOR_SSE2
-void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
+// Inlined into the chunk loop: as a call per sample it paid for its prologue
+// and for setting up its constant registers every time.
+forcedinline void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
 {
     static constexpr int halves = trackerLanes / 4;
     auto& tr = trackers;

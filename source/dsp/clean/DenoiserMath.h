@@ -16,8 +16,9 @@ namespace DenoiserMath
 // of the exact value from 0.01 dB up and within 2e-9 dB below.
 inline __m128 decibels (__m128 x) noexcept
 {
-    // x = 2^e m with m in [sqrt (1/2), sqrt (2)): e counts the steps of the
-    // bit pattern above the one of sqrt (1/2), m keeps the rest.
+    // x = 2^e m with m in [sqrt (1/2), sqrt (2)): e is the exponent field of
+    // the distance between the bit patterns of x and sqrt (1/2); taking e out
+    // of the exponent of x leaves m.
     const auto ix = _mm_castps_si128 (x);
     const auto fromSqrtHalf = _mm_sub_epi32 (ix, _mm_set1_epi32 (0x3f3504f3));
     const auto e = _mm_srai_epi32 (fromSqrtHalf, 23);

@@ -135,6 +135,72 @@ INSTANTIATE_TEST_SUITE_P (RatesLayoutsAndBlocks,
                                              DenoiserDelayCase { 96000.0, 2, 480, true },
                                              DenoiserDelayCase { 192000.0, 2, 1024, false }));
 
+// A block runs in chunks of samples, one step at a time for all of them, and
+// the split skips the samples where the amount is below its threshold: output
+// and delta must not depend on how the signal is cut into blocks, on either
+// path and for channel counts that fill the split's channel pairs or not.
+// Without hum the amount ramps up through its threshold from the start; with
+// hum (whose notches are rebuilt per block while the amount moves) the ramp
+// runs over silence first, in blocks of one size.
+TEST (Denoiser, OutputAndDeltaDoNotDependOnTheBlockSize)
+{
+    struct Case
+    {
+        int channels;
+        bool profilePath, hum;
+    };
+
+    const double rate = 48000.0;
+
+    for (const auto c : { Case { 1, false, false }, Case { 2, false, false }, Case { 3, false, false }, Case { 2, true, false },
+                          Case { 3, true, false }, Case { 2, false, true }, Case { 3, true, true } })
+    {
+        NoiseAnalyzer analyzer;
+        std::fill (std::begin (analyzer.floorDb), std::end (analyzer.floorDb), -50.0f);
+        if (c.hum)
+        {
+            analyzer.humHz = 50.0f;
+            std::fill (std::begin (analyzer.humHarmonicDb), std::end (analyzer.humHarmonicDb), 10.0f);
+        }
+        markReady (analyzer, c.profilePath ? 1 : 0);
+
+        juce::AudioBuffer<float> input (c.channels, (int) (2.0 * rate));
+        input.clear();
+        addNoise (input, 0.003f, 5); // hiss, which both paths cut
+        if (c.hum)
+            addSine (input, rate, 50.0, 0.01f);
+
+        std::vector<juce::AudioBuffer<float>> outputs, deltas;
+        for (const int blockSize : { 1, 45, 512 })
+        {
+            Denoiser denoiser;
+            denoiser.prepare ({ rate, 512, (juce::uint32) c.channels });
+            denoiser.setNoiseAnalyzer (&analyzer);
+            denoiser.setAmount (0.8f);
+
+            if (c.hum)
+            {
+                juce::AudioBuffer<float> silence (c.channels, (int) (0.1 * rate));
+                silence.clear();
+                processInBlocks (denoiser, silence, 512, {});
+            }
+
+            outputs.push_back (input);
+            deltas.emplace_back();
+            processInBlocks (denoiser, outputs.back(), blockSize, timelineFrom (0), &deltas.back());
+        }
+
+        for (size_t b = 1; b < outputs.size(); ++b)
+        {
+            EXPECT_EQ (countDelayMismatches (outputs[0], outputs[b], 0, 0.0f), 0) << c.channels << " channels, block size case " << b;
+            EXPECT_EQ (countDelayMismatches (deltas[0], deltas[b], 0, 0.0f), 0) << c.channels << " channels, block size case " << b;
+        }
+
+        // The stage did work, so the comparison means something.
+        EXPECT_GT (deltas[0].getMagnitude (0, deltas[0].getNumSamples()), 3.0e-4f);
+    }
+}
+
 TEST (Denoiser, OwnTrackerLowersSteadyHissAndKeepsSpeech)
 {
     const double rate = 48000.0;
