@@ -233,13 +233,8 @@ TEST (DeEsser, BiquadLanesMatchBiquadFilterExactly)
         {
             const auto x = random.nextFloat() - 0.5f;
             for (int lane = 0; lane < 4; ++lane)
-            {
-                const auto l = (size_t) lane;
-                const auto y = lanes.b0[l] * x + lanes.s1[l];
-                lanes.s1[l] = lanes.b1[l] * x - lanes.a1[l] * y + lanes.s2[l];
-                lanes.s2[l] = lanes.b2[l] * x - lanes.a2[l] * y;
-                ASSERT_EQ (y, filters[l].processSample (x)) << "shape " << c.shape << " sample " << i;
-            }
+                ASSERT_EQ (lanes.processLane (lane, x), filters[(size_t) lane].processSample (x))
+                    << "shape " << c.shape << " sample " << i;
         }
     }
 }
