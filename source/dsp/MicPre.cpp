@@ -211,19 +211,40 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
     }
     else
     {
-        // A recursion through divisions: the two channels go side by side so their chains overlap.
+        // The bias feedback is a recursion through a division: the two
+        // channels run side by side, on locals the lane stores cannot alias.
+        // Each stage's drive and its undoing fold into the stage's division,
+        //     (x d) / (a |x d| + 1) / d = x / (a d |x| + 1),
+        // which leaves one division per stage, and only the first in the recursion.
+        const auto offset = s.transformerOffset, biasAmount = s.transformerBiasAmount, kX = s.kX,
+                   warmth = s.transformerWarmth, biasSoftness = 0.55f * s.transformerDrive;
+        float bias[2] { st[0].transformerBias, st[1].transformerBias };
+        float lowPass[2] { st[0].transformerLowPass, st[1].transformerLowPass };
         for (int k = 0; k < count; ++k)
         {
             for (size_t c = 0; c < 2; ++c)
             {
-                const auto b = st[c].transformerBias;
-                auto y = (s.transformerOffset + values[c][(size_t) k] + s.transformerBiasAmount * b) * s.transformerDrive;
-                y = y / (0.55f * std::abs (y) + 1.0f) / s.transformerDrive;
-                st[c].transformerBias = 0.03f * y + 0.97f * b;
-                st[c].transformerLowPass += s.kX * (y - st[c].transformerLowPass);
-                auto f = (s.transformerWarmth * st[c].transformerLowPass + y) * s.transformerSecondDrive;
-                f = f / (0.75f * std::abs (f) + 1.0f) / s.transformerSecondDrive * s.transformerOutputDrive;
-                values[c][(size_t) k] = f / (0.85f * std::abs (f) + 1.0f) / s.transformerOutputDrive * s.transformerLevel;
+                const auto u = offset + values[c][(size_t) k] + biasAmount * bias[c];
+                const auto y = u / (biasSoftness * std::abs (u) + 1.0f);
+                bias[c] = 0.03f * y + 0.97f * bias[c];
+                lowPass[c] += kX * (y - lowPass[c]);
+                values[c][(size_t) k] = warmth * lowPass[c] + y;
+            }
+        }
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].transformerBias = bias[c];
+            st[c].transformerLowPass = lowPass[c];
+        }
+
+        const auto secondSoftness = 0.75f * s.transformerSecondDrive, outputSoftness = 0.85f * s.transformerOutputDrive;
+        for (auto& lane : values)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto q = lane[(size_t) k];
+                const auto m = q / (secondSoftness * std::abs (q) + 1.0f);
+                lane[(size_t) k] = m / (outputSoftness * std::abs (m) + 1.0f) * s.transformerLevel;
             }
         }
     }
