@@ -147,6 +147,34 @@ MicPre::Shaper MicPre::makeShaper (float h, float g, double rate) noexcept
     return s;
 }
 
+void MicPre::solidCeilingStages (const Shaper& s, float* values, int count) noexcept
+{
+    // The stages' gains and their undoing fold into the next stage:
+    //     y = t c / d,  y / sqrt (y^2 + 1) / c = m,  (m o) / (0.35 |m o| + 1) / o = m / (0.35 o |m| + 1),
+    // with t the tanh, d the drive, c the ceiling and o the output drive.
+    const auto toCeiling = s.solidCeiling / s.solidDrive, inverseCeiling = 1.0f / s.solidCeiling,
+               softness = 0.35f * s.solidOutputDrive, level = s.solidLevel;
+    int k = 0;
+#if KD_FLOAT_TANH_SSE2
+    // sqrtps rounds as sqrtss does: the same floats as the scalar steps.
+    const auto set = [] (float v) { return _mm_set1_ps (v); };
+    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    for (; k + 4 <= count; k += 4)
+    {
+        const auto y = _mm_mul_ps (_mm_loadu_ps (values + k), set (toCeiling));
+        const auto m = _mm_mul_ps (_mm_div_ps (y, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (y, y), set (1.0f)))), set (inverseCeiling));
+        const auto knee = _mm_add_ps (_mm_mul_ps (set (softness), _mm_and_ps (m, absMask)), set (1.0f));
+        _mm_storeu_ps (values + k, _mm_mul_ps (_mm_div_ps (m, knee), set (level)));
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const auto y = values[k] * toCeiling;
+        const auto m = y / std::sqrt (y * y + 1.0f) * inverseCeiling;
+        values[k] = m / (softness * std::abs (m) + 1.0f) * level;
+    }
+}
+
 template <int model>
 void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>& values, int count) noexcept
 {
@@ -200,30 +228,45 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 lane[(size_t) k] = (std::abs (x) * x * s.solidH * s.solidEven * 0.25f + x) * s.solidDrive;
             }
             floatTanhBlock (lane.data(), count);
-
-            for (int k = 0; k < count; ++k)
-            {
-                auto y = lane[(size_t) k] / s.solidDrive * s.solidCeiling;
-                y = y / std::sqrt (y * y + 1.0f) / s.solidCeiling * s.solidOutputDrive;
-                lane[(size_t) k] = y / (0.35f * std::abs (y) + 1.0f) / s.solidOutputDrive * s.solidLevel;
-            }
+            solidCeilingStages (s, lane.data(), count);
         }
     }
     else
     {
-        // A recursion through divisions: the two channels go side by side so their chains overlap.
+        // The bias feedback is a recursion through a division: the two
+        // channels run side by side, on locals the lane stores cannot alias.
+        // Each stage's drive and its undoing fold into the stage's division,
+        //     (x d) / (a |x d| + 1) / d = x / (a d |x| + 1),
+        // which leaves one division per stage, and only the first in the recursion.
+        const auto offset = s.transformerOffset, biasAmount = s.transformerBiasAmount, kX = s.kX,
+                   warmth = s.transformerWarmth, biasSoftness = 0.55f * s.transformerDrive;
+        float bias[2] { st[0].transformerBias, st[1].transformerBias };
+        float lowPass[2] { st[0].transformerLowPass, st[1].transformerLowPass };
         for (int k = 0; k < count; ++k)
         {
             for (size_t c = 0; c < 2; ++c)
             {
-                const auto b = st[c].transformerBias;
-                auto y = (s.transformerOffset + values[c][(size_t) k] + s.transformerBiasAmount * b) * s.transformerDrive;
-                y = y / (0.55f * std::abs (y) + 1.0f) / s.transformerDrive;
-                st[c].transformerBias = 0.03f * y + 0.97f * b;
-                st[c].transformerLowPass += s.kX * (y - st[c].transformerLowPass);
-                auto f = (s.transformerWarmth * st[c].transformerLowPass + y) * s.transformerSecondDrive;
-                f = f / (0.75f * std::abs (f) + 1.0f) / s.transformerSecondDrive * s.transformerOutputDrive;
-                values[c][(size_t) k] = f / (0.85f * std::abs (f) + 1.0f) / s.transformerOutputDrive * s.transformerLevel;
+                const auto u = offset + values[c][(size_t) k] + biasAmount * bias[c];
+                const auto y = u / (biasSoftness * std::abs (u) + 1.0f);
+                bias[c] = 0.03f * y + 0.97f * bias[c];
+                lowPass[c] += kX * (y - lowPass[c]);
+                values[c][(size_t) k] = warmth * lowPass[c] + y;
+            }
+        }
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].transformerBias = bias[c];
+            st[c].transformerLowPass = lowPass[c];
+        }
+
+        const auto secondSoftness = 0.75f * s.transformerSecondDrive, outputSoftness = 0.85f * s.transformerOutputDrive;
+        for (auto& lane : values)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const auto q = lane[(size_t) k];
+                const auto m = q / (secondSoftness * std::abs (q) + 1.0f);
+                lane[(size_t) k] = m / (outputSoftness * std::abs (m) + 1.0f) * s.transformerLevel;
             }
         }
     }

@@ -113,6 +113,9 @@ private:
         float body = 0.0f, top = 0.0f, depth = 0.0f, level = 1.0f, noiseScale = 0.0f, wet = 1.0f, dry = 0.0f;
     };
 
+    // The solid-state shaper's stages after its tanh, in place.
+    static void solidCeilingStages (const Shaper& s, float* values, int count) noexcept;
+
     // Both channels of a chunk interleaved, sample by sample.
     using ChannelPairs = std::array<float, 2 * chunkSize>;
 

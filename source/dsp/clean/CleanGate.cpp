@@ -43,6 +43,46 @@ void levelsToDecibels (float* levels, int count) noexcept
         levels[i] = std::max (20.0f * std::log10 (levels[i]), -100.0f);
 #endif
 }
+// sqrt (value * scale) of each value, in place: the RMS of the channels from
+// their sum of squares. sqrtps rounds as sqrtss does.
+void rootsOfMeans (float* values, int count, float scale) noexcept
+{
+    int i = 0;
+#if KD_GATE_SIDECHAIN_SSE2
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (values + i, _mm_sqrt_ps (_mm_mul_ps (_mm_loadu_ps (values + i), _mm_set1_ps (scale))));
+#endif
+    for (; i < count; ++i)
+        values[i] = std::sqrt (values[i] * scale);
+}
+
+// The detector level from the followers (RMS, peak, presence), which the
+// presence raises by up to 6 dB: free of the recursions, so four at a time.
+float detectorLevel (float rms, float peak, float presence) noexcept
+{
+    const float share = juce::jlimit (0.0f, 1.0f, presence / (rms + 1.0e-9f));
+    return (0.6f * rms + 0.4f * peak) * (1.0f + share) + 1.0e-10f;
+}
+
+void detectorLevels (const float* rms, const float* peak, const float* presence, float* levels, int count) noexcept
+{
+    int i = 0;
+#if KD_GATE_SIDECHAIN_SSE2
+    const auto set = [] (float v) { return _mm_set1_ps (v); };
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto r = _mm_loadu_ps (rms + i);
+        // The followers are finite and not negative: max and min limit as jlimit does.
+        const auto share = _mm_min_ps (_mm_max_ps (_mm_div_ps (_mm_loadu_ps (presence + i), _mm_add_ps (r, set (1.0e-9f))),
+                                                   _mm_setzero_ps()),
+                                       set (1.0f));
+        const auto mixed = _mm_add_ps (_mm_mul_ps (set (0.6f), r), _mm_mul_ps (set (0.4f), _mm_loadu_ps (peak + i)));
+        _mm_storeu_ps (levels + i, _mm_add_ps (_mm_mul_ps (mixed, _mm_add_ps (set (1.0f), share)), set (1.0e-10f)));
+    }
+#endif
+    for (; i < count; ++i)
+        levels[i] = detectorLevel (rms[i], peak[i], presence[i]);
+}
 } // namespace
 
 CleanGate::CleanGate()
@@ -148,11 +188,14 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
 
         sidechain.process (blockChannels.data(), channels, start, count, sumSquares, peaks, presenceSums);
 
-        // The detector's followers, on locals the array stores cannot alias.
+        rootsOfMeans (sumSquares, count, channelScale);
+
+        // The detector's followers, on locals the array stores cannot alias;
+        // each array takes its follower's values in place of its inputs.
         auto rms = rmsEnvelope, peakLevel = peakEnvelope, presenceLevel = presenceEnvelope;
         for (int i = 0; i < count; ++i)
         {
-            rms = (1.0f - rmsCoef) * std::sqrt (sumSquares[i] * channelScale) + rmsCoef * rms;
+            rms = (1.0f - rmsCoef) * sumSquares[i] + rmsCoef * rms;
 
             if (peaks[i] > peakLevel)
                 peakLevel = (1.0f - peakAttackCoef) * peaks[i] + peakAttackCoef * peakLevel;
@@ -161,12 +204,15 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
 
             presenceLevel = (1.0f - presenceCoef) * (presenceSums[i] * channelScale) + presenceCoef * presenceLevel;
 
-            const float presence = juce::jlimit (0.0f, 1.0f, presenceLevel / (rms + 1.0e-9f));
-            levelDbs[i] = (0.6f * rms + 0.4f * peakLevel) * (1.0f + presence) + 1.0e-10f;
+            sumSquares[i] = rms;
+            peaks[i] = peakLevel;
+            presenceSums[i] = presenceLevel;
         }
         rmsEnvelope = rms;
         peakEnvelope = peakLevel;
         presenceEnvelope = presenceLevel;
+
+        detectorLevels (sumSquares, peaks, presenceSums, levelDbs, count);
 
         levelsToDecibels (levelDbs, count);
 
@@ -311,43 +357,63 @@ void CleanGate::computeGainsWith (const float* levelDbs, float* gains, int count
     currentThresholdDb = theta;
 }
 
+void CleanGate::delayThroughRing (float* ring, const float* input, float* output, int count, int ringLength) const noexcept
+{
+    int writeAt = writeIndex;
+    int readAt = writeAt - latencySamples;
+    if (readAt < 0)
+        readAt += ringLength;
+
+    // In runs that wrap neither index and are no longer than the latency: no
+    // sample of a run is read where the same run writes, so each run reads
+    // its delayed samples first and then stores its new ones.
+    for (int i = 0; i < count;)
+    {
+        const int run = std::min ({ count - i, ringLength - writeAt, ringLength - readAt, latencySamples });
+        std::copy (ring + readAt, ring + readAt + run, output + i);
+        std::copy (input + i, input + i + run, ring + writeAt);
+
+        i += run;
+        writeAt = writeAt + run < ringLength ? writeAt + run : 0;
+        readAt = readAt + run < ringLength ? readAt + run : 0;
+    }
+}
+
 void CleanGate::applyGains (float* const* blockData, float* const* ringData, int channels, int start, int count,
                             const float* gains, int ringLength) noexcept
 {
-    const int firstWrite = writeIndex;
-    int firstRead = firstWrite - latencySamples;
-    if (firstRead < 0)
-        firstRead += ringLength;
+    float delayedSamples[detectorChunk];
 
     for (int c = 0; c < channels; ++c)
     {
         float* data = blockData[c] + start;
-        float* ring = ringData[c];
         float* removed = getCleanDeltaChannel (delta, c);
-        int writeAt = firstWrite, readAt = firstRead;
 
-        // In runs up to the next wrap of either ring index, which loop freely.
-        for (int i = 0; i < count;)
+        // Without look-ahead the gate works on the block itself and the ring
+        // is never read (it is cleared whenever the latency changes).
+        const float* delayed = data;
+        if (latencySamples > 0)
         {
-            const int run = std::min ({ count - i, ringLength - writeAt, ringLength - readAt });
-
-            for (int k = 0; k < run; ++k)
-            {
-                ring[writeAt + k] = data[i + k];
-                const float d = ring[readAt + k];
-                const float out = d * gains[i + k];
-                data[i + k] = out;
-
-                if (removed != nullptr)
-                    removed[start + i + k] += d - out;
-            }
-
-            i += run;
-            writeAt = writeAt + run < ringLength ? writeAt + run : 0;
-            readAt = readAt + run < ringLength ? readAt + run : 0;
+            delayThroughRing (ringData[c], data, delayedSamples, count, ringLength);
+            delayed = delayedSamples;
         }
 
-        if (c == channels - 1)
-            writeIndex = writeAt;
+        if (removed != nullptr)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float d = delayed[i];
+                const float out = d * gains[i];
+                data[i] = out;
+                removed[start + i] += d - out;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                data[i] = delayed[i] * gains[i];
+        }
     }
+
+    writeIndex = (writeIndex + count) % ringLength;
 }

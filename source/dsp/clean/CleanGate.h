@@ -62,6 +62,10 @@ private:
     template <typename NextParameters>
     void computeGainsWith (const float* levelDbs, float* gains, int count, double msToSamples, NextParameters&& next) noexcept;
 
+    // The ring's samples from the latency ago for count samples of one
+    // channel, storing the input in their place; leaves writeIndex as it is.
+    void delayThroughRing (float* ring, const float* input, float* output, int count, int ringLength) const noexcept;
+
     // The look-ahead delay and the gains on samples [start, start + count) of
     // each channel, adding what is removed to the delta.
     void applyGains (float* const* blockData, float* const* ringData, int channels, int start, int count,
