@@ -26,6 +26,20 @@ float finiteOrZero (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
+// value where test is finite, fallback where it is not. The SSE2 form selects
+// with a mask in the float registers: a compiler's select through the integer
+// registers would add their round trip to a chain that runs through value.
+float whereFinite (float test, float value, float fallback) noexcept
+{
+#if KD_DECLICKER_SSE2
+    const auto magnitude = _mm_andnot_ps (_mm_set_ss (-0.0f), _mm_set_ss (test));
+    const auto finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (finite, _mm_set_ss (value)), _mm_andnot_ps (finite, _mm_set_ss (fallback))));
+#else
+    return std::isfinite (test) ? value : fallback;
+#endif
+}
+
 void follow (float& env, float input, float attack, float release) noexcept
 {
     env += (input - env) * (input > env ? attack : release);
@@ -284,12 +298,13 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
         const float diff = x - previous;
         const float bend = std::abs (diff - previousDiff);
+        // A finite envelope following a finite, non-negative input stays
+        // finite, so the input tells when it must go back to the floor; the
+        // test then stays off the envelope's chain from sample to sample.
         follow (diffLevel, std::abs (diff), diffAttack, diffRelease);
         follow (bendLevel, bend, diff2Attack, diff2Release);
-
-        for (auto* env : { &diffLevel, &bendLevel })
-            if (! std::isfinite (*env))
-                *env = envelopeFloor;
+        diffLevel = whereFinite (diff, diffLevel, envelopeFloor);
+        bendLevel = whereFinite (bend, bendLevel, envelopeFloor);
 
         if (e < 0.001f)
         {
