@@ -282,10 +282,10 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     detectGains (c, lane, readings, eValues, chunkLength);
     auto output = outputState[ci];
 
-    // The other envelopes and the last sample and step live in locals for the
+    // The step envelopes and the last sample and step live in locals for the
     // chunk, so the stores to io and d (which could alias the members) do not
-    // send them through memory on every sample. A repair reads and lowers the
-    // envelopes, so they are handed over around it.
+    // send them through memory on every sample. A repair reads the energy and
+    // lowers the step envelopes, so they are handed over around it.
     float diffLevel = diffEnv[ci], bendLevel = diff2Env[ci];
     float previous = prevSample[ci], previousDiff = prevDiff[ci];
 

@@ -71,7 +71,7 @@ private:
         float s2 = 0.0f;
     };
 
-    // The 3 kHz high-pass (a trapezoidal state-variable filter) as a
+    // The crossover's high-pass (a trapezoidal state-variable filter) as a
     // state-space update: b = H (s1 + G (x - s2)), l = s2 + G b, high =
     // x - K b - l, s1 <- 2 b - s1, s2 <- 2 l - s2, multiplied out once in
     // prepare(). Each state then waits on the last ones through one multiply
@@ -131,7 +131,6 @@ private:
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
     void storeInput (int channel, float x);
-
 
     // Gain targets for `count` input samples in a row, from the write position
     // on, from the envelope readings in the given lane.
