@@ -244,15 +244,19 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
 
         // The detector's envelopes of every channel first, side by side in
         // SSE2 lanes where there are few enough channels.
-        const float* inputs[lanes] {};
-        const bool inLanes = KD_DECLICKER_SSE2 && channels <= lanes;
-
-        for (int c = 0; c < (inLanes ? channels : 0); ++c)
-            inputs[c] = block.getChannelPointer ((size_t) c) + start;
-
 #if KD_DECLICKER_SSE2
+        const bool inLanes = channels <= lanes;
+
         if (inLanes)
+        {
+            const float* inputs[lanes] {};
+            for (int c = 0; c < channels; ++c)
+                inputs[c] = block.getChannelPointer ((size_t) c) + start;
+
             followEnvelopeLanes (inputs, channels, chunkLength, readings);
+        }
+#else
+        const bool inLanes = false;
 #endif
 
         for (int c = 0; c < channels; ++c)
