@@ -13,7 +13,8 @@ void EqualPowerCrossfader::process (const juce::dsp::AudioBlock<const float>& fi
     {
         const auto& source = towardsSecond ? second : first;
         for (size_t ch = 0; ch < channels; ++ch)
-            std::copy (source.getChannelPointer (ch), source.getChannelPointer (ch) + n, destination.getChannelPointer (ch));
+            if (source.getChannelPointer (ch) != destination.getChannelPointer (ch))
+                std::copy (source.getChannelPointer (ch), source.getChannelPointer (ch) + n, destination.getChannelPointer (ch));
         return;
     }
 

@@ -48,6 +48,7 @@ struct EqualPowerCrossfader
 
     // destination = the fade of first into second (or back); the blocks may
     // differ in size, the smallest channel and sample counts are used.
+    // destination may be first or second itself.
     void process (const juce::dsp::AudioBlock<const float>& first,
                   const juce::dsp::AudioBlock<const float>& second,
                   juce::dsp::AudioBlock<float>& destination) noexcept;

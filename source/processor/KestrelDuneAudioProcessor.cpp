@@ -713,13 +713,10 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     dryDelayWritePosition = writePosition;
 
     {
-        juce::dsp::AudioBlock<float> destination (dry);
-        bypassCrossfader.process (juce::dsp::AudioBlock<const float> (chunk).getSubsetChannelBlock (0, (size_t) channels),
-                                  juce::dsp::AudioBlock<const float> (wet), destination);
+        // The fade writes over the delayed input it reads, sample by sample.
+        auto destination = juce::dsp::AudioBlock<float> (chunk).getSubsetChannelBlock (0, (size_t) channels);
+        bypassCrossfader.process (destination, juce::dsp::AudioBlock<const float> (wet), destination);
     }
-
-    for (int ch = 0; ch < channels; ++ch)
-        chunk.copyFrom (ch, 0, dry, ch, 0, n);
 
     if (autoLevelMeasuring)
     {

@@ -19,18 +19,6 @@ void ScopeFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const auto length = juce::jmin (pieceLength, numSamples - start);
-        const auto* left = buffer.getReadPointer (0, start);
-
-        if (numChannels >= 2)
-        {
-            const auto* right = buffer.getReadPointer (1, start);
-            for (int i = 0; i < length; ++i)
-                scratch[i] = (left[i] + right[i]) * 0.5f;
-        }
-        else
-        {
-            std::copy (left, left + length, scratch);
-        }
 
         if (! tryAcquire())
             continue;
@@ -43,8 +31,23 @@ void ScopeFifo::push (const juce::AudioBuffer<float>& buffer) noexcept
 
         const auto free = difference - 1;
         const auto count = juce::jmin (free, length);
-        const auto firstPart = juce::jmin (count, capacity - write);
 
+        // Only what fits is mixed: with nobody reading, the FIFO stays full
+        // and nothing is.
+        const auto* left = buffer.getReadPointer (0, start);
+
+        if (numChannels >= 2)
+        {
+            const auto* right = buffer.getReadPointer (1, start);
+            for (int i = 0; i < count; ++i)
+                scratch[i] = (left[i] + right[i]) * 0.5f;
+        }
+        else
+        {
+            std::copy (left, left + count, scratch);
+        }
+
+        const auto firstPart = juce::jmin (count, capacity - write);
         std::copy (scratch, scratch + firstPart, data.begin() + write);
         std::copy (scratch + firstPart, scratch + count, data.begin());
 

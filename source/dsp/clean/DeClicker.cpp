@@ -26,6 +26,20 @@ float finiteOrZero (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
+// value where test is finite, fallback where it is not. The SSE2 form selects
+// with a mask in the float registers: a compiler's select through the integer
+// registers would add their round trip to a chain that runs through value.
+float whereFinite (float test, float value, float fallback) noexcept
+{
+#if KD_DECLICKER_SSE2
+    const auto magnitude = _mm_andnot_ps (_mm_set_ss (-0.0f), _mm_set_ss (test));
+    const auto finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (finite, _mm_set_ss (value)), _mm_andnot_ps (finite, _mm_set_ss (fallback))));
+#else
+    return std::isfinite (test) ? value : fallback;
+#endif
+}
+
 void follow (float& env, float input, float attack, float release) noexcept
 {
     env += (input - env) * (input > env ? attack : release);
@@ -230,15 +244,19 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
 
         // The detector's envelopes of every channel first, side by side in
         // SSE2 lanes where there are few enough channels.
-        const float* inputs[lanes] {};
-        const bool inLanes = KD_DECLICKER_SSE2 && channels <= lanes;
-
-        for (int c = 0; c < (inLanes ? channels : 0); ++c)
-            inputs[c] = block.getChannelPointer ((size_t) c) + start;
-
 #if KD_DECLICKER_SSE2
+        const bool inLanes = channels <= lanes;
+
         if (inLanes)
+        {
+            const float* inputs[lanes] {};
+            for (int c = 0; c < channels; ++c)
+                inputs[c] = block.getChannelPointer ((size_t) c) + start;
+
             followEnvelopeLanes (inputs, channels, chunkLength, readings);
+        }
+#else
+        const bool inLanes = false;
 #endif
 
         for (int c = 0; c < channels; ++c)
@@ -246,7 +264,10 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
             auto* io = block.getChannelPointer ((size_t) c) + start;
 
             if (! inLanes)
+            {
                 followEnvelopes (c, 0, io, chunkLength, readings);
+                followEnergy (c, 0, io, chunkLength, readings);
+            }
 
             auto* d = deltaChannels[(size_t) c];
             processOwnDetectorChunk (c, io, d != nullptr ? d + start : nullptr, chunkSensitivity.data(), chunkLength,
@@ -265,16 +286,10 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     detectGains (c, lane, readings, eValues, chunkLength);
     auto output = outputState[ci];
 
-    // The energy envelope depends on the input alone (a repair only reads it),
-    // so it runs ahead over the chunk and its square roots are taken together.
-    std::array<float, sensitivityChunk> energies, levels;
-    followEnergy (c, io, energies.data(), chunkLength);
-    rootLevels (energies.data(), levels.data(), chunkLength);
-
-    // The other envelopes and the last sample and step live in locals for the
+    // The step envelopes and the last sample and step live in locals for the
     // chunk, so the stores to io and d (which could alias the members) do not
-    // send them through memory on every sample. A repair reads and lowers the
-    // envelopes, so they are handed over around it.
+    // send them through memory on every sample. A repair reads the energy and
+    // lowers the step envelopes, so they are handed over around it.
     float diffLevel = diffEnv[ci], bendLevel = diff2Env[ci];
     float previous = prevSample[ci], previousDiff = prevDiff[ci];
 
@@ -287,12 +302,13 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
         const float diff = x - previous;
         const float bend = std::abs (diff - previousDiff);
+        // A finite envelope following a finite, non-negative input stays
+        // finite, so the input tells when it must go back to the floor; the
+        // test then stays off the envelope's chain from sample to sample.
         follow (diffLevel, std::abs (diff), diffAttack, diffRelease);
         follow (bendLevel, bend, diff2Attack, diff2Release);
-
-        for (auto* env : { &diffLevel, &bendLevel })
-            if (! std::isfinite (*env))
-                *env = envelopeFloor;
+        diffLevel = whereFinite (diff, diffLevel, envelopeFloor);
+        bendLevel = whereFinite (bend, bendLevel, envelopeFloor);
 
         if (e < 0.001f)
         {
@@ -313,7 +329,7 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
             continue;
         }
 
-        float v = levels[(size_t) i];
+        float v = readings.stepLevel[i][lane];
         const float quietBoost = quietBoostFor (v);
         const float stepSize = std::abs (diff);
 
@@ -378,7 +394,7 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
 
             if (pendingDelay[ci] == 0 && pendingPos[ci] >= 0 && pendingFlag[ci])
             {
-                energyEnv[ci] = energies[(size_t) i];
+                energyEnv[ci] = readings.energy[i][lane];
                 diffEnv[ci] = diffLevel;
                 diff2Env[ci] = bendLevel;
                 runPendingRepair (c);
@@ -402,14 +418,14 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
     }
 
     outputState[ci] = output;
-    energyEnv[ci] = energies[(size_t) chunkLength - 1];
+    energyEnv[ci] = readings.energy[chunkLength - 1][lane];
     diffEnv[ci] = diffLevel;
     diff2Env[ci] = bendLevel;
     prevSample[ci] = previous;
     prevDiff[ci] = previousDiff;
 }
 
-void DeClicker::followEnergy (int c, const float* input, float* energies, int count) const noexcept
+void DeClicker::followEnergy (int c, int lane, const float* input, int count, EnvelopeReadings& readings) const noexcept
 {
     float energy = energyEnv[(size_t) c];
 
@@ -421,25 +437,9 @@ void DeClicker::followEnergy (int c, const float* input, float* energies, int co
         if (! std::isfinite (energy))
             energy = envelopeFloor;
 
-        energies[i] = energy;
+        readings.energy[i][lane] = energy;
+        readings.stepLevel[i][lane] = std::sqrt (std::max (energy, 0.0f)) + 1.0e-8f;
     }
-}
-
-void DeClicker::rootLevels (const float* energies, float* levels, int count) noexcept
-{
-    int i = 0;
-
-#if KD_DECLICKER_SSE2
-    // sqrtps rounds each lane as sqrtss does, so four at a time change nothing.
-    for (; i + 4 <= count; i += 4)
-    {
-        const auto energy = _mm_max_ps (_mm_loadu_ps (energies + i), _mm_setzero_ps());
-        _mm_storeu_ps (levels + i, _mm_add_ps (_mm_sqrt_ps (energy), _mm_set1_ps (1.0e-8f)));
-    }
-#endif
-
-    for (; i < count; ++i)
-        levels[i] = std::sqrt (std::max (energies[i], 0.0f)) + 1.0e-8f;
 }
 
 void DeClicker::runPendingRepair (int c)
@@ -630,13 +630,13 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
 {
     // Channel c in lane c: every lane runs followEnvelopes' operations in the
     // same order, so the readings are the same as channel by channel.
-    alignas (16) float values[8][lanes] {};
+    alignas (16) float values[9][lanes] {};
 
     for (int c = 0; c < channels; ++c)
     {
         const auto state = loadEnvelopes (c);
         const float fields[] { state.highPass.s1, state.highPass.s2, state.hfFast, state.hfSlow, state.level,
-                               state.longTerm, state.fast, state.slow };
+                               state.longTerm, state.fast, state.slow, energyEnv[(size_t) c] };
         for (size_t k = 0; k < std::size (fields); ++k)
             values[k][c] = fields[k];
     }
@@ -645,6 +645,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
     auto hfFast = _mm_load_ps (values[2]), hfSlow = _mm_load_ps (values[3]);
     auto level = _mm_load_ps (values[4]), longTerm = _mm_load_ps (values[5]);
     auto fast = _mm_load_ps (values[6]), slow = _mm_load_ps (values[7]);
+    auto energy = _mm_load_ps (values[8]);
 
     const auto splat = [] (float v) { return _mm_set1_ps (v); };
     const auto s1FromS1 = splat (xover.s1FromS1), s1FromDifference = splat (xover.s1FromDifference);
@@ -691,6 +692,13 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
         fast = followLanes (fast, ax, splat (fastAttack), splat (fastRelease));
         slow = followFloored (slow, ax, splat (slowEnvCoef));
 
+        // The own detector's energy, a non-finite value back at the floor, and the level it compares steps with.
+        energy = followLanes (energy, _mm_mul_ps (x, x), splat (energyAttack), splat (energyRelease));
+        const auto finite = _mm_cmple_ps (_mm_andnot_ps (signBit, energy), largest);
+        energy = _mm_or_ps (_mm_and_ps (finite, energy), _mm_andnot_ps (finite, splat (envelopeFloor)));
+        _mm_store_ps (readings.energy[i], energy);
+        _mm_store_ps (readings.stepLevel[i], _mm_add_ps (_mm_sqrt_ps (_mm_max_ps (energy, _mm_setzero_ps())), splat (1.0e-8f)));
+
         _mm_store_ps (readings.hfRatio[i], _mm_div_ps (hfFast, hfSlow));
         _mm_store_ps (readings.fullRatio[i], _mm_div_ps (fast, slow));
         _mm_store_ps (readings.hfFast[i], hfFast);
@@ -706,9 +714,13 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
     _mm_store_ps (values[5], longTerm);
     _mm_store_ps (values[6], fast);
     _mm_store_ps (values[7], slow);
+    _mm_store_ps (values[8], energy);
 
     for (int c = 0; c < channels; ++c)
+    {
         storeEnvelopes (c, { { values[0][c], values[1][c] }, values[2][c], values[3][c], values[4][c], values[5][c], values[6][c], values[7][c] });
+        energyEnv[(size_t) c] = values[8][c];
+    }
 }
 #endif
 

@@ -71,7 +71,7 @@ private:
         float s2 = 0.0f;
     };
 
-    // The 3 kHz high-pass (a trapezoidal state-variable filter) as a
+    // The crossover's high-pass (a trapezoidal state-variable filter) as a
     // state-space update: b = H (s1 + G (x - s2)), l = s2 + G b, high =
     // x - K b - l, s1 <- 2 b - s1, s2 <- 2 l - s2, multiplied out once in
     // prepare(). Each state then waits on the last ones through one multiply
@@ -107,13 +107,21 @@ private:
         alignas (16) float hfFast[sensitivityChunk][lanes];
         alignas (16) float level[sensitivityChunk][lanes];
         alignas (16) float longTerm[sensitivityChunk][lanes];
+        // The own detector's energy envelope, and sqrt (max (energy, 0)) + 1e-8,
+        // the level it compares steps with.
+        alignas (16) float energy[sensitivityChunk][lanes];
+        alignas (16) float stepLevel[sensitivityChunk][lanes];
     };
 
     EnvelopeState loadEnvelopes (int channel) const noexcept;
     void storeEnvelopes (int channel, const EnvelopeState& state) noexcept;
     // One channel's envelopes over `count` input samples, into the given lane of the readings.
     void followEnvelopes (int channel, int lane, const float* input, int count, EnvelopeReadings& readings) noexcept;
-    // The same for up to `lanes` channels at once, channel c in lane c.
+    // The own detector's energy envelope of one channel from its stored value
+    // on, into the given lane (the stored value is left for the caller to advance:
+    // the detector hands it to repairs sample by sample).
+    void followEnergy (int channel, int lane, const float* input, int count, EnvelopeReadings& readings) const noexcept;
+    // Both for up to `lanes` channels at once, channel c in lane c.
     void followEnvelopeLanes (const float* const* inputs, int channels, int count, EnvelopeReadings& readings) noexcept;
 
     // One channel through a chunk of samples; d is its delta channel or
@@ -123,12 +131,6 @@ private:
     void processWithClickList (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
 
     void storeInput (int channel, float x);
-
-    // The energy envelope over a chunk's input from its stored value on, one
-    // value per sample (the stored value is left for the caller to advance).
-    void followEnergy (int channel, const float* input, float* energies, int count) const noexcept;
-    // sqrt (max (energy, 0)) + 1e-8 of each value: the level the detector compares steps with.
-    static void rootLevels (const float* energies, float* levels, int count) noexcept;
 
     // Gain targets for `count` input samples in a row, from the write position
     // on, from the envelope readings in the given lane.

@@ -185,6 +185,49 @@ TEST (DeClicker, outputDoesNotDependOnTheBlockSize)
         ASSERT_EQ (single[n], large[n]) << n;
 }
 
+// Up to four channels run their detector envelopes side by side, more run
+// them one channel at a time: either way every channel comes out exactly as
+// it would alone. The channels differ, so a mix-up between them shows too.
+TEST (DeClicker, eachChannelComesOutAsItWouldAlone)
+{
+    auto input = cleantest::speechLikeNoise (12000, rate, 0.2f);
+    input[4000] += 0.6f;
+    input[7000] += 0.4f;
+    input[7001] -= 0.5f;
+    input[7002] += 0.3f;
+
+    for (int channels : { 2, 5 })
+    {
+        std::vector<std::vector<float>> inputs;
+        for (int c = 0; c < channels; ++c)
+        {
+            auto scaled = input;
+            for (auto& x : scaled)
+                x *= 1.0f - 0.15f * (float) c;
+            inputs.push_back (std::move (scaled));
+        }
+
+        DeClicker together;
+        together.prepare ({ rate, 512, (juce::uint32) channels });
+        together.setSensitivity (0.9f);
+        const auto out = cleantest::runBlocks (inputs, 100, [&] (juce::AudioBuffer<float>& buffer, int)
+        {
+            juce::dsp::AudioBlock<float> block (buffer);
+            together.process (block);
+        });
+
+        for (int c = 0; c < channels; ++c)
+        {
+            DeClicker alone;
+            prepareMono (alone, 0.9f);
+            const auto single = runDeClicker (alone, inputs[(size_t) c], 100);
+
+            for (size_t n = 0; n < input.size(); ++n)
+                ASSERT_EQ (out[(size_t) c][n], single[n]) << channels << " channels, channel " << c << ", sample " << n;
+        }
+    }
+}
+
 namespace
 {
 struct ListedCase
