@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
-#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/CleanSplitChunk.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -85,9 +85,16 @@ private:
     int32_t upstreamLatency = 0;
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
-    CleanSplitLanes<numBands - 1> bandFilters;
-    CleanSplitLanes<1> outputSplit;
-    std::vector<cleanLanes::Vec> delayedChunk, lowChunk;
+    using BandSplit = CleanSplitChunk<numBands - 1>;
+    using OutputSplit = CleanSplitChunk<1>;
+    BandSplit bandFilters;
+    OutputSplit outputSplit;
+
+    // One chunk of samples per lane group: the input and the delayed signal,
+    // and their bands.
+    std::vector<cleanLanes::Vec> inputChunk, delayedChunk;
+    std::vector<BandSplit::Bands> bandChunk;
+    std::vector<OutputSplit::Bands> lowChunk;
     juce::AudioBuffer<float> delayBuffer;
     int32_t latency = 0;
     int32_t writeIndex = 0;
