@@ -274,17 +274,33 @@ void DeBreather::endBreath (int cooldownLength, int reentryLength) noexcept
     reentryWindow = reentryLength;
 }
 
+void DeBreather::replaceInSortedHistory (float oldLevel, float newLevel) noexcept
+{
+    // The history kept sorted as it changes, one hop at a time: taking out one
+    // value and putting in another moves only the values between them, where
+    // sorting a copy every hop to find the percentiles went through all of them.
+    auto position = std::lower_bound (sortedHistory.begin(), sortedHistory.end(), oldLevel);
+    if (newLevel > oldLevel)
+    {
+        const auto end = std::lower_bound (position, sortedHistory.end(), newLevel);
+        std::move (position + 1, end, position);
+        *(end - 1) = newLevel;
+    }
+    else
+    {
+        const auto begin = std::upper_bound (sortedHistory.begin(), position, newLevel);
+        std::move_backward (begin, position, position + 1);
+        *begin = newLevel;
+    }
+}
+
 void DeBreather::updateLevelStatistics() noexcept
 {
     // The 10th and 90th percentiles of the last four seconds of hops.
-    std::copy (levelHistory.begin(), levelHistory.end(), sortedHistory.begin());
     const int size = historySize;
     const int i10 = juce::jlimit (0, size - 1, (int) (0.1 * size));
     const int i90 = juce::jlimit (0, size - 1, (int) (0.9 * size));
-
-    std::nth_element (sortedHistory.begin(), sortedHistory.begin() + i10, sortedHistory.end());
     const float p10 = sortedHistory[(size_t) i10];
-    std::nth_element (sortedHistory.begin() + i10, sortedHistory.begin() + i90, sortedHistory.end());
     const float p90 = sortedHistory[(size_t) i90];
 
     const auto e = (float) std::exp (-(double) hopLength / (0.5 * sampleRate));
@@ -428,6 +444,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             if (++hopCounter >= hopLength)
             {
                 hopCounter = 0;
+                replaceInSortedHistory (levelHistory[(size_t) historyIndex], level);
                 levelHistory[(size_t) historyIndex] = level;
                 historyIndex = (historyIndex + 1) % historySize;
                 updateLevelStatistics();

@@ -77,6 +77,7 @@ private:
 
     void processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
     void processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void replaceInSortedHistory (float oldLevel, float newLevel) noexcept;
     void updateLevelStatistics() noexcept;
     void endBreath (int cooldownLength, int reentryLength) noexcept;
     int readIndex() const noexcept;
@@ -100,7 +101,7 @@ private:
     int32_t writeIndex = 0;
 
     std::vector<float> levelHistory;
-    std::vector<float> sortedHistory;
+    std::vector<float> sortedHistory; // levelHistory in ascending order
     int32_t historySize = minimumSlots;
     int32_t historyIndex = 0;
     float noiseLevel = 1.0e-8f;
