@@ -426,10 +426,14 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
     const auto n = block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
 
-    for (size_t i = 0; i < n; ++i)
+    // Settled smoothers stay where they are: only moving ones are stepped through the block.
+    if (amount.isSmoothing() || tail.isSmoothing())
     {
-        amount.getNextValue();
-        tail.getNextValue();
+        for (size_t i = 0; i < n; ++i)
+        {
+            amount.getNextValue();
+            tail.getNextValue();
+        }
     }
     const float a = amount.getCurrentValue();
     const float t = tail.getCurrentValue();
