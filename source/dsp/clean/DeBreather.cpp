@@ -96,8 +96,11 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 
     bandFilters.setup (sampleRate, bandSplitHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
     outputSplit.setup (sampleRate, { outputSplitHz }, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
-    delayedChunk.resize (chunkLength * (size_t) outputSplit.getNumGroups());
-    lowChunk.resize (delayedChunk.size());
+    const auto chunkSlots = chunkLength * (size_t) bandFilters.getNumGroups();
+    inputChunk.resize (chunkSlots);
+    delayedChunk.resize (chunkSlots);
+    bandChunk.resize (chunkSlots);
+    lowChunk.resize (chunkSlots);
 
     latency = (int32_t) (lookAheadSeconds * sampleRate);
     delayBuffer.setSize (numChannels, latency + 1);
@@ -271,17 +274,33 @@ void DeBreather::endBreath (int cooldownLength, int reentryLength) noexcept
     reentryWindow = reentryLength;
 }
 
+void DeBreather::replaceInSortedHistory (float oldLevel, float newLevel) noexcept
+{
+    // The history kept sorted as it changes, one hop at a time: taking out one
+    // value and putting in another moves only the values between them, where
+    // sorting a copy every hop to find the percentiles went through all of them.
+    auto position = std::lower_bound (sortedHistory.begin(), sortedHistory.end(), oldLevel);
+    if (newLevel > oldLevel)
+    {
+        const auto end = std::lower_bound (position, sortedHistory.end(), newLevel);
+        std::move (position + 1, end, position);
+        *(end - 1) = newLevel;
+    }
+    else
+    {
+        const auto begin = std::upper_bound (sortedHistory.begin(), position, newLevel);
+        std::move_backward (begin, position, position + 1);
+        *begin = newLevel;
+    }
+}
+
 void DeBreather::updateLevelStatistics() noexcept
 {
     // The 10th and 90th percentiles of the last four seconds of hops.
-    std::copy (levelHistory.begin(), levelHistory.end(), sortedHistory.begin());
     const int size = historySize;
     const int i10 = juce::jlimit (0, size - 1, (int) (0.1 * size));
     const int i90 = juce::jlimit (0, size - 1, (int) (0.9 * size));
-
-    std::nth_element (sortedHistory.begin(), sortedHistory.begin() + i10, sortedHistory.end());
     const float p10 = sortedHistory[(size_t) i10];
-    std::nth_element (sortedHistory.begin() + i10, sortedHistory.begin() + i90, sortedHistory.end());
     const float p90 = sortedHistory[(size_t) i90];
 
     const auto e = (float) std::exp (-(double) hopLength / (0.5 * sampleRate));
@@ -306,6 +325,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
     const float highRise = coefficient (0.080, rate);
 
     const float channelScale = 1.0f / (float) channels;
+    const int groups = (channels + cleanLanes::width - 1) / cleanLanes::width;
 
     float timingSensitivity = -1.0f;
     int silenceNeed = 0, pauseLength = 0, minimumBreath = 0, cooldownLength = 0, holdLength = 0;
@@ -323,15 +343,13 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
     {
         const size_t length = std::min (chunkLength, n - start);
 
+        // The delay: the input into the line, the sample leaving it out.
         for (size_t i = 0; i < length; ++i)
         {
             frames[i].amount = amount.getNextValue();
             frames[i].sensitivity = sensitivity.getNextValue();
 
-            // Band split of the undelayed input, |band| averaged over the channels;
-            // the delay, and the output's low band of the delayed signal.
             const int read = readIndex();
-            std::array<float, numBands> means {};
             for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
             {
                 const int count = std::min (cleanLanes::width, channels - first);
@@ -344,12 +362,30 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
                     y[j] = delayBuffer.getReadPointer (first + j)[read];
                 }
 
-                const auto delayed = cleanLanes::gather (y, count);
                 const auto slot = (size_t) group * chunkLength + i;
-                delayedChunk[slot] = delayed;
-                lowChunk[slot] = outputSplit.process (group, delayed)[0];
+                inputChunk[slot] = cleanLanes::gather (x, count);
+                delayedChunk[slot] = cleanLanes::gather (y, count);
+            }
 
-                const auto split = bandFilters.process (group, cleanLanes::gather (x, count));
+            advanceWriteIndex();
+        }
+
+        // Band split of the undelayed input; the output's low band of the delayed signal.
+        for (int group = 0; group < groups; ++group)
+        {
+            const auto first = (size_t) group * chunkLength;
+            bandFilters.process (group, inputChunk.data() + first, bandChunk.data() + first, length);
+            outputSplit.process (group, delayedChunk.data() + first, lowChunk.data() + first, length);
+        }
+
+        for (size_t i = 0; i < length; ++i)
+        {
+            // |band| averaged over the channels.
+            std::array<float, numBands> means {};
+            for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
+            {
+                const int count = std::min (cleanLanes::width, channels - first);
+                const auto& split = bandChunk[(size_t) group * chunkLength + i];
                 for (size_t b = 0; b < (size_t) numBands; ++b)
                 {
                     alignas (cleanLanes::Vec::SIMDRegisterSize) float band[cleanLanes::width];
@@ -377,8 +413,6 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             auto& frame = frames[i];
             frame.level = totalEnvelope;
             std::copy (bandEnvelopes.begin() + 1, bandEnvelopes.end(), frame.shape.begin());
-
-            advanceWriteIndex();
         }
 
         for (size_t i = 0; i < length; ++i)
@@ -410,6 +444,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             if (++hopCounter >= hopLength)
             {
                 hopCounter = 0;
+                replaceInSortedHistory (levelHistory[(size_t) historyIndex], level);
                 levelHistory[(size_t) historyIndex] = level;
                 historyIndex = (historyIndex + 1) % historySize;
                 updateLevelStatistics();
@@ -541,7 +576,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             {
                 const auto slot = (size_t) group * chunkLength + i;
                 const auto y = delayedChunk[slot];
-                const auto low = lowChunk[slot];
+                const auto low = lowChunk[slot][0];
                 const float g = gains[i].broadband, h = gains[i].high;
                 const bool unity = g == 1.0f && h == 1.0f;
                 const auto out = unity ? y : (low + (y - low) * h) * g;

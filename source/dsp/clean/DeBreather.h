@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
-#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/CleanSplitChunk.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -77,6 +77,7 @@ private:
 
     void processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
     void processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void replaceInSortedHistory (float oldLevel, float newLevel) noexcept;
     void updateLevelStatistics() noexcept;
     void endBreath (int cooldownLength, int reentryLength) noexcept;
     int readIndex() const noexcept;
@@ -85,15 +86,22 @@ private:
     int32_t upstreamLatency = 0;
     double sampleRate = 44100.0;
     int32_t numChannels = 0;
-    CleanSplitLanes<numBands - 1> bandFilters;
-    CleanSplitLanes<1> outputSplit;
-    std::vector<cleanLanes::Vec> delayedChunk, lowChunk;
+    using BandSplit = CleanSplitChunk<numBands - 1>;
+    using OutputSplit = CleanSplitChunk<1>;
+    BandSplit bandFilters;
+    OutputSplit outputSplit;
+
+    // One chunk of samples per lane group: the input and the delayed signal,
+    // and their bands.
+    std::vector<cleanLanes::Vec> inputChunk, delayedChunk;
+    std::vector<BandSplit::Bands> bandChunk;
+    std::vector<OutputSplit::Bands> lowChunk;
     juce::AudioBuffer<float> delayBuffer;
     int32_t latency = 0;
     int32_t writeIndex = 0;
 
     std::vector<float> levelHistory;
-    std::vector<float> sortedHistory;
+    std::vector<float> sortedHistory; // levelHistory in ascending order
     int32_t historySize = minimumSlots;
     int32_t historyIndex = 0;
     float noiseLevel = 1.0e-8f;

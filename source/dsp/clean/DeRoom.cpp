@@ -426,10 +426,14 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
     const auto n = block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
 
-    for (size_t i = 0; i < n; ++i)
+    // Settled smoothers stay where they are: only moving ones are stepped through the block.
+    if (amount.isSmoothing() || tail.isSmoothing())
     {
-        amount.getNextValue();
-        tail.getNextValue();
+        for (size_t i = 0; i < n; ++i)
+        {
+            amount.getNextValue();
+            tail.getNextValue();
+        }
     }
     const float a = amount.getCurrentValue();
     const float t = tail.getCurrentValue();
@@ -526,30 +530,37 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
     const int groups = (channels + lanes - 1) / lanes;
     BandSteps steps { *this, peakDecay, bandFloor, floorRatio, curvePower, 1.0f / (float) std::max (1, channels) };
 
-    // Chunks of samples in three passes: the recursions of the split and the
-    // trackers, then the curve targets, which do not depend on one another and
-    // so overlap, then the gains and the output.
+    // Chunks of samples in passes: the split, then the trackers' recursions,
+    // then the curve targets, which do not depend on one another and so
+    // overlap, then the gains and the output.
     constexpr size_t chunk = 32;
-    std::array<std::array<SplitBank::Bands, maxLaneGroups>, chunk> split;
+    std::array<std::array<Lanes, chunk>, maxLaneGroups> inputs;
+    std::array<std::array<SplitBank::Bands, chunk>, maxLaneGroups> split;
     std::array<BandSteps::Tracked, chunk> tracked;
 
     for (size_t start = 0; start < n; start += chunk)
     {
         const size_t length = std::min (chunk, n - start);
 
+        for (int group = 0, first = 0; group < groups; ++group, first += lanes)
+        {
+            const int count = std::min (lanes, channels - first);
+            for (size_t i = 0; i < length; ++i)
+            {
+                alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
+                for (int j = 0; j < count; ++j)
+                    x[j] = block.getChannelPointer ((size_t) (first + j))[start + i];
+                inputs[(size_t) group][i] = cleanLanes::gather (x, count);
+            }
+
+            splitFilters.process (group, inputs[(size_t) group].data(), split[(size_t) group].data(), length);
+        }
+
         for (size_t i = 0; i < length; ++i)
         {
             BandSums sums;
             for (int group = 0, first = 0; group < groups; ++group, first += lanes)
-            {
-                const int count = std::min (lanes, channels - first);
-                alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
-                for (int j = 0; j < count; ++j)
-                    x[j] = block.getChannelPointer ((size_t) (first + j))[start + i];
-
-                split[i][(size_t) group] = splitFilters.process (group, cleanLanes::gather (x, count));
-                sums.add (split[i][(size_t) group], count);
-            }
+                sums.add (split[(size_t) group][i], std::min (lanes, channels - first));
 
             tracked[i] = steps.track (sums);
         }
@@ -563,7 +574,7 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
 
             for (int group = 0, first = 0; group < groups; ++group, first += lanes)
             {
-                const auto& b = split[i][(size_t) group];
+                const auto& b = split[(size_t) group][i];
                 auto out = Lanes::expand (0.0f);
                 auto removed = Lanes::expand (0.0f);
                 for (size_t k = 0; k < (size_t) numBands; ++k)

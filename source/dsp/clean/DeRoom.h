@@ -2,7 +2,7 @@
 
 #include "dsp/clean/CleanDeltaWriter.h"
 #include "dsp/clean/CleanBiquadLanes.h"
-#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/CleanSplitChunk.h"
 #include "dsp/clean/PresenceShaper.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -82,7 +82,7 @@ private:
     CleanBiquadLanes<5> toneFilters;
     float lastAmount = -1.0f;
     float lastTail = -1.0f;
-    using SplitBank = CleanSplitLanes<numBands - 1>;
+    using SplitBank = CleanSplitChunk<numBands - 1>;
     static constexpr int lanes = (int) SplitBank::lanes;
     static constexpr int maxLaneGroups = (maxSuppressedChannels + lanes - 1) / lanes;
     SplitBank splitFilters;
