@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/clean/CleanLanes.h"
 #include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -8,10 +7,12 @@
 #include <array>
 #include <vector>
 
-// A band split by a cascade of CleanSvf low-passes (each band is what the next
-// low-pass leaves, the last band the remainder), for several channels side by
-// side: each SIMD lane carries one channel, so one instruction filters them
-// all. Each lane computes exactly what the scalar filter computes for it;
+// What every band split of the Clean stages shares: a cascade of CleanSvf
+// low-passes (each band is what the next low-pass leaves, the last band the
+// remainder) for several channels side by side, one channel per SIMD lane, so
+// one instruction filters them all. Holds the coefficients and each lane
+// group's filter states; the ways of running the cascade over samples derive
+// from it. Each lane computes exactly what the scalar filter computes for it;
 // lanes past the block's channels run on silence.
 template <size_t numFilters>
 class CleanSplitLanes
@@ -22,16 +23,19 @@ public:
     static constexpr size_t lanes = Vec::SIMDNumElements;
     using Bands = std::array<Vec, numBands>;
 
-    void setup (double sampleRate, const std::array<float, numFilters>& cutoffsHz, float resonance, int numChannels)
+    static int groupsFor (int numChannels) noexcept { return (juce::jmax (1, numChannels) + (int) lanes - 1) / (int) lanes; }
+
+    void setup (double sampleRate, const std::array<float, numFilters>& cutoffsHz, float resonance, int numGroups)
     {
         for (size_t k = 0; k < numFilters; ++k)
         {
             CleanSvf filter;
             filter.setup (sampleRate, cutoffsHz[k], resonance, 1);
-            coefficients[k] = filter.getCoefficients();
+            const auto c = filter.getCoefficients();
+            coefficients[k] = { Vec::expand (c.g), Vec::expand (c.h), Vec::expand (c.gPlusR2) };
         }
 
-        groups.resize (((size_t) juce::jmax (1, numChannels) + lanes - 1) / lanes);
+        groups.resize ((size_t) juce::jmax (1, numGroups));
         reset();
     }
 
@@ -46,39 +50,32 @@ public:
 
     int getNumGroups() const noexcept { return (int) groups.size(); }
 
-    // Splits one sample of the channels in the group's lanes.
-    Bands process (int group, Vec x) noexcept
+protected:
+    struct Coefficients
     {
-        auto& state = groups[(size_t) group];
-        Bands out;
-        Vec residual = x;
-
-        for (size_t k = 0; k < numFilters; ++k)
-        {
-            const auto& c = coefficients[k];
-            Vec& s1 = state.s1[k];
-            Vec& s2 = state.s2[k];
-
-            const Vec yHP = (residual - s1 * c.gPlusR2 - s2) * c.h;
-            const Vec yBP = yHP * c.g + s1;
-            s1 = yHP * c.g + yBP;
-            const Vec yLP = yBP * c.g + s2;
-            s2 = yBP * c.g + yLP;
-
-            out[k] = yLP;
-            residual = residual - yLP;
-        }
-
-        out[numFilters] = residual;
-        return out;
-    }
-
-private:
-    struct Group
-    {
-        std::array<Vec, numFilters> s1, s2;
+        Vec g, h, gPlusR2;
     };
 
-    std::array<CleanSvf::Coefficients, numFilters> coefficients {};
+    using States = std::array<Vec, numFilters>;
+
+    struct Group
+    {
+        States s1, s2;
+    };
+
+    // One step of filter k on each lane: returns its low-pass output and takes
+    // that from the residual, which goes on to the next filter.
+    static Vec lowPassStep (const Coefficients& c, Vec& residual, Vec& s1, Vec& s2) noexcept
+    {
+        const Vec yHP = (residual - s1 * c.gPlusR2 - s2) * c.h;
+        const Vec yBP = yHP * c.g + s1;
+        s1 = yHP * c.g + yBP;
+        const Vec yLP = yBP * c.g + s2;
+        s2 = yBP * c.g + yLP;
+        residual = residual - yLP;
+        return yLP;
+    }
+
+    std::array<Coefficients, numFilters> coefficients {};
     std::vector<Group> groups;
 };

@@ -94,8 +94,8 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = (int32_t) spec.numChannels;
 
-    bandFilters.setup (sampleRate, bandSplitHz, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
-    outputSplit.setup (sampleRate, { outputSplitHz }, juce::MathConstants<float>::sqrt2 * 0.5f, numChannels);
+    bandFilters.setup (sampleRate, bandSplitHz, juce::MathConstants<float>::sqrt2 * 0.5f, BandSplit::groupsFor (numChannels));
+    outputSplit.setup (sampleRate, { outputSplitHz }, juce::MathConstants<float>::sqrt2 * 0.5f, BandSplit::groupsFor (numChannels));
     const auto chunkSlots = chunkLength * (size_t) bandFilters.getNumGroups();
     inputChunk.resize (chunkSlots);
     delayedChunk.resize (chunkSlots);

@@ -295,7 +295,7 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     lastTail = -1.0f;
 
     splitFilters.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f,
-                        std::min ((int) numChannels, maxSuppressedChannels));
+                        SplitBank::groupsFor (std::min ((int) numChannels, maxSuppressedChannels)));
 
     delayBuffer.setSize (numChannels, latencySamples + 1);
 

@@ -1,10 +1,12 @@
 #include "dsp/clean/CleanBiquadLanes.h"
-#include "dsp/clean/CleanSplitLanes.h"
+#include "dsp/clean/CleanSplitChunk.h"
 #include "dsp/clean/CleanSvf.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 // The inlined filter must reproduce JUCE's filter sample for sample, for all
 // three responses, so replacing one by the other changes nothing.
@@ -49,44 +51,60 @@ TEST (CleanSvf, MatchesJuceFilterExactly)
     }
 }
 
-// The lane-parallel split must give every channel exactly the scalar cascade's
-// bands, including channels in a partly filled lane group.
-TEST (CleanSplitLanes, MatchesScalarCascadeExactly)
+// The staggered chunk split must give every channel exactly the scalar
+// cascade's bands, whatever the chunk lengths, including channels in a partly
+// filled lane group.
+TEST (CleanSplitChunk, MatchesScalarCascadeExactly)
 {
+    using Split = CleanSplitChunk<3>;
     const std::array<float, 3> cutoffs { 120.0f, 1000.0f, 6000.0f };
     constexpr float resonance = 0.70710678f;
+    constexpr int width = (int) Split::lanes;
 
     for (const int channels : { 1, 2, 5 })
     {
-        CleanSplitLanes<3> lanes;
-        lanes.setup (48000.0, cutoffs, resonance, channels);
+        Split split;
+        split.setup (48000.0, cutoffs, resonance, Split::groupsFor (channels));
+        ASSERT_EQ ((channels + width - 1) / width, split.getNumGroups());
         std::array<CleanSvf, 3> scalar;
         for (size_t k = 0; k < scalar.size(); ++k)
             scalar[k].setup (48000.0, cutoffs[k], resonance, channels);
 
-        constexpr int width = (int) CleanSplitLanes<3>::lanes;
         juce::Random random (7);
-        for (int i = 0; i < 2000; ++i)
+        for (int done = 0, chunk = 0; done < 2000; ++chunk)
         {
+            const int length = 1 + (chunk * 7) % 40;
             for (int first = 0, group = 0; first < channels; first += width, ++group)
             {
-                alignas (16) float x[width] {};
-                for (int j = 0; j < width && first + j < channels; ++j)
-                    x[j] = random.nextFloat() * 2.0f - 1.0f;
-
-                const auto bands = lanes.process (group, CleanSplitLanes<3>::Vec::fromRawArray (x));
-
-                for (int j = 0; j < width && first + j < channels; ++j)
+                std::vector<Split::Vec> inputs ((size_t) length);
+                std::vector<Split::Bands> bands ((size_t) length);
+                std::vector<std::array<float, width>> x ((size_t) length);
+                for (int i = 0; i < length; ++i)
                 {
-                    float residual = x[j];
-                    for (size_t k = 0; k <= scalar.size(); ++k)
+                    alignas (16) float lane[width] {};
+                    for (int j = 0; j < width && first + j < channels; ++j)
+                        lane[j] = x[(size_t) i][(size_t) j] = random.nextFloat() * 2.0f - 1.0f;
+                    inputs[(size_t) i] = Split::Vec::fromRawArray (lane);
+                }
+
+                split.process (group, inputs.data(), bands.data(), (size_t) length);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    for (int j = 0; j < width && first + j < channels; ++j)
                     {
-                        const float expected = k < scalar.size() ? scalar[k].lowPass (first + j, residual) : residual;
-                        ASSERT_EQ (expected, bands[k].get ((size_t) j)) << "channels " << channels << " band " << k;
-                        residual -= expected;
+                        float residual = x[(size_t) i][(size_t) j];
+                        for (size_t k = 0; k <= scalar.size(); ++k)
+                        {
+                            const float expected = k < scalar.size() ? scalar[k].lowPass (first + j, residual) : residual;
+                            ASSERT_EQ (expected, bands[(size_t) i][k].get ((size_t) j))
+                                << "channels " << channels << " band " << k << " chunk length " << length;
+                            residual -= expected;
+                        }
                     }
                 }
             }
+            done += length;
         }
     }
 }
