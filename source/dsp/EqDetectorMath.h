@@ -57,33 +57,33 @@ inline float firstMeanSquareAbove (float thresholdDb) noexcept
 #if KD_EQ_DETECTOR_SSE2
 namespace detail
 {
-// logf: 1/c split so that z / c - 1 is exact in double arithmetic (z has 24
-// bits, the high part 29), and log (c).
+// glibc's table for logf, log2f and powf: 1/c split so that z / c - 1 is exact
+// in double arithmetic (z has 24 bits, the high part 29), log (c) and log2 (c).
 struct LogEntry
 {
-    double invcHigh, invcLow, logc;
+    double invcHigh, invcLow, logc, log2c;
 };
 
 inline constexpr LogEntry logTable[16] {
-    { 0x1.661ec79000000p+0, 0x1.f1e77c0000000p-29, -0x1.57bf7808caadep-2 },
-    { 0x1.571ed4a000000p+0, 0x1.5f107a0000000p-29, -0x1.2bef0a7c06ddbp-2 },
-    { 0x1.49539f0000000p+0, 0x1.e021600000000p-29, -0x1.01eae7f513a67p-2 },
-    { 0x1.3c995b0000000p+0, 0x1.70070a0000000p-29, -0x1.b31d8a68224e9p-3 },
-    { 0x1.30d190c000000p+0, 0x1.10c94a0000000p-29, -0x1.6574f0ac07758p-3 },
-    { 0x1.25e227b000000p+0, 0x1.71d4000000000p-33, -0x1.1aa2bc79c8100p-3 },
-    { 0x1.1bb4a4a000000p+0, 0x1.a343f00000000p-32, -0x1.a4e76ce8c0e5ep-4 },
-    { 0x1.12358f0000000p+0, 0x1.15cb740000000p-29, -0x1.1973c5a611cccp-4 },
-    { 0x1.0953f41000000p+0, 0x1.32014e0000000p-29, -0x1.252f438e10c1ep-5 },
-    { 0x1.0000000000000p+0, 0.0, 0.0 },
-    { 0x1.e608cfd000000p-1, 0x1.348f580000000p-30, 0x1.aa5aa5df25984p-5 },
-    { 0x1.ca4b31f000000p-1, 0x1.3550000000000p-36, 0x1.c5e53aa362eb4p-4 },
-    { 0x1.b203657000000p-1, 0x1.abf3980000000p-31, 0x1.526e57720db08p-3 },
-    { 0x1.9c2d163000000p-1, 0x1.43545a0000000p-30, 0x1.bc2860d224770p-3 },
-    { 0x1.886e603000000p-1, 0x1.e107b40000000p-31, 0x1.1058bc8a07ee1p-2 },
-    { 0x1.767dcf5000000p-1, 0x1.4d21880000000p-31, 0x1.4043057b6ee09p-2 },
+    { 0x1.661ec79000000p+0, 0x1.f1e77c0000000p-29, -0x1.57bf7808caadep-2, -0x1.efec65b963019p-2 },
+    { 0x1.571ed4a000000p+0, 0x1.5f107a0000000p-29, -0x1.2bef0a7c06ddbp-2, -0x1.b0b6832d4fca4p-2 },
+    { 0x1.49539f0000000p+0, 0x1.e021600000000p-29, -0x1.01eae7f513a67p-2, -0x1.7418b0a1fb77bp-2 },
+    { 0x1.3c995b0000000p+0, 0x1.70070a0000000p-29, -0x1.b31d8a68224e9p-3, -0x1.39de91a6dcf7bp-2 },
+    { 0x1.30d190c000000p+0, 0x1.10c94a0000000p-29, -0x1.6574f0ac07758p-3, -0x1.01d9bf3f2b631p-2 },
+    { 0x1.25e227b000000p+0, 0x1.71d4000000000p-33, -0x1.1aa2bc79c8100p-3, -0x1.97c1d1b3b7af0p-3 },
+    { 0x1.1bb4a4a000000p+0, 0x1.a343f00000000p-32, -0x1.a4e76ce8c0e5ep-4, -0x1.2f9e393af3c9fp-3 },
+    { 0x1.12358f0000000p+0, 0x1.15cb740000000p-29, -0x1.1973c5a611cccp-4, -0x1.960cbbf788d5cp-4 },
+    { 0x1.0953f41000000p+0, 0x1.32014e0000000p-29, -0x1.252f438e10c1ep-5, -0x1.a6f9db6475fcep-5 },
+    { 0x1.0000000000000p+0, 0.0, 0.0, 0.0 },
+    { 0x1.e608cfd000000p-1, 0x1.348f580000000p-30, 0x1.aa5aa5df25984p-5, 0x1.338ca9f24f53dp-4 },
+    { 0x1.ca4b31f000000p-1, 0x1.3550000000000p-36, 0x1.c5e53aa362eb4p-4, 0x1.476a9543891bap-3 },
+    { 0x1.b203657000000p-1, 0x1.abf3980000000p-31, 0x1.526e57720db08p-3, 0x1.e840b4ac4e4d2p-3 },
+    { 0x1.9c2d163000000p-1, 0x1.43545a0000000p-30, 0x1.bc2860d224770p-3, 0x1.40645f0c6651cp-2 },
+    { 0x1.886e603000000p-1, 0x1.e107b40000000p-31, 0x1.1058bc8a07ee1p-2, 0x1.88e9c2c1b9ff8p-2 },
+    { 0x1.767dcf5000000p-1, 0x1.4d21880000000p-31, 0x1.4043057b6ee09p-2, 0x1.ce0a44eb17bccp-2 },
 };
 
-// expf: 2^(j/32) as bits, less j << 47 (the exponent adds it back).
+// expf and powf: 2^(j/32) as bits, less j << 47 (the exponent adds it back).
 inline constexpr uint64_t exp2Table[32] {
     0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51, 0x3fef72b83c7d517b,
     0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1, 0x3fef06fe0a31b715, 0x3feef1a7373aa9cb,
@@ -95,13 +95,9 @@ inline constexpr uint64_t exp2Table[32] {
 };
 
 // logf of four floats in [0.5, 2), given as their bits. The double arithmetic
-// runs on pairs of lanes: with pairs = 1 only the first two lanes are worked
-// out and the others are zero.
-template <int pairs = 2>
+// runs on two lanes at a time.
 inline __m128 logMantissas (__m128i hx) noexcept
 {
-    static_assert (pairs == 1 || pairs == 2);
-
     const auto tmp = _mm_sub_epi32 (hx, _mm_set1_epi32 (0x3f330000));
     const auto iz = _mm_sub_epi32 (hx, _mm_and_si128 (tmp, _mm_set1_epi32 ((int) 0xff800000)));
     const auto k = _mm_srai_epi32 (tmp, 23); // -1 or 0 for this range
@@ -109,9 +105,9 @@ inline __m128 logMantissas (__m128i hx) noexcept
     _mm_store_si128 ((__m128i*) index, _mm_and_si128 (_mm_srli_epi32 (tmp, 19), _mm_set1_epi32 (15)));
 
     const auto z = _mm_castsi128_ps (iz);
-    __m128 halves[2] { _mm_setzero_ps(), _mm_setzero_ps() };
+    __m128 halves[2];
 
-    for (int h = 0; h < pairs; ++h)
+    for (int h = 0; h < 2; ++h)
     {
         const auto& a = logTable[index[2 * h]];
         const auto& b = logTable[index[2 * h + 1]];
@@ -133,9 +129,7 @@ inline __m128 logMantissas (__m128i hx) noexcept
 }
 } // namespace detail
 
-// log10f of four positive normal floats; with pairs = 1 only the first two
-// lanes hold results (the double work of the other two is skipped).
-template <int pairs = 2>
+// log10f of four positive normal floats.
 inline __m128 log10 (__m128 x) noexcept
 {
     // x = 2^y m with m in [0.5, 1) below 1 and in [1, 2) from 1 up.
@@ -147,7 +141,7 @@ inline __m128 log10 (__m128 x) noexcept
     const auto y = _mm_cvtepi32_ps (_mm_add_epi32 (k, negative));
 
     // log10 (2) in two parts and 1 / ln (10), as floats.
-    const auto logM = detail::logMantissas<pairs> (mantissa);
+    const auto logM = detail::logMantissas (mantissa);
     const auto z = _mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (0x1.a84fb6p-21f)), _mm_mul_ps (_mm_set1_ps (0x1.bcb7b2p-2f), logM));
     return _mm_add_ps (z, _mm_mul_ps (y, _mm_set1_ps (0x1.3441p-2f)));
 }
