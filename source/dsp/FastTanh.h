@@ -29,6 +29,18 @@ inline float fastTanh (float x) noexcept
  #define KD_FAST_TANH_PAIR_SSE2 1
 #endif
 
+// tanh x = x P(x^2) / Q(x^2) on |x| <= 9.1, a minimax rational of degree 5
+// over 5 in x^2 with relative error below 5e-11 in exact arithmetic. Beyond
+// 9.1 tanh rounds to +-1 in float.
+namespace tanhRational
+{
+static constexpr double limit = 9.1;
+static constexpr double p0 = 0.9999999999599395, p1 = 0.1409655703729292, p2 = 0.004422411498763234,
+                        p3 = 4.2182361944451106e-05, p4 = 1.1064934952323669e-07, p5 = 3.641396772028242e-11;
+static constexpr double q0 = 1.0, q1 = 0.47429890326685115, q2 = 0.029188713385354715, q3 = 0.0005001530520368662,
+                        q4 = 2.595349663433012e-06, q5 = 2.931603425962186e-09;
+} // namespace tanhRational
+
 namespace fasttanhdetail
 {
 #if KD_FAST_TANH_PAIR_SSE2
@@ -92,7 +104,7 @@ inline __m128d tanhPair (__m128d x) noexcept
 inline __m128d rationalTanhPair (__m128d x) noexcept
 {
     const auto set = [] (double v) { return _mm_set1_pd (v); };
-    static constexpr double limit = 9.1;
+    using tanhRational::limit;
 
     const auto held = _mm_max_pd (_mm_min_pd (x, set (limit)), set (-limit));
     // held^2, with the hold applied to the square: rounding is monotonic, so
@@ -107,12 +119,9 @@ inline __m128d rationalTanhPair (__m128d x) noexcept
     const auto estrin = [&] (__m128d a, __m128d b, __m128d c)
     { return _mm_add_pd (_mm_add_pd (a, _mm_mul_pd (z2, b)), _mm_mul_pd (z4, c)); };
 
-    const auto p = estrin (pair (0.9999999999599395, 0.1409655703729292),
-                           pair (0.004422411498763234, 4.2182361944451106e-05),
-                           pair (1.1064934952323669e-07, 3.641396772028242e-11));
-    const auto q = estrin (pair (1.0, 0.47429890326685115),
-                           pair (0.029188713385354715, 0.0005001530520368662),
-                           pair (2.595349663433012e-06, 2.931603425962186e-09));
+    using namespace tanhRational;
+    const auto p = estrin (pair (p0, p1), pair (p2, p3), pair (p4, p5));
+    const auto q = estrin (pair (q0, q1), pair (q2, q3), pair (q4, q5));
     return _mm_div_pd (_mm_mul_pd (held, p), q);
 }
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,23 +11,20 @@
 #endif
 
 // tanh in float arithmetic, for shapers that take many tanh of independent
-// values: x P(x^2) / Q(x^2), the degree 5 over 5 minimax rational of
-// FastTanh.h (relative error 5e-11 in exact arithmetic) with its coefficients
-// and every step in float. All coefficients are positive, so nothing cancels
-// and the float rounding stays within about 3e-7 of tanh x (a few units in
-// the last place) for every argument; beyond +-9.1 the argument is held there,
-// where tanh rounds to +-1 in float. The scalar form takes the same steps in
-// the same order as the four-lane one, so a value's tanh does not depend on
-// where it sits in a block.
+// values: tanhRational's x P(x^2) / Q(x^2) (relative error 5e-11 in exact
+// arithmetic) with its coefficients rounded to float and every step in float.
+// All coefficients are positive, so nothing cancels and the float rounding
+// stays within about 3e-7 of tanh x (a few units in the last place) for every
+// argument; beyond +-9.1 the argument is held there, where tanh rounds to +-1
+// in float. The scalar form takes the same steps in the same order as the
+// four-lane one, so a value's tanh does not depend on where it sits in a block.
 namespace floattanhdetail
 {
-static constexpr float limit = 9.1f;
-
-// P and Q in Estrin's order: three pairs joined by z^2 and z^4.
-static constexpr float p0 = 0.9999999999599395f, p1 = 0.1409655703729292f, p2 = 0.004422411498763234f,
-                       p3 = 4.2182361944451106e-05f, p4 = 1.1064934952323669e-07f, p5 = 3.641396772028242e-11f;
-static constexpr float q0 = 1.0f, q1 = 0.47429890326685115f, q2 = 0.029188713385354715f,
-                       q3 = 0.0005001530520368662f, q4 = 2.595349663433012e-06f, q5 = 2.931603425962186e-09f;
+static constexpr float limit = (float) tanhRational::limit;
+static constexpr float p0 = (float) tanhRational::p0, p1 = (float) tanhRational::p1, p2 = (float) tanhRational::p2,
+                       p3 = (float) tanhRational::p3, p4 = (float) tanhRational::p4, p5 = (float) tanhRational::p5;
+static constexpr float q0 = (float) tanhRational::q0, q1 = (float) tanhRational::q1, q2 = (float) tanhRational::q2,
+                       q3 = (float) tanhRational::q3, q4 = (float) tanhRational::q4, q5 = (float) tanhRational::q5;
 } // namespace floattanhdetail
 
 inline float floatTanh (float x) noexcept
