@@ -14,6 +14,13 @@ public:
     // Band-pass with unit gain and zero phase at the centre frequency.
     void setBandPass (double sampleRate, double frequency, double q) noexcept;
 
+    struct Coefficients
+    {
+        float b0, b1, b2, a1, a2;
+    };
+
+    Coefficients getCoefficients() const noexcept { return { b0, b1, b2, a1, a2 }; }
+
     void reset() noexcept { s1 = s2 = 0.0f; }
 
     // Copies the running state (not the coefficients) from another section.
