@@ -8,6 +8,7 @@
 namespace
 {
 constexpr float twoPi = 6.2831855f;
+constexpr float halfPi = 1.5707964f;
 
 // exp (-2 pi f / rate): the pole of a one-pole low-pass at corner f.
 float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz / rate); }
@@ -18,12 +19,16 @@ void follow (float& v, float target, float pole) noexcept { v = target + pole * 
 // v + k (target - v) == v: the smoother sits on its float fixed point and stays there.
 bool settled (float v, float target, float k) noexcept { return v + k * (target - v) == v; }
 
-// sines[j] = lfoSine (offset + phases[j]) for j < count: a function of its
-// own, with arrays that cannot overlap, so that the loop vectorises.
-void fillSines (float* __restrict sines, const float* __restrict phases, float offset, int count) noexcept
+// sines[j] = sin (start + j step) for j < count, as sin start cos (j step)
+// + cos start sin (j step) from tables of the second factors: two sines per
+// chunk in place of one per sample. A function of its own, with arrays that
+// cannot overlap, so that the loop vectorises.
+void fillSines (float* __restrict sines, const float* __restrict stepSines, const float* __restrict stepCosines,
+                float start, int count) noexcept
 {
+    const auto sine = lfoSine (start), cosine = lfoSine (start + halfPi);
     for (int j = 0; j < count; ++j)
-        sines[j] = lfoSine (offset + phases[j]);
+        sines[j] = sine * stepCosines[j] + cosine * stepSines[j];
 }
 
 // Samples per chunk of precomputed LFO sines.
@@ -201,8 +206,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     std::array<ChannelState, 2> states = channelStates;
 
-    // The three LFO sines of each channel for a chunk of samples, in a loop that vectorises.
-    float phases[3][lfoChunk];
+    // sin and cos of j steps of each LFO, for j < lfoChunk: a chunk's sines
+    // follow from these and the sine and cosine at its start.
+    float stepSines[3][lfoChunk], stepCosines[3][lfoChunk];
     // Two slots, so a settled block can finish one chunk while it saturates the next.
     float lfo[2][2][3][lfoChunk];
     // Where each channel's modulated read heads for, per sample of a settled chunk.
@@ -421,6 +427,18 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto phaseFlutter2 = flutter2Phase;
     const auto needLfo = ! steady || mod > 1.0e-4f;
 
+    if (needLfo)
+    {
+        const float steps[3] = { wowStep, flutterStep, flutter2Step };
+        for (int osc = 0; osc < 3; ++osc)
+            for (int j = 0; j < lfoChunk; ++j)
+            {
+                const auto angle = (float) j * steps[osc];
+                stepSines[osc][j] = lfoSine (angle);
+                stepCosines[osc][j] = lfoSine (angle + halfPi);
+            }
+    }
+
     // A settled chunk saturated and pushed, waiting for its remainder.
     struct PendingChunk
     {
@@ -446,11 +464,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (needLfo)
         {
+            const float starts[3] = { phaseWow, phaseFlutter, phaseFlutter2 };
             for (int j = 0; j < count; ++j)
             {
-                phases[0][j] = phaseWow;
-                phases[1][j] = phaseFlutter;
-                phases[2][j] = phaseFlutter2;
                 phaseWow += wowStep;
                 phaseFlutter += flutterStep;
                 phaseFlutter2 += flutter2Step;
@@ -460,9 +476,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 static constexpr float channelPhase[3] = { 0.15f, 0.08f, 0.05f };
                 for (int osc = 0; osc < 3; ++osc)
-                {
-                    fillSines (lfo[slot][c][osc], phases[osc], channelPhase[osc] * (float) c, count);
-                }
+                    fillSines (lfo[slot][c][osc], stepSines[osc], stepCosines[osc],
+                               channelPhase[osc] * (float) c + starts[osc], count);
 
                 // With the controls settled the targets do not depend on the
                 // saturator, so they are formed for the chunk in a loop that vectorises.
