@@ -2,6 +2,7 @@
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
 #include "dsp/FastTanh.h"
+#include "dsp/TapeTanh.h"
 
 #include <cmath>
 
@@ -114,7 +115,7 @@ TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& tabl
     d.biasOffset = juce::jlimit (-0.22f, 0.3f, 0.18f * sm.bias + table.biasBase) * p * 0.018f * (0.65f * p + 1.0f);
     d.feedback = 0.1f * p + 0.12f;
     d.saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
-    d.saturationScale = 1.0 / (0.81 * (double) d.saturationDrive);
+    d.saturationScale = (float) (1.0 / (0.81 * (double) d.saturationDrive));
     d.wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
 
     const auto pushAmount = sm.push / 18.0f;
@@ -219,38 +220,31 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // runs on a copy of the first and its state is never stored.
     using Pair = std::array<float, 2>;
 
-#if KD_FAST_TANH_PAIR_SSE2
-    // The saturator runs on both channels in the two lanes of an SSE double
-    // register, so its recursion stays in registers from step to step with no
-    // rounding to float between the tanh and the next drive. The hysteresis
-    // is carried one step behind, as its value before the last step and that
+#if KD_TAPE_TANH_SSE2
+    // The saturator runs on both channels in float lanes laid out as
+    // [left, right, left, right], the layout asymmetricTanh works on, so its
+    // recursion stays in registers from step to step. The hysteresis is
+    // carried one step behind, as its value before the last step and that
     // step's tanh: the next drive then waits on the tanh through one multiply
-    // and one add, and the update itself runs beside it. The state is
-    // rounded to float at the end of the block.
-    auto hysteresisBefore = _mm_setr_pd (states[0].hysteresis, states[1].hysteresis);
+    // and one add, and the update itself runs beside it.
+    auto hysteresisBefore = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, states[0].hysteresis,
+                                         states[1].hysteresis);
     auto lastTanh = hysteresisBefore; // 0.91 h + 0.09 h == h: no step pending
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
-    auto saturate = [&] (__m128d& v) noexcept
+    auto saturate = [&] (__m128& v) noexcept
     {
-        const auto set = [] (double value) { return _mm_set1_pd (value); };
+        const auto set = [] (float value) { return _mm_set1_ps (value); };
         // feedback * h with h = 0.91 h' + 0.09 y' (the last step's update):
         // the part in h' is formed while y' is still on its way.
-        const auto settledPart = _mm_add_pd (_mm_add_pd (_mm_mul_pd (set (dv.saturationDrive), v), set (dv.biasOffset)),
-                                             _mm_mul_pd (set (0.91 * dv.feedback), hysteresisBefore));
-        const auto drivenX = _mm_add_pd (settledPart, _mm_mul_pd (set (0.09 * dv.feedback), lastTanh));
-        hysteresisBefore = _mm_add_pd (_mm_mul_pd (set (0.91), hysteresisBefore), _mm_mul_pd (set (0.09), lastTanh));
-
-        // 0.78 on the positive side and 0.84 on the negative: both products
-        // are formed while the sign is tested.
-        const auto positive = _mm_cmpge_pd (drivenX, _mm_setzero_pd());
-        const auto shaped = _mm_or_pd (_mm_and_pd (positive, _mm_mul_pd (set (0.78), drivenX)),
-                                       _mm_andnot_pd (positive, _mm_mul_pd (set (0.84), drivenX)));
-        lastTanh = serialTanhLanes (shaped);
-        // In double a multiply by the reciprocal stays far inside the float rounding of the result.
-        const auto scaled = _mm_mul_pd (lastTanh, set (dv.saturationScale));
-        v = _mm_add_pd (v, _mm_mul_pd (set (dv.wetAmount), _mm_sub_pd (scaled, v)));
+        const auto settledPart = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
+                                             _mm_mul_ps (set (0.91f * dv.feedback), hysteresisBefore));
+        const auto drivenX = _mm_add_ps (settledPart, _mm_mul_ps (set (0.09f * dv.feedback), lastTanh));
+        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore), _mm_mul_ps (set (0.09f), lastTanh));
+        lastTanh = tapetanh::asymmetricTanh (drivenX);
+        const auto scaled = _mm_mul_ps (lastTanh, set (dv.saturationScale));
+        v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
     };
 #else
     // One step of the hysteresis saturator: each value moves toward the tanh
@@ -292,14 +286,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (p >= 5.0e-4f)
         {
-#if KD_FAST_TANH_PAIR_SSE2
-            auto halfLanes = _mm_cvtps_pd (_mm_setr_ps (half[0], half[1], 0.0f, 0.0f));
-            auto qLanes = _mm_cvtps_pd (_mm_setr_ps (q[0], q[1], 0.0f, 0.0f));
+#if KD_TAPE_TANH_SSE2
+            auto halfLanes = _mm_setr_ps (half[0], half[1], half[0], half[1]);
+            auto qLanes = _mm_setr_ps (q[0], q[1], q[0], q[1]);
             saturate (halfLanes);
             saturate (qLanes);
-            const auto halfFloats = _mm_cvtpd_ps (halfLanes), qFloats = _mm_cvtpd_ps (qLanes);
-            half = { _mm_cvtss_f32 (halfFloats), _mm_cvtss_f32 (_mm_shuffle_ps (halfFloats, halfFloats, 1)) };
-            q = { _mm_cvtss_f32 (qFloats), _mm_cvtss_f32 (_mm_shuffle_ps (qFloats, qFloats, 1)) };
+            half = { _mm_cvtss_f32 (halfLanes), _mm_cvtss_f32 (_mm_shuffle_ps (halfLanes, halfLanes, 1)) };
+            q = { _mm_cvtss_f32 (qLanes), _mm_cvtss_f32 (_mm_shuffle_ps (qLanes, qLanes, 1)) };
 #else
             saturate (half);
             saturate (q);
@@ -586,11 +579,11 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int j = 0; j < pending.count; ++j)
         finishPending (j);
 
-#if KD_FAST_TANH_PAIR_SSE2
-    const auto hysteresis = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.91), hysteresisBefore),
-                                        _mm_mul_pd (_mm_set1_pd (0.09), lastTanh));
-    states[0].hysteresis = (float) _mm_cvtsd_f64 (hysteresis);
-    states[1].hysteresis = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (hysteresis, hysteresis));
+#if KD_TAPE_TANH_SSE2
+    const auto hysteresis = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.91f), hysteresisBefore),
+                                        _mm_mul_ps (_mm_set1_ps (0.09f), lastTanh));
+    states[0].hysteresis = _mm_cvtss_f32 (hysteresis);
+    states[1].hysteresis = _mm_cvtss_f32 (_mm_shuffle_ps (hysteresis, hysteresis, 1));
 #endif
     const auto storePair = [&states] (float ChannelState::*member, ChannelPair value) noexcept
     {
