@@ -14,8 +14,8 @@ constexpr float halfPi = 1.5707964f;
 // exp (-2 pi f / rate): the pole of a one-pole low-pass at corner f.
 float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz / rate); }
 
-// v moves toward target by the part (1 - pole).
-void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
+// v moves toward target by the part (1 - pole): the scalar path's input low-pass.
+[[maybe_unused]] void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
 
 // v + k (target - v) == v: the smoother sits on its float fixed point and stays there.
 bool settled (float v, float target, float k) noexcept { return v + k * (target - v) == v; }
@@ -268,11 +268,37 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // Input low-pass and the saturator on both channels: the part of a sample
     // that recurses through tanh. Returns the value that enters the push.
+#if KD_TAPE_TANH_SSE2
+    // The input low-pass and its last output in the saturator's lane layout,
+    // so a sample's values enter it without repacking.
+    const auto lanesOf = [&states] (float ChannelState::*member) noexcept
+    { return _mm_setr_ps (states[0].*member, states[1].*member, states[0].*member, states[1].*member); };
+    auto inputLowPass = lanesOf (&ChannelState::inputLowPass);
+    auto previousInput = lanesOf (&ChannelState::previousInput);
+
+    auto saturatePair = [&] (const Pair& x) noexcept
+    {
+        const auto set = [] (float value) { return _mm_set1_ps (value); };
+        const auto driven = _mm_mul_ps (set (driveGain), _mm_setr_ps (x[0], x[1], x[0], x[1]));
+        inputLowPass = _mm_add_ps (driven, _mm_mul_ps (set (inputPole), _mm_sub_ps (inputLowPass, driven)));
+        auto q = inputLowPass;
+        auto half = _mm_mul_ps (set (0.5f), _mm_add_ps (q, previousInput));
+        previousInput = q;
+
+        if (dv.p >= 5.0e-4f)
+        {
+            saturate (half);
+            saturate (q);
+        }
+
+        const auto wv = _mm_mul_ps (_mm_mul_ps (set (0.5f), _mm_add_ps (half, q)), set (inverseDriveGain));
+        return Pair { _mm_cvtss_f32 (wv), _mm_cvtss_f32 (_mm_shuffle_ps (wv, wv, 1)) };
+    };
+#else
     auto saturatePair = [&] (const Pair& x) noexcept
     {
         const auto g = driveGain;
         const auto inverseG = inverseDriveGain;
-        const auto p = dv.p;
         Pair half, q;
 
         for (size_t c = 0; c < 2; ++c)
@@ -284,19 +310,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             st.previousInput = q[c];
         }
 
-        if (p >= 5.0e-4f)
+        if (dv.p >= 5.0e-4f)
         {
-#if KD_TAPE_TANH_SSE2
-            auto halfLanes = _mm_setr_ps (half[0], half[1], half[0], half[1]);
-            auto qLanes = _mm_setr_ps (q[0], q[1], q[0], q[1]);
-            saturate (halfLanes);
-            saturate (qLanes);
-            half = { _mm_cvtss_f32 (halfLanes), _mm_cvtss_f32 (_mm_shuffle_ps (halfLanes, halfLanes, 1)) };
-            q = { _mm_cvtss_f32 (qLanes), _mm_cvtss_f32 (_mm_shuffle_ps (qLanes, qLanes, 1)) };
-#else
             saturate (half);
             saturate (q);
-#endif
         }
 
         Pair wv;
@@ -304,6 +321,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             wv[c] = 0.5f * (half[c] + q[c]) * inverseG;
         return wv;
     };
+#endif
 
     // The push: wv blended toward tanh (curve wv) / curve, given that tanh.
     auto applyPush = [&] (float wv, float shaped) noexcept
@@ -582,8 +600,14 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 #if KD_TAPE_TANH_SSE2
     const auto hysteresis = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.91f), hysteresisBefore),
                                         _mm_mul_ps (_mm_set1_ps (0.09f), lastTanh));
-    states[0].hysteresis = _mm_cvtss_f32 (hysteresis);
-    states[1].hysteresis = _mm_cvtss_f32 (_mm_shuffle_ps (hysteresis, hysteresis, 1));
+    const auto storeLanes = [&states] (float ChannelState::*member, __m128 value) noexcept
+    {
+        states[0].*member = _mm_cvtss_f32 (value);
+        states[1].*member = _mm_cvtss_f32 (_mm_shuffle_ps (value, value, 1));
+    };
+    storeLanes (&ChannelState::hysteresis, hysteresis);
+    storeLanes (&ChannelState::inputLowPass, inputLowPass);
+    storeLanes (&ChannelState::previousInput, previousInput);
 #endif
     const auto storePair = [&states] (float ChannelState::*member, ChannelPair value) noexcept
     {
