@@ -2,28 +2,34 @@
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
 #include "dsp/FastTanh.h"
+#include "dsp/TapeTanh.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr float twoPi = 6.2831855f;
+constexpr float halfPi = 1.5707964f;
 
 // exp (-2 pi f / rate): the pole of a one-pole low-pass at corner f.
 float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz / rate); }
 
-// v moves toward target by the part (1 - pole).
-void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
+// v moves toward target by the part (1 - pole): the scalar path's input low-pass.
+[[maybe_unused]] void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
 
 // v + k (target - v) == v: the smoother sits on its float fixed point and stays there.
 bool settled (float v, float target, float k) noexcept { return v + k * (target - v) == v; }
 
-// sines[j] = lfoSine (offset + phases[j]) for j < count: a function of its
-// own, with arrays that cannot overlap, so that the loop vectorises.
-void fillSines (float* __restrict sines, const float* __restrict phases, float offset, int count) noexcept
+// sines[j] = sin (start + j step) for j < count, as sin start cos (j step)
+// + cos start sin (j step) from tables of the second factors: two sines per
+// chunk in place of one per sample. A function of its own, with arrays that
+// cannot overlap, so that the loop vectorises.
+void fillSines (float* __restrict sines, const float* __restrict stepSines, const float* __restrict stepCosines,
+                float start, int count) noexcept
 {
+    const auto sine = lfoSine (start), cosine = lfoSine (start + halfPi);
     for (int j = 0; j < count; ++j)
-        sines[j] = lfoSine (offset + phases[j]);
+        sines[j] = sine * stepCosines[j] + cosine * stepSines[j];
 }
 
 // Samples per chunk of precomputed LFO sines.
@@ -109,7 +115,7 @@ TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& tabl
     d.biasOffset = juce::jlimit (-0.22f, 0.3f, 0.18f * sm.bias + table.biasBase) * p * 0.018f * (0.65f * p + 1.0f);
     d.feedback = 0.1f * p + 0.12f;
     d.saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
-    d.saturationScale = 1.0 / (0.81 * (double) d.saturationDrive);
+    d.saturationScale = (float) (1.0 / (0.81 * (double) d.saturationDrive));
     d.wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
 
     const auto pushAmount = sm.push / 18.0f;
@@ -201,8 +207,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     std::array<ChannelState, 2> states = channelStates;
 
-    // The three LFO sines of each channel for a chunk of samples, in a loop that vectorises.
-    float phases[3][lfoChunk];
+    // sin and cos of j steps of each LFO, for j < lfoChunk: a chunk's sines
+    // follow from these and the sine and cosine at its start.
+    float stepSines[3][lfoChunk], stepCosines[3][lfoChunk];
     // Two slots, so a settled block can finish one chunk while it saturates the next.
     float lfo[2][2][3][lfoChunk];
     // Where each channel's modulated read heads for, per sample of a settled chunk.
@@ -213,38 +220,31 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // runs on a copy of the first and its state is never stored.
     using Pair = std::array<float, 2>;
 
-#if KD_FAST_TANH_PAIR_SSE2
-    // The saturator runs on both channels in the two lanes of an SSE double
-    // register, so its recursion stays in registers from step to step with no
-    // rounding to float between the tanh and the next drive. The hysteresis
-    // is carried one step behind, as its value before the last step and that
+#if KD_TAPE_TANH_SSE2
+    // The saturator runs on both channels in float lanes laid out as
+    // [left, right, left, right], the layout asymmetricTanh works on, so its
+    // recursion stays in registers from step to step. The hysteresis is
+    // carried one step behind, as its value before the last step and that
     // step's tanh: the next drive then waits on the tanh through one multiply
-    // and one add, and the update itself runs beside it. The state is
-    // rounded to float at the end of the block.
-    auto hysteresisBefore = _mm_setr_pd (states[0].hysteresis, states[1].hysteresis);
+    // and one add, and the update itself runs beside it.
+    auto hysteresisBefore = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, states[0].hysteresis,
+                                         states[1].hysteresis);
     auto lastTanh = hysteresisBefore; // 0.91 h + 0.09 h == h: no step pending
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
-    auto saturate = [&] (__m128d& v) noexcept
+    auto saturate = [&] (__m128& v) noexcept
     {
-        const auto set = [] (double value) { return _mm_set1_pd (value); };
+        const auto set = [] (float value) { return _mm_set1_ps (value); };
         // feedback * h with h = 0.91 h' + 0.09 y' (the last step's update):
         // the part in h' is formed while y' is still on its way.
-        const auto settledPart = _mm_add_pd (_mm_add_pd (_mm_mul_pd (set (dv.saturationDrive), v), set (dv.biasOffset)),
-                                             _mm_mul_pd (set (0.91 * dv.feedback), hysteresisBefore));
-        const auto drivenX = _mm_add_pd (settledPart, _mm_mul_pd (set (0.09 * dv.feedback), lastTanh));
-        hysteresisBefore = _mm_add_pd (_mm_mul_pd (set (0.91), hysteresisBefore), _mm_mul_pd (set (0.09), lastTanh));
-
-        // 0.78 on the positive side and 0.84 on the negative: both products
-        // are formed while the sign is tested.
-        const auto positive = _mm_cmpge_pd (drivenX, _mm_setzero_pd());
-        const auto shaped = _mm_or_pd (_mm_and_pd (positive, _mm_mul_pd (set (0.78), drivenX)),
-                                       _mm_andnot_pd (positive, _mm_mul_pd (set (0.84), drivenX)));
-        lastTanh = serialTanhLanes (shaped);
-        // In double a multiply by the reciprocal stays far inside the float rounding of the result.
-        const auto scaled = _mm_mul_pd (lastTanh, set (dv.saturationScale));
-        v = _mm_add_pd (v, _mm_mul_pd (set (dv.wetAmount), _mm_sub_pd (scaled, v)));
+        const auto settledPart = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
+                                             _mm_mul_ps (set (0.91f * dv.feedback), hysteresisBefore));
+        const auto drivenX = _mm_add_ps (settledPart, _mm_mul_ps (set (0.09f * dv.feedback), lastTanh));
+        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore), _mm_mul_ps (set (0.09f), lastTanh));
+        lastTanh = tapetanh::asymmetricTanh (drivenX);
+        const auto scaled = _mm_mul_ps (lastTanh, set (dv.saturationScale));
+        v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
     };
 #else
     // One step of the hysteresis saturator: each value moves toward the tanh
@@ -268,11 +268,37 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // Input low-pass and the saturator on both channels: the part of a sample
     // that recurses through tanh. Returns the value that enters the push.
+#if KD_TAPE_TANH_SSE2
+    // The input low-pass and its last output in the saturator's lane layout,
+    // so a sample's values enter it without repacking.
+    const auto lanesOf = [&states] (float ChannelState::*member) noexcept
+    { return _mm_setr_ps (states[0].*member, states[1].*member, states[0].*member, states[1].*member); };
+    auto inputLowPass = lanesOf (&ChannelState::inputLowPass);
+    auto previousInput = lanesOf (&ChannelState::previousInput);
+
+    auto saturatePair = [&] (const Pair& x) noexcept
+    {
+        const auto set = [] (float value) { return _mm_set1_ps (value); };
+        const auto driven = _mm_mul_ps (set (driveGain), _mm_setr_ps (x[0], x[1], x[0], x[1]));
+        inputLowPass = _mm_add_ps (driven, _mm_mul_ps (set (inputPole), _mm_sub_ps (inputLowPass, driven)));
+        auto q = inputLowPass;
+        auto half = _mm_mul_ps (set (0.5f), _mm_add_ps (q, previousInput));
+        previousInput = q;
+
+        if (dv.p >= 5.0e-4f)
+        {
+            saturate (half);
+            saturate (q);
+        }
+
+        const auto wv = _mm_mul_ps (_mm_mul_ps (set (0.5f), _mm_add_ps (half, q)), set (inverseDriveGain));
+        return Pair { _mm_cvtss_f32 (wv), _mm_cvtss_f32 (_mm_shuffle_ps (wv, wv, 1)) };
+    };
+#else
     auto saturatePair = [&] (const Pair& x) noexcept
     {
         const auto g = driveGain;
         const auto inverseG = inverseDriveGain;
-        const auto p = dv.p;
         Pair half, q;
 
         for (size_t c = 0; c < 2; ++c)
@@ -284,20 +310,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             st.previousInput = q[c];
         }
 
-        if (p >= 5.0e-4f)
+        if (dv.p >= 5.0e-4f)
         {
-#if KD_FAST_TANH_PAIR_SSE2
-            auto halfLanes = _mm_cvtps_pd (_mm_setr_ps (half[0], half[1], 0.0f, 0.0f));
-            auto qLanes = _mm_cvtps_pd (_mm_setr_ps (q[0], q[1], 0.0f, 0.0f));
-            saturate (halfLanes);
-            saturate (qLanes);
-            const auto halfFloats = _mm_cvtpd_ps (halfLanes), qFloats = _mm_cvtpd_ps (qLanes);
-            half = { _mm_cvtss_f32 (halfFloats), _mm_cvtss_f32 (_mm_shuffle_ps (halfFloats, halfFloats, 1)) };
-            q = { _mm_cvtss_f32 (qFloats), _mm_cvtss_f32 (_mm_shuffle_ps (qFloats, qFloats, 1)) };
-#else
             saturate (half);
             saturate (q);
-#endif
         }
 
         Pair wv;
@@ -305,6 +321,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             wv[c] = 0.5f * (half[c] + q[c]) * inverseG;
         return wv;
     };
+#endif
 
     // The push: wv blended toward tanh (curve wv) / curve, given that tanh.
     auto applyPush = [&] (float wv, float shaped) noexcept
@@ -421,6 +438,18 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto phaseFlutter2 = flutter2Phase;
     const auto needLfo = ! steady || mod > 1.0e-4f;
 
+    if (needLfo)
+    {
+        const float steps[3] = { wowStep, flutterStep, flutter2Step };
+        for (int osc = 0; osc < 3; ++osc)
+            for (int j = 0; j < lfoChunk; ++j)
+            {
+                const auto angle = (float) j * steps[osc];
+                stepSines[osc][j] = lfoSine (angle);
+                stepCosines[osc][j] = lfoSine (angle + halfPi);
+            }
+    }
+
     // A settled chunk saturated and pushed, waiting for its remainder.
     struct PendingChunk
     {
@@ -446,11 +475,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
         if (needLfo)
         {
+            const float starts[3] = { phaseWow, phaseFlutter, phaseFlutter2 };
             for (int j = 0; j < count; ++j)
             {
-                phases[0][j] = phaseWow;
-                phases[1][j] = phaseFlutter;
-                phases[2][j] = phaseFlutter2;
                 phaseWow += wowStep;
                 phaseFlutter += flutterStep;
                 phaseFlutter2 += flutter2Step;
@@ -460,9 +487,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 static constexpr float channelPhase[3] = { 0.15f, 0.08f, 0.05f };
                 for (int osc = 0; osc < 3; ++osc)
-                {
-                    fillSines (lfo[slot][c][osc], phases[osc], channelPhase[osc] * (float) c, count);
-                }
+                    fillSines (lfo[slot][c][osc], stepSines[osc], stepCosines[osc],
+                               channelPhase[osc] * (float) c + starts[osc], count);
 
                 // With the controls settled the targets do not depend on the
                 // saturator, so they are formed for the chunk in a loop that vectorises.
@@ -571,11 +597,17 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int j = 0; j < pending.count; ++j)
         finishPending (j);
 
-#if KD_FAST_TANH_PAIR_SSE2
-    const auto hysteresis = _mm_add_pd (_mm_mul_pd (_mm_set1_pd (0.91), hysteresisBefore),
-                                        _mm_mul_pd (_mm_set1_pd (0.09), lastTanh));
-    states[0].hysteresis = (float) _mm_cvtsd_f64 (hysteresis);
-    states[1].hysteresis = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (hysteresis, hysteresis));
+#if KD_TAPE_TANH_SSE2
+    const auto hysteresis = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.91f), hysteresisBefore),
+                                        _mm_mul_ps (_mm_set1_ps (0.09f), lastTanh));
+    const auto storeLanes = [&states] (float ChannelState::*member, __m128 value) noexcept
+    {
+        states[0].*member = _mm_cvtss_f32 (value);
+        states[1].*member = _mm_cvtss_f32 (_mm_shuffle_ps (value, value, 1));
+    };
+    storeLanes (&ChannelState::hysteresis, hysteresis);
+    storeLanes (&ChannelState::inputLowPass, inputLowPass);
+    storeLanes (&ChannelState::previousInput, previousInput);
 #endif
     const auto storePair = [&states] (float ChannelState::*member, ChannelPair value) noexcept
     {

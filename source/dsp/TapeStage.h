@@ -67,7 +67,7 @@ private:
     struct Derived
     {
         float p = 0.0f, biasOffset = 0.0f, feedback = 0.0f, saturationDrive = 1.0f, wetAmount = 0.0f;
-        double saturationScale = 1.0 / 0.81; // 1 / (0.81 saturationDrive)
+        float saturationScale = 1.0f / 0.81f; // 1 / (0.81 saturationDrive)
         bool pushOn = false;
         float pushCurve = 1.0f, inversePushCurve = 1.0f, pushMix = 0.0f, pushBoost = 1.0f;
         float bumpGain = 0.0f, blend = 0.0f;

@@ -1,4 +1,5 @@
 #include "dsp/TapeStage.h"
+#include "dsp/TapeTanh.h"
 
 #include "DspTestSignals.h"
 
@@ -216,3 +217,35 @@ TEST (TapeStage, OddChannelsBlocksAndRatesAreSafe)
         }
     }
 }
+
+#if KD_TAPE_TANH_SSE2
+TEST (TapeStage, AsymmetricTanhStaysWithinItsErrorBoundOnEveryLane)
+{
+    // Magnitude ranges, swept geometrically on both sides of zero: tiny
+    // arguments, the curve's bend, its approach to +-1 and far past the hold.
+    const struct
+    {
+        float from, to;
+    } ranges[] = { { 1.0e-7f, 1.0e-3f }, { 1.0e-3f, 1.0f }, { 1.0f, 12.0f }, { 12.0f, 1.0e6f } };
+
+    double worst = 0.0;
+    for (const auto& range : ranges)
+        for (auto magnitude = range.from; magnitude < range.to; magnitude *= 1.0003f)
+            for (const auto sign : { 1.0f, -1.0f })
+            {
+                // The pair's second value has the other sign, so each lane's choice is exercised.
+                const auto a = sign * magnitude, b = -0.5f * a;
+                const auto shaped = tapetanh::asymmetricTanh (_mm_setr_ps (a, b, a, b));
+                float lanes[4];
+                _mm_storeu_ps (lanes, shaped);
+
+                const auto expected = [] (float x) { return std::tanh ((x >= 0.0f ? 0.78 : 0.84) * (double) x); };
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const auto exact = expected (lane % 2 == 0 ? a : b);
+                    worst = std::max (worst, std::abs ((double) lanes[lane] - exact) / std::abs (exact));
+                }
+            }
+    EXPECT_LT (worst, 4.0e-7);
+}
+#endif

@@ -1,0 +1,89 @@
+#pragma once
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define KD_TAPE_TANH_SSE2 1
+#endif
+
+#if KD_TAPE_TANH_SSE2
+// The tape saturator's asymmetric shape, tanh (0.78 x) for x >= 0 and
+// tanh (0.84 x) below, in float lanes laid out as [a, b, a, b]: lanes 0 and
+// 1 evaluate the positive side's curve and lanes 2 and 3 the negative side's,
+// each on its own copy of the pair, so that the choice by sign comes after
+// the division instead of a scaling before it, off the recursion's path.
+// Each curve is the minimax rational t P(t^2) / Q(t^2), degree 5 over 5 in
+// t^2, on |t| <= 9.1 (tanh rounds to +-1 in float beyond; the argument is
+// held there), with the side's scale folded into the coefficients. Relative
+// error below 4e-7 over the whole range, the float evaluation included.
+namespace tapetanh
+{
+namespace detail
+{
+    static constexpr double positiveScale = 0.78, negativeScale = 0.84;
+    // Where the scaled argument reaches tanh's float saturation.
+    static constexpr double limit = 9.1;
+    static constexpr int terms = 6;
+    static constexpr double p[terms] = { 0.9999999999599395,     0.1409655703729292,     0.004422411498763234,
+                                         4.2182361944451106e-05, 1.1064934952323669e-07, 3.641396772028242e-11 };
+    static constexpr double q[terms] = { 1.0,                  0.47429890326685115,  0.029188713385354715,
+                                         0.0005001530520368662, 2.595349663433012e-06, 2.931603425962186e-09 };
+
+    constexpr double power (double x, int n) { return n == 0 ? 1.0 : x * power (x, n - 1); }
+
+    // A coefficient with the scale folded in, for the positive and negative lanes.
+    struct Lanes
+    {
+        alignas (16) float v[4];
+    };
+    constexpr Lanes lanes (double c, int scalePower)
+    {
+        const auto positive = (float) (c * power (positiveScale, scalePower));
+        const auto negative = (float) (c * power (negativeScale, scalePower));
+        return { { positive, positive, negative, negative } };
+    }
+
+    // t P(t^2) with t = s x: the coefficient of x^(2i+1) carries s^(2i+1).
+    static constexpr Lanes numerator[terms] = { lanes (p[0], 1), lanes (p[1], 3), lanes (p[2], 5),
+                                                lanes (p[3], 7), lanes (p[4], 9), lanes (p[5], 11) };
+    // Q(t^2): the coefficient of x^(2i) carries s^(2i).
+    static constexpr Lanes denominator[terms] = { lanes (q[0], 0), lanes (q[1], 2), lanes (q[2], 4),
+                                                  lanes (q[3], 6), lanes (q[4], 8), lanes (q[5], 10) };
+    static constexpr Lanes held = { { (float) (limit / positiveScale), (float) (limit / positiveScale),
+                                      (float) (limit / negativeScale), (float) (limit / negativeScale) } };
+    static constexpr Lanes heldSquare = { { (float) (limit / positiveScale * (limit / positiveScale)),
+                                            (float) (limit / positiveScale * (limit / positiveScale)),
+                                            (float) (limit / negativeScale * (limit / negativeScale)),
+                                            (float) (limit / negativeScale * (limit / negativeScale)) } };
+
+    inline __m128 load (const Lanes& l) noexcept { return _mm_load_ps (l.v); }
+} // namespace detail
+
+// x >= 0 ? tanh (0.78 x) : tanh (0.84 x) of a pair held as [a, b, a, b],
+// returned in the same layout.
+inline __m128 asymmetricTanh (__m128 x) noexcept
+{
+    using namespace detail;
+    const auto bound = load (held);
+    const auto t = _mm_max_ps (_mm_min_ps (x, bound), _mm_sub_ps (_mm_setzero_ps(), bound));
+    // x^2 held at the bound's square: rounding is monotonic, so it reaches
+    // that square exactly when |x| passes the bound, with one step on the path.
+    const auto z = _mm_min_ps (_mm_mul_ps (x, x), load (heldSquare));
+    const auto z2 = _mm_mul_ps (z, z);
+    const auto z4 = _mm_mul_ps (z2, z2);
+    // Estrin's order: three pairs joined by z^2 and z^4.
+    const auto estrin = [&] (const Lanes* c)
+    {
+        const auto pair = [&] (int i) { return _mm_add_ps (load (c[i]), _mm_mul_ps (z, load (c[i + 1]))); };
+        return _mm_add_ps (_mm_add_ps (pair (0), _mm_mul_ps (z2, pair (2))), _mm_mul_ps (z4, pair (4)));
+    };
+    const auto shaped = _mm_div_ps (_mm_mul_ps (t, estrin (numerator)), estrin (denominator));
+
+    // Lanes 0 and 1 keep their own curve where x >= 0, lanes 2 and 3 where
+    // x < 0; the others take it from the lane of the other half.
+    const auto negativeHalf = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
+    const auto own = _mm_xor_ps (_mm_cmpge_ps (x, _mm_setzero_ps()), negativeHalf);
+    const auto other = _mm_shuffle_ps (shaped, shaped, _MM_SHUFFLE (1, 0, 3, 2));
+    return _mm_or_ps (_mm_and_ps (own, shaped), _mm_andnot_ps (own, other));
+}
+} // namespace tapetanh
+#endif
