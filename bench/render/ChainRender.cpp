@@ -6,8 +6,12 @@
 //   kd_chain_render compare DIR_A DIR_B [TOLERANCE]
 //
 // Each file holds the rendered blocks, channels interleaved per block. compare
-// prints the largest difference of every case and fails when one is above
-// TOLERANCE (default 1e-4, i.e. -80 dB of full scale).
+// prints the largest difference of every case and fails when one is above its
+// tolerance: TOLERANCE for every case when given; otherwise 1e-5 (-100 dB of
+// full scale) for a stage alone, where float rounding stays near 1e-6, and 1e-3
+// (-60 dB) for the whole chain. The chain's figure is looser because its EQ
+// colour shelves are low-frequency float biquads, which turn a last-bit change
+// in their input or coefficients into differences of a few 1e-4.
 #include "../ChainRig.h"
 
 #include <cstdio>
@@ -62,6 +66,10 @@ std::vector<float> readAll (const juce::File& file)
     return samples;
 }
 
+constexpr double stageTolerance = 1.0e-5;
+constexpr double chainTolerance = 1.0e-3;
+
+// tolerance < 0: each case's default.
 int compare (const juce::File& a, const juce::File& b, double tolerance)
 {
     bool allWithin = true;
@@ -83,7 +91,8 @@ int compare (const juce::File& a, const juce::File& b, double tolerance)
             peak = std::max (peak, (double) std::abs (left[i]));
         }
 
-        const bool within = largest <= tolerance;
+        const auto limit = tolerance >= 0.0 ? tolerance : (c.name.rfind ("stage", 0) == 0 ? stageTolerance : chainTolerance);
+        const bool within = largest <= limit;
         allWithin = allWithin && within;
         std::printf ("%-20s largest difference %.3g (%.1f dB), peak %.3g%s\n", c.name.c_str(), largest,
                      juce::Decibels::gainToDecibels (largest, -200.0), peak, within ? "" : "  ABOVE TOLERANCE");
@@ -102,7 +111,7 @@ int main (int argc, char** argv)
     if (args.size() >= 3 && args[0] == "compare")
         return compare (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
                         juce::File::getCurrentWorkingDirectory().getChildFile (args[2]),
-                        args.size() > 3 ? args[3].getDoubleValue() : 1.0e-4);
+                        args.size() > 3 ? args[3].getDoubleValue() : -1.0);
 
     std::cerr << "usage: kd_chain_render render DIR [SECONDS] | compare DIR_A DIR_B [TOLERANCE]\n";
     return 2;
