@@ -505,6 +505,7 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
 
     const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
     const auto hot = style == styleHot;
+    const auto releaseSpread = k.peakReleaseSlow - k.peakReleaseFast;
     auto r = peakReduction, lastTarget = lastPeakTarget, lowest = k.lowestPeak;
     auto hold = peakHold;
 
@@ -524,9 +525,12 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         }
         else if (hold < 1)
         {
+            // The release step (1 - c) target + c r, with c = (1 - w) fast + w slow,
+            // regrouped as (target + fast d) + w (spread d) with d = r - target,
+            // so that the weight w, which waits on r, enters only at the last multiply.
             const auto weight = std::min (0.1f * std::abs (r), 1.0f);
-            const auto release = (1.0f - weight) * k.peakReleaseFast + weight * k.peakReleaseSlow;
-            r = (1.0f - release) * target + release * r;
+            const auto d = r - target;
+            r = (target + k.peakReleaseFast * d) + weight * (releaseSpread * d);
         }
         else
         {
