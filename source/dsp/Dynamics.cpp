@@ -14,11 +14,12 @@ float levelToDecibels (float value, float floorDb) noexcept
 }
 
 // The static curve with its terms that are constant over a block worked out
-// once, so the sample loop does no division outside the knee.
+// once, so the sample loop does no division: the knee's slope / (2 knee) is
+// one factor, which keeps a division off the peak follower's per-sample chain.
 struct GainCurve
 {
     GainCurve (float thresholdDb, float ratio, float knee) noexcept
-        : threshold (thresholdDb), halfKnee (0.5f * knee), twoKnee (2.0f * knee), slope (1.0f / ratio - 1.0f)
+        : threshold (thresholdDb), halfKnee (0.5f * knee), slope (1.0f / ratio - 1.0f), kneeScale (slope / (2.0f * knee))
     {
     }
 
@@ -31,10 +32,10 @@ struct GainCurve
         if (over > halfKnee)
             return slope * over;
 
-        return (halfKnee + over) * (halfKnee + over) * slope / twoKnee;
+        return (halfKnee + over) * (halfKnee + over) * kneeScale;
     }
 
-    float threshold, halfKnee, twoKnee, slope;
+    float threshold, halfKnee, slope, kneeScale;
 };
 
 // In place: each detector level plus push becomes its target reduction, 0 at
@@ -48,7 +49,7 @@ void levelTargets (const GainCurve& curve, float push, float* values, int n) noe
     const auto halfKnee = _mm_set1_ps (curve.halfKnee);
     const auto kneeStart = _mm_set1_ps (curve.threshold - curve.halfKnee);
     const auto slope = _mm_set1_ps (curve.slope);
-    const auto twoKnee = _mm_set1_ps (curve.twoKnee);
+    const auto kneeScale = _mm_set1_ps (curve.kneeScale);
     const auto silence = _mm_set1_ps (-90.0f);
     const auto pushes = _mm_set1_ps (push);
 
@@ -58,7 +59,7 @@ void levelTargets (const GainCurve& curve, float push, float* values, int n) noe
         const auto over = _mm_sub_ps (level, threshold);
         const auto line = _mm_mul_ps (slope, over);
         const auto t = _mm_add_ps (halfKnee, over);
-        const auto knee = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (t, t), slope), twoKnee);
+        const auto knee = _mm_mul_ps (_mm_mul_ps (t, t), kneeScale);
         const auto aboveKnee = _mm_cmpgt_ps (over, halfKnee);
         const auto reduction = _mm_or_ps (_mm_and_ps (aboveKnee, line), _mm_andnot_ps (aboveKnee, knee));
         const auto active = _mm_and_ps (_mm_cmpgt_ps (level, kneeStart), _mm_cmpgt_ps (level, silence));
