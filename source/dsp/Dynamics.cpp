@@ -506,7 +506,8 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
 
     const GainCurve curve (k.peakThreshold, k.peakRatio, k.peakKnee);
     const auto hot = style == styleHot;
-    const auto releaseSpread = k.peakReleaseSlow - k.peakReleaseFast;
+    static constexpr float fullReleaseSlowingDb = 10.0f; // the depth at which the release is all slow
+    const auto releaseSpread = (k.peakReleaseSlow - k.peakReleaseFast) / fullReleaseSlowingDb;
     auto r = peakReduction, lastTarget = lastPeakTarget, lowest = k.lowestPeak;
     auto hold = peakHold;
 
@@ -528,10 +529,11 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         {
             // The release step (1 - c) target + c r, with c = (1 - w) fast + w slow,
             // regrouped as (target + fast d) + w (spread d) with d = r - target,
-            // so that the weight w, which waits on r, enters only at the last multiply.
-            const auto weight = std::min (0.1f * std::abs (r), 1.0f);
+            // so that the weight w, which waits on r, enters only at the last
+            // multiply; w's scale 1/10 dB rides on the spread, off that chain.
+            const auto depth = std::min (std::abs (r), fullReleaseSlowingDb);
             const auto d = r - target;
-            r = (target + k.peakReleaseFast * d) + weight * (releaseSpread * d);
+            r = (target + k.peakReleaseFast * d) + depth * (releaseSpread * d);
         }
         else
         {
@@ -721,6 +723,7 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         levelTargets (curve, k.levelPush, detectorDb.data() + from, to - from);
     };
 
+    static constexpr float fullReleaseFastDb = 6.0f; // the depth at which the release is all fast
     auto r = levelReduction, sustain = levelSustain, lowest = k.lowestLevel;
     auto follow = [&] (int i) noexcept
     {
@@ -731,13 +734,14 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         // ((1 - w) release + w fast) (1 - sustain) + sustain slow, is regrouped
         // as base + w spread, and the release step target + (base + w spread) d
         // with d = r - target as (target + base d) + w (spread d), so that the
-        // weight w, which waits on r, enters only at the last multiply.
+        // weight w, which waits on r, enters only at the last multiply; w's
+        // scale 1/6 dB rides on the spread, off that chain.
         const auto attacked = (1.0f - k.levelAttack) * target + k.levelAttack * r;
         const auto base = k.levelRelease * (1.0f - sustain) + sustain * k.levelReleaseSlow;
-        const auto spread = (k.levelReleaseFast - k.levelRelease) * (1.0f - sustain);
-        const auto weight = std::min (std::abs (r) * (1.0f / 6.0f), 1.0f);
+        const auto spread = (k.levelReleaseFast - k.levelRelease) * (1.0f - sustain) * (1.0f / fullReleaseFastDb);
+        const auto depth = std::min (std::abs (r), fullReleaseFastDb);
         const auto d = r - target;
-        const auto released = (target + base * d) + weight * (spread * d);
+        const auto released = (target + base * d) + depth * (spread * d);
         const auto attacking = target < r;
 
         r = attacking ? attacked : released;
