@@ -189,9 +189,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 const auto s1 = (s.tubeBias + lane[(size_t) k]) * s.tubeDrive;
                 lane[(size_t) k] = (s1 >= 0.0f ? 1.12f : 0.9f) * s1;
             }
-            floatTanhBlock (lane.data(), count);
-            for (int k = 0; k < count; ++k)
-                lane[(size_t) k] *= inverseDrive;
+            floatTanhBlock (lane.data(), count, inverseDrive);
         }
 
         subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack1, st[1].tubeTrack1);
@@ -202,9 +200,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
         {
             for (int k = 0; k < count; ++k)
                 lane[(size_t) k] = (lane[(size_t) k] + s.tubeBiasReturn) * s.tubeGain * 0.82f;
-            floatTanhBlock (lane.data(), count);
-            for (int k = 0; k < count; ++k)
-                lane[(size_t) k] *= inverseGain;
+            floatTanhBlock (lane.data(), count, inverseGain);
         }
 
         subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack2, st[1].tubeTrack2);
