@@ -58,14 +58,16 @@ inline __m128 floatTanh (__m128 x) noexcept
 }
 #endif
 
-// floatTanh of each value of an array, in place, four at a time where SSE2 is there.
-inline void floatTanhBlock (float* values, int count) noexcept
+// floatTanh of each value of an array times scale, in place, four at a time
+// where SSE2 is there: the scaling rides along the tanh's pass over the array.
+inline void floatTanhBlock (float* values, int count, float scale = 1.0f) noexcept
 {
     int i = 0;
 #if KD_FLOAT_TANH_SSE2
+    const auto scaleVector = _mm_set1_ps (scale);
     for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps (values + i, floatTanh (_mm_loadu_ps (values + i)));
+        _mm_storeu_ps (values + i, _mm_mul_ps (floatTanh (_mm_loadu_ps (values + i)), scaleVector));
 #endif
     for (; i < count; ++i)
-        values[i] = floatTanh (values[i]);
+        values[i] = floatTanh (values[i]) * scale;
 }

@@ -189,9 +189,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 const auto s1 = (s.tubeBias + lane[(size_t) k]) * s.tubeDrive;
                 lane[(size_t) k] = (s1 >= 0.0f ? 1.12f : 0.9f) * s1;
             }
-            floatTanhBlock (lane.data(), count);
-            for (int k = 0; k < count; ++k)
-                lane[(size_t) k] *= inverseDrive;
+            floatTanhBlock (lane.data(), count, inverseDrive);
         }
 
         subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack1, st[1].tubeTrack1);
@@ -202,9 +200,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
         {
             for (int k = 0; k < count; ++k)
                 lane[(size_t) k] = (lane[(size_t) k] + s.tubeBiasReturn) * s.tubeGain * 0.82f;
-            floatTanhBlock (lane.data(), count);
-            for (int k = 0; k < count; ++k)
-                lane[(size_t) k] *= inverseGain;
+            floatTanhBlock (lane.data(), count, inverseGain);
         }
 
         subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack2, st[1].tubeTrack2);
@@ -290,7 +286,8 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
 
         // The split's low-pass is a recursion bound by its latency: the two
         // channels run side by side, on locals the buffer stores cannot alias.
-        const auto splitPole = b.splitPole;
+        // In the form keep s + pole x, whose recursion waits on one multiply and one add.
+        const auto splitPole = b.splitPole, splitKeep = 1.0f - splitPole;
         float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
         float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
         for (int i = 0; i < count; ++i)
@@ -298,7 +295,7 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
             for (size_t c = 0; c < 2; ++c)
             {
                 const auto x = data[c][start + i];
-                splitLowPass[c] += splitPole * (x - splitLowPass[c]);
+                splitLowPass[c] = splitKeep * splitLowPass[c] + splitPole * x;
                 const auto low = splitLowPass[c];
                 top[(size_t) (2 * i) + c] = x - low;
                 shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
@@ -357,8 +354,11 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
         st[0].*member = _mm_cvtss_f32 (v);
         st[1].*member = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
     };
-    const auto onePoleStep = [] (__m128 state, __m128 pole, __m128 input)
-    { return _mm_add_ps (state, _mm_mul_ps (pole, _mm_sub_ps (input, state))); };
+    // state + pole (input - state) as keep state + pole input with keep = 1 - pole:
+    // the state's recursion then waits on one multiply and one add, not three steps.
+    const auto onePoleStep = [] (__m128 state, __m128 keep, __m128 pole, __m128 input)
+    { return _mm_add_ps (_mm_mul_ps (keep, state), _mm_mul_ps (pole, input)); };
+    const auto keepOf = [&set] (float pole) { return set (1.0f - pole); };
     const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
     auto tiltLow = pairOf (&ChannelState::solidTiltLow), tiltHigh = pairOf (&ChannelState::solidTiltHigh);
@@ -371,6 +371,8 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
 
     const auto tiltLowPole = set (b.tiltLowPole), tiltHighPole = set (b.tiltHighPole);
     const auto outputPole = set (b.outputPole), bodyPole = set (b.bodyPole), envelopePole = set (b.envelopePole);
+    const auto tiltLowKeep = keepOf (b.tiltLowPole), tiltHighKeep = keepOf (b.tiltHighPole), outputKeep = keepOf (b.outputPole),
+               bodyKeep = keepOf (b.bodyPole), envelopeKeep = keepOf (b.envelopePole), noiseKeep = keepOf (0.04f);
     const auto body = set (b.body), depth = set (b.depth), topGain = set (1.0f + b.top), level = set (b.level);
     const auto noiseScale = set (b.noiseScale);
     const auto one = set (1.0f), zero = _mm_setzero_ps();
@@ -382,8 +384,8 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
 
         if constexpr (model == typeSolidState)
         {
-            tiltLow = onePoleStep (tiltLow, tiltLowPole, shaped);
-            tiltHigh = onePoleStep (tiltHigh, tiltHighPole, shaped);
+            tiltLow = onePoleStep (tiltLow, tiltLowKeep, tiltLowPole, shaped);
+            tiltHigh = onePoleStep (tiltHigh, tiltHighKeep, tiltHighPole, shaped);
             if (b.voicing == voicingLow)
                 shaped = _mm_sub_ps (_mm_add_ps (shaped, _mm_mul_ps (set (0.49f), tiltLow)),
                                      _mm_mul_ps (set (0.2f), _mm_sub_ps (shaped, tiltHigh)));
@@ -391,17 +393,17 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
                 shaped = _mm_add_ps (shaped, _mm_mul_ps (set (0.41f), _mm_sub_ps (shaped, tiltHigh)));
         }
 
-        lowPass1 = onePoleStep (lowPass1, outputPole, shaped);
-        lowPass2 = onePoleStep (lowPass2, outputPole, lowPass1);
+        lowPass1 = onePoleStep (lowPass1, outputKeep, outputPole, shaped);
+        lowPass2 = onePoleStep (lowPass2, outputKeep, outputPole, lowPass1);
 
         const auto j = _mm_add_ps (_mm_sub_ps (lowPass2, dcInput), _mm_mul_ps (set (0.9995f), dcOutput));
         dcInput = lowPass2;
         dcOutput = j;
 
-        bodyLowPass = onePoleStep (bodyLowPass, bodyPole, j);
+        bodyLowPass = onePoleStep (bodyLowPass, bodyKeep, bodyPole, j);
         const auto withBody = _mm_add_ps (j, _mm_mul_ps (body, bodyLowPass));
 
-        envelope = onePoleStep (envelope, envelopePole, _mm_and_ps (withBody, absMask));
+        envelope = onePoleStep (envelope, envelopeKeep, envelopePole, _mm_and_ps (withBody, absMask));
         const auto squeeze = _mm_min_ps (_mm_max_ps (_mm_mul_ps (envelope, depth), zero), set (0.12f));
 
         const auto topPart = _mm_mul_ps (topGain, loadChannelPair (topIn.data() + 2 * i));
@@ -410,7 +412,7 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
         seeds = _mm_add_epi32 (_mm_mul_epu32 (seeds, seedMultiplier), seedIncrement);
         const auto seedBits = _mm_shuffle_epi32 (_mm_srli_epi32 (seeds, 8), _MM_SHUFFLE (3, 3, 2, 0));
         const auto r = _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (seedBits), set (1.192093e-7f)), one);
-        noise = onePoleStep (noise, set (0.04f), r);
+        noise = onePoleStep (noise, noiseKeep, set (0.04f), r);
         const auto noiseLevel = _mm_mul_ps (noiseScale, _mm_min_ps (_mm_max_ps (_mm_mul_ps (set (4.0f), _mm_and_ps (out, absMask)), zero), one));
 
         storeChannelPair (wetOut.data() + 2 * i, _mm_add_ps (out, _mm_mul_ps (noiseLevel, noise)));
@@ -442,16 +444,16 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
 
             if constexpr (model == typeSolidState)
             {
-                s.solidTiltLow += b.tiltLowPole * (shaped - s.solidTiltLow);
-                s.solidTiltHigh += b.tiltHighPole * (shaped - s.solidTiltHigh);
+                s.solidTiltLow = (1.0f - b.tiltLowPole) * s.solidTiltLow + b.tiltLowPole * shaped;
+                s.solidTiltHigh = (1.0f - b.tiltHighPole) * s.solidTiltHigh + b.tiltHighPole * shaped;
                 if (b.voicing == voicingLow)
                     shaped = shaped + 0.49f * s.solidTiltLow - 0.2f * (shaped - s.solidTiltHigh);
                 else if (b.voicing == voicingHigh)
                     shaped = shaped + 0.41f * (shaped - s.solidTiltHigh);
             }
 
-            s.outputLowPass1 += b.outputPole * (shaped - s.outputLowPass1);
-            s.outputLowPass2 += b.outputPole * (s.outputLowPass1 - s.outputLowPass2);
+            s.outputLowPass1 = (1.0f - b.outputPole) * s.outputLowPass1 + b.outputPole * shaped;
+            s.outputLowPass2 = (1.0f - b.outputPole) * s.outputLowPass2 + b.outputPole * s.outputLowPass1;
             auto j = s.outputLowPass2;
 
             const auto y = j - s.dcPreviousInput + 0.9995f * s.dcPreviousOutput;
@@ -459,17 +461,17 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
             s.dcPreviousOutput = y;
             j = y;
 
-            s.bodyLowPass += b.bodyPole * (j - s.bodyLowPass);
+            s.bodyLowPass = (1.0f - b.bodyPole) * s.bodyLowPass + b.bodyPole * j;
             const auto body = j + b.body * s.bodyLowPass;
 
-            s.envelope += b.envelopePole * (std::abs (body) - s.envelope);
+            s.envelope = (1.0f - b.envelopePole) * s.envelope + b.envelopePole * std::abs (body);
             const auto squeeze = juce::jlimit (0.0f, 0.12f, s.envelope * b.depth);
 
             const auto out = ((1.0f + b.top) * topIn[(size_t) (2 * i) + c] + body) * b.level * (1.0f - squeeze);
 
             s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
             const auto r = (float) (s.noiseSeed >> 8) * 1.192093e-7f - 1.0f;
-            s.noise += 0.04f * (r - s.noise);
+            s.noise = (1.0f - 0.04f) * s.noise + 0.04f * r;
             const auto noiseLevel = b.noiseScale * juce::jlimit (0.0f, 1.0f, 4.0f * std::abs (out));
 
             wetOut[(size_t) (2 * i) + c] = out + noiseLevel * s.noise;

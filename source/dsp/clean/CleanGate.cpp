@@ -341,10 +341,10 @@ void CleanGate::computeGainsWith (const float* levelDbs, float* gains, int count
             r = stretchedReleaseCoef;
         }
 
-        if (w > target)
-            target += (1.0f - p.attackCoef) * (w - target);
-        else
-            target += (1.0f - r) * (w - target);
+        // target + (1 - pole) (w - target) as pole target + (1 - pole) w: the
+        // follower's recursion then waits on one multiply and one add.
+        const float pole = w > target ? p.attackCoef : r;
+        target = pole * target + (1.0f - pole) * w;
 
         current = target * (1.0f - gainSmoothCoef) + gainSmoothCoef * current;
         gains[i] = current;

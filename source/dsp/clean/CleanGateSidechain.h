@@ -33,8 +33,16 @@ public:
             g[l] = coefficients.g;
             h[l] = coefficients.h;
             hr[l] = coefficients.h * coefficients.gPlusR2;
-            twoG[l] = 2.0f * coefficients.g;
-            twoG2[l] = 2.0f * coefficients.g * coefficients.g;
+
+            // The state update as a matrix on (s1, s2) plus the input's share,
+            // worked out in double from the float coefficients.
+            const double gd = coefficients.g, hd = coefficients.h, hrd = (double) coefficients.h * coefficients.gPlusR2;
+            s1FromS1[l] = (float) (1.0 - 2.0 * gd * hrd);
+            s1FromS2[l] = (float) (-2.0 * gd * hd);
+            s1FromX[l] = (float) (2.0 * gd * hd);
+            s2FromS1[l] = (float) (2.0 * gd - 2.0 * gd * gd * hrd);
+            s2FromS2[l] = (float) (1.0 - 2.0 * gd * gd * hd);
+            s2FromX[l] = (float) (2.0 * gd * gd * hd);
         }
         s1.assign ((size_t) (std::max (numChannels, 1) + 1) / 2, Lanes {});
         s2.assign (s1.size(), Lanes {});
@@ -95,27 +103,32 @@ private:
     }
 
     // CleanSvf's tick on each lane, the states held in registers over the run.
-    // Its steps are regrouped so that each state waits on fewer of them:
+    // Its outputs and state update are regrouped so that each state waits on
+    // one multiply and two adds per sample:
     //     yHP = h x - (h (g + 1/Q) s1 + h s2),   yBP = g yHP + s1,
-    //     s1' = s1 + 2g yHP,   s2' = s2 + 2g s1 + 2g^2 yHP,
+    //     s1' = (1 - 2g hr) s1 - 2g h s2 + 2g h x,
+    //     s2' = (2g - 2g^2 hr) s1 + (1 - 2g^2 h) s2 + 2g^2 h x,   hr = h (g + 1/Q),
     // which is CleanSvf's recursion (s1' = g yHP + yBP, s2' = g yBP + yLP)
-    // with the sums taken in another order: a float rounding apart.
+    // multiplied out: a float rounding apart.
     void filterPair (const float* first, const float* second, int count, Lanes& state1, Lanes& state2,
                      const Sums& sums) const noexcept
     {
 #if KD_GATE_SIDECHAIN_SSE2
         const auto load = [] (const Lanes& lanes) { return _mm_loadu_ps (lanes.data()); };
-        const auto gv = load (g), hv = load (h), hrv = load (hr), twoGv = load (twoG), twoG2v = load (twoG2);
+        const auto gv = load (g), hv = load (h), hrv = load (hr);
+        const auto a11 = load (s1FromS1), a12 = load (s1FromS2), b1 = load (s1FromX);
+        const auto a21 = load (s2FromS1), a22 = load (s2FromS2), b2 = load (s2FromX);
         auto ls1 = load (state1), ls2 = load (state2);
 
         for (int i = 0; i < count; ++i)
         {
             const auto x1 = first[i], x2 = second != nullptr ? second[i] : 0.0f;
-            const auto hx = _mm_mul_ps (hv, _mm_setr_ps (x1, x2, x1, x2));
-            const auto yHP = _mm_sub_ps (hx, _mm_add_ps (_mm_mul_ps (hrv, ls1), _mm_mul_ps (hv, ls2)));
+            const auto x = _mm_setr_ps (x1, x2, x1, x2);
+            const auto yHP = _mm_sub_ps (_mm_mul_ps (hv, x), _mm_add_ps (_mm_mul_ps (hrv, ls1), _mm_mul_ps (hv, ls2)));
             const auto yBP = _mm_add_ps (_mm_mul_ps (gv, yHP), ls1);
-            ls2 = _mm_add_ps (_mm_add_ps (ls2, _mm_mul_ps (twoGv, ls1)), _mm_mul_ps (twoG2v, yHP));
-            ls1 = _mm_add_ps (ls1, _mm_mul_ps (twoGv, yHP));
+            const auto next1 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (a11, ls1), _mm_mul_ps (a12, ls2)), _mm_mul_ps (b1, x));
+            ls2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (a21, ls1), _mm_mul_ps (a22, ls2)), _mm_mul_ps (b2, x));
+            ls1 = next1;
 
             alignas (16) float out[4];
             _mm_store_ps (out, _mm_shuffle_ps (yHP, yBP, _MM_SHUFFLE (3, 2, 1, 0)));
@@ -135,8 +148,9 @@ private:
             {
                 const float yHP = h[l] * x[l] - (hr[l] * ls1[l] + h[l] * ls2[l]);
                 const float yBP = g[l] * yHP + ls1[l];
-                ls2[l] = (ls2[l] + twoG[l] * ls1[l]) + twoG2[l] * yHP;
-                ls1[l] = ls1[l] + twoG[l] * yHP;
+                const float next1 = (s1FromS1[l] * ls1[l] + s1FromS2[l] * ls2[l]) + s1FromX[l] * x[l];
+                ls2[l] = (s2FromS1[l] * ls1[l] + s2FromS2[l] * ls2[l]) + s2FromX[l] * x[l];
+                ls1[l] = next1;
                 out[l] = l < 2 ? yHP : yBP;
             }
             sums.add ((int) i, out);
@@ -147,7 +161,8 @@ private:
 #endif
     }
 
-    Lanes g {}, h {}, hr {}, twoG {}, twoG2 {};
+    Lanes g {}, h {}, hr {};
+    Lanes s1FromS1 {}, s1FromS2 {}, s1FromX {}, s2FromS1 {}, s2FromS2 {}, s2FromX {};
     // The filter states of each pair of channels.
     std::vector<Lanes> s1, s2;
 };
