@@ -243,7 +243,9 @@ inline float tanhFloat (float value) noexcept
 inline __m128 tanhFour (__m128 value) noexcept
 {
     using namespace detail;
-    const auto x = _mm_min_ps (_mm_max_ps (value, _mm_set1_ps (-tanhLimit)), _mm_set1_ps (tanhLimit));
+    // value as the second operand of max and min, which return it when it is
+    // NaN: a NaN passes through as in the scalar form.
+    const auto x = _mm_min_ps (_mm_set1_ps (tanhLimit), _mm_max_ps (_mm_set1_ps (-tanhLimit), value));
     const auto x2 = _mm_mul_ps (x, x);
 
     auto p = _mm_set1_ps (tanhNumerator[0]);

@@ -44,7 +44,9 @@ inline __m128 floatTanh (__m128 x) noexcept
 {
     using namespace floattanhdetail;
     const auto set = [] (float v) { return _mm_set1_ps (v); };
-    const auto held = _mm_max_ps (_mm_min_ps (x, set (limit)), set (-limit));
+    // x as the second operand of min and max, which return it when it is NaN:
+    // a NaN passes through as in the scalar form.
+    const auto held = _mm_max_ps (set (-limit), _mm_min_ps (set (limit), x));
     const auto z = _mm_min_ps (_mm_mul_ps (x, x), set (limit * limit));
     const auto z2 = _mm_mul_ps (z, z);
     const auto z4 = _mm_mul_ps (z2, z2);

@@ -138,6 +138,13 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
     for (const auto q : quiet)
         EXPECT_EQ (q, -96.0f);
 
+    // A NaN gives NaN whether it lands in a group of four or in the tail, so a
+    // stage's output never depends on where a block's length cuts it.
+    float withNaN[] = { 0.5f, std::nanf (""), -0.5f, 2.0f, std::nanf ("") };
+    tanhOfValues (withNaN, 5);
+    EXPECT_TRUE (std::isnan (withNaN[1]));
+    EXPECT_TRUE (std::isnan (withNaN[4]));
+
     float silent[] = { -100.0f, -140.0f, -100.0f, -250.0f, -100.5f };
     dynamicsmath::decibelsToGains (silent, silent, 5);
     for (const auto g : silent)

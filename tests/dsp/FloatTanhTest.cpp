@@ -32,8 +32,9 @@ TEST (FloatTanh, WithinFourTenthsOfAMillionthOfTanhOverTheWholeRange)
 TEST (FloatTanh, BlockGivesTheScalarResultWhereverAValueSits)
 {
     // A value's tanh must not depend on whether it lands in a group of four or
-    // in the tail, or the shaper's output would depend on the block size.
-    const float pattern[] = { 0.3f, -2.0f, 7.5f, -0.01f, 1.0e-5f, 0.8f, -12.0f, 4.0f, 0.0f, -0.6f, 1.5f };
+    // in the tail, or the shaper's output would depend on the block size; a
+    // NaN stays NaN in both.
+    const float pattern[] = { 0.3f, -2.0f, 7.5f, -0.01f, 1.0e-5f, 0.8f, -12.0f, 4.0f, 0.0f, -0.6f, std::nanf ("") };
     for (int length = 0; length <= 11; ++length)
     {
         for (int start = 0; start < 11; ++start)
@@ -43,7 +44,13 @@ TEST (FloatTanh, BlockGivesTheScalarResultWhereverAValueSits)
                 values[i] = pattern[(start + i) % 11];
             floatTanhBlock (values, length);
             for (int i = 0; i < length; ++i)
-                EXPECT_EQ (values[i], floatTanh (pattern[(start + i) % 11])) << length << " " << i;
+            {
+                const auto expected = floatTanh (pattern[(start + i) % 11]);
+                if (std::isnan (expected))
+                    EXPECT_TRUE (std::isnan (values[i])) << length << " " << i;
+                else
+                    EXPECT_EQ (values[i], expected) << length << " " << i;
+            }
         }
     }
 }
