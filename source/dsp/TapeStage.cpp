@@ -31,9 +31,6 @@ void fillSines (float* __restrict sines, const float* __restrict stepSines, cons
     for (int j = 0; j < count; ++j)
         sines[j] = sine * stepCosines[j] + cosine * stepSines[j];
 }
-
-// Samples per chunk of precomputed LFO sines.
-constexpr int lfoChunk = 64;
 } // namespace
 
 const TapeStage::SpeedTable& TapeStage::tableFor (int speed) noexcept
@@ -93,6 +90,23 @@ inline void TapeStage::writeRing (size_t channel, int index, float value) noexce
     ring[channel][(size_t) index] = value;
     if (index < ringGuard)
         ring[channel][(size_t) (index + ringSize)] = value;
+}
+
+void TapeStage::updateStepTables (const float (&steps)[3]) noexcept
+{
+    for (size_t osc = 0; osc < 3; ++osc)
+    {
+        if (tabledSteps[osc] == steps[osc])
+            continue;
+
+        tabledSteps[osc] = steps[osc];
+        for (int j = 0; j < lfoChunk; ++j)
+        {
+            const auto angle = (float) j * steps[osc];
+            stepSines[osc][(size_t) j] = lfoSine (angle);
+            stepCosines[osc][(size_t) j] = lfoSine (angle + halfPi);
+        }
+    }
 }
 
 float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noexcept
@@ -207,9 +221,6 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     std::array<ChannelState, 2> states = channelStates;
 
-    // sin and cos of j steps of each LFO, for j < lfoChunk: a chunk's sines
-    // follow from these and the sine and cosine at its start.
-    float stepSines[3][lfoChunk], stepCosines[3][lfoChunk];
     // Two slots, so a settled block can finish one chunk while it saturates the next.
     float lfo[2][2][3][lfoChunk];
     // Where each channel's modulated read heads for, per sample of a settled chunk.
@@ -439,16 +450,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto needLfo = ! steady || mod > 1.0e-4f;
 
     if (needLfo)
-    {
-        const float steps[3] = { wowStep, flutterStep, flutter2Step };
-        for (int osc = 0; osc < 3; ++osc)
-            for (int j = 0; j < lfoChunk; ++j)
-            {
-                const auto angle = (float) j * steps[osc];
-                stepSines[osc][j] = lfoSine (angle);
-                stepCosines[osc][j] = lfoSine (angle + halfPi);
-            }
-    }
+        updateStepTables ({ wowStep, flutterStep, flutter2Step });
 
     // A settled chunk saturated and pushed, waiting for its remainder.
     struct PendingChunk
@@ -487,7 +489,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 static constexpr float channelPhase[3] = { 0.15f, 0.08f, 0.05f };
                 for (int osc = 0; osc < 3; ++osc)
-                    fillSines (lfo[slot][c][osc], stepSines[osc], stepCosines[osc],
+                    fillSines (lfo[slot][c][osc], stepSines[(size_t) osc].data(), stepCosines[(size_t) osc].data(),
                                channelPhase[osc] * (float) c + starts[osc], count);
 
                 // With the controls settled the targets do not depend on the

@@ -81,6 +81,8 @@ private:
     void writeRing (size_t channel, int index, float value) noexcept;
     static float driveGainFor (float smoothedPush) noexcept;
     static float modulationTarget (float smoothedWow, float smoothedFlutter) noexcept;
+    // Fills stepSines and stepCosines for these steps unless they hold them already.
+    void updateStepTables (const float (&steps)[3]) noexcept;
 
     bool on = false;
     int mode = speed30;
@@ -99,6 +101,14 @@ private:
 
     std::array<ChannelState, 2> channelStates {};
     float flutterPhase = 0.0f, wowPhase = 0.0f, flutter2Phase = 0.0f;
+    // Samples per chunk of precomputed LFO sines.
+    static constexpr int lfoChunk = 64;
+    // sin and cos of j steps of each LFO for j < lfoChunk, from which a
+    // chunk's sines follow given the sine and cosine at its start. Kept
+    // across blocks with the steps they were made for, and rebuilt only when
+    // the rate or the speed changes those steps.
+    std::array<std::array<float, lfoChunk>, 3> stepSines {}, stepCosines {};
+    std::array<float, 3> tabledSteps { -1.0f, -1.0f, -1.0f };
     // Copies of each ring's first samples after its end, so that a 4-point
     // read is always four consecutive floats.
     static constexpr int ringGuard = 3;
