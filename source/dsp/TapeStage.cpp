@@ -367,6 +367,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                      * (p2 - p0 + t * (two * p0 - five * p1 + four * p2 - p3 + t * (three * (p1 - p2) + p3 - p0)));
     };
 
+    // The read's delay is at or below one sample only in a cleared state.
+    // Each step moves it toward a target of at least baseDelay minus the
+    // modulation limit, so a block that starts with both lanes above two
+    // samples, with that floor above two as well, never needs the guard.
+    const auto guardDelay = ! (std::min (states[0].delaySamples, states[1].delaySamples) > 2.0f
+                               && baseDelay - table.modulationLimit > 2.0f);
+
     // Everything after the push, both channels at once: head bump, top loss,
     // tone, low reference, the modulated read and the DC blocker. Writes the
     // ring at w and returns the faded output. Forced inline, as is
@@ -400,7 +407,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         if (channels > 1)
             writeRing (1, w, out.right());
 
-        fs.delaySamples = P::replaceAtOrBelow (fs.delaySamples, P (1.0f), P (baseDelay));
+        if (guardDelay)
+            fs.delaySamples = P::replaceAtOrBelow (fs.delaySamples, P (1.0f), P (baseDelay));
 
         if (mod > 1.0e-4f)
         {
