@@ -130,6 +130,9 @@ TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& tabl
     d.feedback = 0.1f * p + 0.12f;
     d.saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
     d.saturationScale = (float) (1.0 / (0.81 * (double) d.saturationDrive));
+    d.tanhWeight = 0.09f * d.feedback;
+    d.hysteresisPerWeighted = (float) (0.09 / (double) d.tanhWeight);
+    d.outputPerWeighted = (float) ((double) d.saturationScale / (double) d.tanhWeight);
     d.wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
 
     const auto pushAmount = sm.push / 18.0f;
@@ -236,11 +239,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // [left, right, left, right], the layout asymmetricTanh works on, so its
     // recursion stays in registers from step to step. The hysteresis is
     // carried one step behind, as its value before the last step and that
-    // step's tanh: the next drive then waits on the tanh through one multiply
-    // and one add, and the update itself runs beside it.
+    // step's tanh, weighted by the drive's 0.09 feedback inside the tanh's
+    // numerator: the next drive then waits on the tanh through one add, and
+    // the update itself runs beside it.
     auto hysteresisBefore = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, states[0].hysteresis,
                                          states[1].hysteresis);
-    auto lastTanh = hysteresisBefore; // 0.91 h + 0.09 h == h: no step pending
+    // 0.91 h + 0.09 h == h: no step pending
+    auto lastWeighted = _mm_mul_ps (_mm_set1_ps (dv.tanhWeight), hysteresisBefore);
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
@@ -251,10 +256,11 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         // the part in h' is formed while y' is still on its way.
         const auto settledPart = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
                                              _mm_mul_ps (set (0.91f * dv.feedback), hysteresisBefore));
-        const auto drivenX = _mm_add_ps (settledPart, _mm_mul_ps (set (0.09f * dv.feedback), lastTanh));
-        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore), _mm_mul_ps (set (0.09f), lastTanh));
-        lastTanh = tapetanh::asymmetricTanh (drivenX);
-        const auto scaled = _mm_mul_ps (lastTanh, set (dv.saturationScale));
+        const auto drivenX = _mm_add_ps (settledPart, lastWeighted);
+        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore),
+                                       _mm_mul_ps (set (dv.hysteresisPerWeighted), lastWeighted));
+        lastWeighted = tapetanh::asymmetricTanh (drivenX, set (dv.tanhWeight));
+        const auto scaled = _mm_mul_ps (lastWeighted, set (dv.outputPerWeighted));
         v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
     };
 #else
@@ -585,7 +591,12 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     driveGain = driveGainFor (sm.push);
                     inverseDriveGain = 1.0f / driveGain;
                 }
+                const auto previousWeight = dv.tanhWeight;
                 dv = derive (sm, table);
+#if KD_TAPE_TANH_SSE2
+                // The carried tanh moves to the new weight.
+                lastWeighted = _mm_mul_ps (lastWeighted, _mm_set1_ps (dv.tanhWeight / previousWeight));
+#endif
             }
 
             const Pair x { data[0][i], data[1][i] };
@@ -609,7 +620,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
 #if KD_TAPE_TANH_SSE2
     const auto hysteresis = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.91f), hysteresisBefore),
-                                        _mm_mul_ps (_mm_set1_ps (0.09f), lastTanh));
+                                        _mm_mul_ps (_mm_set1_ps (dv.hysteresisPerWeighted), lastWeighted));
     const auto storeLanes = [&states] (float ChannelState::*member, __m128 value) noexcept
     {
         states[0].*member = _mm_cvtss_f32 (value);

@@ -68,6 +68,10 @@ private:
     {
         float p = 0.0f, biasOffset = 0.0f, feedback = 0.0f, saturationDrive = 1.0f, wetAmount = 0.0f;
         float saturationScale = 1.0f / 0.81f; // 1 / (0.81 saturationDrive)
+        // The saturator carries its last tanh times tanhWeight (0.09 feedback),
+        // the form the next drive adds; these turn it back into the hysteresis
+        // update and the scaled output.
+        float tanhWeight = 0.0108f, hysteresisPerWeighted = 1.0f / 0.12f, outputPerWeighted = 1.0f / (0.81f * 0.0108f);
         bool pushOn = false;
         float pushCurve = 1.0f, inversePushCurve = 1.0f, pushMix = 0.0f, pushBoost = 1.0f;
         float bumpGain = 0.0f, blend = 0.0f;
