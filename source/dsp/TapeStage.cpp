@@ -31,9 +31,6 @@ void fillSines (float* __restrict sines, const float* __restrict stepSines, cons
     for (int j = 0; j < count; ++j)
         sines[j] = sine * stepCosines[j] + cosine * stepSines[j];
 }
-
-// Samples per chunk of precomputed LFO sines.
-constexpr int lfoChunk = 64;
 } // namespace
 
 const TapeStage::SpeedTable& TapeStage::tableFor (int speed) noexcept
@@ -95,6 +92,23 @@ inline void TapeStage::writeRing (size_t channel, int index, float value) noexce
         ring[channel][(size_t) (index + ringSize)] = value;
 }
 
+void TapeStage::updateStepTables (const float (&steps)[3]) noexcept
+{
+    for (size_t osc = 0; osc < 3; ++osc)
+    {
+        if (tabledSteps[osc] == steps[osc])
+            continue;
+
+        tabledSteps[osc] = steps[osc];
+        for (int j = 0; j < lfoChunk; ++j)
+        {
+            const auto angle = (float) j * steps[osc];
+            stepSines[osc][(size_t) j] = lfoSine (angle);
+            stepCosines[osc][(size_t) j] = lfoSine (angle + halfPi);
+        }
+    }
+}
+
 float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noexcept
 {
     const auto depthControl = juce::jlimit (0.0f, 1.0f, (std::max (smoothedWow, smoothedFlutter) - 0.002f) / 0.028f);
@@ -116,6 +130,9 @@ TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& tabl
     d.feedback = 0.1f * p + 0.12f;
     d.saturationDrive = 1.0f + 1.05f * p + 2.35f * p * p;
     d.saturationScale = (float) (1.0 / (0.81 * (double) d.saturationDrive));
+    d.tanhWeight = 0.09f * d.feedback;
+    d.hysteresisPerWeighted = (float) (0.09 / (double) d.tanhWeight);
+    d.outputPerWeighted = (float) ((double) d.saturationScale / (double) d.tanhWeight);
     d.wetAmount = juce::jlimit (0.0f, 1.0f, 0.58f * p + 0.18f);
 
     const auto pushAmount = sm.push / 18.0f;
@@ -207,9 +224,6 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     std::array<ChannelState, 2> states = channelStates;
 
-    // sin and cos of j steps of each LFO, for j < lfoChunk: a chunk's sines
-    // follow from these and the sine and cosine at its start.
-    float stepSines[3][lfoChunk], stepCosines[3][lfoChunk];
     // Two slots, so a settled block can finish one chunk while it saturates the next.
     float lfo[2][2][3][lfoChunk];
     // Where each channel's modulated read heads for, per sample of a settled chunk.
@@ -225,11 +239,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // [left, right, left, right], the layout asymmetricTanh works on, so its
     // recursion stays in registers from step to step. The hysteresis is
     // carried one step behind, as its value before the last step and that
-    // step's tanh: the next drive then waits on the tanh through one multiply
-    // and one add, and the update itself runs beside it.
+    // step's tanh, weighted by the drive's 0.09 feedback inside the tanh's
+    // numerator: the next drive then waits on the tanh through one add, and
+    // the update itself runs beside it.
     auto hysteresisBefore = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, states[0].hysteresis,
                                          states[1].hysteresis);
-    auto lastTanh = hysteresisBefore; // 0.91 h + 0.09 h == h: no step pending
+    // 0.91 h + 0.09 h == h: no step pending
+    auto lastWeighted = _mm_mul_ps (_mm_set1_ps (dv.tanhWeight), hysteresisBefore);
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
@@ -240,10 +256,11 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         // the part in h' is formed while y' is still on its way.
         const auto settledPart = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
                                              _mm_mul_ps (set (0.91f * dv.feedback), hysteresisBefore));
-        const auto drivenX = _mm_add_ps (settledPart, _mm_mul_ps (set (0.09f * dv.feedback), lastTanh));
-        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore), _mm_mul_ps (set (0.09f), lastTanh));
-        lastTanh = tapetanh::asymmetricTanh (drivenX);
-        const auto scaled = _mm_mul_ps (lastTanh, set (dv.saturationScale));
+        const auto drivenX = _mm_add_ps (settledPart, lastWeighted);
+        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore),
+                                       _mm_mul_ps (set (dv.hysteresisPerWeighted), lastWeighted));
+        lastWeighted = tapetanh::asymmetricTanh (drivenX, set (dv.tanhWeight));
+        const auto scaled = _mm_mul_ps (lastWeighted, set (dv.outputPerWeighted));
         v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
     };
 #else
@@ -356,6 +373,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                      * (p2 - p0 + t * (two * p0 - five * p1 + four * p2 - p3 + t * (three * (p1 - p2) + p3 - p0)));
     };
 
+    // The read's delay is at or below one sample only in a cleared state.
+    // Each step moves it toward a target of at least baseDelay minus the
+    // modulation limit, so a block that starts with both lanes above two
+    // samples, with that floor above two as well, never needs the guard.
+    const auto guardDelay = ! (std::min (states[0].delaySamples, states[1].delaySamples) > 2.0f
+                               && baseDelay - table.modulationLimit > 2.0f);
+
     // Everything after the push, both channels at once: head bump, top loss,
     // tone, low reference, the modulated read and the DC blocker. Writes the
     // ring at w and returns the faded output. Forced inline, as is
@@ -389,7 +413,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
         if (channels > 1)
             writeRing (1, w, out.right());
 
-        fs.delaySamples = P::replaceAtOrBelow (fs.delaySamples, P (1.0f), P (baseDelay));
+        if (guardDelay)
+            fs.delaySamples = P::replaceAtOrBelow (fs.delaySamples, P (1.0f), P (baseDelay));
 
         if (mod > 1.0e-4f)
         {
@@ -439,16 +464,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto needLfo = ! steady || mod > 1.0e-4f;
 
     if (needLfo)
-    {
-        const float steps[3] = { wowStep, flutterStep, flutter2Step };
-        for (int osc = 0; osc < 3; ++osc)
-            for (int j = 0; j < lfoChunk; ++j)
-            {
-                const auto angle = (float) j * steps[osc];
-                stepSines[osc][j] = lfoSine (angle);
-                stepCosines[osc][j] = lfoSine (angle + halfPi);
-            }
-    }
+        updateStepTables ({ wowStep, flutterStep, flutter2Step });
 
     // A settled chunk saturated and pushed, waiting for its remainder.
     struct PendingChunk
@@ -487,7 +503,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             {
                 static constexpr float channelPhase[3] = { 0.15f, 0.08f, 0.05f };
                 for (int osc = 0; osc < 3; ++osc)
-                    fillSines (lfo[slot][c][osc], stepSines[osc], stepCosines[osc],
+                    fillSines (lfo[slot][c][osc], stepSines[(size_t) osc].data(), stepCosines[(size_t) osc].data(),
                                channelPhase[osc] * (float) c + starts[osc], count);
 
                 // With the controls settled the targets do not depend on the
@@ -575,7 +591,12 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     driveGain = driveGainFor (sm.push);
                     inverseDriveGain = 1.0f / driveGain;
                 }
+                const auto previousWeight = dv.tanhWeight;
                 dv = derive (sm, table);
+#if KD_TAPE_TANH_SSE2
+                // The carried tanh moves to the new weight.
+                lastWeighted = _mm_mul_ps (lastWeighted, _mm_set1_ps (dv.tanhWeight / previousWeight));
+#endif
             }
 
             const Pair x { data[0][i], data[1][i] };
@@ -599,7 +620,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
 #if KD_TAPE_TANH_SSE2
     const auto hysteresis = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.91f), hysteresisBefore),
-                                        _mm_mul_ps (_mm_set1_ps (0.09f), lastTanh));
+                                        _mm_mul_ps (_mm_set1_ps (dv.hysteresisPerWeighted), lastWeighted));
     const auto storeLanes = [&states] (float ChannelState::*member, __m128 value) noexcept
     {
         states[0].*member = _mm_cvtss_f32 (value);

@@ -68,6 +68,10 @@ private:
     {
         float p = 0.0f, biasOffset = 0.0f, feedback = 0.0f, saturationDrive = 1.0f, wetAmount = 0.0f;
         float saturationScale = 1.0f / 0.81f; // 1 / (0.81 saturationDrive)
+        // The saturator carries its last tanh times tanhWeight (0.09 feedback),
+        // the form the next drive adds; these turn it back into the hysteresis
+        // update and the scaled output.
+        float tanhWeight = 0.0108f, hysteresisPerWeighted = 1.0f / 0.12f, outputPerWeighted = 1.0f / (0.81f * 0.0108f);
         bool pushOn = false;
         float pushCurve = 1.0f, inversePushCurve = 1.0f, pushMix = 0.0f, pushBoost = 1.0f;
         float bumpGain = 0.0f, blend = 0.0f;
@@ -81,6 +85,8 @@ private:
     void writeRing (size_t channel, int index, float value) noexcept;
     static float driveGainFor (float smoothedPush) noexcept;
     static float modulationTarget (float smoothedWow, float smoothedFlutter) noexcept;
+    // Fills stepSines and stepCosines for these steps unless they hold them already.
+    void updateStepTables (const float (&steps)[3]) noexcept;
 
     bool on = false;
     int mode = speed30;
@@ -99,6 +105,14 @@ private:
 
     std::array<ChannelState, 2> channelStates {};
     float flutterPhase = 0.0f, wowPhase = 0.0f, flutter2Phase = 0.0f;
+    // Samples per chunk of precomputed LFO sines.
+    static constexpr int lfoChunk = 64;
+    // sin and cos of j steps of each LFO for j < lfoChunk, from which a
+    // chunk's sines follow given the sine and cosine at its start. Kept
+    // across blocks with the steps they were made for, and rebuilt only when
+    // the rate or the speed changes those steps.
+    std::array<std::array<float, lfoChunk>, 3> stepSines {}, stepCosines {};
+    std::array<float, 3> tabledSteps { -1.0f, -1.0f, -1.0f };
     // Copies of each ring's first samples after its end, so that a 4-point
     // read is always four consecutive floats.
     static constexpr int ringGuard = 3;

@@ -60,7 +60,9 @@ namespace detail
 
 // x >= 0 ? tanh (0.78 x) : tanh (0.84 x) of a pair held as [a, b, a, b],
 // returned in the same layout.
-inline __m128 asymmetricTanh (__m128 x) noexcept
+// With a scale, the result is scale times the tanh, formed on the
+// numerator's branch, which waits less long than the denominator's.
+inline __m128 asymmetricTanh (__m128 x, __m128 scale = _mm_set1_ps (1.0f)) noexcept
 {
     using namespace detail;
     const auto bound = load (held);
@@ -76,7 +78,7 @@ inline __m128 asymmetricTanh (__m128 x) noexcept
         const auto pair = [&] (int i) { return _mm_add_ps (load (c[i]), _mm_mul_ps (z, load (c[i + 1]))); };
         return _mm_add_ps (_mm_add_ps (pair (0), _mm_mul_ps (z2, pair (2))), _mm_mul_ps (z4, pair (4)));
     };
-    const auto shaped = _mm_div_ps (_mm_mul_ps (t, estrin (numerator)), estrin (denominator));
+    const auto shaped = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (scale, t), estrin (numerator)), estrin (denominator));
 
     // Lanes 0 and 1 keep their own curve where x >= 0, lanes 2 and 3 where
     // x < 0; the others take it from the lane of the other half.

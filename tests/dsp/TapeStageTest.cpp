@@ -232,20 +232,23 @@ TEST (TapeStage, AsymmetricTanhStaysWithinItsErrorBoundOnEveryLane)
     for (const auto& range : ranges)
         for (auto magnitude = range.from; magnitude < range.to; magnitude *= 1.0003f)
             for (const auto sign : { 1.0f, -1.0f })
-            {
-                // The pair's second value has the other sign, so each lane's choice is exercised.
-                const auto a = sign * magnitude, b = -0.5f * a;
-                const auto shaped = tapetanh::asymmetricTanh (_mm_setr_ps (a, b, a, b));
-                float lanes[4];
-                _mm_storeu_ps (lanes, shaped);
-
-                const auto expected = [] (float x) { return std::tanh ((x >= 0.0f ? 0.78 : 0.84) * (double) x); };
-                for (int lane = 0; lane < 4; ++lane)
+                // Unscaled, and at a weight in the saturator's range (0.09 times its feedback).
+                for (const auto scale : { 1.0f, 0.0189f })
                 {
-                    const auto exact = expected (lane % 2 == 0 ? a : b);
-                    worst = std::max (worst, std::abs ((double) lanes[lane] - exact) / std::abs (exact));
+                    // The pair's second value has the other sign, so each lane's choice is exercised.
+                    const auto a = sign * magnitude, b = -0.5f * a;
+                    const auto shaped = tapetanh::asymmetricTanh (_mm_setr_ps (a, b, a, b), _mm_set1_ps (scale));
+                    float lanes[4];
+                    _mm_storeu_ps (lanes, shaped);
+
+                    const auto expected = [scale] (float x)
+                    { return (double) scale * std::tanh ((x >= 0.0f ? 0.78 : 0.84) * (double) x); };
+                    for (int lane = 0; lane < 4; ++lane)
+                    {
+                        const auto exact = expected (lane % 2 == 0 ? a : b);
+                        worst = std::max (worst, std::abs ((double) lanes[lane] - exact) / std::abs (exact));
+                    }
                 }
-            }
     EXPECT_LT (worst, 4.0e-7);
 }
 #endif
