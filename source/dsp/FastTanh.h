@@ -99,8 +99,8 @@ inline __m128d tanhPair (__m128d x) noexcept
 // 5 over 5 in x^2 on |x| <= 9.1 (the argument is held there; tanh rounds to
 // +-1 in float beyond). Its relative error is below 5e-11, so the float made
 // from it is the rounded tanh but for arguments within that of a rounding
-// boundary. No range reduction and no branch: a short dependency chain for
-// shapers whose every tanh waits on the one before.
+// boundary. No range reduction and no branch, so groups of independent
+// values overlap well.
 inline __m128d rationalTanhPair (__m128d x) noexcept
 {
     const auto set = [] (double v) { return _mm_set1_pd (v); };
@@ -156,11 +156,10 @@ inline void fastTanhPair (float& a, float& b) noexcept
 }
 
 // fastTanh of each value of an array, in place, four at a time where SSE2 is
-// there. The groups go through the rational form of serialTanhLanes, which
-// needs no range reduction and no branch on the argument's size: within one
-// unit in the last place of fastTanh (nearly always equal to it), in fewer
-// steps than the exp form. The groups are independent, so their latencies
-// overlap.
+// there. The groups go through rationalTanhPair, which needs no range
+// reduction and no branch on the argument's size: within one unit in the last
+// place of fastTanh (nearly always equal to it), in fewer steps than the exp
+// form. The groups are independent, so their latencies overlap.
 inline void fastTanhBlock (float* values, int count) noexcept
 {
     int i = 0;
@@ -187,26 +186,4 @@ inline void fastTanhBlock (float* values, int count) noexcept
         fastTanhPair (values[i], values[i + 1]);
     if (i < count)
         values[i] = fastTanh (values[i]);
-}
-
-// tanh of two independent values for a recursive shaper, where each tanh
-// waits on the one before and the latency of fastTanhPair's exp sets the
-// pace: a rational form with no branch, about half as long a chain. Within
-// one unit in the last place of fastTanh (nearly always equal to it).
-#if KD_FAST_TANH_PAIR_SSE2
-// serialTanhPair on two doubles, for shapers that run both channels in
-// double lanes: relative error below 5e-11, far inside a float unit.
-inline __m128d serialTanhLanes (__m128d x) noexcept { return fasttanhdetail::rationalTanhPair (x); }
-#endif
-
-inline void serialTanhPair (float& a, float& b) noexcept
-{
-#if KD_FAST_TANH_PAIR_SSE2
-    const auto t = _mm_cvtpd_ps (serialTanhLanes (_mm_cvtps_pd (_mm_setr_ps (a, b, 0.0f, 0.0f))));
-    a = _mm_cvtss_f32 (t);
-    b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
-#else
-    a = fastTanh (a);
-    b = fastTanh (b);
-#endif
 }

@@ -230,7 +230,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     float delayTargets[2][2][lfoChunk];
 
     // The sample path runs on both channels side by side so that the two
-    // tanh of a step share one fastTanhPair. With one channel the second lane
+    // tanh of a step share one register. With one channel the second lane
     // runs on a copy of the first and its state is never stored.
     using Pair = std::array<float, 2>;
 
@@ -274,7 +274,8 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             const auto drivenX = dv.saturationDrive * v[c] + dv.biasOffset + dv.feedback * states[c].hysteresis;
             y[c] = (drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX;
         }
-        serialTanhPair (y[0], y[1]);
+        y[0] = fastTanh (y[0]);
+        y[1] = fastTanh (y[1]);
         for (size_t c = 0; c < 2; ++c)
         {
             states[c].hysteresis += 0.09f * (y[c] - states[c].hysteresis);
@@ -591,11 +592,13 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     driveGain = driveGainFor (sm.push);
                     inverseDriveGain = 1.0f / driveGain;
                 }
+#if KD_TAPE_TANH_SSE2
                 const auto previousWeight = dv.tanhWeight;
                 dv = derive (sm, table);
-#if KD_TAPE_TANH_SSE2
                 // The carried tanh moves to the new weight.
                 lastWeighted = _mm_mul_ps (lastWeighted, _mm_set1_ps (dv.tanhWeight / previousWeight));
+#else
+                dv = derive (sm, table);
 #endif
             }
 

@@ -65,28 +65,28 @@ TEST (FastMath, TanhPairMatchesTanhOnBothLanes)
     EXPECT_LT (differing, total / 100000);
 }
 
-TEST (FastMath, SerialTanhPairIsWithinAUnitOfTheDoubleTanhOnBothLanes)
+TEST (FastMath, TanhBlockGroupsAreWithinAUnitOfTheDoubleTanh)
 {
+    // Whole groups of four go through the rational form: lanes of different
+    // size and sign.
     int worst = 0;
     forFloats (1.0e-30f, 12.0f, 17, [&] (float x)
     {
-        // Lanes of different size and sign.
-        auto a = x, b = -0.37f * x;
-        serialTanhPair (a, b);
-        worst = std::max (worst, ulpDistance (a, (float) std::tanh ((double) x)));
-        worst = std::max (worst, ulpDistance (b, (float) std::tanh ((double) (-0.37f * x))));
+        const float args[4] { x, -0.37f * x, 0.5f * x, -x };
+        float values[4] { args[0], args[1], args[2], args[3] };
+        fastTanhBlock (values, 4);
+        for (int k = 0; k < 4; ++k)
+            worst = std::max (worst, ulpDistance (values[k], (float) std::tanh ((double) args[k])));
     });
     EXPECT_LE (worst, 1);
 
     // Held at +-1 beyond the fitted range, and exact at zero.
-    auto big = std::numeric_limits<float>::infinity(), minusBig = -20.0f;
-    serialTanhPair (big, minusBig);
-    EXPECT_EQ (big, 1.0f);
-    EXPECT_EQ (minusBig, -1.0f);
-    auto zero = 0.0f, alsoZero = -0.0f;
-    serialTanhPair (zero, alsoZero);
-    EXPECT_EQ (zero, 0.0f);
-    EXPECT_EQ (alsoZero, 0.0f);
+    float edges[4] { std::numeric_limits<float>::infinity(), -20.0f, 0.0f, -0.0f };
+    fastTanhBlock (edges, 4);
+    EXPECT_EQ (edges[0], 1.0f);
+    EXPECT_EQ (edges[1], -1.0f);
+    EXPECT_EQ (edges[2], 0.0f);
+    EXPECT_EQ (edges[3], 0.0f);
 }
 
 TEST (FastMath, TanhBlockMatchesTanhForEveryLengthAndMix)
