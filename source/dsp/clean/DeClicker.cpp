@@ -154,19 +154,13 @@ void DeClicker::reset()
         energyEnv[(size_t) c] = envelopeFloor;
         diffEnv[(size_t) c] = envelopeFloor;
         diff2Env[(size_t) c] = envelopeFloor;
-        hfFastEnv[(size_t) c] = 0.0f;
-        hfSlowEnv[(size_t) c] = envelopeFloor;
+        envelopes[(size_t) c] = { {}, 0.0f, envelopeFloor, 0.0f, 0.0f, 0.0f, envelopeFloor };
         hfRun[(size_t) c] = 0;
         fullRun[(size_t) c] = 0;
         sustained[(size_t) c] = false;
-        levelEnv[(size_t) c] = 0.0f;
-        longTermLevel[(size_t) c] = 0.0f;
-        fastEnv[(size_t) c] = 0.0f;
-        slowEnv[(size_t) c] = envelopeFloor;
         outputState[(size_t) c] = {};
         prevHfGainTarget[(size_t) c] = 1.0f;
         prevGainTarget[(size_t) c] = 1.0f;
-        detectorHp[(size_t) c] = {};
     }
 
     clicksInBlock = 0;
@@ -579,28 +573,10 @@ float DeClicker::produceOutput (OutputState& state, int c, int writeIndex, float
     return output;
 }
 
-DeClicker::EnvelopeState DeClicker::loadEnvelopes (int c) const noexcept
-{
-    const auto ci = (size_t) c;
-    return { detectorHp[ci], hfFastEnv[ci], hfSlowEnv[ci], levelEnv[ci], longTermLevel[ci], fastEnv[ci], slowEnv[ci] };
-}
-
-void DeClicker::storeEnvelopes (int c, const EnvelopeState& state) noexcept
-{
-    const auto ci = (size_t) c;
-    detectorHp[ci] = state.highPass;
-    hfFastEnv[ci] = state.hfFast;
-    hfSlowEnv[ci] = state.hfSlow;
-    levelEnv[ci] = state.level;
-    longTermLevel[ci] = state.longTerm;
-    fastEnv[ci] = state.fast;
-    slowEnv[ci] = state.slow;
-}
-
 void DeClicker::followEnvelopes (int c, int lane, const float* input, int count, EnvelopeReadings& readings) noexcept
 {
     // The state lives in a local for the run of samples, so it stays in registers.
-    auto state = loadEnvelopes (c);
+    auto state = envelopes[(size_t) c];
 
     for (int i = 0; i < count; ++i)
     {
@@ -622,7 +598,7 @@ void DeClicker::followEnvelopes (int c, int lane, const float* input, int count,
         readings.longTerm[i][lane] = state.longTerm;
     }
 
-    storeEnvelopes (c, state);
+    envelopes[(size_t) c] = state;
 }
 
 #if KD_DECLICKER_SSE2
@@ -634,7 +610,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto state = loadEnvelopes (c);
+        const auto& state = envelopes[(size_t) c];
         const float fields[] { state.highPass.s1, state.highPass.s2, state.hfFast, state.hfSlow, state.level,
                                state.longTerm, state.fast, state.slow, energyEnv[(size_t) c] };
         for (size_t k = 0; k < std::size (fields); ++k)
@@ -718,7 +694,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
 
     for (int c = 0; c < channels; ++c)
     {
-        storeEnvelopes (c, { { values[0][c], values[1][c] }, values[2][c], values[3][c], values[4][c], values[5][c], values[6][c], values[7][c] });
+        envelopes[(size_t) c] = { { values[0][c], values[1][c] }, values[2][c], values[3][c], values[4][c], values[5][c], values[6][c], values[7][c] };
         energyEnv[(size_t) c] = values[8][c];
     }
 }

@@ -113,8 +113,6 @@ private:
         alignas (16) float stepLevel[sensitivityChunk][lanes];
     };
 
-    EnvelopeState loadEnvelopes (int channel) const noexcept;
-    void storeEnvelopes (int channel, const EnvelopeState& state) noexcept;
     // One channel's envelopes over `count` input samples, into the given lane of the readings.
     void followEnvelopes (int channel, int lane, const float* input, int count, EnvelopeReadings& readings) noexcept;
     // The own detector's energy envelope of one channel from its stored value
@@ -184,12 +182,10 @@ private:
     std::vector<float> hfGainRing, gainRing;
 
     std::array<OutputState, maxChannels> outputState {};
-    std::array<SvfState, maxChannels> detectorHp {};
-    std::array<float, maxChannels> hfFastEnv {}, hfSlowEnv {};
+    std::array<EnvelopeState, maxChannels> envelopes {};
     std::array<int, maxChannels> hfRun {};
     std::array<bool, maxChannels> sustained {};
     std::array<float, maxChannels> prevHfGainTarget {}, prevGainTarget {};
-    std::array<float, maxChannels> levelEnv {}, longTermLevel {}, fastEnv {}, slowEnv {};
     std::array<int, maxChannels> fullRun {};
     float levelAttack = 0.0f, levelRelease = 0.0f;
     float slowEnvCoef = 0.0f;
