@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastTanh.h"
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #include <emmintrin.h>
  #define KD_TAPE_TANH_SSE2 1
@@ -11,22 +13,22 @@
 // 1 evaluate the positive side's curve and lanes 2 and 3 the negative side's,
 // each on its own copy of the pair, so that the choice by sign comes after
 // the division instead of a scaling before it, off the recursion's path.
-// Each curve is the minimax rational t P(t^2) / Q(t^2), degree 5 over 5 in
-// t^2, on |t| <= 9.1 (tanh rounds to +-1 in float beyond; the argument is
-// held there), with the side's scale folded into the coefficients. Relative
-// error below 4e-7 over the whole range, the float evaluation included.
+// Each curve is tanhRational's t P(t^2) / Q(t^2) on |t| <= 9.1 (tanh rounds
+// to +-1 in float beyond; the argument is held there), with the side's scale
+// folded into the coefficients. Relative error below 4e-7 over the whole
+// range, the float evaluation included.
 namespace tapetanh
 {
 namespace detail
 {
     static constexpr double positiveScale = 0.78, negativeScale = 0.84;
-    // Where the scaled argument reaches tanh's float saturation.
-    static constexpr double limit = 9.1;
+    // Where the scaled argument reaches tanh's float saturation, and the rational's coefficients.
+    static constexpr double limit = tanhRational::limit;
     static constexpr int terms = 6;
-    static constexpr double p[terms] = { 0.9999999999599395,     0.1409655703729292,     0.004422411498763234,
-                                         4.2182361944451106e-05, 1.1064934952323669e-07, 3.641396772028242e-11 };
-    static constexpr double q[terms] = { 1.0,                  0.47429890326685115,  0.029188713385354715,
-                                         0.0005001530520368662, 2.595349663433012e-06, 2.931603425962186e-09 };
+    static constexpr double p[terms] = { tanhRational::p0, tanhRational::p1, tanhRational::p2,
+                                         tanhRational::p3, tanhRational::p4, tanhRational::p5 };
+    static constexpr double q[terms] = { tanhRational::q0, tanhRational::q1, tanhRational::q2,
+                                         tanhRational::q3, tanhRational::q4, tanhRational::q5 };
 
     constexpr double power (double x, int n) { return n == 0 ? 1.0 : x * power (x, n - 1); }
 
