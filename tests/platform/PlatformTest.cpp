@@ -53,12 +53,13 @@ private:
     std::optional<juce::String> previous;
 };
 
-// A folder of its own under the temporary folder, removed afterwards.
+// A folder of its own under the temporary folder, removed afterwards. Its name
+// is fresh, not just free when chosen: tests run in parallel processes.
 class ScratchDirectory
 {
 public:
     ScratchDirectory()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kd-platform-", "", false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kd-platform-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

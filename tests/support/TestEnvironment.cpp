@@ -26,9 +26,10 @@ juce::File bundlePath() { return juce::File (KD_TEST_BUNDLE_PATH); }
 juce::File hostPath() { return juce::File (KD_TEST_HOST_PATH); }
 juce::File referenceDir() { return juce::File (KD_TEST_REFERENCE_DIR); }
 
+// A fresh name per folder: ctest runs tests in parallel processes, and a name
+// chosen only for not existing yet could be picked by two of them at once.
 ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("kd-test-", "", false))
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kd-test-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }
