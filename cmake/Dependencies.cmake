@@ -11,6 +11,11 @@ else()
     pkg_check_modules(KD_CODECS REQUIRED IMPORTED_TARGET zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
 endif()
 
+# kd-host measures loudness with libebur128 when it is installed.
+if(NOT WIN32)
+    pkg_check_modules(KD_HOST_EBUR128 IMPORTED_TARGET libebur128)
+endif()
+
 if(KD_BUILD_TESTS)
     find_package(GTest REQUIRED)
     pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)

@@ -1,6 +1,16 @@
-# kd-host: our command-line VST3 host.
+# kd-host: our command-line VST3 host. It links kd_core so it can read the
+# factory presets from the processor itself.
 
 file(GLOB KD_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/kd-host/*.cpp)
 add_executable(kd-host ${KD_HOST_SOURCES})
-target_link_libraries(kd-host PRIVATE kd_juce kd_warnings)
+target_link_libraries(kd-host PRIVATE kd_core kd_warnings)
 target_compile_definitions(kd-host PRIVATE JUCE_STANDALONE_APPLICATION=1)
+
+# Integrated loudness of renders where libebur128 is there (not in the
+# Windows cross-build); without it render prints no LUFS lines.
+if(TARGET PkgConfig::KD_HOST_EBUR128)
+    target_link_libraries(kd-host PRIVATE PkgConfig::KD_HOST_EBUR128)
+    target_compile_definitions(kd-host PRIVATE KD_HOST_HAS_EBUR128=1)
+else()
+    target_compile_definitions(kd-host PRIVATE KD_HOST_HAS_EBUR128=0)
+endif()

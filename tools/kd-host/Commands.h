@@ -11,6 +11,7 @@ int runLayoutsCommand (const HostOptions& options);
 int runTextCommand (const HostOptions& options);
 int runInfoCommand (const HostOptions& options);
 int runStressCommand (const HostOptions& options);
+int runPresetsCommand (const HostOptions& options);
 
 // Writes "kd-host: message" to standard error and returns exit code 1.
 int fail (const juce::String& message);

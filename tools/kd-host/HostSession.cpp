@@ -1,5 +1,7 @@
 #include "HostSession.h"
 
+#include "FactoryPresetValues.h"
+
 juce::Optional<juce::AudioPlayHead::PositionInfo> HostSession::Transport::getPosition() const
 {
     PositionInfo info;
@@ -88,6 +90,10 @@ bool HostSession::open (const HostOptions& options, double sampleRate, int block
         }
         instance->setStateInformation (data.getData(), (int) data.getSize());
     }
+
+    if (options.values.containsKey ("preset"))
+        if (! FactoryPresetValues().applyNamed (*instance, options.getValue ("preset"), error))
+            return false;
 
     for (const auto& assignment : options.sets)
         if (! setParameterPlain (*instance, assignment, error))

@@ -24,7 +24,7 @@ public:
         double bpm = 120.0;
     };
 
-    // Loads the bundle and applies --set and --state. Channels is 1 or 2.
+    // Loads the bundle and applies --state, then --preset, then --set. Channels is 1 or 2.
     bool open (const HostOptions& options, double sampleRate, int blockSize, int channels, juce::String& error);
 
     // Prepares with the given rate and block size.

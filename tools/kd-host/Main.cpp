@@ -14,13 +14,15 @@ const char* usage =
     "         the host's field, in the parameter's units (-6 for dB, 60% for an amount)\n"
     "         [--block N] [--random-blocks] [--seed N] [--set ID=VALUE ...]\n"
     "         [--state FILE] [--save-state FILE] [--offline] [--compensate]\n"
-    "         [--at SECONDS:ID=VALUE ...] [--realtime]\n"
+    "         [--at SECONDS:ID=VALUE ...] [--realtime] [--preset NAME]\n"
+    "         --preset applies a factory preset (any case) after --state, before --set\n"
     "  editor BUNDLE [--seconds N]            open the editor while audio runs\n"
     "  layouts BUNDLE                         which bus layouts the plug-in takes\n"
     "  text BUNDLE --id ID (--value NORMALISED | --text T)\n"
     "                                         value text of a plain value, or the value of a text\n"
     "  info BUNDLE [--rate R] [--block N] [--set ID=VALUE ...]\n"
     "                                         latency and tail after prepare\n"
+    "  presets BUNDLE                         list the factory presets, one a line\n"
     "  stress BUNDLE [--quick] [--seed N]     host-conformance stress: rates, blocks, automation, state\n";
 } // namespace
 
@@ -65,6 +67,7 @@ int main (int argc, char* argv[])
     if (options.command == "text")    return runTextCommand (options);
     if (options.command == "info")    return runInfoCommand (options);
     if (options.command == "stress")  return runStressCommand (options);
+    if (options.command == "presets") return runPresetsCommand (options);
 
     std::cerr << "kd-host: unknown command " << options.command << "\n" << usage;
     return 2;

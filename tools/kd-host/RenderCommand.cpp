@@ -1,5 +1,7 @@
 #include "Commands.h"
 #include "HostSession.h"
+#include "IntegratedLoudness.h"
+#include "RenderProgress.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -146,9 +148,11 @@ int runRenderCommand (const HostOptions& options)
                                item.fromFirstOccurrenceOf (":", false, false) });
     size_t nextTimedSet = 0;
     const bool realtime = options.hasFlag ("realtime");
+    RenderProgress progress (total, rate);
 
     for (int position = 0; position < total;)
     {
+        progress.update (position);
         while (nextTimedSet < timedSets.size() && timedSets[nextTimedSet].sample <= position)
             if (! HostSession::setParameterPlain (plugin, timedSets[nextTimedSet++].assignment, error))
                 return fail (error);
@@ -184,6 +188,7 @@ int runRenderCommand (const HostOptions& options)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) (1000.0 * size / rate)));
     }
 
+    progress.finish();
     outLevels.add (output, 0, length);
 
     if (const auto saveState = options.getValue ("save-state"); saveState.isNotEmpty())
@@ -212,7 +217,12 @@ int runRenderCommand (const HostOptions& options)
               << "peak_in_db: " << inLevels.peakDb() << "\n"
               << "rms_in_db: " << inLevels.rmsDb() << "\n"
               << "peak_out_db: " << outLevels.peakDb() << "\n"
-              << "rms_out_db: " << outLevels.rmsDb() << std::endl;
+              << "rms_out_db: " << outLevels.rmsDb() << "\n";
+
+    if (IntegratedLoudness::isAvailable())
+        std::cout << "lufs_in: " << IntegratedLoudness::format (IntegratedLoudness::measure (input, rate)) << "\n"
+                  << "lufs_out: " << IntegratedLoudness::format (IntegratedLoudness::measure (output, rate)) << "\n";
+    std::cout.flush();
     return 0;
 }
 
