@@ -47,4 +47,6 @@ public:
 
 private:
     std::unique_ptr<KestrelDuneAudioProcessor> processor;
+
+    JUCE_DECLARE_NON_COPYABLE (FactoryPresetValues)
 };

@@ -24,4 +24,6 @@ private:
     juce::int64 total = 0;
     bool shown = false;
     int lastPercent = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (RenderProgress)
 };
