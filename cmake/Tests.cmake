@@ -8,7 +8,7 @@ target_link_libraries(kd_tests PRIVATE kd_core kd_warnings GTest::gtest GTest::g
 target_compile_definitions(kd_tests PRIVATE
     KD_TEST_BUNDLE_PATH="${KD_BUNDLE_PATH}"
     KD_TEST_HOST_PATH="$<TARGET_FILE:kd-host>"
-    KD_TEST_REFERENCE_DIR="${PROJECT_SOURCE_DIR}/../shared/reference"
+    KD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     JUCE_STANDALONE_APPLICATION=1)
 add_dependencies(kd_tests KestrelDune_VST3 kd-host)
 

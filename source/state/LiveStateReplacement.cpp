@@ -48,10 +48,25 @@ void settleExactValues (const juce::ValueTree& restored, juce::AudioProcessorVal
     }
 }
 
+void settleSwitches (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        if (! parameter->isBoolean())
+            continue;
+
+        const auto value = parameter->getValue();
+        const auto end = value >= 0.5f ? 1.0f : 0.0f;
+        if (value != end)
+            parameter->setValueNotifyingHost (end);
+    }
+}
+
 void replaceLiveState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& tree)
 {
     // The live tree takes a copy; the framework flushes the parameters'
     // read-back values into it, while the given tree keeps the requested ones.
     parameters.replaceState (tree.createCopy());
     settleExactValues (tree, parameters);
+    settleSwitches (parameters);
 }

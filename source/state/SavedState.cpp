@@ -175,6 +175,7 @@ void SavedState::restore (const void* data, int sizeInBytes)
     const auto requested = restored.createCopy();
     parameters.replaceState (restored);
     settleExactValues (requested, parameters);
+    settleSwitches (parameters);
     restoreSlots (restored);
     restoreAnalyses (restored);
     restoreProcessorFields (restored);

@@ -1,6 +1,7 @@
 #include "dsp/EqBandCoefficients.h"
 
 #include <juce_core/juce_core.h>
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,12 @@ struct ResponseCase
     double toleranceDb;
 };
 
+// Printed as the case's name: "BellPlus6AtCentre".
+void PrintTo (const ResponseCase& c, std::ostream* os)
+{
+    *os << testsupport::nameFromText (c.name);
+}
+
 class EqBandResponse : public ::testing::TestWithParam<ResponseCase> {};
 } // namespace
 
@@ -81,14 +88,7 @@ INSTANTIATE_TEST_SUITE_P (
         ResponseCase { "high cut passband", highCut, 5000.0f, 0.70710678f, 0.0f, 50.0, 0.0, 0.01 },
         // Unknown types fall back to a bell.
         ResponseCase { "type 9 is a bell", 9, 1000.0f, 1.0f, 6.0f, 1000.0, 6.0, 0.01 }),
-    [] (const auto& testInfo)
-    {
-        std::string name = testInfo.param.name;
-        for (auto& ch : name)
-            if (! std::isalnum ((unsigned char) ch))
-                ch = '_';
-        return name;
-    });
+    ::testing::PrintToStringParamName());
 
 TEST (EqBandCoefficients, FrequencyIsKeptBetween20HzAndBelowNyquist)
 {

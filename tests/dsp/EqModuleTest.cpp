@@ -1,6 +1,7 @@
 #include "dsp/EqModule.h"
 
 #include "SyntheticVoice.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P (RatesBlocksLayouts, EqTransparency,
                                              std::make_tuple (48000.0, 1, 2, true),
                                              std::make_tuple (22050.0, 17, 1, false),
                                              std::make_tuple (192000.0, 512, 1, true),
-                                             std::make_tuple (96000.0, 333, 2, true)));
+                                             std::make_tuple (96000.0, 333, 2, true)),
+                          [] (const auto& testInfo)
+                          {
+                              const auto& c = testInfo.param;
+                              return testsupport::layoutName (std::get<0> (c), std::get<2> (c), std::get<1> (c)) + (std::get<3> (c) ? "_Cleanup" : "");
+                          });
 
 //==============================================================================
 TEST_F (EqFixture, ToneCutBandFiltersOnlyWhileItsGainIsAwayFromZero)

@@ -268,7 +268,8 @@ TEST (ParameterTable, hostSeesEveryParameterInOrderWithItsAttributes)
         const auto& hosted = (*list)[e.index];
         SCOPED_TRACE (("#" + juce::String (e.index + 1) + " " + e.id).toStdString());
 
-        EXPECT_EQ (hosted["id"].toString(), testsupport::vst3ParameterId (e.id));
+        EXPECT_EQ (hosted["id"].toString(), e.id);
+        EXPECT_EQ (hosted["vst3Id"].toString(), testsupport::vst3ParameterId (e.id));
         EXPECT_EQ (hosted["name"].toString(), e.name);
         EXPECT_EQ (hosted["label"].toString(), e.label);
         EXPECT_EQ ((bool) hosted["automatable"], e.automatable);
@@ -294,4 +295,33 @@ TEST (ParameterTable, hostSeesEveryParameterInOrderWithItsAttributes)
         // VST3 has no meta flag, so it is read from the plug-in's own parameter.
         EXPECT_EQ (tree.getParameter (e.id)->isMetaParameter(), e.meta);
     }
+}
+
+// The plain table lists the string ID a user types after --set, with the VST3
+// number beside it; every listed ID is one that --set takes.
+TEST (ParameterTable, plainListingShowsTheIdsThatSetTakes)
+{
+    const auto expected = loadExpected();
+    const auto bundle = testsupport::bundlePath().getFullPathName();
+    const auto run = testsupport::runHost ({ "params", bundle });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), (int) expected.size() + 1) << run.output;
+    EXPECT_TRUE (lines[0].startsWith ("index\tid\tvst3_id\tname\t")) << lines[0];
+
+    juce::StringArray infoArgs { "info", bundle };
+    for (const auto& e : expected)
+    {
+        const auto cells = juce::StringArray::fromTokens (lines[e.index + 1], "\t", {});
+        SCOPED_TRACE (lines[e.index + 1].toStdString());
+        EXPECT_EQ (cells[1], e.id);
+        EXPECT_EQ (cells[2], testsupport::vst3ParameterId (e.id));
+        EXPECT_EQ (cells[3], e.name);
+        infoArgs.add ("--set");
+        infoArgs.add (cells[1] + "=0");
+    }
+
+    const auto info = testsupport::runHost (infoArgs);
+    EXPECT_EQ (info.exitCode, 0) << info.output;
 }

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "dsp/clean/CleanTestSignals.h"
+#include "dsp/clean/DeClickerAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,11 @@ void fillBreath (KestrelDuneAudioProcessor& p)
 }
 } // namespace
 
-// The Clean audition is exactly what Clean took out: the input delayed by the
-// Clean latency minus the cleaned output, and that latency is what the host is told.
-TEST (CleanThroughProcessor, auditionIsTheDelayedInputMinusTheCleanedOutput)
+// The Clean audition is exactly what Clean took out: what the de-clicker
+// repaired and dipped (not its crossover's phase turn) plus the gate's input
+// minus the cleaned output, both delayed by the gate; the Clean latency is
+// what the host is told.
+TEST (CleanThroughProcessor, auditionIsWhatTheStagesTookOut)
 {
     constexpr int length = 48000;
     constexpr int latency = deClickLatency + gateLatency;
@@ -111,14 +114,19 @@ TEST (CleanThroughProcessor, auditionIsTheDelayedInputMinusTheCleanedOutput)
 
     const auto& cleaned = outputs[0];
     const auto& removed = outputs[1];
+    std::vector<std::vector<float>> channels;
+    for (int ch = 0; ch < 2; ++ch)
+        channels.emplace_back (input.getReadPointer (ch), input.getReadPointer (ch) + length);
+    const auto deClicked = cleantest::runDeClickerAlone (channels, rate, 1.0f, 256);
     float largestRemoved = 0.0f;
 
     for (int ch = 0; ch < 2; ++ch)
     {
         for (int n = 0; n < length; ++n)
         {
-            const float delayedInput = n >= latency ? input.getSample (ch, n - latency) : 0.0f;
-            ASSERT_NEAR (removed.getSample (ch, n), delayedInput - cleaned.getSample (ch, n), 4.0e-6f) << "channel " << ch << ", sample " << n;
+            const auto g = (size_t) (n - gateLatency);
+            const float reachedGate = n >= gateLatency ? deClicked.output[(size_t) ch][g] + deClicked.removed[(size_t) ch][g] : 0.0f;
+            ASSERT_NEAR (removed.getSample (ch, n), reachedGate - cleaned.getSample (ch, n), 4.0e-6f) << "channel " << ch << ", sample " << n;
             largestRemoved = std::max (largestRemoved, std::abs (removed.getSample (ch, n)));
         }
     }

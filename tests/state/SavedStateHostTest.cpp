@@ -76,3 +76,47 @@ TEST (SavedStateHost, randomisedStateSurvivesAFreshInstanceByteForByte)
         EXPECT_NEAR (got->getValue(), want->getValue(), 2.0e-6f) << id;
     }
 }
+
+// A host may set a switch to any normalised value; a restore of the saved
+// state puts every switch back at exactly 0 or 1 (the end its value read as),
+// which is what the host reads back through the VST3 controller.
+TEST (SavedStateHost, switchesReadBackExactlyOffOrOnAfterARestore)
+{
+    auto plugin = testsupport::loadHostedPlugin();
+    ASSERT_TRUE (plugin != nullptr);
+
+    struct SwitchCase
+    {
+        const char* id;
+        float raw;
+        float restored;
+    };
+    const SwitchCase cases[] { { "cleanOn", 0.64f, 1.0f }, { "deesserOn", 0.5f, 1.0f }, { "limiterOn", 0.3f, 0.0f },
+                               { "inputEnabled", 0.49f, 0.0f }, { "tapeOn", 0.999f, 1.0f } };
+
+    // Every other two-step parameter at a raw value too.
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getNumSteps() == 2)
+            parameter->setValue (0.64f);
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = testsupport::findHostedParameter (*plugin, c.id);
+        ASSERT_NE (parameter, nullptr) << c.id;
+        parameter->setValue (c.raw);
+    }
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_EQ (testsupport::findHostedParameter (*plugin, c.id)->getValue(), c.restored) << c.id;
+
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getNumSteps() == 2)
+        {
+            const auto value = parameter->getValue();
+            EXPECT_TRUE (value == 0.0f || value == 1.0f) << parameter->getName (64) << " reads " << value;
+        }
+}

@@ -24,7 +24,7 @@ namespace testsupport
 {
 juce::File bundlePath() { return juce::File (KD_TEST_BUNDLE_PATH); }
 juce::File hostPath() { return juce::File (KD_TEST_HOST_PATH); }
-juce::File referenceDir() { return juce::File (KD_TEST_REFERENCE_DIR); }
+juce::File testDataDir() { return juce::File (KD_TEST_DATA_DIR); }
 
 // A fresh name per folder: ctest runs tests in parallel processes, and a name
 // chosen only for not existing yet could be picked by two of them at once.

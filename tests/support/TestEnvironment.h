@@ -10,7 +10,9 @@ namespace testsupport
 // The built VST3 bundle and the host tool, from the build tree.
 juce::File bundlePath();
 juce::File hostPath();
-juce::File referenceDir();
+
+// The data the tests read (tests/data in the source tree).
+juce::File testDataDir();
 
 // A scratch folder for one test, removed when the object goes.
 class ScratchFolder

@@ -1,5 +1,7 @@
 #include "vocoder/VocoderReference.h"
 
+#include "support/TestEnvironment.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +12,7 @@ juce::File folder()
     if (const char* overridden = std::getenv ("KD_VOCODER_REFERENCE"); overridden != nullptr && *overridden != 0)
         return juce::File (juce::String::fromUTF8 (overridden));
 
-    return juce::File (juce::String (KD_TEST_REFERENCE_DIR) + "/vocoder");
+    return testsupport::testDataDir().getChildFile ("vocoder");
 }
 
 juce::var manifest()

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-// Access to the vocoder reference data: the folder named by KD_VOCODER_REFERENCE, else the
-// "vocoder" folder of the shared reference data.
+// Access to the vocoder reference data: the folder named by KD_VOCODER_REFERENCE, else
+// tests/data/vocoder in the repository.
 namespace vocoderreference
 {
 juce::File folder();

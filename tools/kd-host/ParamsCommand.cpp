@@ -20,15 +20,20 @@ int runParamsCommand (const HostOptions& options)
     const bool json = options.hasFlag ("json");
 
     juce::Array<juce::var> list;
+    const auto stringIds = stringIdsByVst3Id (*instance);
 
     if (! json)
-        std::cout << "index\tid\tname\tlabel\tdefault_text\tdefault\tsteps\tautomatable\tmeta\n";
+        std::cout << "index\tid\tvst3_id\tname\tlabel\tdefault_text\tdefault\tsteps\tautomatable\tmeta\n";
 
     for (int i = 0; i < params.size(); ++i)
     {
         auto* p = params[i];
         const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (p);
-        const auto id = hosted != nullptr ? hosted->getParameterID() : juce::String (i);
+        const auto vst3Id = hosted != nullptr ? hosted->getParameterID() : juce::String (i);
+        // The ID that --set takes: the string ID, or the numeric one where the
+        // state names none (--set takes that too).
+        const auto found = stringIds.find (vst3Id);
+        const auto id = found != stringIds.end() ? found->second : vst3Id;
         const auto defaultValue = p->getDefaultValue();
         const auto defaultText = p->getText (defaultValue, 1024);
 
@@ -37,6 +42,7 @@ int runParamsCommand (const HostOptions& options)
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("index", i);
             entry->setProperty ("id", id);
+            entry->setProperty ("vst3Id", vst3Id);
             entry->setProperty ("name", p->getName (1024));
             entry->setProperty ("label", p->getLabel());
             entry->setProperty ("defaultText", defaultText);
@@ -49,7 +55,7 @@ int runParamsCommand (const HostOptions& options)
         }
         else
         {
-            std::cout << i << '\t' << id << '\t' << tsvEscape (p->getName (1024)) << '\t' << tsvEscape (p->getLabel()) << '\t'
+            std::cout << i << '\t' << id << '\t' << vst3Id << '\t' << tsvEscape (p->getName (1024)) << '\t' << tsvEscape (p->getLabel()) << '\t'
                       << tsvEscape (defaultText) << '\t' << defaultValue << '\t' << p->getNumSteps() << '\t'
                       << (p->isAutomatable() ? 1 : 0) << '\t' << (p->isMetaParameter() ? 1 : 0) << '\n';
         }

@@ -61,3 +61,36 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 
     return nullptr;
 }
+
+namespace
+{
+// The component's own state inside the hosting layer's saved state: a
+// "VST3PluginState" element whose "IComponent" child holds it in base64.
+std::unique_ptr<juce::XmlElement> componentStateTree (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = hostXml != nullptr ? hostXml->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock componentState;
+    if (! componentState.fromBase64Encoding (component->getAllSubText().trim()))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+}
+} // namespace
+
+std::map<juce::String, juce::String> stringIdsByVst3Id (juce::AudioPluginInstance& instance)
+{
+    std::map<juce::String, juce::String> ids;
+
+    if (const auto tree = componentStateTree (instance))
+        for (const auto* child : tree->getChildIterator())
+            if (const auto id = child->getStringAttribute ("id"); id.isNotEmpty())
+                ids[vst3IdForParameterId (id)] = id;
+
+    return ids;
+}

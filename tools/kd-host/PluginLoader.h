@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 // Loads the first plug-in of a VST3 bundle through JUCE's VST3 hosting layer.
 class PluginLoader
 {
@@ -25,3 +27,9 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instanc
 
 // The numeric VST3 ID a JUCE plug-in gives a parameter with this string ID.
 juce::String vst3IdForParameterId (const juce::String& id);
+
+// The plug-in's string parameter IDs by their numeric VST3 IDs. The VST3 layer
+// carries no string IDs, but a JUCE plug-in's saved parameter tree names each
+// parameter by its string ID, so they are read from the component's state.
+// Empty when the state is not such a tree.
+std::map<juce::String, juce::String> stringIdsByVst3Id (juce::AudioPluginInstance& instance);

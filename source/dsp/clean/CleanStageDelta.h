@@ -11,8 +11,10 @@
 //     CleanDeltaBuffer* delta = nullptr;
 //
 // CleanModule sets it before each block, null when nothing is collected. A
-// stage that gets a buffer adds what it removes - its input minus its output,
-// at sample index i of the block it processes (its own output time) - to
+// stage that gets a buffer adds what it removes - its input minus its output
+// (for the de-clicker, what its repairs and dips take out; the phase turn of
+// its crossover removes nothing), at sample index i of the block it processes
+// (its own output time) - to
 // channel c of the buffer for c below the buffer's channel count, and marks the
 // buffer as not clear. CleanModule itself delays what earlier stages put in by
 // each later stage's latency, so a stage never shifts the delta it receives.

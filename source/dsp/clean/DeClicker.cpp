@@ -124,6 +124,9 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
     xover.s2FromS1 = (float) (2.0 * g * h);
     xover.highFromDifference = (float) (1.0 - (k + g) * h * g);
     xover.highFromS1 = (float) ((k + g) * h);
+    xoverG = (float) g;
+    xoverK = (float) k;
+    xoverH = (float) h;
 
     sensitivity.reset ((int) std::floor (0.02 * sampleRate));
     sensitivity.setCurrentAndTargetValue (0.5f);
@@ -181,6 +184,15 @@ float DeClicker::highPass (SvfState& state, float input) const noexcept
     state.s2 = (xover.s2FromS2 * state.s2 + xover.s2FromInput * input) + xover.s2FromS1 * state.s1;
     state.s1 = s1;
     return high;
+}
+
+DeClicker::SvfOutputs DeClicker::crossoverStage (SvfState& state, float input) const noexcept
+{
+    const float b = xoverH * (state.s1 + xoverG * (input - state.s2));
+    const float low = state.s2 + xoverG * b;
+    state.s1 = 2.0f * b - state.s1;
+    state.s2 = 2.0f * low - state.s2;
+    return { low, input - xoverK * b - low };
 }
 
 float DeClicker::historyAt (int channel, int index) const noexcept
@@ -551,25 +563,30 @@ float DeClicker::produceOutput (OutputState& state, int c, int writeIndex, float
     follow (state.hfGain, hfTarget, hfGainUp, hfGainDown);
     follow (state.gain, fullTarget, gainUp, gainDown);
 
-    // The high band is ducked by subtracting its lowered part, so the stage is
-    // exactly transparent while both gains sit at 1.
-    const float high = highPass (state.xoverSecond, highPass (state.xoverFirst, y));
-    float z = y - high * (1.0f - state.hfGain);
+    // The bands are rebuilt with the high one ducked: low-pass of the low band
+    // plus high-pass of the high band, so with both gains at 1 the crossover is
+    // an all-pass (flat in level, its phase turning around the crossover).
+    const auto split = crossoverStage (state.xoverSplit, y);
+    const float low = crossoverStage (state.xoverLow, split.low).low;
+    float high = crossoverStage (state.xoverHigh, split.high).high;
+    float z = high * state.hfGain + low;
 
     if (! std::isfinite (z))
     {
-        state.xoverFirst = {};
-        state.xoverSecond = {};
-        z = y;
+        state.xoverSplit = {};
+        state.xoverLow = {};
+        state.xoverHigh = {};
+        z = 0.0f;
+        high = 0.0f;
     }
 
     const float a = juce::jlimit (0.0f, 1.0f, 20.0f * e);
     const float w = y + a * (z - y);
     const float output = w * (1.0f + a * (state.gain - 1.0f));
 
-    // What left the signal: the original input (the history before repairs
-    // plus what they took out) minus the output.
-    removedNow = (y + r) - output;
+    // What the stage took out: the repairs, the high band's dip and the
+    // full-band dip. The all-pass's phase turn is not counted as removed.
+    removedNow = r + a * high * (1.0f - state.hfGain) + (1.0f - state.gain) * w * a;
     return output;
 }
 

@@ -71,7 +71,7 @@ private:
         float s2 = 0.0f;
     };
 
-    // The crossover's high-pass (a trapezoidal state-variable filter) as a
+    // The detector's high-pass (a trapezoidal state-variable filter) as a
     // state-space update: b = H (s1 + G (x - s2)), l = s2 + G b, high =
     // x - K b - l, s1 <- 2 b - s1, s2 <- 2 l - s2, multiplied out once in
     // prepare(). Each state then waits on the last ones through one multiply
@@ -85,6 +85,14 @@ private:
     };
 
     float highPass (SvfState& state, float input) const noexcept;
+
+    // One stage of the output crossover, the same trapezoidal state-variable
+    // filter in its plain form, giving both outputs.
+    struct SvfOutputs
+    {
+        float low, high;
+    };
+    SvfOutputs crossoverStage (SvfState& state, float input) const noexcept;
 
     float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
     float historyAt (int channel, int index) const noexcept;
@@ -134,9 +142,11 @@ private:
     // on, from the envelope readings in the given lane.
     void detectGains (int channel, int lane, const EnvelopeReadings& readings, const float* eValues, int count);
     // The output side: the crossover for the high-band dip and the two dip gains.
+    // The first stage splits the signal; the low band passes a second low-pass,
+    // the high band a second high-pass (Linkwitz-Riley bands summing to an all-pass).
     struct OutputState
     {
-        SvfState xoverFirst, xoverSecond; // the split for the high band: two high-pass stages in series
+        SvfState xoverSplit, xoverLow, xoverHigh;
         float hfGain = 1.0f, gain = 1.0f;
     };
 
@@ -169,6 +179,7 @@ private:
     std::array<int, maxChannels> pendingDelay {}, cooldown {};
 
     HighPassCoefficients xover;
+    float xoverG = 0.0f, xoverK = 1.4142f, xoverH = 1.0f;
     float fastAttack = 0.0f, fastRelease = 0.0f;
     float slowHfCoef = 0.0f;
     float hfGainDown = 0.0f, hfGainUp = 0.0f;

@@ -1,6 +1,7 @@
 #include "analysis/ClickAnalyzer.h"
 #include "dsp/clean/CleanModule.h"
 #include "dsp/clean/CleanTestSignals.h"
+#include "dsp/clean/DeClickerAlone.h"
 
 #include <gtest/gtest.h>
 
@@ -92,14 +93,21 @@ TEST (CleanModule, auditionOutputsExactlyWhatCleanRemoved)
         const auto removed = runModule (audition, input, 100, &replaced);
         EXPECT_TRUE (replaced);
 
+        // The gate takes out its input minus its output; the de-clicker what
+        // it repairs and dips, not the phase turn of its crossover. Both meet
+        // at the output, the de-clicker's part delayed by the gate.
+        const auto deClicked = c.clickSensitivity > 0.0f
+                                 ? cleantest::runDeClickerAlone (input, rate, c.clickSensitivity, 100)
+                                 : cleantest::DeClickerRun { input, { std::vector<float> (48000), std::vector<float> (48000) } };
         float largestRemoved = 0.0f;
 
         for (size_t ch = 0; ch < 2; ++ch)
         {
             for (int n = 0; n < 48000; ++n)
             {
-                const float delayedInput = n >= c.latency ? input[ch][(size_t) (n - c.latency)] : 0.0f;
-                ASSERT_NEAR (removed[ch][(size_t) n], delayedInput - output[ch][(size_t) n], 2.0e-6f) << "channel " << ch << ", sample " << n;
+                const auto g = (size_t) (n - gateDelay);
+                const float reachedGate = n >= gateDelay ? deClicked.output[ch][g] + deClicked.removed[ch][g] : 0.0f;
+                ASSERT_NEAR (removed[ch][(size_t) n], reachedGate - output[ch][(size_t) n], 2.0e-6f) << "channel " << ch << ", sample " << n;
                 largestRemoved = std::max (largestRemoved, std::abs (removed[ch][(size_t) n]));
             }
         }
@@ -229,19 +237,25 @@ TEST (CleanModule, listedClicksFollowTheTimelinePositionHandedToClean)
     analyzer.status.found = 1;
     analyzer.status.state = AnalysisStatus::ready;
 
-    CleanModule module;
-    setUp (module, postInputs (0.0f, 1.0f), false);
-    module.setClickAnalyzer (&analyzer);
-
-    const auto out = cleantest::runBlocks ({ clicked, clicked }, 128, [&] (juce::AudioBuffer<float>& buffer, int start)
+    // Compared with what the module makes of the clean sine (the de-clicker's
+    // crossover turns its phase).
+    const auto run = [&analyzer] (const std::vector<float>& signal)
     {
-        module.setTimelinePosition (100000 + start);
-        module.process (buffer);
-    });
+        CleanModule module;
+        setUp (module, postInputs (0.0f, 1.0f), false);
+        module.setClickAnalyzer (&analyzer);
+        return cleantest::runBlocks ({ signal, signal }, 128, [&] (juce::AudioBuffer<float>& buffer, int start)
+        {
+            module.setTimelinePosition (100000 + start);
+            module.process (buffer);
+        });
+    };
+    const auto out = run (clicked);
+    const auto cleanOut = run (clean);
 
     float worst = 0.0f;
     for (int n = 11990; n < 12016; ++n)
-        worst = std::max (worst, std::abs (out[1][(size_t) (n + 96)] - clean[(size_t) n]));
+        worst = std::max (worst, std::abs (out[1][(size_t) (n + 96)] - cleanOut[1][(size_t) (n + 96)]));
     EXPECT_LT (worst, 0.04f);
 }
 
@@ -346,8 +360,11 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 }
 
 // Across switch changes the audition stays exactly what left the signal: the
-// cleaned output plus the audition equals the input, delayed by the latency in
-// force for that sample, with silence where a stage restarted empty.
+// cleaned output plus the audition equals what entered Clean, delayed by the
+// latency in force for that sample, with silence where a stage restarted
+// empty. Where the de-clicker runs, what enters is its output plus what it
+// removed (its crossover turns the phase but removes nothing); it is measured
+// from a de-clicker of its own, switched off and on with the module's.
 TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
 {
     constexpr int deClick = 96, denoise = 1200; // trunc(0.025 x 48000)
@@ -364,6 +381,7 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
         const char* name;
         std::vector<Phase> phases;
         std::vector<Segment> expected;
+        int deClickOffFrom, deClickOffUntil;
     };
 
     auto all = postInputs (0.6f, 1.0f);
@@ -380,13 +398,17 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
           { { 0, deClick + denoise + gateDelay },
             { switchOff + gateDelay, deClick + gateDelay },
             { switchOn + gateDelay, -1 },
-            { switchOn + gateDelay + denoise, deClick + denoise + gateDelay } } },
+            { switchOn + gateDelay + denoise, deClick + denoise + gateDelay } },
+          -1, -1 },
         { "POST, LIVE and POST again",
           { { 0, all, false }, { switchOff, liveInputs, true }, { switchOn, all, false } },
           { { 0, deClick + denoise + gateDelay },
             { switchOff, 0 },
             { switchOn, -1 },
-            { switchOn + deClick + denoise + gateDelay, deClick + denoise + gateDelay } } },
+            // The restarted de-clicker may repair into the silence its
+            // delay still holds, so its part is counted from its restart on.
+            { switchOn + denoise + gateDelay, deClick + denoise + gateDelay } },
+          switchOff, switchOn },
     };
 
     const auto input = phrasesWithClicks (length);
@@ -397,6 +419,7 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
         CleanModule cleaned, audition;
         const auto output = runPhases (cleaned, input, c.phases, false);
         const auto removed = runPhases (audition, input, c.phases, true);
+        const auto deClicked = cleantest::runDeClickerAlone (input, rate, 1.0f, 100, c.deClickOffFrom, c.deClickOffUntil);
 
         size_t segment = 0;
         for (int n = 0; n < length; ++n)
@@ -405,10 +428,20 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
                 ++segment;
 
             const int delay = c.expected[segment].delay;
+            const bool throughDeClicker = delay >= deClick && n >= delay - deClick;
 
             for (size_t ch = 0; ch < 2; ++ch)
             {
-                const float expected = delay >= 0 && n >= delay ? input[ch][(size_t) (n - delay)] : 0.0f;
+                float expected = 0.0f;
+                if (throughDeClicker)
+                {
+                    const auto m = (size_t) (n - delay + deClick);
+                    expected = deClicked.output[ch][m] + deClicked.removed[ch][m];
+                }
+                else if (delay >= 0 && delay < deClick && n >= delay)
+                {
+                    expected = input[ch][(size_t) (n - delay)];
+                }
                 ASSERT_NEAR (output[ch][(size_t) n] + removed[ch][(size_t) n], expected, 4.0e-6f)
                     << "channel " << ch << ", sample " << n;
             }

@@ -1,6 +1,7 @@
 #include "analysis/BreathAnalyzer.h"
 #include "dsp/clean/CleanStageTestSupport.h"
 #include "dsp/clean/DeBreather.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,12 @@ struct DeBreatherDelayCase
     bool breathMap;
 };
 
+// Printed as the case's name: "Rate48000_Mono_Block64_BreathMap".
+void PrintTo (const DeBreatherDelayCase& c, std::ostream* os)
+{
+    *os << testsupport::layoutName (c.rate, c.channels, c.blockSize) << (c.breathMap ? "_BreathMap" : "_NoMap");
+}
+
 class DeBreatherAtAmountZero : public ::testing::TestWithParam<DeBreatherDelayCase>
 {
 };
@@ -123,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P (RatesLayoutsAndBlocks,
                                              DeBreatherDelayCase { 22050.0, 2, 100, false },
                                              DeBreatherDelayCase { 48000.0, 1, 64, true },
                                              DeBreatherDelayCase { 96000.0, 2, 480, false },
-                                             DeBreatherDelayCase { 192000.0, 2, 1024, true }));
+                                             DeBreatherDelayCase { 192000.0, 2, 1024, true }),
+                          ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Breath map
@@ -208,7 +216,8 @@ TEST_P (DeBreatherMapGain, DipsAtTheRegionCorrectedForTheUpstreamLatency)
     EXPECT_TRUE (stage.isMapPathActive());
 }
 
-INSTANTIATE_TEST_SUITE_P (UpstreamLatencies, DeBreatherMapGain, ::testing::Values (0, 96 + 1200, 96));
+INSTANTIATE_TEST_SUITE_P (UpstreamLatencies, DeBreatherMapGain, ::testing::Values (0, 96 + 1200, 96),
+                          [] (const auto& testInfo) { return "Upstream" + std::to_string (testInfo.param); });
 
 TEST (DeBreather, RemovedSignalInTheDeltaIsAlignedWithTheOutput)
 {

@@ -61,15 +61,20 @@ void prepareMono (DeClicker& stage, float sensitivity)
 }
 
 // Puts one click at `at` into a copy of `clean`, runs the stage and compares
-// the output, moved back by the latency, with the clean signal.
-RepairResult repairOne (const std::vector<float>& clean, const ClickShape& shape, int at, DeClicker& stage)
+// its output with what the stage makes of the clean signal (its crossover
+// turns the phase even where nothing is removed).
+RepairResult repairOne (const std::vector<float>& clean, const ClickShape& shape, int at, float sensitivity)
 {
     auto clicked = clean;
     for (size_t k = 0; k < shape.samples.size(); ++k)
         clicked[(size_t) at + k] += shape.samples[k];
 
     RepairResult result;
+    DeClicker stage, reference;
+    prepareMono (stage, sensitivity);
+    prepareMono (reference, sensitivity);
     const auto out = runDeClicker (stage, clicked, 64, -1, &result.clicksCounted);
+    const auto cleanOut = runDeClicker (reference, clean, 64);
 
     result.firstChanged = 1 << 20;
     result.lastChanged = -(1 << 20);
@@ -80,10 +85,11 @@ RepairResult repairOne (const std::vector<float>& clean, const ClickShape& shape
         result.clickError = std::max (result.clickError, std::abs (clicked[(size_t) n] - clean[(size_t) n]));
 
         if (n >= at - 40 && n < at + 40)
-            result.residualError = std::max (result.residualError, std::abs (produced - clean[(size_t) n]));
+            result.residualError = std::max (result.residualError, std::abs (produced - cleanOut[(size_t) (n + delay)]));
 
-        // The short gain dips that soften a click change the signal by far
-        // less than this; only the rewritten span does.
+        // The short gain dips that soften a click and the crossover's phase
+        // turn change these carriers by far less than this; only the
+        // rewritten span does.
         if (std::abs (produced - clicked[(size_t) n]) > 0.1f)
         {
             result.firstChanged = std::min (result.firstChanged, n - at);
@@ -129,15 +135,49 @@ TEST (DeClicker, repairsClickShapesInASineAndInSpeechLikeNoise)
         for (const auto& shape : clickShapes())
         {
             SCOPED_TRACE (std::string (carrierName) + ", " + shape.name);
-            DeClicker stage;
-            prepareMono (stage, 1.0f);
-            const auto r = repairOne (clean, shape, at, stage);
+            const auto r = repairOne (clean, shape, at, 1.0f);
 
             EXPECT_GE (r.clicksCounted, 1);
             EXPECT_LT (r.residualError, 0.05f * r.clickError) << "click " << r.clickError << " residual " << r.residualError;
             EXPECT_GE (r.firstChanged, -20);
             EXPECT_LE (r.lastChanged, (int) shape.samples.size() + 20);
         }
+    }
+}
+
+// With both dip gains at rest the crossover rebuilds the signal as the sum of
+// its Linkwitz-Riley bands: an all-pass, level-flat at every frequency, in
+// phase far below the 3 kHz crossover and inverted at it.
+TEST (DeClicker, crossoverAtRestIsAnAllPassAroundThreeKilohertz)
+{
+    struct Case
+    {
+        double frequency;
+        double lowestCorrelation, highestCorrelation;
+    };
+    const Case cases[] { { 100.0, 0.99, 1.0 }, { 1000.0, 0.5, 0.65 }, { 3000.0, -1.001, -0.99 }, { 6000.0, 0.0, 0.25 }, { 12000.0, 0.8, 0.9 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frequency);
+        DeClicker stage;
+        prepareMono (stage, 1.0f);
+        const auto input = cleantest::sine (24000, rate, c.frequency, 0.2f);
+        const auto out = runDeClicker (stage, input, 256);
+
+        double inEnergy = 0.0, outEnergy = 0.0, product = 0.0;
+        for (int n = 12000; n < 24000; ++n)
+        {
+            const double x = input[(size_t) (n - delay)], y = out[(size_t) n];
+            inEnergy += x * x;
+            outEnergy += y * y;
+            product += x * y;
+        }
+
+        EXPECT_NEAR (10.0 * std::log10 (outEnergy / inEnergy), 0.0, 0.01);
+        const double correlation = product / std::sqrt (inEnergy * outEnergy);
+        EXPECT_GE (correlation, c.lowestCorrelation);
+        EXPECT_LE (correlation, c.highestCorrelation);
     }
 }
 
@@ -154,15 +194,29 @@ TEST (DeClicker, leavesSustainedHighFrequencyContentUntouched)
         for (int i = 0; i < length; ++i)
             input[(size_t) i] += hiss[(size_t) i] * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * 0.5 * i / rate);
 
-        int clicks = 0;
-        const auto out = runDeClicker (stage, input, 128, -1, &clicks);
+        CleanDeltaBuffer delta (1, 128);
+        stage.delta = &delta;
+        float removedPastOnset = 0.0f;
+        double inEnergy = 0.0, outEnergy = 0.0;
+        const auto out = cleantest::runBlocks ({ input }, 128, [&] (juce::AudioBuffer<float>& buffer, int start)
+        {
+            delta.clear();
+            juce::dsp::AudioBlock<float> block (buffer);
+            stage.process (block);
+            if (start >= 9600)
+                removedPastOnset = std::max (removedPastOnset, delta.getMagnitude (0, 0, buffer.getNumSamples()));
+        })[0];
 
-        // Past the onset the stage passes the tone through exactly, only delayed.
-        float worst = 0.0f;
+        // Past the onset the stage removes nothing but the last millionths of
+        // the onset's dips: no new dip, no repair, and the tone keeps its level.
         for (int n = 9600; n < length; ++n)
-            worst = std::max (worst, std::abs (out[(size_t) n] - input[(size_t) (n - delay)]));
+        {
+            inEnergy += (double) input[(size_t) (n - delay)] * input[(size_t) (n - delay)];
+            outEnergy += (double) out[(size_t) n] * out[(size_t) n];
+        }
 
-        EXPECT_LT (worst, 1.0e-5f);
+        EXPECT_LT (removedPastOnset, 1.0e-5f);
+        EXPECT_NEAR (10.0 * std::log10 (outEnergy / inEnergy), 0.0, 0.01);
     }
 }
 
@@ -258,14 +312,16 @@ float listedClickResidual (const ListedCase& c, int64_t timelineStart, bool list
     analyzer.status.found = (int) analyzer.clicks.size();
     analyzer.status.state = AnalysisStatus::ready;
 
-    DeClicker stage;
+    DeClicker stage, reference;
     prepareMono (stage, c.sensitivity);
+    prepareMono (reference, c.sensitivity);
     stage.setClickAnalyzer (&analyzer);
     const auto out = runDeClicker (stage, clicked, 100, timelineStart);
+    const auto cleanOut = runDeClicker (reference, clean, 100);
 
     float worst = 0.0f;
     for (int n = at - 8; n < at + c.length + 8; ++n)
-        worst = std::max (worst, std::abs (out[(size_t) (n + delay)] - clean[(size_t) n]));
+        worst = std::max (worst, std::abs (out[(size_t) (n + delay)] - cleanOut[(size_t) (n + delay)]));
     return worst;
 }
 } // namespace
@@ -322,14 +378,16 @@ TEST (DeClicker, ownDetectorRunsWhenTheHostGivesNoPosition)
     analyzer.status.found = 1;
     analyzer.status.state = AnalysisStatus::ready;
 
-    DeClicker stage;
+    DeClicker stage, reference;
     prepareMono (stage, 1.0f);
+    prepareMono (reference, 1.0f);
     stage.setClickAnalyzer (&analyzer);
     const auto out = runDeClicker (stage, clicked, 64, -1);
+    const auto cleanOut = runDeClicker (reference, clean, 64);
 
     float worst = 0.0f;
     for (int n = 19960; n < 20040; ++n)
-        worst = std::max (worst, std::abs (out[(size_t) (n + delay)] - clean[(size_t) n]));
+        worst = std::max (worst, std::abs (out[(size_t) (n + delay)] - cleanOut[(size_t) (n + delay)]));
     EXPECT_LT (worst, 0.01f);
 }
 

@@ -2,6 +2,7 @@
 #include "dsp/clean/CleanStageTestSupport.h"
 #include "dsp/clean/DeRoom.h"
 #include "dsp/clean/DeRoomMath.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,12 @@ struct DeRoomDelayCase
     bool roomMap;
 };
 
+// Printed as the case's name: "Rate48000_Mono_Block64_RoomMap".
+void PrintTo (const DeRoomDelayCase& c, std::ostream* os)
+{
+    *os << testsupport::layoutName (c.rate, c.channels, c.blockSize) << (c.roomMap ? "_RoomMap" : "_NoMap");
+}
+
 class DeRoomAtAmountZero : public ::testing::TestWithParam<DeRoomDelayCase>
 {
 };
@@ -110,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P (RatesLayoutsAndBlocks,
                                              DeRoomDelayCase { 22050.0, 2, 100, true },
                                              DeRoomDelayCase { 48000.0, 1, 64, false },
                                              DeRoomDelayCase { 96000.0, 2, 4096, false },
-                                             DeRoomDelayCase { 192000.0, 2, 1024, true }));
+                                             DeRoomDelayCase { 192000.0, 2, 1024, true }),
+                          ::testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Room map
@@ -173,7 +181,8 @@ TEST_P (DeRoomMapGain, LowersNoFurtherThanItsFloorAndHoldsBeforeRising)
         ASSERT_GE (gainAt (p + 1), gainAt (p)) << "the rise never dips, at " << p;
 }
 
-INSTANTIATE_TEST_SUITE_P (UpstreamLatencies, DeRoomMapGain, ::testing::Values (0, 96 + 1200 + 7200));
+INSTANTIATE_TEST_SUITE_P (UpstreamLatencies, DeRoomMapGain, ::testing::Values (0, 96 + 1200 + 7200),
+                          [] (const auto& testInfo) { return "Upstream" + std::to_string (testInfo.param); });
 
 TEST (DeRoom, RemovedSignalInTheDeltaIsAlignedWithTheOutput)
 {

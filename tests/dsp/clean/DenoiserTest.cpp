@@ -2,6 +2,7 @@
 #include "dsp/clean/Denoiser.h"
 #include "dsp/clean/CleanStageTestSupport.h"
 #include "dsp/clean/DenoiserMath.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,12 @@ struct DenoiserDelayCase
     bool profilePath;
 };
 
+// Printed as the case's name: "Rate48000_Mono_Block64_Profile".
+void PrintTo (const DenoiserDelayCase& c, std::ostream* os)
+{
+    *os << testsupport::layoutName (c.rate, c.channels, c.blockSize) << (c.profilePath ? "_Profile" : "_NoProfile");
+}
+
 class DenoiserAtAmountZero : public ::testing::TestWithParam<DenoiserDelayCase>
 {
 };
@@ -133,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P (RatesLayoutsAndBlocks,
                                              DenoiserDelayCase { 22050.0, 2, 333, true },
                                              DenoiserDelayCase { 48000.0, 1, 64, false },
                                              DenoiserDelayCase { 96000.0, 2, 480, true },
-                                             DenoiserDelayCase { 192000.0, 2, 1024, false }));
+                                             DenoiserDelayCase { 192000.0, 2, 1024, false }),
+                          ::testing::PrintToStringParamName());
 
 // A block runs in chunks of samples, one step at a time for all of them, and
 // the split skips the samples where the amount is below its threshold: output
@@ -314,6 +322,12 @@ struct HumCase
     std::vector<float> expectedNotchesHz;
 };
 
+// Printed as the case's name: "Hum60Hz_Notches8".
+void PrintTo (const HumCase& c, std::ostream* os)
+{
+    *os << "Hum" << (int) c.humHz << "Hz_Notches" << c.expectedNotchesHz.size();
+}
+
 class DenoiserHumNotches : public ::testing::TestWithParam<HumCase>
 {
 };
@@ -349,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P (
                        HumCase { 50.0f, { 6, 6, 6, 6, 6, 6, 6, 6 }, { 50, 100, 150, 200, 250, 300, 350, 400 } },
                        HumCase { 100.0f, { 6, 6, 6, 6, 6, 6, 6, 6 }, { 100, 200, 300, 400, 500 } },
                        HumCase { 60.0f, { 6, 6, 0, 6, -3, 6, 6, 6 }, { 60, 120, 240, 360, 420, 480 } },
-                       HumCase { 0.0f, { 6, 6, 6, 6, 6, 6, 6, 6 }, {} }));
+                       HumCase { 0.0f, { 6, 6, 6, 6, 6, 6, 6, 6 }, {} }),
+    ::testing::PrintToStringParamName());
 
 TEST (Denoiser, HumNotchesLowerTheHumByTheirDepth)
 {
