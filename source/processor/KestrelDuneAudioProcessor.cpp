@@ -216,21 +216,7 @@ void KestrelDuneAudioProcessor::releaseResources()
 void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
-    {
-        // Diagnostics only: the first eight blocks and every 512th.
-        if (isLoadLogEnabled())
-        {
-            const auto index = loadLogBlockIndex.fetch_add (1);
-            if (index < 8 || index % 512 == 0)
-                writeLoadLog ("processBlock: enter idx=" + juce::String (index) + " ch=" + juce::String (numChannels)
-                              + " n=" + juce::String (numSamples) + " prepared=" + juce::String (prepared.load() ? 1 : 0)
-                              + " maxChunk=" + juce::String (preparedMaxBlockSize) + " dryCh=" + juce::String (dryBuffer.getNumChannels()));
-        }
-    }
+    logBlockEntry (buffer);
 
     if (! prepared.load())
     {
@@ -239,14 +225,50 @@ void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
-    if (numChannels <= 0 || numSamples <= 0)
+    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
         return;
 
+    fillUnusedOutputChannels (buffer);
+
+    // Chunks of at most the prepared block size, whatever the host sends.
+    const auto numSamples = buffer.getNumSamples();
+    const auto chunkSize = std::max (1, preparedMaxBlockSize);
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto length = std::min (chunkSize, numSamples - start);
+        float* channels[32];
+        const auto count = std::min (buffer.getNumChannels(), 32);
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch] = buffer.getWritePointer (ch, start);
+
+        juce::AudioBuffer<float> chunk (channels, count, length);
+        processChunk (chunk);
+    }
+}
+
+void KestrelDuneAudioProcessor::logBlockEntry (const juce::AudioBuffer<float>& buffer)
+{
+    // Diagnostics only: the first eight blocks and every 512th.
+    if (! isLoadLogEnabled())
+        return;
+
+    const auto index = loadLogBlockIndex.fetch_add (1);
+    if (index < 8 || index % 512 == 0)
+        writeLoadLog ("processBlock: enter idx=" + juce::String (index) + " ch=" + juce::String (buffer.getNumChannels())
+                      + " n=" + juce::String (buffer.getNumSamples()) + " prepared=" + juce::String (prepared.load() ? 1 : 0)
+                      + " maxChunk=" + juce::String (preparedMaxBlockSize) + " dryCh=" + juce::String (dryBuffer.getNumChannels()));
+}
+
+void KestrelDuneAudioProcessor::fillUnusedOutputChannels (juce::AudioBuffer<float>& buffer)
+{
+    // A mono input feeds every output channel; output channels beyond the
+    // inputs otherwise start silent.
+    const auto numSamples = buffer.getNumSamples();
     const auto ins = getTotalNumInputChannels();
     const auto outs = getTotalNumOutputChannels();
-    const auto m = std::min (numChannels, outs);
+    const auto m = std::min (buffer.getNumChannels(), outs);
 
-    if (ins == 1 && outs > 1 && numChannels > 1)
+    if (ins == 1 && outs > 1 && buffer.getNumChannels() > 1)
     {
         if (! buffer.hasBeenCleared())
             for (int ch = 1; ch < m; ++ch)
@@ -256,19 +278,6 @@ void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     {
         for (int ch = ins; ch < m; ++ch)
             buffer.clear (ch, 0, numSamples);
-    }
-
-    const auto chunkSize = std::max (1, preparedMaxBlockSize);
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const auto length = std::min (chunkSize, numSamples - start);
-        float* channels[32];
-        const auto count = std::min (numChannels, 32);
-        for (int ch = 0; ch < count; ++ch)
-            channels[ch] = buffer.getWritePointer (ch, start);
-
-        juce::AudioBuffer<float> chunk (channels, count, length);
-        processChunk (chunk);
     }
 }
 

@@ -130,6 +130,9 @@ private:
         float peak = 0.0f;
     };
 
+    void logBlockEntry (const juce::AudioBuffer<float>& buffer);
+    void fillUnusedOutputChannels (juce::AudioBuffer<float>& buffer);
+
     // The block road, in its order.
     void processChunk (juce::AudioBuffer<float>& chunk);
     void takeAudioThreadRequests();
