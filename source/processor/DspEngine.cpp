@@ -189,7 +189,7 @@ void DspEngine::shareTuningWithEffects()
     auto scale = harmonyScale;
     bool keyValid = true;
 
-    if (key > 11)
+    if (key > lastKey)
     {
         keyValid = isDetectedKeyUsable();
         key = tuning.detectedKey;
@@ -201,7 +201,7 @@ void DspEngine::shareTuningWithEffects()
         auto& fx = chain->getEffects();
         fx.detectedPitchHz = tuning.detectedPitchHz;
         fx.pitchConfidence = tuning.pitchConfidence;
-        fx.key = juce::jlimit (0, 11, key);
+        fx.key = juce::jlimit (0, lastKey, key);
         fx.scale = juce::jlimit (0, 10, scale);
         fx.keyValid = keyValid;
     }
@@ -283,8 +283,8 @@ void DspEngine::setTuningParameters (bool on, int mode, int key, int scale, floa
     tuningOn = on;
     t.on = on;
     t.targetNoteMode = juce::jlimit (0, 2, mode);
-    t.automaticKey = key > 11;
-    t.key = juce::jlimit (0, 11, key);
+    t.automaticKey = key > lastKey;
+    t.key = juce::jlimit (0, lastKey, key);
     t.scale = juce::jlimit (0, 10, scale);
     t.amount = juce::jlimit (0.0f, 1.0f, amount);
     t.attack = juce::jlimit (0.0f, 1.0f, attack);

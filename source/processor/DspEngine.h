@@ -100,8 +100,9 @@ private:
     AutoGainMatcher tuningMatcher;
     OutputStage outputStage;
     bool tuningOn = false;
-    // 0..11, or above 11 for the detected key.
-    int harmonyKey = 12, harmonyScale = 0;
+    // Keys are pitch classes 0 (C) to 11 (B); a key above lastKey asks for the detected key.
+    static constexpr int lastKey = 11;
+    int harmonyKey = lastKey + 1, harmonyScale = 0;
 
     EngineTelemetry* telemetry = nullptr;
 

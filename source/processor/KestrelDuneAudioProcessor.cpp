@@ -28,6 +28,16 @@ void stopAndDelete (std::unique_ptr<juce::Thread>& thread, int timeoutMs)
 // The largest input sample the chain accepts: 48 dB over full scale.
 constexpr float maxInputLevel = 256.0f;
 
+// Choice indices of the parameters the processor reads.
+constexpr int eqModeCleanup = 1;     // "eqMode": Tone, Cleanup, Colour
+constexpr int oversampling2x = 1;    // "oversampling": OFF, 2X
+constexpr int meterSourceInput = 0;  // "meterSource": IN, OUT
+
+int readOversamplingFactor (const ParameterPointers& p)
+{
+    return readInt (p.oversampling) == oversampling2x ? 2 : 1;
+}
+
 float decibelsToGain (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 
 bool inputFilterTestMode()
@@ -130,7 +140,7 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     telemetry.resetForPrepare();
 
-    oversamplingFactor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
+    oversamplingFactor = readOversamplingFactor (parameterPointers);
 
     engine.prepare (sampleRate, preparedMaxBlockSize, channels, oversamplingFactor);
     engine.setTelemetry (&telemetry);
@@ -353,7 +363,7 @@ void KestrelDuneAudioProcessor::pushEqParameters (ProcessingChain& chain, int se
     const auto& p = parameterPointers;
     auto& eq = chain.getEq();
     chain.setEqSwitches (readBool (p.eqOn), readBool (p.eqAutoGain));
-    eq.cleanupMode = readInt (p.eqMode) == 1;
+    eq.cleanupMode = readInt (p.eqMode) == eqModeCleanup;
     eq.setEqVoiceRange ((float) readInt (p.voiceRange) / 3.0f);
     eq.setEqCleanupTune (readValue (p.cleanupTune));
     eq.setEqCleanupOffsets (readValue (p.cleanupMudOffset), readValue (p.cleanupBoxOffset));
@@ -368,7 +378,7 @@ void KestrelDuneAudioProcessor::pushEqParameters (ProcessingChain& chain, int se
         eq.setEqBand ((int) band, readBool (p.peqOn[band]), readValue (p.peqFreq[band]), readValue (p.peqGain[band]),
                       readValue (p.peqQ[band]), readInt (p.peqType[band]));
 
-    chain.setEqCleanupDelta (readBool (p.eqOn) && readInt (p.eqMode) == 1 && selector == auditionDelta::eqCleanup);
+    chain.setEqCleanupDelta (readBool (p.eqOn) && readInt (p.eqMode) == eqModeCleanup && selector == auditionDelta::eqCleanup);
 }
 
 void KestrelDuneAudioProcessor::pushDeEsserParameters (ProcessingChain& chain, int selector)
@@ -472,7 +482,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     copyOrClear (dry, wet);
     runEngine (wet);
 
-    levelMeter.measureInputAndOutput (dry, readInt (parameterPointers.meterSource) != 0 ? wet : dry);
+    levelMeter.measureInputAndOutput (dry, readInt (parameterPointers.meterSource) != meterSourceInput ? wet : dry);
     mixGlobalBypass (chunk, wet, channels);
     finishAutoLevelMeasurement (chunk, channels, autoLevelInput);
     sanitiseOutput (chunk, channels);
@@ -972,7 +982,7 @@ void KestrelDuneAudioProcessor::timerCallback()
     if (oversamplingChangePending.exchange (false) && prepared.load())
     {
         const std::lock_guard<std::mutex> prepareGuard (prepareLock);
-        const auto factor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
+        const auto factor = readOversamplingFactor (parameterPointers);
         if (factor != oversamplingFactor)
         {
             {
