@@ -150,20 +150,7 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     for (auto* fifo : { &scopeFifoIn, &scopeFifoOut, &micPreFifoBefore, &micPreFifoAfter })
         fifo->reset();
 
-    bypassCrossfader.prepare (sampleRate);
-    bypassCrossfader.setFadeMs (15.0);
-    lastBypassState = readBool (parameterPointers.globalBypass);
-    bypassCrossfader.snapTo (! lastBypassState);
-
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedMaxBlockSize)
-    {
-        dryBuffer.setSize (channels, preparedMaxBlockSize);
-        wetBuffer.setSize (channels, preparedMaxBlockSize);
-    }
-    dryDelayRing.setSize (channels, juce::jmax (1, (int) std::ceil (sampleRate)));
-    dryDelayRing.clear();
-    dryDelayWritePosition = 0;
-    lastInputGain = 1.0f;
+    prepareRoadState (sampleRate, channels);
 
     const auto latency = engine.getLatencySamples();
     if (latency != getLatencySamples())
@@ -180,17 +167,43 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
         engine.getPathChain (path).setMicPreScopes (&micPreFifoBefore, &micPreFifoAfter);
 
     prepareAnalyzerCaptures (sampleRate, channels);
-    auto& clean = engine.getClean();
-    clean.setClickAnalyzer (&clickAnalyzer);
-    clean.setBreathAnalyzer (&breathAnalyzer);
-    clean.setRoomAnalyzer (&roomAnalyzer);
-    clean.setNoiseAnalyzer (&noiseAnalyzer);
+    connectCleanToAnalyzers();
     autoLevel.prepare (sampleRate);
 
     prepared.store (true);
 
     writeLoadLog ("prepareToPlay: end preparedMaxBlockSize=" + juce::String (preparedMaxBlockSize)
                   + " scratchChannels=" + juce::String (channels) + " latency=" + juce::String (getLatencySamples()));
+}
+
+void KestrelDuneAudioProcessor::prepareRoadState (double sampleRate, int channels)
+{
+    // The bypass fade starts settled on the current bypass state.
+    bypassCrossfader.prepare (sampleRate);
+    bypassCrossfader.setFadeMs (15.0);
+    lastBypassState = readBool (parameterPointers.globalBypass);
+    bypassCrossfader.snapTo (! lastBypassState);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedMaxBlockSize)
+    {
+        dryBuffer.setSize (channels, preparedMaxBlockSize);
+        wetBuffer.setSize (channels, preparedMaxBlockSize);
+    }
+
+    // One second of raw input for the latency-compensated bypass.
+    dryDelayRing.setSize (channels, juce::jmax (1, (int) std::ceil (sampleRate)));
+    dryDelayRing.clear();
+    dryDelayWritePosition = 0;
+    lastInputGain = 1.0f;
+}
+
+void KestrelDuneAudioProcessor::connectCleanToAnalyzers()
+{
+    auto& clean = engine.getClean();
+    clean.setClickAnalyzer (&clickAnalyzer);
+    clean.setBreathAnalyzer (&breathAnalyzer);
+    clean.setRoomAnalyzer (&roomAnalyzer);
+    clean.setNoiseAnalyzer (&noiseAnalyzer);
 }
 
 void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int channels)

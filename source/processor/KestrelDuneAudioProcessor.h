@@ -121,7 +121,9 @@ private:
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    void prepareRoadState (double sampleRate, int channels);
     void prepareAnalyzerCaptures (double sampleRate, int channels);
+    void connectCleanToAnalyzers();
     // The raw input's level while the output auto level measures.
     struct AutoLevelInput
     {
