@@ -38,9 +38,9 @@ void DspEngine::prepareChains (const juce::dsp::ProcessSpec& spec, int factor)
     const auto block = (int) spec.maximumBlockSize;
     const auto channels = (int) spec.numChannels;
 
-    chains[0].clean.prepare (spec);
-    chains[1].prepare (spec, spec);
-    chains[2].prepare ({ spec.sampleRate * oversamplingFactor, spec.maximumBlockSize * (juce::uint32) oversamplingFactor, spec.numChannels }, spec);
+    cleanChain.getClean().prepare (spec);
+    liveChain.prepare (spec, spec);
+    postChain.prepare ({ spec.sampleRate * oversamplingFactor, spec.maximumBlockSize * (juce::uint32) oversamplingFactor, spec.numChannels }, spec);
 
     setupOversampling (oversampler, spec.sampleRate, block, channels);
     oversampler.activeFactor = oversamplingFactor == 2 ? 2 : 0;
@@ -54,85 +54,100 @@ void DspEngine::prepareChains (const juce::dsp::ProcessSpec& spec, int factor)
     liveCopy.setSize (channels, block, false, false, true);
     postCopy.setSize (channels, block, false, false, true);
 
-    chains[1].setLive (true);
-    chains[2].setLive (false);
-    chains[0].setLive (true);
+    liveChain.setLive (true);
+    postChain.setLive (false);
+    // The real mode follows from setMode.
+    cleanChain.setLive (true);
 
-    currentPath = 0;
+    currentPath = livePath;
     pathFade.fading = false;
     pathFade.position = 0;
 }
 
-void DspEngine::setMode (int mode)
+void DspEngine::setMode (Path path)
 {
-    const bool isLive = mode == livePath;
-    chains[0].setLive (isLive);
-    targetPath = mode;
-    currentPath = mode;
-    pathFade.snapTo (mode == postPath);
+    const bool isLive = path == livePath;
+    cleanChain.setLive (isLive);
+    targetPath = path;
+    currentPath = path;
+    pathFade.snapTo (path == postPath);
     tuning.live = isLive;
     outputStage.getLimiter().setLive (isLive);
 }
 
-void DspEngine::requestPath (int mode)
+void DspEngine::requestPath (Path path)
 {
-    if (mode == targetPath)
-        return;
+    if (path != targetPath)
+    {
+        cleanChain.setLive (path == livePath);
+        targetPath = path;
+        pathFade.start (path == postPath);
+        if (! pathFade.fading)
+            currentPath = path;
+    }
 
-    chains[0].setLive (mode == livePath);
-    targetPath = mode;
-    pathFade.start (mode == postPath);
-    if (! pathFade.fading)
-        currentPath = mode;
+    tuning.live = path == livePath;
+    outputStage.getLimiter().setLive (path == livePath);
+}
+
+void DspEngine::processTuning (juce::AudioBuffer<float>& buffer)
+{
+    tuningMatcher.measureInput (buffer, tuningOn);
+    tuning.process (buffer);
+    tuningMatcher.process (buffer, tuningOn);
+}
+
+bool DspEngine::isDetectedKeyUsable() const noexcept
+{
+    return tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5;
 }
 
 void DspEngine::processChains (juce::AudioBuffer<float>& buffer)
 {
     if (pathFade.fading)
-    {
-        const auto m = std::min (liveCopy.getNumChannels(), buffer.getNumChannels());
-        const auto n = std::min (liveCopy.getNumSamples(), buffer.getNumSamples());
-
-        for (int ch = 0; ch < m; ++ch)
-        {
-            if (buffer.hasBeenCleared())
-            {
-                liveCopy.clear (ch, 0, n);
-                postCopy.clear (ch, 0, n);
-            }
-            else
-            {
-                liveCopy.copyFrom (ch, 0, buffer, ch, 0, n);
-                postCopy.copyFrom (ch, 0, buffer, ch, 0, n);
-            }
-        }
-
-        juce::AudioBuffer<float> liveView (liveCopy.getArrayOfWritePointers(), m, n);
-        juce::AudioBuffer<float> postView (postCopy.getArrayOfWritePointers(), m, n);
-        chains[1].process (liveView);
-        processOversampled (postView);
-
-        juce::dsp::AudioBlock<float> destination (buffer);
-        pathFade.process (juce::dsp::AudioBlock<const float> (liveView), juce::dsp::AudioBlock<const float> (postView), destination);
-
-        if (! pathFade.fading)
-            currentPath = targetPath;
-    }
-    else if (currentPath != livePath)
-    {
+        processBothPaths (buffer);
+    else if (currentPath == postPath)
         processOversampled (buffer);
-    }
     else
+        liveChain.process (buffer);
+}
+
+void DspEngine::processBothPaths (juce::AudioBuffer<float>& buffer)
+{
+    const auto m = std::min (liveCopy.getNumChannels(), buffer.getNumChannels());
+    const auto n = std::min (liveCopy.getNumSamples(), buffer.getNumSamples());
+
+    for (int ch = 0; ch < m; ++ch)
     {
-        chains[1].process (buffer);
+        if (buffer.hasBeenCleared())
+        {
+            liveCopy.clear (ch, 0, n);
+            postCopy.clear (ch, 0, n);
+        }
+        else
+        {
+            liveCopy.copyFrom (ch, 0, buffer, ch, 0, n);
+            postCopy.copyFrom (ch, 0, buffer, ch, 0, n);
+        }
     }
+
+    juce::AudioBuffer<float> liveView (liveCopy.getArrayOfWritePointers(), m, n);
+    juce::AudioBuffer<float> postView (postCopy.getArrayOfWritePointers(), m, n);
+    liveChain.process (liveView);
+    processOversampled (postView);
+
+    juce::dsp::AudioBlock<float> destination (buffer);
+    pathFade.process (juce::dsp::AudioBlock<const float> (liveView), juce::dsp::AudioBlock<const float> (postView), destination);
+
+    if (! pathFade.fading)
+        currentPath = targetPath;
 }
 
 void DspEngine::processOversampled (juce::AudioBuffer<float>& buffer)
 {
     if (oversamplingFactor <= 1)
     {
-        chains[2].process (buffer);
+        postChain.process (buffer);
         return;
     }
 
@@ -149,7 +164,7 @@ void DspEngine::processOversampled (juce::AudioBuffer<float>& buffer)
         oversampler.resampler.processUp (buffer.getArrayOfReadPointers(), oversampledBuffer.getArrayOfWritePointers(), resampled, n);
 
         juce::AudioBuffer<float> view (oversampledBuffer.getArrayOfWritePointers(), upChannels, upSamples);
-        chains[2].process (view);
+        postChain.process (view);
 
         oversampler.resampler.processDown (oversampledBuffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), resampled, n);
         return;
@@ -162,34 +177,63 @@ void DspEngine::processOversampled (juce::AudioBuffer<float>& buffer)
         std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + upSamples, oversampledBuffer.getWritePointer (ch));
 
     juce::AudioBuffer<float> view (oversampledBuffer.getArrayOfWritePointers(), upChannels, upSamples);
-    chains[2].process (view);
+    postChain.process (view);
 
     for (int ch = 0; ch < upChannels; ++ch)
         std::copy (view.getReadPointer (ch), view.getReadPointer (ch) + upSamples, buffer.getWritePointer (ch));
 }
 
+void DspEngine::shareTuningWithEffects()
+{
+    auto key = harmonyKey;
+    auto scale = harmonyScale;
+    bool keyValid = true;
+
+    if (key > lastKey)
+    {
+        keyValid = isDetectedKeyUsable();
+        key = tuning.detectedKey;
+        scale = tuning.detectedScale;
+    }
+
+    for (auto* chain : { &liveChain, &postChain })
+    {
+        auto& fx = chain->getEffects();
+        fx.detectedPitchHz = tuning.detectedPitchHz;
+        fx.pitchConfidence = tuning.pitchConfidence;
+        fx.key = juce::jlimit (0, lastKey, key);
+        fx.scale = juce::jlimit (0, 10, scale);
+        fx.keyValid = keyValid;
+    }
+}
+
+DspEngine::Path DspEngine::getLeadingPath() const noexcept
+{
+    return pathFade.fading ? targetPath : currentPath;
+}
+
 void DspEngine::routeEffects (juce::AudioBuffer<float>& buffer)
 {
     if (fxDebugEnabled() && (fxDebugCalls++ % 200) == 0)
-        std::fprintf (stderr, "[router] cur=%d tgt=%d crossActive=%d\n", currentPath, targetPath, pathFade.fading ? 1 : 0);
+        std::fprintf (stderr, "[router] cur=%d tgt=%d crossActive=%d\n", (int) currentPath, (int) targetPath, pathFade.fading ? 1 : 0);
 
-    const bool usePost = pathFade.fading ? targetPath == postPath : currentPath != livePath;
-    chains[usePost ? 2 : 1].effects.process (buffer);
+    getPathChain (getLeadingPath()).getEffects().process (buffer);
 }
 
 ProcessingChain& DspEngine::getShownChain()
 {
-    const bool usePost = pathFade.fading ? targetPath == postPath : currentPath == postPath;
-    return chains[usePost ? 2 : 1];
+    return getPathChain (getLeadingPath());
 }
 
 const float* DspEngine::selectPathMeters()
 {
-    auto& chain = getShownChain();
-    chain.deEsserMeterSnapshot[0] = chain.deEsser.getReductionOut();
-    chain.deEsserMeterSnapshot[1] = chain.deEsser.getDetectorOut();
-    chain.deEsserMeterSnapshot[2] = chain.deEsser.getSplitOut();
-    return chain.deEsserMeterSnapshot;
+    return getShownChain().snapshotDeEsserMeters();
+}
+
+void DspEngine::resetCleanupLearners()
+{
+    liveChain.getEq().resetCleanupAuto();
+    postChain.getEq().resetCleanupAuto();
 }
 
 void DspEngine::processOutput (juce::AudioBuffer<float>& buffer)
@@ -205,25 +249,20 @@ void DspEngine::processOutput (juce::AudioBuffer<float>& buffer)
 
 int DspEngine::getCleanLatency() const
 {
-    return chains[0].clean.getLatencySamples();
+    return cleanChain.getClean().getLatencySamples();
 }
 
 int DspEngine::getPathLatency() const
 {
-    const auto path = pathFade.fading ? targetPath : currentPath;
     const auto cleanLatency = getCleanLatency();
 
-    if (path == livePath)
-    {
-        const auto& chain = chains[1];
-        return cleanLatency + (chain.deEsser.isActive() ? chain.deEsser.getLookAheadInUse() : 0) + chain.getEffectsLatency();
-    }
+    if (getLeadingPath() == livePath)
+        return cleanLatency + liveChain.getDeEsserLatency() + liveChain.getEffectsLatency();
 
-    const auto& chain = chains[2];
-    const auto deEsserLookahead = chain.deEsser.isActive() ? chain.deEsser.getLookAheadInUse() : 0;
+    // The POST chain's de-esser look-ahead counts in base-rate samples.
     const auto f = std::max (1, oversamplingFactor);
     const auto oversamplerLatency = oversampler.activeFactor == 2 ? oversampler.latencySamples : 0;
-    return cleanLatency + (deEsserLookahead + f / 2) / f + oversamplerLatency + chain.getEffectsLatency();
+    return cleanLatency + (postChain.getDeEsserLatency() + f / 2) / f + oversamplerLatency + postChain.getEffectsLatency();
 }
 
 int DspEngine::getLatencySamples() const
@@ -237,15 +276,15 @@ int DspEngine::getLatencySamples() const
     return total + getPathLatency();
 }
 
-void setTuningParameters (DspEngine& engine, bool on, int mode, int key, int scale, float amount, float smoothing,
-                          float humanize, float formant, float range, float autoRelease, float attack)
+void DspEngine::setTuningParameters (bool on, int mode, int key, int scale, float amount, float smoothing, float humanize,
+                                     float formant, float range, float autoRelease, float attack)
 {
-    auto& t = engine.tuning;
-    engine.tuningOn = on;
+    auto& t = tuning;
+    tuningOn = on;
     t.on = on;
     t.targetNoteMode = juce::jlimit (0, 2, mode);
-    t.automaticKey = key > 11;
-    t.key = juce::jlimit (0, 11, key);
+    t.automaticKey = key > lastKey;
+    t.key = juce::jlimit (0, lastKey, key);
     t.scale = juce::jlimit (0, 10, scale);
     t.amount = juce::jlimit (0.0f, 1.0f, amount);
     t.attack = juce::jlimit (0.0f, 1.0f, attack);
@@ -256,15 +295,15 @@ void setTuningParameters (DspEngine& engine, bool on, int mode, int key, int sca
     t.range = juce::jlimit (1.0f, 24.0f, range);
 }
 
-void setHarmonyParameters (DspEngine& engine, bool on, int voice1, int voice2, int voice3, float level1, float level2,
-                           float level3, bool scaleAware, int key, int scale, float mix, float width)
+void DspEngine::setHarmonyParameters (bool on, int voice1, int voice2, int voice3, float level1, float level2, float level3,
+                                      bool scaleAware, int key, int scale, float mix, float width)
 {
-    engine.harmonyKey = key;
-    engine.harmonyScale = scale;
+    harmonyKey = key;
+    harmonyScale = scale;
 
-    for (int index : { 1, 2 })
+    for (auto* chain : { &liveChain, &postChain })
     {
-        auto& h = engine.chains[(size_t) index].effects.harmony;
+        auto& h = chain->getEffects().harmony;
         h.on = on;
         h.voices[0] = juce::jlimit (0, 7, voice1);
         h.voices[1] = juce::jlimit (0, 7, voice2);
@@ -278,12 +317,11 @@ void setHarmonyParameters (DspEngine& engine, bool on, int voice1, int voice2, i
     }
 }
 
-void setCharacterParameters (DspEngine& engine, bool on, float shift, float pitch, float sub, float drive, float monster,
-                             float mix)
+void DspEngine::setCharacterParameters (bool on, float shift, float pitch, float sub, float drive, float monster, float mix)
 {
-    for (int index : { 1, 2 })
+    for (auto* chain : { &liveChain, &postChain })
     {
-        auto& c = engine.chains[(size_t) index].effects.character;
+        auto& c = chain->getEffects().character;
         c.on = on;
         c.shift = juce::jlimit (-1.0f, 1.0f, shift);
         c.pitch = juce::jlimit (-12.0f, 12.0f, pitch);
@@ -292,36 +330,4 @@ void setCharacterParameters (DspEngine& engine, bool on, float shift, float pitc
         c.monster = juce::jlimit (-1.0f, 1.0f, monster);
         c.mix = juce::jlimit (0.0f, 1.0f, mix);
     }
-}
-
-void setDelayParameters (ProcessingChain& chain, bool on, int mode, bool sync, float timeMs, int division, float feedback,
-                         float tone, float saturation, float duck, float width, float mix)
-{
-    auto& d = chain.effects.delay;
-    d.on = on;
-    d.sync = sync;
-    d.mode = juce::jlimit (0, 3, mode);
-    d.timeMs = juce::jlimit (1.0f, 2000.0f, timeMs);
-    d.division = juce::jlimit (0, 5, division);
-    d.feedback = juce::jlimit (0.0f, 0.95f, feedback);
-    d.tone = juce::jlimit (0.0f, 1.0f, tone);
-    d.saturation = juce::jlimit (0.0f, 1.0f, saturation);
-    d.duck = juce::jlimit (0.0f, 1.0f, duck);
-    d.width = juce::jlimit (0.0f, 1.0f, width);
-    d.mix = juce::jlimit (0.0f, 1.0f, mix);
-}
-
-void setReverbParameters (ProcessingChain& chain, bool on, int mode, float size, float predelayMs, float tone,
-                          float saturation, float duck, float width, float mix)
-{
-    auto& r = chain.effects.reverb;
-    r.on = on;
-    r.mode = juce::jlimit (0, 3, mode);
-    r.size = juce::jlimit (0.0f, 1.0f, size);
-    r.predelayMs = juce::jlimit (0.0f, 150.0f, predelayMs);
-    r.tone = juce::jlimit (0.0f, 1.0f, tone);
-    r.saturation = juce::jlimit (0.0f, 1.0f, saturation);
-    r.duck = juce::jlimit (0.0f, 1.0f, duck);
-    r.width = juce::jlimit (0.0f, 1.0f, width);
-    r.mix = juce::jlimit (0.0f, 1.0f, mix);
 }

@@ -28,6 +28,16 @@ void stopAndDelete (std::unique_ptr<juce::Thread>& thread, int timeoutMs)
 // The largest input sample the chain accepts: 48 dB over full scale.
 constexpr float maxInputLevel = 256.0f;
 
+// Choice indices of the parameters the processor reads.
+constexpr int eqModeCleanup = 1;     // "eqMode": Tone, Cleanup, Colour
+constexpr int oversampling2x = 1;    // "oversampling": OFF, 2X
+constexpr int meterSourceInput = 0;  // "meterSource": IN, OUT
+
+int readOversamplingFactor (const ParameterPointers& p)
+{
+    return readInt (p.oversampling) == oversampling2x ? 2 : 1;
+}
+
 float decibelsToGain (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 
 bool inputFilterTestMode()
@@ -130,30 +140,17 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     telemetry.resetForPrepare();
 
-    oversamplingFactor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
+    oversamplingFactor = readOversamplingFactor (parameterPointers);
 
     engine.prepare (sampleRate, preparedMaxBlockSize, channels, oversamplingFactor);
-    engine.telemetry = &telemetry;
+    engine.setTelemetry (&telemetry);
     applyModesPending.store (false);
     applyModesNow();
 
     for (auto* fifo : { &scopeFifoIn, &scopeFifoOut, &micPreFifoBefore, &micPreFifoAfter })
         fifo->reset();
 
-    bypassCrossfader.prepare (sampleRate);
-    bypassCrossfader.setFadeMs (15.0);
-    lastBypassState = readBool (parameterPointers.globalBypass);
-    bypassCrossfader.snapTo (! lastBypassState);
-
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedMaxBlockSize)
-    {
-        dryBuffer.setSize (channels, preparedMaxBlockSize);
-        wetBuffer.setSize (channels, preparedMaxBlockSize);
-    }
-    dryDelayRing.setSize (channels, juce::jmax (1, (int) std::ceil (sampleRate)));
-    dryDelayRing.clear();
-    dryDelayWritePosition = 0;
-    lastInputGain = 1.0f;
+    prepareRoadState (sampleRate, channels);
 
     const auto latency = engine.getLatencySamples();
     if (latency != getLatencySamples())
@@ -166,23 +163,47 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     inputFilter.prepare (sampleRate, channels);
 
-    for (int index : { 1, 2 })
-    {
-        engine.chains[(size_t) index].micPre.setScopeFifos (&micPreFifoBefore, &micPreFifoAfter);
-    }
+    for (auto path : { DspEngine::livePath, DspEngine::postPath })
+        engine.getPathChain (path).setMicPreScopes (&micPreFifoBefore, &micPreFifoAfter);
 
     prepareAnalyzerCaptures (sampleRate, channels);
-    auto& clean = engine.chains[0].clean;
-    clean.setClickAnalyzer (&clickAnalyzer);
-    clean.setBreathAnalyzer (&breathAnalyzer);
-    clean.setRoomAnalyzer (&roomAnalyzer);
-    clean.setNoiseAnalyzer (&noiseAnalyzer);
+    connectCleanToAnalyzers();
     autoLevel.prepare (sampleRate);
 
     prepared.store (true);
 
     writeLoadLog ("prepareToPlay: end preparedMaxBlockSize=" + juce::String (preparedMaxBlockSize)
                   + " scratchChannels=" + juce::String (channels) + " latency=" + juce::String (getLatencySamples()));
+}
+
+void KestrelDuneAudioProcessor::prepareRoadState (double sampleRate, int channels)
+{
+    // The bypass fade starts settled on the current bypass state.
+    bypassCrossfader.prepare (sampleRate);
+    bypassCrossfader.setFadeMs (15.0);
+    lastBypassState = readBool (parameterPointers.globalBypass);
+    bypassCrossfader.snapTo (! lastBypassState);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedMaxBlockSize)
+    {
+        dryBuffer.setSize (channels, preparedMaxBlockSize);
+        wetBuffer.setSize (channels, preparedMaxBlockSize);
+    }
+
+    // One second of raw input for the latency-compensated bypass.
+    dryDelayRing.setSize (channels, juce::jmax (1, (int) std::ceil (sampleRate)));
+    dryDelayRing.clear();
+    dryDelayWritePosition = 0;
+    lastInputGain = 1.0f;
+}
+
+void KestrelDuneAudioProcessor::connectCleanToAnalyzers()
+{
+    auto& clean = engine.getClean();
+    clean.setClickAnalyzer (&clickAnalyzer);
+    clean.setBreathAnalyzer (&breathAnalyzer);
+    clean.setRoomAnalyzer (&roomAnalyzer);
+    clean.setNoiseAnalyzer (&noiseAnalyzer);
 }
 
 void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int channels)
@@ -218,21 +239,7 @@ void KestrelDuneAudioProcessor::releaseResources()
 void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
-    {
-        // Diagnostics only: the first eight blocks and every 512th.
-        if (isLoadLogEnabled())
-        {
-            const auto index = loadLogBlockIndex.fetch_add (1);
-            if (index < 8 || index % 512 == 0)
-                writeLoadLog ("processBlock: enter idx=" + juce::String (index) + " ch=" + juce::String (numChannels)
-                              + " n=" + juce::String (numSamples) + " prepared=" + juce::String (prepared.load() ? 1 : 0)
-                              + " maxChunk=" + juce::String (preparedMaxBlockSize) + " dryCh=" + juce::String (dryBuffer.getNumChannels()));
-        }
-    }
+    logBlockEntry (buffer);
 
     if (! prepared.load())
     {
@@ -241,14 +248,50 @@ void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
-    if (numChannels <= 0 || numSamples <= 0)
+    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
         return;
 
+    fillUnusedOutputChannels (buffer);
+
+    // Chunks of at most the prepared block size, whatever the host sends.
+    const auto numSamples = buffer.getNumSamples();
+    const auto chunkSize = std::max (1, preparedMaxBlockSize);
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto length = std::min (chunkSize, numSamples - start);
+        float* channels[32];
+        const auto count = std::min (buffer.getNumChannels(), 32);
+        for (int ch = 0; ch < count; ++ch)
+            channels[ch] = buffer.getWritePointer (ch, start);
+
+        juce::AudioBuffer<float> chunk (channels, count, length);
+        processChunk (chunk);
+    }
+}
+
+void KestrelDuneAudioProcessor::logBlockEntry (const juce::AudioBuffer<float>& buffer)
+{
+    // Diagnostics only: the first eight blocks and every 512th.
+    if (! isLoadLogEnabled())
+        return;
+
+    const auto index = loadLogBlockIndex.fetch_add (1);
+    if (index < 8 || index % 512 == 0)
+        writeLoadLog ("processBlock: enter idx=" + juce::String (index) + " ch=" + juce::String (buffer.getNumChannels())
+                      + " n=" + juce::String (buffer.getNumSamples()) + " prepared=" + juce::String (prepared.load() ? 1 : 0)
+                      + " maxChunk=" + juce::String (preparedMaxBlockSize) + " dryCh=" + juce::String (dryBuffer.getNumChannels()));
+}
+
+void KestrelDuneAudioProcessor::fillUnusedOutputChannels (juce::AudioBuffer<float>& buffer)
+{
+    // A mono input feeds every output channel; output channels beyond the
+    // inputs otherwise start silent.
+    const auto numSamples = buffer.getNumSamples();
     const auto ins = getTotalNumInputChannels();
     const auto outs = getTotalNumOutputChannels();
-    const auto m = std::min (numChannels, outs);
+    const auto m = std::min (buffer.getNumChannels(), outs);
 
-    if (ins == 1 && outs > 1 && numChannels > 1)
+    if (ins == 1 && outs > 1 && buffer.getNumChannels() > 1)
     {
         if (! buffer.hasBeenCleared())
             for (int ch = 1; ch < m; ++ch)
@@ -259,42 +302,25 @@ void KestrelDuneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         for (int ch = ins; ch < m; ++ch)
             buffer.clear (ch, 0, numSamples);
     }
-
-    const auto chunkSize = std::max (1, preparedMaxBlockSize);
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const auto length = std::min (chunkSize, numSamples - start);
-        float* channels[32];
-        const auto count = std::min (numChannels, 32);
-        for (int ch = 0; ch < count; ++ch)
-            channels[ch] = buffer.getWritePointer (ch, start);
-
-        juce::AudioBuffer<float> chunk (channels, count, length);
-        processChunk (chunk);
-    }
 }
 
 void KestrelDuneAudioProcessor::fanOutFirstPart (bool isLive)
 {
     const auto& p = parameterPointers;
 
-    for (int index : { 1, 2 })
-    {
-        auto& chain = engine.chains[(size_t) index];
-        chain.micPreOn = readBool (p.micPreOn);
-        chain.micPre.setParameters (readInt (p.micPreType), readInt (p.micPreMode), readValue (p.micPreDrive), readValue (p.micPreMix));
-        chain.micPreAutoGain = readBool (p.micPreAutoGain);
-    }
+    for (auto path : { DspEngine::livePath, DspEngine::postPath })
+        engine.getPathChain (path).setMicPreParameters (readBool (p.micPreOn), readInt (p.micPreType), readInt (p.micPreMode),
+                                                        readValue (p.micPreDrive), readValue (p.micPreMix),
+                                                        readBool (p.micPreAutoGain));
 
     breathAnalyzer.useModel.store (readBool (p.cleanDebreathML) && breathModelOk);
 
     updateCleanSwitches (isLive);
-    auto& clean = engine.chains[0];
-    clean.clean.setCleanParameters (readValue (p.cleanGateAmount), readValue (p.cleanGateAttackMs), readValue (p.cleanGateReleaseMs),
-                               readBool (p.cleanGateAuto), readValue (p.cleanDeroomAmount), readValue (p.cleanDeroomTailMs),
-                               readValue (p.cleanDeroomPresence), readValue (p.cleanDenoiseAmount), readValue (p.cleanDenoiseSmoothMs),
-                               readValue (p.cleanDenoisePresence), readValue (p.cleanClickSensitivity), readValue (p.cleanClickWindowMs),
-                               readValue (p.cleanDebreathAmount), readValue (p.cleanDebreathSensitivity));
+    engine.getClean().setCleanParameters (readValue (p.cleanGateAmount), readValue (p.cleanGateAttackMs), readValue (p.cleanGateReleaseMs),
+                                          readBool (p.cleanGateAuto), readValue (p.cleanDeroomAmount), readValue (p.cleanDeroomTailMs),
+                                          readValue (p.cleanDeroomPresence), readValue (p.cleanDenoiseAmount), readValue (p.cleanDenoiseSmoothMs),
+                                          readValue (p.cleanDenoisePresence), readValue (p.cleanClickSensitivity), readValue (p.cleanClickWindowMs),
+                                          readValue (p.cleanDebreathAmount), readValue (p.cleanDebreathSensitivity));
 }
 
 void KestrelDuneAudioProcessor::updateCleanSwitches (bool isLive)
@@ -312,90 +338,84 @@ void KestrelDuneAudioProcessor::updateCleanSwitches (bool isLive)
     inputs.roomReady = roomAnalyzer.status.state.load() == AnalysisStatus::ready;
     inputs.noiseReady = noiseAnalyzer.status.state.load() == AnalysisStatus::ready;
     inputs.breathReady = breathAnalyzer.status.state.load() == AnalysisStatus::ready;
-    engine.chains[0].clean.setStageEnables (inputs);
+    engine.getClean().setStageEnables (inputs);
 }
 
 void KestrelDuneAudioProcessor::pushTuningParameters()
 {
     const auto& p = parameterPointers;
-    setTuningParameters (engine, readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
-                         readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
-                         readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
-                         readValue (p.tuningAttack));
+    engine.setTuningParameters (readBool (p.tuningOn), readInt (p.tuningMode), readInt (p.tuningKey), readInt (p.tuningScale),
+                                readValue (p.tuningAmount), readValue (p.tuningSmoothing), readValue (p.tuningHumanize),
+                                readValue (p.tuningFormant), readValue (p.tuningRange), readValue (p.tuningAutoRelease),
+                                readValue (p.tuningAttack));
 }
 
 void KestrelDuneAudioProcessor::pushHarmonyAndCharacterParameters()
 {
     const auto& p = parameterPointers;
-    setHarmonyParameters (engine, readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
-                          readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
-                          readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
-                          readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
-    setCharacterParameters (engine, readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
-                            readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
-                            readValue (p.effectCharacterMix));
+    engine.setHarmonyParameters (readBool (p.effectHarmonyOn), readInt (p.effectHarmonyVoice1), readInt (p.effectHarmonyVoice2),
+                                 readInt (p.effectHarmonyVoice3), readValue (p.effectHarmonyLevel1), readValue (p.effectHarmonyLevel2),
+                                 readValue (p.effectHarmonyLevel3), readBool (p.effectHarmonyScaleAware), readInt (p.tuningKey),
+                                 readInt (p.tuningScale), readValue (p.effectHarmonyMix), readValue (p.effectHarmonyWidth));
+    engine.setCharacterParameters (readBool (p.effectCharacterOn), readValue (p.effectCharacterShift), readValue (p.effectCharacterPitch),
+                                   readValue (p.effectCharacterSub), readValue (p.effectCharacterDrive), readValue (p.effectCharacterMonster),
+                                   readValue (p.effectCharacterMix));
 }
 
-void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayHead)
+void KestrelDuneAudioProcessor::pushDynamicsParameters (ProcessingChain& chain)
 {
     const auto& p = parameterPointers;
-    const auto selector = auditionSelector.load();
+    chain.setDynamicsParameters (readBool (p.dynamicsOn), readBool (p.dynAutoGain), readInt (p.dynStyle), readValue (p.peak),
+                                 readValue (p.level), readValue (p.dynMix), readValue (p.peakRatio), readValue (p.levelRatio),
+                                 readValue (p.peakAttackMs), readValue (p.peakReleaseMs), readValue (p.levelAttackMs),
+                                 readValue (p.levelReleaseMs), readBool (p.dynPeakFirst));
+}
 
-    for (int index : { 1, 2 })
-    {
-        auto& chain = engine.chains[(size_t) index];
+void KestrelDuneAudioProcessor::pushEqParameters (ProcessingChain& chain, int selector)
+{
+    const auto& p = parameterPointers;
+    auto& eq = chain.getEq();
+    chain.setEqSwitches (readBool (p.eqOn), readBool (p.eqAutoGain));
+    eq.cleanupMode = readInt (p.eqMode) == eqModeCleanup;
+    eq.setEqVoiceRange ((float) readInt (p.voiceRange) / 3.0f);
+    eq.setEqCleanupTune (readValue (p.cleanupTune));
+    eq.setEqCleanupOffsets (readValue (p.cleanupMudOffset), readValue (p.cleanupBoxOffset));
+    eq.setEqToneGains (readValue (p.body), readValue (p.clarity), readValue (p.air));
+    eq.setEqToneFrequencies (readValue (p.bodyHz), readValue (p.clarityHz), readValue (p.airHz));
+    eq.setEqToneQs (readValue (p.bodyQ), readValue (p.clarityQ), readValue (p.airQ));
+    eq.setEqToneTypes (readInt (p.bodyType), readInt (p.clarityType), readInt (p.airType));
+    eq.setEqCleanupBands (readValue (p.mud), readValue (p.box), readValue (p.cleanupQ));
+    eq.setEqColour (readValue (p.eqColourWarmth), readValue (p.eqColourHoney), readValue (p.eqColourBite),
+                    readValue (p.eqColourSilk), readInt (p.eqColourCharacter));
+    for (size_t band = 0; band < 8; ++band)
+        eq.setEqBand ((int) band, readBool (p.peqOn[band]), readValue (p.peqFreq[band]), readValue (p.peqGain[band]),
+                      readValue (p.peqQ[band]), readInt (p.peqType[band]));
 
-        chain.dynamicsOn = readBool (p.dynamicsOn);
-        chain.dynamicsAutoGain = readBool (p.dynAutoGain);
-        chain.peakActive = readValue (p.peak) > 0.001f;
-        chain.levelActive = readValue (p.level) > 0.001f;
-        chain.dynamicsMix = readValue (p.dynMix);
-        chain.dynamics.setParameters (readInt (p.dynStyle), chain.peakActive, chain.levelActive, readValue (p.peak),
-                                      readValue (p.level), readValue (p.dynMix), readValue (p.peakRatio), readValue (p.levelRatio),
-                                      readValue (p.peakAttackMs), readValue (p.peakReleaseMs), readValue (p.levelAttackMs),
-                                      readValue (p.levelReleaseMs), readBool (p.dynPeakFirst));
+    chain.setEqCleanupDelta (readBool (p.eqOn) && readInt (p.eqMode) == eqModeCleanup && selector == auditionDelta::eqCleanup);
+}
 
-        auto& eq = chain.eq;
-        chain.eqOn = readBool (p.eqOn);
-        chain.eqAutoGain = readBool (p.eqAutoGain);
-        eq.cleanupMode = readInt (p.eqMode) == 1;
-        eq.setEqVoiceRange ((float) readInt (p.voiceRange) / 3.0f);
-        eq.setEqCleanupTune (readValue (p.cleanupTune));
-        eq.setEqCleanupOffsets (readValue (p.cleanupMudOffset), readValue (p.cleanupBoxOffset));
-        eq.setEqToneGains (readValue (p.body), readValue (p.clarity), readValue (p.air));
-        eq.setEqToneFrequencies (readValue (p.bodyHz), readValue (p.clarityHz), readValue (p.airHz));
-        eq.setEqToneQs (readValue (p.bodyQ), readValue (p.clarityQ), readValue (p.airQ));
-        eq.setEqToneTypes (readInt (p.bodyType), readInt (p.clarityType), readInt (p.airType));
-        eq.setEqCleanupBands (readValue (p.mud), readValue (p.box), readValue (p.cleanupQ));
-        eq.setEqColour (readValue (p.eqColourWarmth), readValue (p.eqColourHoney), readValue (p.eqColourBite),
-                        readValue (p.eqColourSilk), readInt (p.eqColourCharacter));
-        for (int band = 0; band < 8; ++band)
-            eq.setEqBand (band, readBool (p.peqOn[(size_t) band]), readValue (p.peqFreq[(size_t) band]),
-                          readValue (p.peqGain[(size_t) band]), readValue (p.peqQ[(size_t) band]), readInt (p.peqType[(size_t) band]));
+void KestrelDuneAudioProcessor::pushDeEsserParameters (ProcessingChain& chain, int selector)
+{
+    const auto& p = parameterPointers;
+    chain.setDeEsserParameters (readBool (p.deesserOn), readValue (p.deesserAmount), readValue (p.deesserFreqHz),
+                                readValue (p.deesserWidth), readValue (p.deesserSens), readValue (p.deesserReleaseMs));
+    chain.setDeEsserPlacement (readInt (p.deesserPlacement));
+    chain.setDeEsserDelta (readBool (p.deesserOn) && readBool (p.deesserDelta) && selector == auditionDelta::deEsser);
+}
 
-        const bool eqDelta = readBool (p.eqOn) && readInt (p.eqMode) == 1 && selector == 2;
-        chain.eqCleanupDeltaActive = eqDelta;
-        eq.cleanupDeltaActive = eqDelta;
+void KestrelDuneAudioProcessor::pushTapeParameters (ProcessingChain& chain)
+{
+    const auto& p = parameterPointers;
+    chain.setTapeParameters (readBool (p.tapeOn), juce::jlimit (0, 2, readInt (p.tapeMode)), readBool (p.tapeAutoGain),
+                             juce::jlimit (0.0f, 1.0f, readValue (p.tapeSat)), juce::jlimit (0.0f, 18.0f, readValue (p.tapePush)),
+                             juce::jlimit (-1.0f, 1.0f, readValue (p.tapeTone)), juce::jlimit (-1.0f, 1.0f, readValue (p.tapeBias)),
+                             juce::jlimit (0.0f, 2.0f, readValue (p.tapeBump)), juce::jlimit (0.0f, 1.0f, readValue (p.tapeVibe)),
+                             juce::jlimit (0.0f, 1.0f, readValue (p.tapeWow)));
+}
 
-        chain.deEsserOn = readBool (p.deesserOn);
-        chain.deEsser.setAmount (readValue (p.deesserAmount));
-        chain.deEsser.setFrequency (readValue (p.deesserFreqHz));
-        chain.deEsser.setWidth (readValue (p.deesserWidth));
-        chain.deEsser.setSensitivity (readValue (p.deesserSens));
-        chain.deEsser.setReleaseMs (readValue (p.deesserReleaseMs));
-        chain.setDeEsserPlacement (readInt (p.deesserPlacement));
-        chain.deEsserDelta = readBool (p.deesserOn) && readBool (p.deesserDelta) && selector == 3;
-
-        chain.tapeOn = readBool (p.tapeOn);
-        chain.tapeMode = juce::jlimit (0, 2, readInt (p.tapeMode));
-        chain.tapeAutoGain = readBool (p.tapeAutoGain);
-        chain.tape.setParameters (chain.tapeOn, chain.tapeMode, juce::jlimit (0.0f, 1.0f, readValue (p.tapeSat)),
-                                  juce::jlimit (0.0f, 18.0f, readValue (p.tapePush)), juce::jlimit (-1.0f, 1.0f, readValue (p.tapeTone)),
-                                  juce::jlimit (-1.0f, 1.0f, readValue (p.tapeBias)), juce::jlimit (0.0f, 2.0f, readValue (p.tapeBump)),
-                                  juce::jlimit (0.0f, 1.0f, readValue (p.tapeVibe)), juce::jlimit (0.0f, 1.0f, readValue (p.tapeWow)));
-    }
-
-    pushTuningParameters();
+void KestrelDuneAudioProcessor::pushEffectsParameters (juce::AudioPlayHead* hostPlayHead)
+{
+    const auto& p = parameterPointers;
 
     double tempo = 120.0;
     if (hostPlayHead != nullptr)
@@ -403,54 +423,57 @@ void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayH
             if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm > 1.0)
                 tempo = *bpm;
 
-    for (int index : { 1, 2 })
+    for (auto path : { DspEngine::livePath, DspEngine::postPath })
     {
-        auto& chain = engine.chains[(size_t) index];
-        chain.effects.on = readBool (p.effectOn);
-        chain.effects.tempoBpm = tempo;
+        auto& effects = engine.getPathChain (path).getEffects();
+        effects.on = readBool (p.effectOn);
+        effects.tempoBpm = tempo;
     }
 
     pushHarmonyAndCharacterParameters();
 
-    for (int index : { 1, 2 })
+    for (auto path : { DspEngine::livePath, DspEngine::postPath })
     {
-        auto& chain = engine.chains[(size_t) index];
-        setDelayParameters (chain, readBool (p.effectDelayOn), readInt (p.effectDelayMode), readBool (p.effectDelaySync),
-                            readValue (p.effectDelayTimeMs), readInt (p.effectDelayDivision), readValue (p.effectDelayFeedback),
-                            readValue (p.effectDelayTone), readValue (p.effectDelaySat), readValue (p.effectDelayDuck),
-                            readValue (p.effectDelayWidth), readValue (p.effectDelayMix));
-        setReverbParameters (chain, readBool (p.effectReverbOn), readInt (p.effectReverbMode), readValue (p.effectReverbSize),
-                             readValue (p.effectReverbPredelay), readValue (p.effectReverbTone), readValue (p.effectReverbSat),
-                             readValue (p.effectReverbDuck), readValue (p.effectReverbWidth), readValue (p.effectReverbMix));
+        auto& chain = engine.getPathChain (path);
+        chain.setDelayParameters (readBool (p.effectDelayOn), readInt (p.effectDelayMode), readBool (p.effectDelaySync),
+                                  readValue (p.effectDelayTimeMs), readInt (p.effectDelayDivision), readValue (p.effectDelayFeedback),
+                                  readValue (p.effectDelayTone), readValue (p.effectDelaySat), readValue (p.effectDelayDuck),
+                                  readValue (p.effectDelayWidth), readValue (p.effectDelayMix));
+        chain.setReverbParameters (readBool (p.effectReverbOn), readInt (p.effectReverbMode), readValue (p.effectReverbSize),
+                                   readValue (p.effectReverbPredelay), readValue (p.effectReverbTone), readValue (p.effectReverbSat),
+                                   readValue (p.effectReverbDuck), readValue (p.effectReverbWidth), readValue (p.effectReverbMix));
     }
 }
 
+void KestrelDuneAudioProcessor::fanOutSecondPart (juce::AudioPlayHead* hostPlayHead)
+{
+    const auto selector = auditionSelector.load();
+
+    for (auto path : { DspEngine::livePath, DspEngine::postPath })
+    {
+        auto& chain = engine.getPathChain (path);
+        pushDynamicsParameters (chain);
+        pushEqParameters (chain, selector);
+        pushDeEsserParameters (chain, selector);
+        pushTapeParameters (chain);
+    }
+
+    pushTuningParameters();
+    pushEffectsParameters (hostPlayHead);
+}
+
+//==============================================================================
+// The block road: one chunk of at most preparedMaxBlockSize samples, step by step.
 void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 {
     const auto n = chunk.getNumSamples();
     if (chunk.getNumChannels() <= 0 || n <= 0)
         return;
 
-    const auto& p = parameterPointers;
-
-    if (applyModesPending.exchange (false))
-        applyModesNow();
-
-    if (const auto settle = bypassSettleRequest.exchange (-1); settle >= 0)
-    {
-        lastBypassState = settle == 1;
-        bypassCrossfader.snapTo (! lastBypassState);
-    }
-    engine.outputStage.getGainModule().setBypassed (gainBypassed.load());
-    reconcileAuditionSelector();
-    handleAutoLevelCommand();
+    takeAudioThreadRequests();
 
     scopeFifoIn.push (chunk);
     deEsserFifo.push (chunk);
-
-    auto inputGain = decibelsToGain (readValue (p.inputGainDb));
-    const auto outputGainValue = decibelsToGain (readValue (p.outputGainDb));
-    const bool inputEnabled = readBool (p.inputEnabled);
 
     const auto channels = std::min (chunk.getNumChannels(), dryBuffer.getNumChannels());
     if (channels == 0)
@@ -459,14 +482,50 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         return;
     }
 
+    // dry: the input after the input stage; wet: what runs through the engine.
     juce::AudioBuffer<float> dry (dryBuffer.getArrayOfWritePointers(), channels, n);
     juce::AudioBuffer<float> wet (wetBuffer.getArrayOfWritePointers(), channels, n);
 
-    // Input gain, ramped from the previous chunk's value.
-    if (! inputEnabled)
-        inputGain = 1.0f;
+    applyInputGain (chunk, dry);
+    sumInputToMono (dry);
+    runInputFilter (dry);
+    const auto autoLevelInput = measureAutoLevelInput (chunk, channels);
 
-    for (int ch = 0; ch < channels; ++ch)
+    pushChunkParameters (dry);
+    copyOrClear (dry, wet);
+    runEngine (wet);
+
+    levelMeter.measureInputAndOutput (dry, readInt (parameterPointers.meterSource) != meterSourceInput ? wet : dry);
+    mixGlobalBypass (chunk, wet, channels);
+    finishAutoLevelMeasurement (chunk, channels, autoLevelInput);
+    sanitiseOutput (chunk, channels);
+
+    scopeFifoOut.push (chunk);
+}
+
+void KestrelDuneAudioProcessor::takeAudioThreadRequests()
+{
+    if (applyModesPending.exchange (false))
+        applyModesNow();
+
+    if (const auto settle = bypassSettleRequest.exchange (noBypassSettle); settle != noBypassSettle)
+    {
+        lastBypassState = settle == 1;
+        bypassCrossfader.snapTo (! lastBypassState);
+    }
+    engine.getOutputStage().getGainModule().setBypassed (gainBypassed.load());
+    reconcileAuditionSelector();
+    handleAutoLevelCommand();
+}
+
+void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& chunk, juce::AudioBuffer<float>& dry)
+{
+    const auto& p = parameterPointers;
+    const auto n = dry.getNumSamples();
+    // Ramped from the previous chunk's value; unity while the input section is off.
+    const auto inputGain = readBool (p.inputEnabled) ? decibelsToGain (readValue (p.inputGainDb)) : 1.0f;
+
+    for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
         if (chunk.hasBeenCleared())
             dry.clear (ch, 0, n);
@@ -480,195 +539,213 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     // Nothing non-finite or absurdly hot enters the filters and stage states:
     // one bad host block must not leave them broken for good.
-    for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < dry.getNumChannels(); ++ch)
         guardSamples (dry.getWritePointer (ch), n, maxInputLevel);
+}
 
-    if (readBool (p.inputMono) && channels >= 2)
+void KestrelDuneAudioProcessor::sumInputToMono (juce::AudioBuffer<float>& dry)
+{
+    // Runs whether or not the input section is on.
+    if (! readBool (parameterPointers.inputMono) || dry.getNumChannels() < 2)
+        return;
+
+    auto* left = dry.getWritePointer (0);
+    auto* right = dry.getWritePointer (1);
+    for (int i = 0; i < dry.getNumSamples(); ++i)
+        left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+}
+
+void KestrelDuneAudioProcessor::runInputFilter (juce::AudioBuffer<float>& dry)
+{
+    const auto& p = parameterPointers;
+    if (! readBool (p.inputEnabled))
+        return;
+
+    auto hpHz = readValue (p.inputHpfHz);
+    auto lpHz = readValue (p.inputLpfHz);
+    if (inputFilterTestMode())
     {
-        auto* left = dry.getWritePointer (0);
-        auto* right = dry.getWritePointer (1);
-        for (int i = 0; i < n; ++i)
-            left[i] = right[i] = (left[i] + right[i]) * 0.5f;
+        hpHz = 300.0f;
+        lpHz = 3000.0f;
     }
+    inputFilter.process (dry, readBool (p.inputPolarity), readBool (p.inputHpfEnable), hpHz, readBool (p.inputLpfEnable), lpHz);
+}
 
-    if (inputEnabled)
-    {
-        auto hpHz = readValue (p.inputHpfHz);
-        auto lpHz = readValue (p.inputLpfHz);
-        if (inputFilterTestMode())
-        {
-            hpHz = 300.0f;
-            lpHz = 3000.0f;
-        }
-        inputFilter.process (dry, readBool (p.inputPolarity), readBool (p.inputHpfEnable), hpHz, readBool (p.inputLpfEnable), lpHz);
-    }
+KestrelDuneAudioProcessor::AutoLevelInput KestrelDuneAudioProcessor::measureAutoLevelInput (const juce::AudioBuffer<float>& chunk,
+                                                                                            int channels)
+{
+    // The raw input, before the input stage.
+    AutoLevelInput input;
+    input.measuring = autoLevel.measuring.load();
+    if (input.measuring)
+        measureBlock (chunk, channels, chunk.getNumSamples(), input.sum, input.peak);
+    return input;
+}
 
-    const bool autoLevelMeasuring = autoLevel.measuring.load();
-    double autoInputSum = 0.0;
-    float autoInputPeak = 0.0f;
-    if (autoLevelMeasuring)
-        measureBlock (chunk, channels, n, autoInputSum, autoInputPeak);
+void KestrelDuneAudioProcessor::pushChunkParameters (const juce::AudioBuffer<float>& dry)
+{
+    const auto& p = parameterPointers;
+    engine.getOutputStage().getGainModule().setGainLinear (outputAutoTrim.load() * decibelsToGain (readValue (p.outputGainDb)));
+    engine.getOutputStage().setOutputLevelDb (readValue (p.outputLoudness));
 
-    engine.outputStage.getGainModule().setGainLinear (outputAutoTrim.load() * outputGainValue);
-    engine.outputStage.setOutputLevelDb (readValue (p.outputLoudness));
+    const auto path = DspEngine::pathForMode (readInt (p.mode));
+    fanOutFirstPart (path == DspEngine::livePath);
 
-    const auto mode = readInt (p.mode);
-    const bool isLive = mode == 0;
-
-    fanOutFirstPart (isLive);
-
-    // Host play head: the timeline position of this chunk, or -1.
-    int64_t position = -1;
     auto* host = getPlayHead();
-    if (host != nullptr)
-    {
-        if (const auto info = host->getPosition())
-        {
-            const auto samples = info->getTimeInSamples();
-            position = (info->getIsPlaying() && samples.hasValue()) ? *samples : -1;
-            if (const auto bpm = info->getBpm())
-                transport.bpm.store ((float) *bpm, std::memory_order_relaxed);
-            if (const auto ppq = info->getPpqPosition())
-                transport.ppqPosition.store (*ppq, std::memory_order_relaxed);
-            transport.isPlaying.store (info->getIsPlaying(), std::memory_order_relaxed);
-            transport.updateTimeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
-        }
-    }
-
-    engine.chains[0].clean.setTimelinePosition (position);
-
-    if (position >= 0 && readBool (p.cleanOn))
-    {
-        breathAnalyzer.captureBlock (dry, position);
-        roomAnalyzer.captureBlock (dry, position);
-        noiseAnalyzer.captureBlock (dry, position);
-        clickAnalyzer.captureBlock (dry, position);
-    }
-
+    feedCleanTimeline (dry, readHostPosition (host));
     liveBreathSensitivity = readValue (p.cleanDebreathSensitivity);
 
     fanOutSecondPart (host);
-
-    auto& limiter = engine.outputStage.getLimiter();
-    engine.outputStage.setOutputOn (readBool (p.outputOn));
-    limiter.setOn (readBool (p.limiterOn));
-    limiter.setCeilingDb (readValue (p.limiterCeilingDb));
-    limiter.setReleaseMs (readValue (p.limiterReleaseMs));
-    limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
-
-    if (mode != engine.targetPath)
-        engine.requestPath (mode);
-    engine.tuning.live = isLive;
-    limiter.setLive (isLive);
+    pushOutputStageParameters();
+    engine.requestPath (path);
 
     const auto latency = engine.getLatencySamples();
     if (latency != reportedLatency)
         pendingLatency.store (latency);
+}
 
-    for (int ch = 0; ch < channels; ++ch)
+int64_t KestrelDuneAudioProcessor::readHostPosition (juce::AudioPlayHead* host)
+{
+    // The timeline position of this chunk while the host plays, else -1.
+    int64_t position = -1;
+    if (host == nullptr)
+        return position;
+
+    if (const auto info = host->getPosition())
     {
-        if (dry.hasBeenCleared())
-            wet.clear (ch, 0, n);
-        else
-            wet.copyFrom (ch, 0, dry, ch, 0, n);
+        const auto samples = info->getTimeInSamples();
+        position = (info->getIsPlaying() && samples.hasValue()) ? *samples : -1;
+        if (const auto bpm = info->getBpm())
+            transport.bpm.store ((float) *bpm, std::memory_order_relaxed);
+        if (const auto ppq = info->getPpqPosition())
+            transport.ppqPosition.store (*ppq, std::memory_order_relaxed);
+        transport.isPlaying.store (info->getIsPlaying(), std::memory_order_relaxed);
+        transport.updateTimeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
     }
+    return position;
+}
 
-    bool deltaReplacedOutput = false;
+void KestrelDuneAudioProcessor::feedCleanTimeline (const juce::AudioBuffer<float>& dry, int64_t position)
+{
+    engine.getClean().setTimelinePosition (position);
 
+    if (position < 0 || ! readBool (parameterPointers.cleanOn))
+        return;
+
+    breathAnalyzer.captureBlock (dry, position);
+    roomAnalyzer.captureBlock (dry, position);
+    noiseAnalyzer.captureBlock (dry, position);
+    clickAnalyzer.captureBlock (dry, position);
+}
+
+void KestrelDuneAudioProcessor::pushOutputStageParameters()
+{
+    const auto& p = parameterPointers;
+    auto& limiter = engine.getOutputStage().getLimiter();
+    engine.getOutputStage().setOutputOn (readBool (p.outputOn));
+    limiter.setOn (readBool (p.limiterOn));
+    limiter.setCeilingDb (readValue (p.limiterCeilingDb));
+    limiter.setReleaseMs (readValue (p.limiterReleaseMs));
+    limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
+}
+
+void KestrelDuneAudioProcessor::copyOrClear (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination)
+{
+    for (int ch = 0; ch < destination.getNumChannels(); ++ch)
+    {
+        if (source.hasBeenCleared())
+            destination.clear (ch, 0, destination.getNumSamples());
+        else
+            destination.copyFrom (ch, 0, source, ch, 0, destination.getNumSamples());
+    }
+}
+
+void KestrelDuneAudioProcessor::runEngine (juce::AudioBuffer<float>& wet)
+{
+    // An engine being re-prepared by the timer runs nothing but the output stage's own check.
     if (engine.isPrepared())
     {
-        auto& clean = engine.chains[0].clean;
-        deltaReplacedOutput = clean.process (wet);
+        const bool cleanDeltaReplacedOutput = engine.getClean().process (wet);
+        publishCleanStatus();
+        if (cleanDeltaReplacedOutput)
+            return;
 
-        const auto& status = clean.getStatus();
-        telemetry.gateReductionDb.store (status.gateReductionDb, std::memory_order_relaxed);
-        telemetry.gateGain.store (status.gateGain, std::memory_order_relaxed);
-        telemetry.denoiseReductionDb.store (status.denoiseReductionDb, std::memory_order_relaxed);
-        telemetry.deroomReductionDb.store (status.deroomReductionDb, std::memory_order_relaxed);
-        telemetry.debreathReductionDb.store (status.debreathReductionDb, std::memory_order_relaxed);
-        telemetry.debreathMapActive.store (status.debreathMapActive, std::memory_order_relaxed);
-        telemetry.debreathPosition.store (status.debreathPosition, std::memory_order_relaxed);
-        telemetry.breathRegionCount.store (status.breathRegionCount, std::memory_order_relaxed);
-        telemetry.breathFirstRegionStart.store (status.breathFirstRegionStart, std::memory_order_relaxed);
-        telemetry.breathLastRegionEnd.store (status.breathLastRegionEnd, std::memory_order_relaxed);
-        telemetry.debreathPeakWeight.store (status.debreathPeakWeight, std::memory_order_relaxed);
-        telemetry.breathSelfTest.store (status.breathSelfTest, std::memory_order_relaxed);
-        telemetry.cleanActivity.store (status.cleanActivity, std::memory_order_relaxed);
-        telemetry.clickActivity.store (status.clickActivity, std::memory_order_relaxed);
-        if (status.clicksInBlock > 0)
-            telemetry.clickRepairCount.fetch_add (status.clicksInBlock);
+        // Pitch correction, before the path chain.
+        engine.processTuning (wet);
+        engine.processChains (wet);
+        publishPathReadouts();
 
-        if (! deltaReplacedOutput)
-        {
-            engine.tuningMatcher.measureInput (wet, engine.tuningOn);
-            engine.tuning.process (wet);
-            engine.tuningMatcher.process (wet, engine.tuningOn);
-            engine.processChains (wet);
+        // An EQ cleanup or de-esser delta is heard without effects and output stage.
+        if (engine.getShownChain().isDeltaAudition())
+            return;
 
-            auto& shown = engine.getShownChain();
-            for (int i = 0; i < 4; ++i)
-                telemetry.dynamicsMeters[i].store (shown.dynamicsMeters[i], std::memory_order_relaxed);
-            telemetry.deEsserReductionDb.store (engine.selectPathMeters()[0], std::memory_order_relaxed);
-
-            const auto& tuning = engine.tuning;
-            telemetry.tuningPitchHz.store (tuning.pitchConfidence > 0.12f ? tuning.detectedPitchHz : 0.0f, std::memory_order_relaxed);
-            telemetry.tuningTarget.store (engine.tuningOn ? tuning.correctionTarget : -1.0f, std::memory_order_relaxed);
-            telemetry.tuningCorrection.store (engine.tuningOn ? tuning.correctionSemitones : 0.0f, std::memory_order_relaxed);
-            telemetry.tuningStrength.store (engine.tuningOn ? tuning.correctionStrength : 0.0f, std::memory_order_relaxed);
-            telemetry.tuningConfidence.store (tuning.pitchConfidence, std::memory_order_relaxed);
-            telemetry.detectedKey.store (tuning.detectedKey, std::memory_order_relaxed);
-            telemetry.detectedScale.store (tuning.detectedScale, std::memory_order_relaxed);
-            telemetry.tuningKeyValid.store (tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5,
-                                            std::memory_order_relaxed);
-
-            const auto selector = auditionSelector.load();
-            const auto& pathChain = engine.getShownChain();
-            deltaReplacedOutput = pathChain.eqCleanupDeltaActive || (pathChain.deEsserOn && pathChain.deEsserDelta && selector == 3);
-        }
+        engine.shareTuningWithEffects();
+        engine.routeEffects (wet);
     }
 
-    if (! deltaReplacedOutput)
-    {
-        if (engine.isPrepared())
-        {
-            int key = engine.harmonyKey;
-            int scale = engine.harmonyScale;
-            bool keyValid = true;
+    engine.processOutput (wet);
+}
 
-            if (key > 11)
-            {
-                const auto& tuning = engine.tuning;
-                keyValid = tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5;
-                key = tuning.detectedKey;
-                scale = tuning.detectedScale;
-            }
+void KestrelDuneAudioProcessor::publishCleanStatus()
+{
+    const auto& status = engine.getClean().getStatus();
+    telemetry.gateReductionDb.store (status.gateReductionDb, std::memory_order_relaxed);
+    telemetry.gateGain.store (status.gateGain, std::memory_order_relaxed);
+    telemetry.denoiseReductionDb.store (status.denoiseReductionDb, std::memory_order_relaxed);
+    telemetry.deroomReductionDb.store (status.deroomReductionDb, std::memory_order_relaxed);
+    telemetry.debreathReductionDb.store (status.debreathReductionDb, std::memory_order_relaxed);
+    telemetry.debreathMapActive.store (status.debreathMapActive, std::memory_order_relaxed);
+    telemetry.debreathPosition.store (status.debreathPosition, std::memory_order_relaxed);
+    telemetry.breathRegionCount.store (status.breathRegionCount, std::memory_order_relaxed);
+    telemetry.breathFirstRegionStart.store (status.breathFirstRegionStart, std::memory_order_relaxed);
+    telemetry.breathLastRegionEnd.store (status.breathLastRegionEnd, std::memory_order_relaxed);
+    telemetry.debreathPeakWeight.store (status.debreathPeakWeight, std::memory_order_relaxed);
+    telemetry.breathSelfTest.store (status.breathSelfTest, std::memory_order_relaxed);
+    telemetry.cleanActivity.store (status.cleanActivity, std::memory_order_relaxed);
+    telemetry.clickActivity.store (status.clickActivity, std::memory_order_relaxed);
+    if (status.clicksInBlock > 0)
+        telemetry.clickRepairCount.fetch_add (status.clicksInBlock);
+}
 
-            for (int index : { 1, 2 })
-            {
-                auto& fx = engine.chains[(size_t) index].effects;
-                fx.detectedPitchHz = engine.tuning.detectedPitchHz;
-                fx.pitchConfidence = engine.tuning.pitchConfidence;
-                fx.key = juce::jlimit (0, 11, key);
-                fx.scale = juce::jlimit (0, 10, scale);
-                fx.keyValid = keyValid;
-            }
+void KestrelDuneAudioProcessor::publishPathReadouts()
+{
+    const auto* dynamicsMeters = engine.getShownChain().getDynamicsMeters();
+    for (size_t i = 0; i < 4; ++i)
+        telemetry.dynamicsMeters[i].store (dynamicsMeters[i], std::memory_order_relaxed);
+    telemetry.deEsserReductionDb.store (engine.selectPathMeters()[0], std::memory_order_relaxed);
 
-            engine.routeEffects (wet);
-        }
+    const auto& tuning = engine.getTuning();
+    const auto tuningOn = engine.isTuningOn();
+    telemetry.tuningPitchHz.store (tuning.pitchConfidence > 0.12f ? tuning.detectedPitchHz : 0.0f, std::memory_order_relaxed);
+    telemetry.tuningTarget.store (tuningOn ? tuning.correctionTarget : -1.0f, std::memory_order_relaxed);
+    telemetry.tuningCorrection.store (tuningOn ? tuning.correctionSemitones : 0.0f, std::memory_order_relaxed);
+    telemetry.tuningStrength.store (tuningOn ? tuning.correctionStrength : 0.0f, std::memory_order_relaxed);
+    telemetry.tuningConfidence.store (tuning.pitchConfidence, std::memory_order_relaxed);
+    telemetry.detectedKey.store (tuning.detectedKey, std::memory_order_relaxed);
+    telemetry.detectedScale.store (tuning.detectedScale, std::memory_order_relaxed);
+    telemetry.tuningKeyValid.store (engine.isDetectedKeyUsable(), std::memory_order_relaxed);
+}
 
-        engine.processOutput (wet);
-    }
-
-    levelMeter.measureInputAndOutput (dry, readInt (p.meterSource) != 0 ? wet : dry);
-
-    // Global bypass against the raw input delayed by the reported latency.
-    const bool bypassed = readBool (p.globalBypass);
+void KestrelDuneAudioProcessor::mixGlobalBypass (juce::AudioBuffer<float>& chunk, const juce::AudioBuffer<float>& wet, int channels)
+{
+    const bool bypassed = readBool (parameterPointers.globalBypass);
     if (bypassed != lastBypassState)
     {
         bypassCrossfader.start (! bypassed);
         lastBypassState = bypassed;
     }
 
+    // The bypassed signal is the raw input delayed by the reported latency.
+    delayDryInput (chunk, channels);
+
+    // The fade writes over the delayed input it reads, sample by sample.
+    auto destination = juce::dsp::AudioBlock<float> (chunk).getSubsetChannelBlock (0, (size_t) channels);
+    bypassCrossfader.process (destination, juce::dsp::AudioBlock<const float> (wet), destination);
+}
+
+void KestrelDuneAudioProcessor::delayDryInput (juce::AudioBuffer<float>& chunk, int channels)
+{
+    const auto n = chunk.getNumSamples();
     const auto ringLength = dryDelayRing.getNumSamples();
     const auto delay = juce::jlimit (0, std::max (ringLength - 1, 0), reportedLatency);
     auto writePosition = dryDelayWritePosition;
@@ -711,38 +788,39 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
         writePosition = w;
     }
     dryDelayWritePosition = writePosition;
+}
 
+void KestrelDuneAudioProcessor::finishAutoLevelMeasurement (const juce::AudioBuffer<float>& chunk, int channels,
+                                                           const AutoLevelInput& input)
+{
+    if (! input.measuring)
+        return;
+
+    const auto n = chunk.getNumSamples();
+    double outputSum = 0.0;
+    float outputPeak = 0.0f;
+    measureBlock (chunk, channels, n, outputSum, outputPeak);
+
+    // A stop that arrived during this chunk wins: no trim is applied.
+    if (autoLevel.addChunk (input.sum, input.peak, outputSum, outputPeak, n, channels)
+        && autoLevelCommand.load() != stopAutoLevel)
     {
-        // The fade writes over the delayed input it reads, sample by sample.
-        auto destination = juce::dsp::AudioBlock<float> (chunk).getSubsetChannelBlock (0, (size_t) channels);
-        bypassCrossfader.process (destination, juce::dsp::AudioBlock<const float> (wet), destination);
+        const auto decibels = computeAutoLevelTrim (autoLevel);
+        outputAutoTrim.exchange (applyAutoLevelResult (autoLevel.trimAtStart, decibels));
+        autoLevelDone.store (true);
+        autoLevel.measuring.exchange (false);
+        autoLevel.samplesRemaining.exchange (0);
     }
+}
 
-    if (autoLevelMeasuring)
-    {
-        double outputSum = 0.0;
-        float outputPeak = 0.0f;
-        measureBlock (chunk, channels, n, outputSum, outputPeak);
-
-        // A stop that arrived during this chunk wins: no trim is applied.
-        if (autoLevel.addChunk (autoInputSum, autoInputPeak, outputSum, outputPeak, n, channels)
-            && autoLevelCommand.load() != 2)
-        {
-            const auto decibels = computeAutoLevelTrim (autoLevel);
-            outputAutoTrim.exchange (applyAutoLevelResult (autoLevel.trimAtStart, decibels));
-            autoLevelDone.store (true);
-            autoLevel.measuring.exchange (false);
-            autoLevel.samplesRemaining.exchange (0);
-        }
-    }
-
-    // Denormals leave as 0 too: the raw input reaches the output unchanged
-    // through the bypass and with every stage off, and a host that does not
-    // flush them would pay for them downstream.
+void KestrelDuneAudioProcessor::sanitiseOutput (juce::AudioBuffer<float>& chunk, int channels)
+{
+    // Non-finite samples leave as 0, anything beyond +-4 clamped. Denormals
+    // leave as 0 too: the raw input reaches the output unchanged through the
+    // bypass and with every stage off, and a host that does not flush them
+    // would pay for them downstream.
     for (int ch = 0; ch < channels; ++ch)
-        guardSamples (chunk.getWritePointer (ch), n, 4.0f, std::numeric_limits<float>::min());
-
-    scopeFifoOut.push (chunk);
+        guardSamples (chunk.getWritePointer (ch), chunk.getNumSamples(), 4.0f, std::numeric_limits<float>::min());
 }
 
 //==============================================================================
@@ -828,7 +906,7 @@ ProcessorStateHooks KestrelDuneAudioProcessor::makeStateHooks()
         if (prepared.load())
             applyModes();
         else
-            engine.setMode (mode);
+            engine.setMode (DspEngine::pathForMode (mode));
     };
     hooks.setAuditionSelector = [this] (int selector) { auditionSelector.exchange (selector); };
     hooks.writeLoadLog = [] (const juce::String& message) { writeLoadLog (message); };
@@ -862,30 +940,27 @@ void KestrelDuneAudioProcessor::applyModes()
 void KestrelDuneAudioProcessor::applyModesNow()
 {
     const auto& p = parameterPointers;
-    const auto mode = readInt (p.mode);
-    engine.setMode (mode);
+    const auto path = DspEngine::pathForMode (readInt (p.mode));
+    engine.setMode (path);
 
-    updateCleanSwitches (mode == 0);
+    updateCleanSwitches (path == DspEngine::livePath);
 
     pushTuningParameters();
 
-    for (int index : { 1, 2 })
+    for (auto chainPath : { DspEngine::livePath, DspEngine::postPath })
     {
-        auto& chain = engine.chains[(size_t) index];
-        chain.deEsserOn = readBool (p.deesserOn);
-        chain.deEsserPlacement = juce::jlimit (0, 1, readInt (p.deesserPlacement));
-        chain.placementFade.reset();
-        chain.deEsser.setActive (chain.deEsserOn || chain.deEsserRamp > 1.0e-4f);
-        chain.effects.on = readBool (p.effectOn);
+        auto& chain = engine.getPathChain (chainPath);
+        chain.applyDeEsserSwitchNow (readBool (p.deesserOn), readInt (p.deesserPlacement));
+        chain.getEffects().on = readBool (p.effectOn);
     }
 
     pushHarmonyAndCharacterParameters();
 
-    auto& limiter = engine.outputStage.getLimiter();
-    engine.outputStage.setOutputOn (readBool (p.outputOn));
+    auto& limiter = engine.getOutputStage().getLimiter();
+    engine.getOutputStage().setOutputOn (readBool (p.outputOn));
     limiter.setOn (readBool (p.limiterOn));
     limiter.setLookaheadMs (readValue (p.limiterLookaheadMs));
-    limiter.setLive (mode == 0);
+    limiter.setLive (path == DspEngine::livePath);
 }
 
 void KestrelDuneAudioProcessor::setOutputAutoTrim (float linear)
@@ -899,8 +974,7 @@ void KestrelDuneAudioProcessor::setOutputAutoTrim (float linear)
 
 void KestrelDuneAudioProcessor::clearOfflineAnalysis()
 {
-    engine.chains[1].eq.resetCleanupAuto();
-    engine.chains[2].eq.resetCleanupAuto();
+    engine.resetCleanupLearners();
 }
 
 void KestrelDuneAudioProcessor::switchParameterOff (const juce::String& parameterID, bool withGesture)
@@ -921,7 +995,7 @@ void KestrelDuneAudioProcessor::timerCallback()
     if (oversamplingChangePending.exchange (false) && prepared.load())
     {
         const std::lock_guard<std::mutex> prepareGuard (prepareLock);
-        const auto factor = readInt (parameterPointers.oversampling) == 1 ? 2 : 1;
+        const auto factor = readOversamplingFactor (parameterPointers);
         if (factor != oversamplingFactor)
         {
             {
@@ -932,7 +1006,7 @@ void KestrelDuneAudioProcessor::timerCallback()
             oversamplingFactor = factor;
             engine.prepare (getSampleRate() > 0.0 ? getSampleRate() : preparedSampleRate, preparedMaxBlockSize,
                             juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels()), factor);
-            engine.telemetry = &telemetry;
+            engine.setTelemetry (&telemetry);
             applyModesPending.store (false);
             applyModesNow();
             bypassCrossfader.snapTo (! lastBypassState);
@@ -954,7 +1028,7 @@ void KestrelDuneAudioProcessor::timerCallback()
         reportedLatency = latency;
     }
 
-    if (const auto delta = exclusiveDeltaPending.exchange (0); delta != 0)
+    if (const auto delta = exclusiveDeltaPending.exchange (auditionDelta::none); delta != auditionDelta::none)
         switchOtherDeltasOff (delta);
 
     if (autoLevelDone.exchange (false))
@@ -980,7 +1054,7 @@ void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterI
     {
         // Taken by the audio thread at its next chunk, once the measurement
         // lengths of a prepared rate are known.
-        autoLevelCommand.store (newValue >= 0.5f ? 1 : 2);
+        autoLevelCommand.store (newValue >= 0.5f ? startAutoLevel : stopAutoLevel);
     }
 
     updateDeltaAudition (parameterID, newValue >= 0.5f);
@@ -988,11 +1062,11 @@ void KestrelDuneAudioProcessor::parameterChanged (const juce::String& parameterI
 
 void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, bool on)
 {
-    const int delta = id == parameterIdTable::cleanAuditionDelta ? 1
-                    : id == parameterIdTable::eqCleanupDelta     ? 2
-                    : id == parameterIdTable::deesserDelta       ? 3
-                                                                 : 0;
-    if (delta == 0)
+    const int delta = id == parameterIdTable::cleanAuditionDelta ? auditionDelta::clean
+                    : id == parameterIdTable::eqCleanupDelta     ? auditionDelta::eqCleanup
+                    : id == parameterIdTable::deesserDelta       ? auditionDelta::deEsser
+                                                                 : auditionDelta::none;
+    if (delta == auditionDelta::none)
         return;
 
     if (on)
@@ -1007,7 +1081,7 @@ void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, boo
     else
     {
         int expected = delta;
-        auditionSelector.compare_exchange_strong (expected, 0);
+        auditionSelector.compare_exchange_strong (expected, auditionDelta::none);
     }
 
     reconcileAuditionSelector();
@@ -1015,26 +1089,29 @@ void KestrelDuneAudioProcessor::updateDeltaAudition (const juce::String& id, boo
 
 void KestrelDuneAudioProcessor::switchOtherDeltasOff (int delta)
 {
+    // In audition selector order, from auditionDelta::clean.
     const char* ids[] { parameterIdTable::cleanAuditionDelta, parameterIdTable::eqCleanupDelta, parameterIdTable::deesserDelta };
-    for (int i = 0; i < 3; ++i)
-        if (i + 1 != delta)
-            switchParameterOff (ids[i], false);
+    for (int other = auditionDelta::clean; other <= auditionDelta::deEsser; ++other)
+        if (other != delta)
+            switchParameterOff (ids[other - auditionDelta::clean], false);
 }
 
 void KestrelDuneAudioProcessor::reconcileAuditionSelector()
 {
-    // The selector names a delta whose parameter is on, or 0 when none is.
+    // The selector names a delta whose parameter is on, or none when none is.
     const auto& p = parameterPointers;
+    // In audition selector order, from auditionDelta::clean.
     const bool states[] { readBool (p.cleanAuditionDelta), readBool (p.eqCleanupDelta), readBool (p.deesserDelta) };
+    const auto isOn = [&states] (int delta) { return states[delta - auditionDelta::clean]; };
     auto selector = auditionSelector.load();
 
-    if (selector >= 1 && selector <= 3 && states[selector - 1])
+    if (selector >= auditionDelta::clean && selector <= auditionDelta::deEsser && isOn (selector))
         return;
 
-    int agreed = 0;
-    for (int i = 0; i < 3 && agreed == 0; ++i)
-        if (states[i])
-            agreed = i + 1;
+    int agreed = auditionDelta::none;
+    for (int delta = auditionDelta::clean; delta <= auditionDelta::deEsser && agreed == auditionDelta::none; ++delta)
+        if (isOn (delta))
+            agreed = delta;
 
     // A change made meanwhile by another thread wins; it reconciles itself.
     auditionSelector.compare_exchange_strong (selector, agreed);
@@ -1042,10 +1119,10 @@ void KestrelDuneAudioProcessor::reconcileAuditionSelector()
 
 void KestrelDuneAudioProcessor::handleAutoLevelCommand()
 {
-    switch (autoLevelCommand.exchange (0))
+    switch (autoLevelCommand.exchange (noAutoLevelCommand))
     {
-        case 1: autoLevel.start (outputAutoTrim.load()); break;
-        case 2: autoLevel.stop(); break;
+        case startAutoLevel: autoLevel.start (outputAutoTrim.load()); break;
+        case stopAutoLevel: autoLevel.stop(); break;
         default: break;
     }
 }

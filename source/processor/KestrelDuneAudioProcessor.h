@@ -5,6 +5,7 @@
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
 #include "dsp/LevelLoudnessMeter.h"
+#include "processor/AuditionDelta.h"
 #include "processor/DspEngine.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"
@@ -120,13 +121,55 @@ private:
     void timerCallback() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    void prepareRoadState (double sampleRate, int channels);
     void prepareAnalyzerCaptures (double sampleRate, int channels);
+    void connectCleanToAnalyzers();
+    // The raw input's level while the output auto level measures.
+    struct AutoLevelInput
+    {
+        bool measuring = false;
+        double sum = 0.0;
+        float peak = 0.0f;
+    };
+
+    void logBlockEntry (const juce::AudioBuffer<float>& buffer);
+    void fillUnusedOutputChannels (juce::AudioBuffer<float>& buffer);
+
+    // The block road, in its order.
     void processChunk (juce::AudioBuffer<float>& chunk);
+    void takeAudioThreadRequests();
+    void applyInputGain (const juce::AudioBuffer<float>& chunk, juce::AudioBuffer<float>& dry);
+    void sumInputToMono (juce::AudioBuffer<float>& dry);
+    void runInputFilter (juce::AudioBuffer<float>& dry);
+    AutoLevelInput measureAutoLevelInput (const juce::AudioBuffer<float>& chunk, int channels);
+    void pushChunkParameters (const juce::AudioBuffer<float>& dry);
+    static void copyOrClear (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination);
+    void runEngine (juce::AudioBuffer<float>& wet);
+    void mixGlobalBypass (juce::AudioBuffer<float>& chunk, const juce::AudioBuffer<float>& wet, int channels);
+    void finishAutoLevelMeasurement (const juce::AudioBuffer<float>& chunk, int channels, const AutoLevelInput& input);
+    static void sanitiseOutput (juce::AudioBuffer<float>& chunk, int channels);
+
+    // Parameter fan-out and host position, inside pushChunkParameters.
     void fanOutFirstPart (bool isLive);
     void updateCleanSwitches (bool isLive);
-    void pushTuningParameters();
-    void pushHarmonyAndCharacterParameters();
+    int64_t readHostPosition (juce::AudioPlayHead* host);
+    void feedCleanTimeline (const juce::AudioBuffer<float>& dry, int64_t position);
     void fanOutSecondPart (juce::AudioPlayHead* hostPlayHead);
+    void pushDynamicsParameters (ProcessingChain& chain);
+    void pushEqParameters (ProcessingChain& chain, int selector);
+    void pushDeEsserParameters (ProcessingChain& chain, int selector);
+    void pushTapeParameters (ProcessingChain& chain);
+    void pushTuningParameters();
+    void pushEffectsParameters (juce::AudioPlayHead* hostPlayHead);
+    void pushHarmonyAndCharacterParameters();
+    void pushOutputStageParameters();
+
+    // Engine read-outs into the telemetry, inside runEngine.
+    void publishCleanStatus();
+    void publishPathReadouts();
+
+    // Inside mixGlobalBypass: the raw input delayed by the reported latency.
+    void delayDryInput (juce::AudioBuffer<float>& chunk, int channels);
     void updateDeltaAudition (const juce::String& parameterID, bool on);
     void applyModesNow();
     void reconcileAuditionSelector();
@@ -167,19 +210,27 @@ private:
     std::atomic<bool> autoLevelDone { false };
     int reportedLatency = 0;
     std::atomic<int> pendingLatency { -1 };
-    std::atomic<int> auditionSelector { 0 };
+    // Which delta is heard: an auditionDelta value.
+    std::atomic<int> auditionSelector { auditionDelta::none };
     std::atomic<bool> applyModesPending { false };
     // Keeps prepareToPlay and the timer's oversampling re-prepare apart (never
     // taken by the audio thread).
     std::mutex prepareLock;
-    // A restored global bypass state for the audio thread: -1 none, 0 off, 1 on.
-    std::atomic<int> bypassSettleRequest { -1 };
+    // A restored global bypass state for the audio thread: noBypassSettle, 0 off or 1 on.
+    static constexpr int noBypassSettle = -1;
+    std::atomic<int> bypassSettleRequest { noBypassSettle };
     // The output gain module's bypass ("gainBypass" of the saved state).
     std::atomic<bool> gainBypassed { false };
-    // The delta (1..3) switched on last, whose siblings the timer switches off.
-    std::atomic<int> exclusiveDeltaPending { 0 };
-    // Auto-level start and stop requests for the audio thread: 0 none, 1 start, 2 stop.
-    std::atomic<int> autoLevelCommand { 0 };
+    // The delta switched on last (an auditionDelta value), whose siblings the timer switches off.
+    std::atomic<int> exclusiveDeltaPending { auditionDelta::none };
+    // Auto-level start and stop requests for the audio thread.
+    enum AutoLevelCommand : int
+    {
+        noAutoLevelCommand = 0,
+        startAutoLevel = 1,
+        stopAutoLevel = 2
+    };
+    std::atomic<int> autoLevelCommand { noAutoLevelCommand };
     std::atomic<int> loadLogBlockIndex { 0 };
 
     BreathAnalyzer breathAnalyzer;

@@ -74,7 +74,7 @@ float ProcessingChain::smoothedRms (const juce::AudioBuffer<float>& buffer, floa
 
 void ProcessingChain::setDeEsserPlacement (int placement) noexcept
 {
-    placement = juce::jlimit (0, 1, placement);
+    placement = juce::jlimit ((int) deEsserBeforeDynamics, (int) deEsserAfterDynamics, placement);
     if (placement == deEsserPlacement)
         return;
 
@@ -125,18 +125,18 @@ void ProcessingChain::processDynamicsStage (juce::AudioBuffer<float>& buffer, bo
 }
 
 bool ProcessingChain::runDynamicsSection (juce::AudioBuffer<float>& buffer, int placement, const DynamicsSection& section,
-                                          float hold, bool holdApplied)
+                                          float hold)
 {
     auto undoHold = [&]
     {
-        if (holdApplied && ! buffer.hasBeenCleared())
+        if (hold != 1.0f && ! buffer.hasBeenCleared())
             buffer.applyGain (1.0f / hold);
     };
 
     section.deEsser->setActive (*section.deEsserRamp > 1.0e-4f || deEsserOn);
     section.deEsser->setDelta (deEsserDelta);
 
-    if (placement == 0)
+    if (placement == deEsserBeforeDynamics)
     {
         processDeEsserStage (buffer, section);
         if (deEsserOn && deEsserDelta)
@@ -164,7 +164,7 @@ bool ProcessingChain::runDynamicsSection (juce::AudioBuffer<float>& buffer, int 
     // inactive must not change the level for good.
     undoHold();
 
-    if (placement == 1)
+    if (placement == deEsserAfterDynamics)
     {
         processDeEsserStage (buffer, section);
         if (deEsserOn && deEsserDelta)
@@ -188,16 +188,8 @@ void ProcessingChain::processTapeStage (juce::AudioBuffer<float>& buffer)
     }
 }
 
-void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
+bool ProcessingChain::measureBeforeEq (juce::AudioBuffer<float>& buffer)
 {
-    const auto n = buffer.getNumSamples();
-
-    // Mic Pre.
-    if (! micPreOn && micPreRamp <= 1.0e-4f)
-        micPreMatcher.reset();
-    processMicPreStage (buffer);
-
-    // EQ with its auto gain and the level hold around dynamics.
     const bool eqActive = eqRamp > 1.0e-4f || eqOn;
     if (eqActive)
     {
@@ -213,55 +205,47 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
         eqMatcher.reset();
         eq.captureCleanupAutoInput (buffer);
     }
+    return eqActive;
+}
 
-    processEqStage (buffer);
-
-    if (eqCleanupDeltaActive)
-    {
-        eq.processEqCleanupDelta (buffer);
-        return;
-    }
-
-    if (eqActive)
-        eqMatcher.process (buffer, eqAutoGain);
-
-    float hold = 1.0f;
-    bool holdApplied = false;
+float ProcessingChain::applyLevelHold (juce::AudioBuffer<float>& buffer, bool eqActive)
+{
     if (eqActive)
         postEqRms = smoothedRms (buffer, postEqRms, dynamicsSampleRate, 0.1);
 
-    if (postEqRms > 1.0e-6f)
-    {
-        const auto ratio = juce::jlimit (0.5f, 2.0f, preEqRms / postEqRms);
-        if (preEqRms > 1.0e-6f)
-        {
-            const auto t = (float) std::exp (-(double) n / (dynamicsSampleRate * 0.25));
-            hold = (1.0f - t) * ratio + t * levelHoldGain;
-            levelHoldGain = hold;
-            if (std::abs (hold - 1.0f) > 0.005f)
-            {
-                buffer.applyGain (hold);
-                holdApplied = true;
-            }
-        }
-    }
+    if (! (postEqRms > 1.0e-6f && preEqRms > 1.0e-6f))
+        return 1.0f;
 
+    // Dynamics meet the pre-EQ level; the hold follows the level ratio with a
+    // 250 ms time constant and is left out while it is within 0.005 of 1.
+    const auto ratio = juce::jlimit (0.5f, 2.0f, preEqRms / postEqRms);
+    const auto t = (float) std::exp (-(double) buffer.getNumSamples() / (dynamicsSampleRate * 0.25));
+    const auto hold = (1.0f - t) * ratio + t * levelHoldGain;
+    levelHoldGain = hold;
+    if (! (std::abs (hold - 1.0f) > 0.005f))
+        return 1.0f;
+
+    buffer.applyGain (hold);
+    return hold;
+}
+
+bool ProcessingChain::runDynamicsSections (juce::AudioBuffer<float>& buffer, float hold)
+{
     const DynamicsSection realSection { &deEsser, &dynamics, &dynamicsMakeup, &deEsserRamp, &dynamicsRamp };
-    bool deltaEnded = false;
 
-    if (placementFade.isActive())
-    {
-        const DynamicsSection shadowSection { &shadowDeEsser, &shadowDynamics, &shadowMakeup, &shadowDeEsserRamp, &shadowDynamicsRamp };
-        auto& oldPath = placementFade.copyToOldPath (buffer);
-        runDynamicsSection (oldPath, previousPlacement, shadowSection, hold, holdApplied);
-        deltaEnded = runDynamicsSection (buffer, deEsserPlacement, realSection, hold, holdApplied);
-        placementFade.mix (buffer);
-    }
-    else
-    {
-        deltaEnded = runDynamicsSection (buffer, deEsserPlacement, realSection, hold, holdApplied);
-    }
+    if (! placementFade.isActive())
+        return runDynamicsSection (buffer, deEsserPlacement, realSection, hold);
 
+    const DynamicsSection shadowSection { &shadowDeEsser, &shadowDynamics, &shadowMakeup, &shadowDeEsserRamp, &shadowDynamicsRamp };
+    auto& oldPath = placementFade.copyToOldPath (buffer);
+    runDynamicsSection (oldPath, previousPlacement, shadowSection, hold);
+    const auto deltaEnded = runDynamicsSection (buffer, deEsserPlacement, realSection, hold);
+    placementFade.mix (buffer);
+    return deltaEnded;
+}
+
+void ProcessingChain::updateDynamicsMeters()
+{
     if (dynamicsRamp > 0.0f)
     {
         dynamicsMeters[0] = dynamics.getPeakReductionOut();
@@ -277,11 +261,32 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
         dynamicsMeters[3] = 0.0f;
         dynamicsMakeup.reset();
     }
+}
 
-    if (deltaEnded)
+void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
+{
+    if (! micPreOn && micPreRamp <= 1.0e-4f)
+        micPreMatcher.reset();
+    processMicPreStage (buffer);
+
+    const bool eqActive = measureBeforeEq (buffer);
+    processEqStage (buffer);
+
+    if (eqCleanupDeltaActive)
+    {
+        eq.processEqCleanupDelta (buffer);
         return;
+    }
 
-    processTapeStage (buffer);
+    if (eqActive)
+        eqMatcher.process (buffer, eqAutoGain);
+
+    const auto hold = applyLevelHold (buffer, eqActive);
+    const auto deltaEnded = runDynamicsSections (buffer, hold);
+    updateDynamicsMeters();
+
+    if (! deltaEnded)
+        processTapeStage (buffer);
 }
 
 int ProcessingChain::getEffectsLatency() const
@@ -313,4 +318,121 @@ int ProcessingChain::getEffectsLatency() const
     }
 
     return harmonyTerm + characterTerm;
+}
+
+void ProcessingChain::setMicPreParameters (bool on, int type, int mode, float drive, float mix, bool autoGain)
+{
+    micPreOn = on;
+    micPre.setParameters (type, mode, drive, mix);
+    micPreAutoGain = autoGain;
+}
+
+void ProcessingChain::setDynamicsParameters (bool on, bool autoGain, int style, float peak, float level, float mix,
+                                             float peakRatio, float levelRatio, float peakAttackMs, float peakReleaseMs,
+                                             float levelAttackMs, float levelReleaseMs, bool peakFirst)
+{
+    dynamicsOn = on;
+    dynamicsAutoGain = autoGain;
+    peakActive = peak > 0.001f;
+    levelActive = level > 0.001f;
+    dynamicsMix = mix;
+    dynamics.setParameters (style, peakActive, levelActive, peak, level, mix, peakRatio, levelRatio, peakAttackMs,
+                            peakReleaseMs, levelAttackMs, levelReleaseMs, peakFirst);
+}
+
+void ProcessingChain::setEqSwitches (bool on, bool autoGain)
+{
+    eqOn = on;
+    eqAutoGain = autoGain;
+}
+
+void ProcessingChain::setEqCleanupDelta (bool active)
+{
+    eqCleanupDeltaActive = active;
+    eq.cleanupDeltaActive = active;
+}
+
+void ProcessingChain::setDeEsserParameters (bool on, float amount, float frequency, float width, float sensitivity,
+                                            float releaseMs)
+{
+    deEsserOn = on;
+    deEsser.setAmount (amount);
+    deEsser.setFrequency (frequency);
+    deEsser.setWidth (width);
+    deEsser.setSensitivity (sensitivity);
+    deEsser.setReleaseMs (releaseMs);
+}
+
+void ProcessingChain::applyDeEsserSwitchNow (bool on, int placement)
+{
+    deEsserOn = on;
+    deEsserPlacement = juce::jlimit ((int) deEsserBeforeDynamics, (int) deEsserAfterDynamics, placement);
+    placementFade.reset();
+    deEsser.setActive (deEsserOn || deEsserRamp > 1.0e-4f);
+}
+
+void ProcessingChain::setTapeParameters (bool on, int mode, bool autoGain, float saturation, float push, float tone,
+                                         float bias, float bump, float vibe, float wow)
+{
+    tapeOn = on;
+    tapeMode = mode;
+    tapeAutoGain = autoGain;
+    tape.setParameters (on, mode, saturation, push, tone, bias, bump, vibe, wow);
+}
+
+const float* ProcessingChain::snapshotDeEsserMeters()
+{
+    deEsserMeterSnapshot[0] = deEsser.getReductionOut();
+    deEsserMeterSnapshot[1] = deEsser.getDetectorOut();
+    deEsserMeterSnapshot[2] = deEsser.getSplitOut();
+    return deEsserMeterSnapshot;
+}
+
+int ProcessingChain::getDeEsserLatency() const
+{
+    return deEsser.isActive() ? deEsser.getLookAheadInUse() : 0;
+}
+
+float ProcessingChain::getStageRamp (Stage stage) const noexcept
+{
+    switch (stage)
+    {
+        case Stage::micPre: return micPreRamp;
+        case Stage::eq: return eqRamp;
+        case Stage::deEsser: return deEsserRamp;
+        case Stage::dynamics: return dynamicsRamp;
+    }
+    return 0.0f;
+}
+
+void ProcessingChain::setDelayParameters (bool on, int mode, bool sync, float timeMs, int division, float feedback,
+                                          float tone, float saturation, float duck, float width, float mix)
+{
+    auto& d = effects.delay;
+    d.on = on;
+    d.sync = sync;
+    d.mode = juce::jlimit (0, 3, mode);
+    d.timeMs = juce::jlimit (1.0f, 2000.0f, timeMs);
+    d.division = juce::jlimit (0, 5, division);
+    d.feedback = juce::jlimit (0.0f, 0.95f, feedback);
+    d.tone = juce::jlimit (0.0f, 1.0f, tone);
+    d.saturation = juce::jlimit (0.0f, 1.0f, saturation);
+    d.duck = juce::jlimit (0.0f, 1.0f, duck);
+    d.width = juce::jlimit (0.0f, 1.0f, width);
+    d.mix = juce::jlimit (0.0f, 1.0f, mix);
+}
+
+void ProcessingChain::setReverbParameters (bool on, int mode, float size, float predelayMs, float tone, float saturation,
+                                           float duck, float width, float mix)
+{
+    auto& r = effects.reverb;
+    r.on = on;
+    r.mode = juce::jlimit (0, 3, mode);
+    r.size = juce::jlimit (0.0f, 1.0f, size);
+    r.predelayMs = juce::jlimit (0.0f, 150.0f, predelayMs);
+    r.tone = juce::jlimit (0.0f, 1.0f, tone);
+    r.saturation = juce::jlimit (0.0f, 1.0f, saturation);
+    r.duck = juce::jlimit (0.0f, 1.0f, duck);
+    r.width = juce::jlimit (0.0f, 1.0f, width);
+    r.mix = juce::jlimit (0.0f, 1.0f, mix);
 }

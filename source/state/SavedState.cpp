@@ -1,5 +1,6 @@
 #include "state/SavedState.h"
 
+#include "processor/AuditionDelta.h"
 #include "processor/ParameterIds.h"
 #include "state/AnalysisProperties.h"
 #include "state/LiveStateReplacement.h"
@@ -252,10 +253,10 @@ void SavedState::restoreProcessorFields (const juce::ValueTree& restored)
     if (hooks.requestOversamplingCheck)
         hooks.requestOversamplingCheck();
 
-    const auto selector = parameterValue (parameterIdTable::deesserDelta) >= 0.5f        ? 3
-                        : parameterValue (parameterIdTable::eqCleanupDelta) >= 0.5f      ? 2
-                        : parameterValue (parameterIdTable::cleanAuditionDelta) >= 0.5f ? 1
-                                                                                         : 0;
+    const auto selector = parameterValue (parameterIdTable::deesserDelta) >= 0.5f        ? auditionDelta::deEsser
+                        : parameterValue (parameterIdTable::eqCleanupDelta) >= 0.5f      ? auditionDelta::eqCleanup
+                        : parameterValue (parameterIdTable::cleanAuditionDelta) >= 0.5f ? auditionDelta::clean
+                                                                                         : auditionDelta::none;
     if (hooks.setAuditionSelector)
         hooks.setAuditionSelector (selector);
 }

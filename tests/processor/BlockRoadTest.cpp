@@ -179,3 +179,59 @@ TEST (BlockRoad, bypassSwitchFadesWithoutAStepAndReversesFromTheMirror)
         ASSERT_LT (std::abs (trace[i] - trace[i - 1]), 0.01f) << i;
     EXPECT_NEAR (trace.back(), processedLevel, 1.0e-6f);
 }
+
+TEST (BlockRoad, auditionDeltasAreHeardWithoutTheOutputStage)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        const char* deltaId;
+    };
+    const std::vector<Case> cases {
+        { "Clean", { { "cleanOn", 1.0f }, { "cleanGateAmount", 1.0f } }, "cleanAuditionDelta" },
+        { "EqCleanup", { { "eqOn", 1.0f }, { "eqMode", 1.0f }, { "mud", 1.0f }, { "box", 1.0f } }, "eqCleanupDelta" },
+        { "DeEsser", { { "deesserOn", 1.0f }, { "deesserAmount", 1.0f }, { "deesserSens", 1.0f } }, "deesserDelta" },
+    };
+
+    // Loud and quiet halves, a low tone with noise on top: every stage above
+    // finds something to remove.
+    juce::Random random (7);
+    const auto input = ProcessorFixture::makeSignal (2, 48000, [&random] (int, int i)
+    {
+        const auto level = (i / 4800) % 2 == 0 ? 0.5f : 0.003f;
+        return level * (0.6f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0) + 0.4f * (random.nextFloat() * 2.0f - 1.0f));
+    });
+
+    const auto renderWith = [&input] (const Case& c, bool delta, float outputGainDb)
+    {
+        ProcessorFixture f;
+        f.set ("mode", 1.0f);
+        for (const auto& [id, value] : c.settings)
+            f.set (id, value);
+        f.set (c.deltaId, delta ? 1.0f : 0.0f);
+        f.set ("outputGainDb", outputGainDb);
+        f.prepare (48000.0, 512);
+        return f.render (input, { 512 });
+    };
+
+    const auto largestDifference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+        return largest;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto delta = renderWith (c, true, 0.0f);
+        ASSERT_GT (delta.getRMSLevel (0, 0, delta.getNumSamples()), 1.0e-4f) << "the delta carries what the stage removes";
+        EXPECT_EQ (largestDifference (delta, renderWith (c, true, 12.0f)), 0.0f) << "the output gain does not reach a delta";
+
+        const auto processed = renderWith (c, false, 0.0f);
+        EXPECT_GT (largestDifference (processed, renderWith (c, false, 12.0f)), 0.1f) << "it reaches the processed signal";
+    }
+}

@@ -37,17 +37,13 @@ struct ChainFixture
 
     void boostOneKilohertz (float gainDb)
     {
-        chain.eqOn = true;
-        chain.eqAutoGain = false;
-        chain.eq.setEqBand (0, true, 1000.0f, gainDb, 1.0f, 0);
+        chain.setEqSwitches (true, false);
+        chain.getEq().setEqBand (0, true, 1000.0f, gainDb, 1.0f, 0);
     }
 
     void compress()
     {
-        chain.dynamicsOn = true;
-        chain.peakActive = chain.levelActive = true;
-        chain.dynamicsAutoGain = false;
-        chain.dynamics.setParameters (1, true, true, 0.5f, 0.5f, 1.0f, 8.0f, 3.5f, 0.08f, 120.0f, 10.0f, 1500.0f, true);
+        chain.setDynamicsParameters (true, false, 1, 0.5f, 0.5f, 1.0f, 8.0f, 3.5f, 0.08f, 120.0f, 10.0f, 1500.0f, true);
     }
 };
 
@@ -66,8 +62,8 @@ TEST (ProcessingChain, dynamicsHearThePreEqLevelAndTheBoostReturnsAfterThem)
     const auto boostedPeak = boosted.run (0.5f, 3.0);
 
     // The compressor meets the same level either way ...
-    EXPECT_NEAR (boosted.chain.dynamicsMeters[2], flat.chain.dynamicsMeters[2], 0.5f);
-    EXPECT_NEAR (boosted.chain.dynamicsMeters[3], flat.chain.dynamicsMeters[3], 0.5f);
+    EXPECT_NEAR (boosted.chain.getDynamicsMeters()[2], flat.chain.getDynamicsMeters()[2], 0.5f);
+    EXPECT_NEAR (boosted.chain.getDynamicsMeters()[3], flat.chain.getDynamicsMeters()[3], 0.5f);
     // ... and the EQ's 6 dB are still there after it.
     EXPECT_NEAR (db (boostedPeak) - db (flatPeak), 6.0f, 0.3f);
 }
@@ -77,13 +73,13 @@ TEST (ProcessingChain, switchedOffStageFadesOutThenPassesAudioUntouched)
     ChainFixture f;
     f.boostOneKilohertz (6.0f);
     f.run (0.25f, 0.5);
-    ASSERT_EQ (f.chain.eqRamp, 1.0f);
+    ASSERT_EQ (f.chain.getStageRamp (ProcessingChain::Stage::eq), 1.0f);
 
-    f.chain.eqOn = false;
+    f.chain.setEqSwitches (false, false);
     f.run (0.25f, 0.05);
-    EXPECT_GT (f.chain.eqRamp, 0.0f) << "still fading after 50 ms";
+    EXPECT_GT (f.chain.getStageRamp (ProcessingChain::Stage::eq), 0.0f) << "still fading after 50 ms";
     f.run (0.25f, 0.05);
-    EXPECT_EQ (f.chain.eqRamp, 0.0f) << "gone after about 74 ms";
+    EXPECT_EQ (f.chain.getStageRamp (ProcessingChain::Stage::eq), 0.0f) << "gone after about 74 ms";
 
     EXPECT_NEAR (f.run (0.25f, 0.5), 0.25f, 0.01f);
 }
@@ -91,12 +87,10 @@ TEST (ProcessingChain, switchedOffStageFadesOutThenPassesAudioUntouched)
 TEST (ProcessingChain, cleanupDeltaEndsTheChainAfterTheEq)
 {
     ChainFixture f;
-    f.chain.tapeOn = true;
-    f.chain.tape.setParameters (true, 2, 1.0f, 18.0f, 0.0f, 0.0f, 0.45f, 0.0f, 0.0f);
-    f.chain.eqOn = true;
-    f.chain.eq.cleanupMode = true;
-    f.chain.eq.cleanupDeltaActive = true;
-    f.chain.eqCleanupDeltaActive = true;
+    f.chain.setTapeParameters (true, 2, true, 1.0f, 18.0f, 0.0f, 0.0f, 0.45f, 0.0f, 0.0f);
+    f.chain.setEqSwitches (true, true);
+    f.chain.getEq().cleanupMode = true;
+    f.chain.setEqCleanupDelta (true);
 
     // Nothing is cut at cleanup amounts 0, so the delta is silence: tape, which
     // would add distortion, does not run.

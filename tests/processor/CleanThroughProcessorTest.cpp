@@ -169,7 +169,7 @@ TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisOrAmountStartsEmpty)
         setUpPost (f);
         f.set (c.amountId, 0.5f);
         f.prepare (rate, 256);
-        const auto& clean = f.processor.getEngine().chains[0].clean;
+        const auto& clean = f.processor.getEngine().getClean();
 
         juce::AudioBuffer<float> output (2, length);
         const auto renderPart = [&] (int from, int to)

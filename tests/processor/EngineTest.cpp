@@ -147,19 +147,19 @@ TEST (DspEngine, pathFadeRunsBothPathsThenSettlesOnTheTarget)
     DspEngine engine;
     engine.prepare (48000.0, 256, 2, 2);
     engine.setMode (DspEngine::postPath);
-    ASSERT_EQ (engine.currentPath, 1);
+    ASSERT_EQ (engine.getCurrentPath(), 1);
 
     juce::AudioBuffer<float> buffer (2, 256);
     engine.requestPath (DspEngine::livePath);
-    EXPECT_TRUE (engine.pathFade.fading);
-    EXPECT_EQ (engine.currentPath, 1);
-    EXPECT_EQ (&engine.getShownChain(), &engine.chains[1]) << "the target chain is shown while fading";
+    EXPECT_TRUE (engine.isPathFading());
+    EXPECT_EQ (engine.getCurrentPath(), 1);
+    EXPECT_EQ (&engine.getShownChain(), &engine.getPathChain (DspEngine::livePath)) << "the target chain is shown while fading";
 
     for (int block = 0; block < 3; ++block)
     {
         buffer.clear();
         engine.processChains (buffer);
     }
-    EXPECT_FALSE (engine.pathFade.fading);
-    EXPECT_EQ (engine.currentPath, 0);
+    EXPECT_FALSE (engine.isPathFading());
+    EXPECT_EQ (engine.getCurrentPath(), 0);
 }

@@ -16,7 +16,7 @@ TEST (Latency, postPathAddsLimiterLookaheadAndOversampler)
 {
     KestrelDuneAudioProcessor processor;
     processor.prepareToPlay (44100.0, 512);
-    const auto oversamplerLatency = processor.getEngine().oversampler.latencySamples;
+    const auto oversamplerLatency = processor.getEngine().getOversamplerLatency();
     EXPECT_GT (oversamplerLatency, 0);
     EXPECT_EQ (processor.getLatencySamples(), 88 + oversamplerLatency) << "2 ms look-ahead at 44.1 kHz is 88 samples";
 

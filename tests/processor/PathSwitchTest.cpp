@@ -30,7 +30,7 @@ TEST (PathSwitch, modeChangeWhileAudioPlaysFadesWithoutAStep)
 
         if (block == 40)
         {
-            EXPECT_TRUE (f.processor.getEngine().pathFade.fading);
+            EXPECT_TRUE (f.processor.getEngine().isPathFading());
         }
     }
 
@@ -40,9 +40,9 @@ TEST (PathSwitch, modeChangeWhileAudioPlaysFadesWithoutAStep)
         ASSERT_LT (std::abs (trace[i] - trace[i - 1]), 0.006f * 1.4143f + 1.0e-4f) << i;
 
     const auto& engine = f.processor.getEngine();
-    EXPECT_EQ (engine.pathFade.length, 720);
-    EXPECT_FALSE (engine.pathFade.fading);
-    EXPECT_EQ (engine.currentPath, 0);
+    EXPECT_EQ (engine.getPathFadeLength(), 720);
+    EXPECT_FALSE (engine.isPathFading());
+    EXPECT_EQ (engine.getCurrentPath(), 0);
 }
 
 TEST (PathSwitch, oversamplingToggledDuringARealtimeRenderIsAppliedAndReported)

@@ -82,12 +82,12 @@ TEST (ParameterReactions, oversamplingChangeIsAppliedByTheTimerAndReported)
     f.set ("oversampling", 0.0f);
     f.set ("oversampling", 1.0f);
     f.processor.runHousekeeping();
-    EXPECT_EQ (f.processor.getEngine().oversamplingFactor, 2) << "toggled back: nothing to apply";
+    EXPECT_EQ (f.processor.getEngine().getOversamplingFactor(), 2) << "toggled back: nothing to apply";
 
     f.set ("oversampling", 0.0f);
     f.processor.runHousekeeping();
-    EXPECT_EQ (f.processor.getEngine().oversamplingFactor, 1);
-    EXPECT_EQ (f.processor.getLatencySamples(), withOversampling - f.processor.getEngine().oversampler.latencySamples);
+    EXPECT_EQ (f.processor.getEngine().getOversamplingFactor(), 1);
+    EXPECT_EQ (f.processor.getLatencySamples(), withOversampling - f.processor.getEngine().getOversamplerLatency());
     EXPECT_EQ (f.processor.getReportedLatency(), f.processor.getLatencySamples());
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/BreathAnalyzer.h"
 #include "dsp/RingCopy.h"
 #include "dsp/SumOfSquares.h"
+#include "processor/AuditionDelta.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ void CleanModule::setStageEnables (const EnableInputs& in) noexcept
     denoiseOn = analysisPath && in.noiseReady && in.denoiseAmount > activeAbove;
     declickOn = analysisPath && in.clickSensitivity > activeAbove;
     debreathOn = analysisPath && in.breathReady && in.debreathAmount > activeAbove;
-    auditionDelta = on && in.auditionSelector == 1;
+    auditionDelta = on && in.auditionSelector == auditionDelta::clean;
 }
 
 void CleanModule::setCleanParameters (float gateAmount, float gateAttackMs, float gateReleaseMs, bool gateAuto,

@@ -40,7 +40,7 @@ public:
     {
         bool cleanOn = false;          // "cleanOn" >= 0.5
         bool post = false;             // "mode" is not LIVE
-        int auditionSelector = 0;      // 1 = Clean audition
+        int auditionSelector = 0;      // an auditionDelta value
         float gateAmount = 0.0f;
         float deroomAmount = 0.0f;
         float denoiseAmount = 0.0f;
