@@ -70,7 +70,7 @@ void DspEngine::setMode (int mode)
     targetPath = mode;
     currentPath = mode;
     pathFade.snapTo (mode == postPath);
-    tuning.live = isLive;
+    tuning.liveMode = isLive;
     outputStage.getLimiter().setLive (isLive);
 }
 
@@ -230,7 +230,7 @@ int DspEngine::getLatencySamples() const
 {
     int total = 0;
 
-    if (tuningOn && tuning.on && ! tuning.live)
+    if (tuningOn && tuning.enabled && ! tuning.liveMode)
         total += tuning.getStretchLatency();
 
     total += outputStage.getLatencySamples();
@@ -242,18 +242,18 @@ void setTuningParameters (DspEngine& engine, bool on, int mode, int key, int sca
 {
     auto& t = engine.tuning;
     engine.tuningOn = on;
-    t.on = on;
-    t.targetNoteMode = juce::jlimit (0, 2, mode);
-    t.automaticKey = key > 11;
-    t.key = juce::jlimit (0, 11, key);
-    t.scale = juce::jlimit (0, 10, scale);
+    t.enabled = on;
+    t.targetMode = juce::jlimit (0, 2, mode);
+    t.autoKey = key > 11;
+    t.manualKey = juce::jlimit (0, 11, key);
+    t.manualScale = juce::jlimit (0, 10, scale);
     t.amount = juce::jlimit (0.0f, 1.0f, amount);
     t.attack = juce::jlimit (0.0f, 1.0f, attack);
     t.smoothing = juce::jlimit (0.0f, 1.0f, smoothing);
     t.humanize = juce::jlimit (0.0f, 1.0f, humanize);
     t.formant = juce::jlimit (0.0f, 1.0f, formant);
     t.autoRelease = juce::jlimit (0.0f, 1.0f, autoRelease);
-    t.range = juce::jlimit (1.0f, 24.0f, range);
+    t.rangeSemitones = juce::jlimit (1.0f, 24.0f, range);
 }
 
 void setHarmonyParameters (DspEngine& engine, bool on, int voice1, int voice2, int voice3, float level1, float level2,

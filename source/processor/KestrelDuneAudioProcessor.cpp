@@ -558,7 +558,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
 
     if (mode != engine.targetPath)
         engine.requestPath (mode);
-    engine.tuning.live = isLive;
+    engine.tuning.liveMode = isLive;
     limiter.setLive (isLive);
 
     const auto latency = engine.getLatencySamples();
@@ -611,15 +611,14 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
             telemetry.deEsserReductionDb.store (engine.selectPathMeters()[0], std::memory_order_relaxed);
 
             const auto& tuning = engine.tuning;
-            telemetry.tuningPitchHz.store (tuning.pitchConfidence > 0.12f ? tuning.detectedPitchHz : 0.0f, std::memory_order_relaxed);
-            telemetry.tuningTarget.store (engine.tuningOn ? tuning.correctionTarget : -1.0f, std::memory_order_relaxed);
-            telemetry.tuningCorrection.store (engine.tuningOn ? tuning.correctionSemitones : 0.0f, std::memory_order_relaxed);
-            telemetry.tuningStrength.store (engine.tuningOn ? tuning.correctionStrength : 0.0f, std::memory_order_relaxed);
-            telemetry.tuningConfidence.store (tuning.pitchConfidence, std::memory_order_relaxed);
+            telemetry.tuningPitchHz.store (tuning.confidence > 0.12f ? tuning.pitchHz : 0.0f, std::memory_order_relaxed);
+            telemetry.tuningTarget.store (engine.tuningOn ? tuning.targetReadout : -1.0f, std::memory_order_relaxed);
+            telemetry.tuningCorrection.store (engine.tuningOn ? tuning.correction : 0.0f, std::memory_order_relaxed);
+            telemetry.tuningStrength.store (engine.tuningOn ? tuning.strengthReadout : 0.0f, std::memory_order_relaxed);
+            telemetry.tuningConfidence.store (tuning.confidence, std::memory_order_relaxed);
             telemetry.detectedKey.store (tuning.detectedKey, std::memory_order_relaxed);
             telemetry.detectedScale.store (tuning.detectedScale, std::memory_order_relaxed);
-            telemetry.tuningKeyValid.store (tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5,
-                                            std::memory_order_relaxed);
+            telemetry.tuningKeyValid.store (tuning.isKeyEstablished(), std::memory_order_relaxed);
 
             const auto selector = auditionSelector.load();
             const auto& pathChain = engine.getShownChain();
@@ -638,7 +637,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
             if (key > 11)
             {
                 const auto& tuning = engine.tuning;
-                keyValid = tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5;
+                keyValid = tuning.isKeyEstablished();
                 key = tuning.detectedKey;
                 scale = tuning.detectedScale;
             }
@@ -646,8 +645,8 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
             for (int index : { 1, 2 })
             {
                 auto& fx = engine.chains[(size_t) index].effects;
-                fx.detectedPitchHz = engine.tuning.detectedPitchHz;
-                fx.pitchConfidence = engine.tuning.pitchConfidence;
+                fx.detectedPitchHz = engine.tuning.pitchHz;
+                fx.pitchConfidence = engine.tuning.confidence;
                 fx.key = juce::jlimit (0, 11, key);
                 fx.scale = juce::jlimit (0, 10, scale);
                 fx.keyValid = keyValid;

@@ -1,0 +1,90 @@
+// The LIVE shifter of one channel: two taps read the recent input from a ring,
+// sliding through a window of about two pitch periods at the rate the pitch
+// ratio sets. They sit half a cycle apart and fade with raised cosines whose
+// gains sum to 1; the dry signal is not delayed, so the shifter adds no latency.
+#include "effects/TuningModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr float minimumLookBack = 8.0f;
+
+float readInterpolated (const std::vector<float>& ring, double position) noexcept
+{
+    const auto length = (int) ring.size();
+    const auto base = (int) std::floor (position);
+    const auto fraction = (float) (position - base);
+    const auto a = ring[(size_t) base];
+    const auto b = ring[(size_t) ((base + 1) % length)];
+    return a + (b - a) * fraction;
+}
+
+double wrapPosition (double position, int length) noexcept
+{
+    position = std::fmod (position, (double) length);
+    if (position < 0.0)
+        position += length;
+    return position >= length ? 0.0 : position;
+}
+} // namespace
+
+void TuningModule::LiveShifterChannel::reset (double sampleRate)
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    writeIndex = 0;
+    window = (float) (sampleRate * 0.012);
+}
+
+void TuningModule::LiveShifterChannel::write (const float* input, int numSamples) noexcept
+{
+    const auto length = (int) ring.size();
+    if (length == 0)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        ring[(size_t) writeIndex] = input[i];
+        writeIndex = (writeIndex + 1) % length;
+    }
+}
+
+void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float startSemitones, float endSemitones,
+                                              float oldMix, float newMix, float pitchHz, double sampleRate) noexcept
+{
+    const auto length = (int) ring.size();
+    if (length == 0)
+        return;
+
+    const auto period = pitchHz > 20.0f ? sampleRate / pitchHz : sampleRate * 0.01;
+    const auto goal = std::clamp (2.0 * period, sampleRate * 0.004, sampleRate * 0.035);
+    window += (float) (goal - window) * 0.05f;
+    const auto span = std::max (window, 32.0f);
+    const auto denominator = (float) std::max (numSamples - 1, 1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = data[i];
+        ring[(size_t) writeIndex] = x;
+
+        const auto t = (float) i / denominator;
+        const auto ratio = std::exp2 ((startSemitones + (endSemitones - startSemitones) * t) / 12.0f);
+        phase += (1.0f - ratio) / span;
+        phase -= std::floor (phase);
+        if (phase >= 1.0f)
+            phase = 0.0f;
+        const auto mix = oldMix + (newMix - oldMix) * t;
+        const auto phase2 = phase < 0.5f ? phase + 0.5f : phase - 0.5f;
+
+        const auto tap1 = readInterpolated (ring, wrapPosition (writeIndex - (phase * span + minimumLookBack), length));
+        const auto tap2 = readInterpolated (ring, wrapPosition (writeIndex - (phase2 * span + minimumLookBack), length));
+        const auto gain1 = 0.5f - 0.5f * (float) std::cos (twoPi * phase);
+        const auto gain2 = 0.5f - 0.5f * (float) std::cos (twoPi * phase2);
+        const auto wet = tap2 * gain2 + tap1 * gain1;
+
+        data[i] = x + (wet - x) * mix;
+        writeIndex = (writeIndex + 1) % length;
+    }
+}
