@@ -60,8 +60,11 @@ void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float
 
     const auto period = pitchHz > 20.0f ? sampleRate / pitchHz : sampleRate * 0.01;
     const auto goal = std::clamp (2.0 * period, sampleRate * 0.004, sampleRate * 0.035);
+    // The window moves 5 % of the way to its goal per chunk, ramped across the
+    // chunk: a step in the window would step both tap positions and click.
+    const auto startSpan = std::max (window, 32.0f);
     window += (float) (goal - window) * 0.05f;
-    const auto span = std::max (window, 32.0f);
+    const auto endSpan = std::max (window, 32.0f);
     const auto denominator = (float) std::max (numSamples - 1, 1);
 
     for (int i = 0; i < numSamples; ++i)
@@ -71,6 +74,7 @@ void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float
 
         const auto t = (float) i / denominator;
         const auto ratio = std::exp2 ((startSemitones + (endSemitones - startSemitones) * t) / 12.0f);
+        const auto span = startSpan + (endSpan - startSpan) * t;
         phase += (1.0f - ratio) / span;
         phase -= std::floor (phase);
         if (phase >= 1.0f)

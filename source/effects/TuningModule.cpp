@@ -1,5 +1,6 @@
 #include "effects/TuningModule.h"
 
+#include "effects/ScaleTable.h"
 #include "effects/TuningPitchMath.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ void TuningModule::prepare (const juce::dsp::ProcessSpec& spec)
     fftBufferA.assign ((size_t) fftSize, {});
     fftBufferB.assign ((size_t) fftSize, {});
     cumulativeEnergy.assign (useFftDifference ? (size_t) frameSize + 1 : 0, 0.0);
+
+    // Builds the scale table here, so the audio thread never allocates it.
+    getScaleTable (0);
 
     ringWriteIndex = 0;
     for (auto& shifter : liveShifters)
@@ -157,22 +161,25 @@ void TuningModule::processLive (juce::AudioBuffer<float>& buffer)
     updateCorrection (n);
     const auto end = correction;
 
-    const auto target = std::clamp (std::abs (end) / 0.08f, 0.0f, 1.0f) * voicing (confidence);
+    // A correction below 0.02 semitone is not worth shifting: the wet mix
+    // fades out and the audio passes untouched once it has gone. Cutting to the
+    // dry signal at once would click, as the taps lag the input.
+    const bool negligible = std::abs (end) < 0.02f;
+    const auto target = negligible ? 0.0f : std::clamp (std::abs (end) / 0.08f, 0.0f, 1.0f) * voicing (confidence);
     const auto oldMix = liveStrength;
     const auto tau = oldMix < target ? attack * attack * 0.095 + 0.005 : 0.14;
     const auto newMix = oldMix + (target - oldMix) * chunkStep (n, tau, sampleRate);
 
     appliedCorrection = end;
     liveStrength = newMix;
-    strengthReadout = std::clamp (2.0f * std::abs (end), 0.0f, 1.0f) * newMix;
+    strengthReadout = std::clamp (2.0f * std::abs (end), 0.0f, 1.0f) * newMix * (negligible ? 0.9f : 1.0f);
 
     const auto channels = std::min (buffer.getNumChannels(), 2);
 
-    if (std::abs (end) < 0.02f || std::max (newMix, oldMix) <= 0.001f)
+    if (std::max (newMix, oldMix) <= 0.001f)
     {
         for (int ch = 0; ch < channels; ++ch)
             liveShifters[(size_t) ch].write (buffer.getReadPointer (ch), n);
-        strengthReadout *= 0.9f;
         return;
     }
 

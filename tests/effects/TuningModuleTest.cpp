@@ -29,6 +29,9 @@ struct ToneRig
         module.smoothing = module.attack = module.humanize = 0.0f;
     }
 
+    float largestOutputStep = 0.0f, largestInputStep = 0.0f;
+    float lastOutput = 0.0f, lastInput = 0.0f;
+
     // Returns the largest change any sample saw.
     float run (double hz, int blocks, int blockSize = 256)
     {
@@ -49,6 +52,13 @@ struct ToneRig
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
                     largestChange = std::max (largestChange, std::abs (block.getSample (ch, i) - input.getSample (ch, i)));
+            for (int i = 0; i < blockSize; ++i)
+            {
+                largestOutputStep = std::max (largestOutputStep, std::abs (block.getSample (0, i) - lastOutput));
+                largestInputStep = std::max (largestInputStep, std::abs (input.getSample (0, i) - lastInput));
+                lastOutput = block.getSample (0, i);
+                lastInput = input.getSample (0, i);
+            }
         }
         return largestChange;
     }
@@ -195,9 +205,26 @@ TEST (TuningModule, liveLeavesNearlyInTuneAudioBitIdentical)
     // Once the detector has settled on the tone.
     ToneRig rig (true);
     const auto hz = 440.0 * std::pow (2.0, 0.015 / 12.0);
-    rig.run (hz, 100);
+    rig.run (hz, 400);
     EXPECT_EQ (rig.run (hz, 300), 0.0f);
     EXPECT_GT (rig.module.confidence, 0.5f);
+}
+
+TEST (TuningModule, reachingTheNoteFadesTheShifterOutWithoutAStep)
+{
+    // Shifting 452 Hz down, then the singer lands on A4: the correction falls
+    // below 0.02 semitone and the wet signal fades instead of cutting to dry.
+    ToneRig rig (true);
+    rig.run (452.0, 300);
+    ASSERT_GT (rig.module.liveStrength, 0.9f);
+    rig.largestOutputStep = rig.largestInputStep = 0.0f;
+    rig.run (440.0, 100);
+    EXPECT_LE (rig.largestOutputStep, rig.largestInputStep * 1.05f);
+    EXPECT_LT (rig.module.liveStrength, 0.2f);
+
+    // Once faded, the audio passes bit-identical.
+    rig.run (440.0, 200);
+    EXPECT_EQ (rig.run (440.0, 20), 0.0f);
 }
 
 TEST (TuningModule, offOrPostLeavesAudioUntouchedWhileReadoutsUpdate)
