@@ -43,3 +43,24 @@ static void tuningLive (benchmark::State& state)
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (tuningLive)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// One pitch analysis at 48 kHz (2208-sample frame, lags up to 686) with the
+// time-domain difference function (arg 0) or the FFT route (arg 1, the one
+// the module runs).
+static void tuningDetector (benchmark::State& state)
+{
+    TuningModule module;
+    module.prepare ({ 48000.0, 256u, 2 });
+    module.useFftDifference = state.range (0) != 0;
+
+    for (size_t i = 0; i < module.analysisRing.size(); ++i)
+        module.analysisRing[i] = 0.2f * (float) std::sin (0.05 * (double) i) + 0.1f * (float) std::sin (0.1 * (double) i);
+
+    for (auto _ : state)
+    {
+        module.pitchHz = 0.0f;
+        module.detectPitch();
+        benchmark::DoNotOptimize (module.pitchHz);
+    }
+}
+BENCHMARK (tuningDetector)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -23,11 +23,13 @@ void TuningModule::prepare (const juce::dsp::ProcessSpec& spec)
     analysisFrame.assign ((size_t) frameSize, 0.0f);
     differenceBuffer.assign ((size_t) (frameSize / 2 + 2), 0.0f);
 
-    useFftDifference = sampleRate > 64000.0;
-    fftSize = 0;
-    if (useFftDifference)
-        while (fftSize < 2 * frameSize)
-            fftSize = fftSize == 0 ? 1 : fftSize * 2;
+    // The difference function goes through the FFT at every rate: it is the
+    // same quantity as the direct sum up to rounding and costs less even at
+    // 44.1 and 48 kHz (bench/TuningBench.cpp, tuningDetector).
+    useFftDifference = true;
+    fftSize = 1;
+    while (fftSize < 2 * frameSize)
+        fftSize *= 2;
 
     fft.setSize ((unsigned) fftSize);
     fftBufferA.assign ((size_t) fftSize, {});

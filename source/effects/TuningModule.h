@@ -89,6 +89,8 @@ struct TuningModule
     std::vector<float> analysisRing;
     std::vector<float> analysisFrame;
     std::vector<float> differenceBuffer;
+    // The difference function through the FFT (set at every rate by prepare;
+    // false runs the direct time-domain sum, which the FFT route matches).
     bool useFftDifference = false;
     int fftSize = 0;
     DoubleFft fft;

@@ -9,7 +9,7 @@
 // converted to float before its cosine and sine are taken.
 //
 // forward and inverse are unnormalised self-sorting radix-4 transforms of a
-// power-of-two size 2 <= n <= the table size: input is read at the given
+// power-of-two size n <= the table size (size 1 copies its value): input is read at the given
 // stride, output receives n contiguous values, scratch holds at least n. The
 // three buffers must be distinct.
 template <typename Sample>
@@ -36,12 +36,18 @@ struct PowerOfTwoFft
 
     void forward (int n, int stride, const Value* input, Value* output, Value* scratch) const noexcept
     {
-        transform (n, stride, input, output, scratch, false);
+        if (n < 2)
+            output[0] = input[0];
+        else
+            transform (n, stride, input, output, scratch, false);
     }
 
     void inverse (int n, int stride, const Value* input, Value* output, Value* scratch) const noexcept
     {
-        transform (n, stride, input, output, scratch, true);
+        if (n < 2)
+            output[0] = input[0];
+        else
+            transform (n, stride, input, output, scratch, true);
     }
 
 private:
@@ -70,19 +76,21 @@ private:
         const auto step = (int) working.size() / n;
         for (int p = 0; p < quarter; ++p)
         {
-            auto w1 = twiddles[(size_t) (p * step)];
-            auto w2 = twiddles[(size_t) (2 * p * step)];
-            auto w3 = twiddles[(size_t) (3 * p * step)];
-            if (inverted)
-            {
-                w1 = std::conj (w1);
-                w2 = std::conj (w2);
-                w3 = std::conj (w3);
-            }
+            const auto& w1 = twiddles[(size_t) (p * step)];
+            const auto& w2 = twiddles[(size_t) (2 * p * step)];
+            const auto& w3 = twiddles[(size_t) (3 * p * step)];
 
-            butterfly (scratch[p], scratch[p + quarter] * w1, scratch[p + 2 * quarter] * w2,
-                       scratch[p + 3 * quarter] * w3, output + p, quarter, inverted);
+            butterfly (scratch[p], rotate (scratch[p + quarter], w1, inverted), rotate (scratch[p + 2 * quarter], w2, inverted),
+                       rotate (scratch[p + 3 * quarter], w3, inverted), output + p, quarter, inverted);
         }
+    }
+
+    // x times w (or its conjugate), written out: the library's complex product
+    // also guards infinities, which costs more than the whole butterfly.
+    static Value rotate (const Value& x, const Value& w, bool conjugate) noexcept
+    {
+        const auto wi = conjugate ? -w.imag() : w.imag();
+        return { x.real() * w.real() - x.imag() * wi, x.real() * wi + x.imag() * w.real() };
     }
 
     static void butterfly (Value a0, Value a1, Value a2, Value a3, Value* out, int spacing, bool inverted) noexcept

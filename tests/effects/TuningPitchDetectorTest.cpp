@@ -47,22 +47,20 @@ TEST (TuningPitchDetector, frameAndLagRangesFollowTheRate)
     struct Case
     {
         double rate;
-        int frame, minLag, maxLag;
-        bool fft;
+        int frame, minLag, maxLag, fftSize;
     };
     const Case cases[] {
-        { 44100.0, 2029, 49, 630, false },
-        { 48000.0, 2208, 53, 686, false },
-        { 96000.0, 4096, 106, 1372, true },
-        { 192000.0, 4096, 213, 2048, true },
+        { 44100.0, 2029, 49, 630, 4096 },
+        { 48000.0, 2208, 53, 686, 8192 },
+        { 96000.0, 4096, 106, 1372, 8192 },
+        { 192000.0, 4096, 213, 2048, 8192 },
     };
 
     for (const auto& c : cases)
     {
         auto module = preparedModule (c.rate);
         EXPECT_EQ (module.frameSize, c.frame) << c.rate;
-        EXPECT_EQ (module.useFftDifference, c.fft) << c.rate;
-        EXPECT_EQ (module.fftSize, c.fft ? 8192 : 0) << c.rate;
+        EXPECT_EQ (module.fftSize, c.fftSize) << c.rate;
         const auto range = TuningModule::lagRangeFor (c.rate, module.frameSize);
         EXPECT_EQ (range.minLag, c.minLag) << c.rate;
         EXPECT_EQ (range.maxLag, c.maxLag) << c.rate;
@@ -170,19 +168,23 @@ TEST (TuningPitchDetector, octaveJumpIsFollowedSlowly)
 
 TEST (TuningPitchDetector, fftDifferenceAgreesWithTheDirectSum)
 {
-    auto fftModule = preparedModule (96000.0);
-    captureTone (fftModule, 187.0, 0, fftModule.frameSize);
-    auto direct = fftModule;
-    direct.useFftDifference = false;
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        auto fftModule = preparedModule (rate);
+        ASSERT_TRUE (fftModule.useFftDifference);
+        captureTone (fftModule, 187.0, 0, fftModule.frameSize);
+        auto direct = fftModule;
+        direct.useFftDifference = false;
 
-    fftModule.detectPitch();
-    direct.detectPitch();
+        fftModule.detectPitch();
+        direct.detectPitch();
 
-    EXPECT_NEAR (fftModule.pitchHz, direct.pitchHz, 1e-3f);
-    EXPECT_NEAR (fftModule.confidence, direct.confidence, 1e-4f);
-    const auto maxLag = TuningModule::lagRangeFor (96000.0, fftModule.frameSize).maxLag;
-    for (int tau = 1; tau <= maxLag; ++tau)
-        ASSERT_NEAR (fftModule.differenceBuffer[(size_t) tau], direct.differenceBuffer[(size_t) tau], 2e-4f) << tau;
+        EXPECT_NEAR (fftModule.pitchHz, direct.pitchHz, 1e-3f) << rate;
+        EXPECT_NEAR (fftModule.confidence, direct.confidence, 1e-4f) << rate;
+        const auto maxLag = TuningModule::lagRangeFor (rate, fftModule.frameSize).maxLag;
+        for (int tau = 1; tau <= maxLag; ++tau)
+            ASSERT_NEAR (fftModule.differenceBuffer[(size_t) tau], direct.differenceBuffer[(size_t) tau], 2e-4f) << rate << " lag " << tau;
+    }
 }
 
 TEST (DoubleFft, matchesTheDefiningSums)
