@@ -22,9 +22,10 @@ float readInterpolated (const std::vector<float>& ring, double position) noexcep
     return a + (b - a) * fraction;
 }
 
+// A read position behind the write index, which lies within [0, length):
+// the taps look back less than a ring length, so one wrap is enough.
 double wrapPosition (double position, int length) noexcept
 {
-    position = std::fmod (position, (double) length);
     if (position < 0.0)
         position += length;
     return position >= length ? 0.0 : position;
@@ -84,8 +85,9 @@ void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float
 
         const auto tap1 = readInterpolated (ring, wrapPosition (writeIndex - (phase * span + minimumLookBack), length));
         const auto tap2 = readInterpolated (ring, wrapPosition (writeIndex - (phase2 * span + minimumLookBack), length));
+        // phase2 is half a cycle from phase, so its raised cosine is 1 - gain1.
         const auto gain1 = 0.5f - 0.5f * (float) std::cos (twoPi * phase);
-        const auto gain2 = 0.5f - 0.5f * (float) std::cos (twoPi * phase2);
+        const auto gain2 = 1.0f - gain1;
         const auto wet = tap2 * gain2 + tap1 * gain1;
 
         data[i] = x + (wet - x) * mix;
