@@ -177,7 +177,11 @@ void TuningModule::detectKey()
 
     const bool sameKey = key == detectedKey && scale == detectedScale;
 
-    if (keyValid && bestScore - evidence.score (detectedKey) < 0.08)
+    // Hysteresis holds the detected key against a rival key scoring less than
+    // 0.08 above it. The score belongs to the key note, not the scale, so a
+    // new scale on the detected key is taken at once: held, a scale guessed
+    // from the first notes could never be corrected.
+    if (keyValid && key != detectedKey && bestScore - evidence.score (detectedKey) < 0.08)
     {
         if (sameKey)
             keyStableCount = std::min (keyStableCount + 1, 99);

@@ -107,6 +107,26 @@ TEST (TuningKeyDetection, hysteresisKeepsTheKeyAgainstASmallLead)
     EXPECT_EQ (module.keyStableCount, 0);
 }
 
+TEST (TuningKeyDetection, aScaleGuessedFromTheFirstNoteIsCorrected)
+{
+    // A lone A reads as A major; A-C-E then makes it A minor. The scale of the
+    // detected key is not held by the hysteresis, which compares key notes.
+    TuningModule module;
+    fillHistogram (module, { 9 }, 120.0f);
+    module.detectKey();
+    ASSERT_EQ (module.detectedKey, 9);
+    ASSERT_EQ (module.detectedScale, 0);
+
+    fillHistogram (module, { 9, 0, 4 }, 40.0f);
+    module.detectKey();
+    EXPECT_EQ (module.detectedKey, 9);
+    EXPECT_EQ (module.detectedScale, 1);
+    EXPECT_EQ (module.keyStableCount, 0);
+
+    module.detectKey();
+    EXPECT_EQ (module.keyStableCount, 1);
+}
+
 TEST (TuningKeyDetection, heldNotesCountOnlyLongRuns)
 {
     TuningModule module;

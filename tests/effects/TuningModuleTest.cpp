@@ -16,7 +16,7 @@ struct ToneRig
     double rate = 48000.0;
     double phase = 0.0;
 
-    explicit ToneRig (bool on, bool live = true)
+    explicit ToneRig (bool on, bool live = true, double sampleRate = 48000.0) : rate (sampleRate)
     {
         module.prepare ({ rate, 256, 2 });
         module.enabled = on;
@@ -181,6 +181,43 @@ TEST (TuningModule, correctsTowardTheTargetWithinRangeAndHumanize)
         EXPECT_NEAR (rig.module.correction, c.expected, 0.01f) << c.name;
         EXPECT_EQ (rig.module.targetReadout, c.target) << c.name;
     }
+}
+
+TEST (TuningModule, correctsAtEveryRate)
+{
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        ToneRig rig (true, true, rate);
+        rig.run (452.0, (int) (2.0 * rate / 256));
+        EXPECT_NEAR (rig.module.correction, 69.0f - midi (452.0), 0.01f) << rate;
+        EXPECT_GT (rig.module.liveStrength, 0.9f) << rate;
+    }
+}
+
+TEST (TuningModule, learnsTheKeyFromSungNotesAndThenUsesIt)
+{
+    // A minor arpeggio A-C-E, half a second a note with short breaths between
+    // (the detector would glide through the notes between otherwise), with the
+    // key left automatic.
+    ToneRig rig (true);
+    rig.module.autoKey = true;
+    for (int round = 0; round < 8; ++round)
+    {
+        for (double hz : { 220.0, 261.63, 329.63 })
+        {
+            rig.run (hz, 94);
+            rig.run (0.0, 38);
+        }
+    }
+
+    ASSERT_TRUE (rig.module.isKeyEstablished());
+    EXPECT_EQ (rig.module.detectedKey, 9);
+    EXPECT_EQ (rig.module.detectedScale, 1);
+
+    // "Scale Only" now pulls a sung F#4 (not in A minor) to a note of A minor.
+    rig.run (369.99, 200);
+    const auto target = (int) rig.module.targetReadout;
+    EXPECT_TRUE (target == 65 || target == 67) << target;
 }
 
 TEST (TuningModule, shortGapsHoldTheCorrectionLongOnesReleaseIt)
