@@ -4,12 +4,15 @@
 // gains sum to 1; the dry signal is not delayed, so the shifter adds no latency.
 #include "effects/TuningModule.h"
 
+#include "dsp/FastSine.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr float halfPi = 1.57079632679489661923f;
 constexpr float minimumLookBack = 8.0f;
 
 float readInterpolated (const std::vector<float>& ring, double position) noexcept
@@ -68,15 +71,19 @@ void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float
     const auto endSpan = std::max (window, 32.0f);
     const auto denominator = (float) std::max (numSamples - 1, 1);
 
+    // The ratio 2^(semitones / 12) with the semitones ramping linearly is a
+    // geometric series across the chunk, kept in double so it does not drift.
+    auto ratio = std::exp2 ((double) startSemitones / 12.0);
+    const auto ratioStep = std::exp2 ((double) (endSemitones - startSemitones) / (12.0 * denominator));
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto x = data[i];
         ring[(size_t) writeIndex] = x;
 
         const auto t = (float) i / denominator;
-        const auto ratio = std::exp2 ((startSemitones + (endSemitones - startSemitones) * t) / 12.0f);
         const auto span = startSpan + (endSpan - startSpan) * t;
-        phase += (1.0f - ratio) / span;
+        phase += (float) (1.0 - ratio) / span;
         phase -= std::floor (phase);
         if (phase >= 1.0f)
             phase = 0.0f;
@@ -86,11 +93,12 @@ void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float
         const auto tap1 = readInterpolated (ring, wrapPosition (writeIndex - (phase * span + minimumLookBack), length));
         const auto tap2 = readInterpolated (ring, wrapPosition (writeIndex - (phase2 * span + minimumLookBack), length));
         // phase2 is half a cycle from phase, so its raised cosine is 1 - gain1.
-        const auto gain1 = 0.5f - 0.5f * (float) std::cos (twoPi * phase);
+        const auto gain1 = 0.5f - 0.5f * lfoSine (twoPi * phase + halfPi);
         const auto gain2 = 1.0f - gain1;
         const auto wet = tap2 * gain2 + tap1 * gain1;
 
         data[i] = x + (wet - x) * mix;
         writeIndex = (writeIndex + 1) % length;
+        ratio *= ratioStep;
     }
 }
