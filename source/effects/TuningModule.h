@@ -1,52 +1,145 @@
 #pragma once
 
+#include "processor/PowerOfTwoFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <complex>
 #include <memory>
+#include <vector>
 
-// The pitch-correction module: holds the settings and read-outs the engine
-// exchanges with it. Correction itself is not built yet, so the module passes
-// audio through unchanged and its stretch latency is 0.
+// Pitch correction of the voice, run once per chunk after Clean and before the
+// path chain at the base rate. It keeps a mono copy of the input, estimates the
+// pitch every analysis hop, learns the key from the sung notes, chooses a
+// target note and smooths a correction toward it. In LIVE a zero-latency
+// two-tap delay-line shifter applies the correction to each channel. With
+// tuning off (and in POST, whose stretcher is not built yet) the module only
+// analyses, so the pitch and key read-outs keep working, and leaves the audio
+// untouched.
 struct TuningModule
 {
+    // One channel of the LIVE shifter: a ring of past input read by two taps
+    // half a cycle apart, each faded by a raised cosine so their gains sum to 1.
+    struct LiveShifterChannel
+    {
+        std::vector<float> ring;
+        int writeIndex = 0;
+        float phase = 0.0f;
+        float window = 2646.0f;
+
+        void reset (double sampleRate);
+        void write (const float* input, int numSamples) noexcept;
+        void shift (float* data, int numSamples, float startSemitones, float endSemitones, float oldMix, float newMix,
+                    float pitchHz, double sampleRate) noexcept;
+    };
+
     double sampleRate = 44100.0;
     int maxBlockSize = 0;
-    int analysisFrameLength = 2048;
-    bool on = false;
-    bool live = false;
-
-    int targetNoteMode = 0;
-    int key = 0;
-    int scale = 0;
-    bool automaticKey = true;
-    float amount = 0.6f, attack = 0.25f, smoothing = 0.35f, humanize = 0.2f, formant = 0.5f;
-    float range = 12.0f, autoRelease = 0.4f;
-
-    float detectedPitchHz = 0.0f;
-    float pitchConfidence = 0.0f;
-    float correctionSemitones = 0.0f;
-    float correctionStrength = 0.0f;
-    float correctionTarget = -1.0f;
+    int frameSize = 2048;
+    int ringWriteIndex = 0;
+    int hopCountdown = 0;
+    bool enabled = false;
+    bool liveMode = false;
+    int targetMode = 0;
+    int manualKey = 0;
+    int manualScale = 0;
+    bool autoKey = true;
+    std::array<float, 12> keyHistogram {};
     int detectedKey = 0;
     int detectedScale = 0;
-    bool keyValid = false;
+    int notesSinceKeyScan = 0;
     float histogramWeight = 0.0f;
-    int keyDetections = 0;
+    bool keyValid = false;
+    int keyStableCount = 0;
+    std::array<float, 12> heldNoteHistogram {};
+    float heldNoteCount = 0.0f;
+    int noteRunLength = 0;
+    int noteRunClass = -1;
 
-    // Set by the editor's Find Key button, taken by the next block.
+    // Set by the Vocal Tools window's Find Key action, taken by the next chunk.
     std::shared_ptr<std::atomic<bool>> findKeyRequest = std::make_shared<std::atomic<bool>> (false);
 
-    void prepare (const juce::dsp::ProcessSpec& spec)
+    float amount = 0.6f;
+    float attack = 0.25f;
+    float smoothing = 0.35f;
+    float humanize = 0.2f;
+    float formant = 0.5f;
+    float rangeSemitones = 12.0f;
+    float autoRelease = 0.4f;
+
+    float pitchHz = 0.0f;
+    float confidence = 0.0f;
+    float correction = 0.0f;
+    float appliedCorrection = 0.0f;
+    float liveStrength = 0.0f;
+    float strengthReadout = 0.0f;
+    float heldTarget = -1.0f;
+    float pendingTarget = -1.0f;
+    float referencePitch = -1.0f;
+    float lastTarget = -1.0f;
+    float notePitch = -1.0f;
+    float heldCorrection = 0.0f;
+    float unvoicedSeconds = 0.0f;
+    int pendingCount = 0;
+    float targetReadout = -1.0f;
+    int framesOnTarget = 0;
+
+    std::vector<float> analysisRing;
+    std::vector<float> analysisFrame;
+    std::vector<float> differenceBuffer;
+    // The difference function through the FFT (set at every rate by prepare;
+    // false runs the direct time-domain sum, which the FFT route matches).
+    bool useFftDifference = false;
+    int fftSize = 0;
+    DoubleFft fft;
+    std::vector<std::complex<double>> fftBufferA, fftBufferB;
+    std::vector<double> cumulativeEnergy;
+
+    std::array<LiveShifterChannel, 2> liveShifters;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void resetAnalysis();
+    void process (juce::AudioBuffer<float>& buffer);
+
+    // The one test of a usable detected key, shared by the target choice, the
+    // read-outs and harmony.
+    bool isKeyEstablished() const noexcept
     {
-        sampleRate = spec.sampleRate;
-        maxBlockSize = (int) spec.maximumBlockSize;
+        return keyValid && histogramWeight > 220.0f && keyStableCount > 4;
     }
 
+    // The POST stretcher is not built yet, so POST adds no latency either.
     int getStretchLatency() const { return 0; }
 
-    void process (juce::AudioBuffer<float>&)
+    // Pitch detector: reads the ring, updates pitchHz and confidence.
+    void detectPitch();
+
+    // The periods the detector may choose, in samples: about 900 Hz down to 70 Hz.
+    struct LagRange
     {
-        findKeyRequest->exchange (false);
-    }
+        int minLag = 2, maxLag = 3;
+    };
+    static LagRange lagRangeFor (double rate, int size) noexcept;
+
+    // Key detection.
+    void addNoteToKeyHistogram (float pitch, float noteConfidence);
+    void closeNoteRun();
+    void detectKey();
+
+    // Per-chunk steps, public so tests can drive them alone.
+    void capture (const juce::AudioBuffer<float>& buffer);
+    void takeFindKeyRequest();
+    void runHop (int numSamples);
+    void trackPitchOnly (int numSamples);
+    void updateCorrection (int numSamples);
+    float chooseCandidate() const;
+    void holdTarget (float candidate, float raw);
+
+private:
+    void passThrough (const juce::AudioBuffer<float>& buffer);
+    void processLive (juce::AudioBuffer<float>& buffer);
+    void buildDifference (int maxLag);
+    void setUnvoiced (float decay) noexcept;
 };

@@ -71,7 +71,7 @@ void DspEngine::setMode (Path path)
     targetPath = path;
     currentPath = path;
     pathFade.snapTo (path == postPath);
-    tuning.live = isLive;
+    tuning.liveMode = isLive;
     outputStage.getLimiter().setLive (isLive);
 }
 
@@ -86,7 +86,7 @@ void DspEngine::requestPath (Path path)
             currentPath = path;
     }
 
-    tuning.live = path == livePath;
+    tuning.liveMode = path == livePath;
     outputStage.getLimiter().setLive (path == livePath);
 }
 
@@ -99,7 +99,7 @@ void DspEngine::processTuning (juce::AudioBuffer<float>& buffer)
 
 bool DspEngine::isDetectedKeyUsable() const noexcept
 {
-    return tuning.keyValid && tuning.histogramWeight > 220.0f && tuning.keyDetections >= 5;
+    return tuning.isKeyEstablished();
 }
 
 void DspEngine::processChains (juce::AudioBuffer<float>& buffer)
@@ -199,8 +199,8 @@ void DspEngine::shareTuningWithEffects()
     for (auto* chain : { &liveChain, &postChain })
     {
         auto& fx = chain->getEffects();
-        fx.detectedPitchHz = tuning.detectedPitchHz;
-        fx.pitchConfidence = tuning.pitchConfidence;
+        fx.detectedPitchHz = tuning.pitchHz;
+        fx.pitchConfidence = tuning.confidence;
         fx.key = juce::jlimit (0, lastKey, key);
         fx.scale = juce::jlimit (0, 10, scale);
         fx.keyValid = keyValid;
@@ -269,7 +269,7 @@ int DspEngine::getLatencySamples() const
 {
     int total = 0;
 
-    if (tuningOn && tuning.on && ! tuning.live)
+    if (tuningOn && tuning.enabled && ! tuning.liveMode)
         total += tuning.getStretchLatency();
 
     total += outputStage.getLatencySamples();
@@ -281,18 +281,18 @@ void DspEngine::setTuningParameters (bool on, int mode, int key, int scale, floa
 {
     auto& t = tuning;
     tuningOn = on;
-    t.on = on;
-    t.targetNoteMode = juce::jlimit (0, 2, mode);
-    t.automaticKey = key > lastKey;
-    t.key = juce::jlimit (0, lastKey, key);
-    t.scale = juce::jlimit (0, 10, scale);
+    t.enabled = on;
+    t.targetMode = juce::jlimit (0, 2, mode);
+    t.autoKey = key > lastKey;
+    t.manualKey = juce::jlimit (0, lastKey, key);
+    t.manualScale = juce::jlimit (0, 10, scale);
     t.amount = juce::jlimit (0.0f, 1.0f, amount);
     t.attack = juce::jlimit (0.0f, 1.0f, attack);
     t.smoothing = juce::jlimit (0.0f, 1.0f, smoothing);
     t.humanize = juce::jlimit (0.0f, 1.0f, humanize);
     t.formant = juce::jlimit (0.0f, 1.0f, formant);
     t.autoRelease = juce::jlimit (0.0f, 1.0f, autoRelease);
-    t.range = juce::jlimit (1.0f, 24.0f, range);
+    t.rangeSemitones = juce::jlimit (1.0f, 24.0f, range);
 }
 
 void DspEngine::setHarmonyParameters (bool on, int voice1, int voice2, int voice3, float level1, float level2, float level3,

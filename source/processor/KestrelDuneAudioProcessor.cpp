@@ -716,11 +716,11 @@ void KestrelDuneAudioProcessor::publishPathReadouts()
 
     const auto& tuning = engine.getTuning();
     const auto tuningOn = engine.isTuningOn();
-    telemetry.tuningPitchHz.store (tuning.pitchConfidence > 0.12f ? tuning.detectedPitchHz : 0.0f, std::memory_order_relaxed);
-    telemetry.tuningTarget.store (tuningOn ? tuning.correctionTarget : -1.0f, std::memory_order_relaxed);
-    telemetry.tuningCorrection.store (tuningOn ? tuning.correctionSemitones : 0.0f, std::memory_order_relaxed);
-    telemetry.tuningStrength.store (tuningOn ? tuning.correctionStrength : 0.0f, std::memory_order_relaxed);
-    telemetry.tuningConfidence.store (tuning.pitchConfidence, std::memory_order_relaxed);
+    telemetry.tuningPitchHz.store (tuning.confidence > 0.12f ? tuning.pitchHz : 0.0f, std::memory_order_relaxed);
+    telemetry.tuningTarget.store (tuningOn ? tuning.targetReadout : -1.0f, std::memory_order_relaxed);
+    telemetry.tuningCorrection.store (tuningOn ? tuning.correction : 0.0f, std::memory_order_relaxed);
+    telemetry.tuningStrength.store (tuningOn ? tuning.strengthReadout : 0.0f, std::memory_order_relaxed);
+    telemetry.tuningConfidence.store (tuning.confidence, std::memory_order_relaxed);
     telemetry.detectedKey.store (tuning.detectedKey, std::memory_order_relaxed);
     telemetry.detectedScale.store (tuning.detectedScale, std::memory_order_relaxed);
     telemetry.tuningKeyValid.store (engine.isDetectedKeyUsable(), std::memory_order_relaxed);

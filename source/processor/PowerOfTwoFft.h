@@ -5,9 +5,13 @@
 #include <vector>
 
 // Tables of a power-of-two complex FFT: 3n/4 twiddles e^(-2 pi i k / n) and an
-// n-entry work space. The transform itself belongs to its users. In single
-// precision the angle is computed in double and converted to float before its
-// cosine and sine are taken.
+// n-entry work space. In single precision the angle is computed in double and
+// converted to float before its cosine and sine are taken.
+//
+// forward and inverse are unnormalised self-sorting radix-4 transforms of a
+// power-of-two size n <= the table size (size 1 copies its value): input is read at the given
+// stride, output receives n contiguous values, scratch holds at least n. The
+// three buffers must be distinct.
 template <typename Sample>
 struct PowerOfTwoFft
 {
@@ -26,6 +30,81 @@ struct PowerOfTwoFft
         }
 
         working.assign (n, {});
+    }
+
+    using Value = std::complex<Sample>;
+
+    void forward (int n, int stride, const Value* input, Value* output, Value* scratch) const noexcept
+    {
+        if (n < 2)
+            output[0] = input[0];
+        else
+            transform (n, stride, input, output, scratch, false);
+    }
+
+    void inverse (int n, int stride, const Value* input, Value* output, Value* scratch) const noexcept
+    {
+        if (n < 2)
+            output[0] = input[0];
+        else
+            transform (n, stride, input, output, scratch, true);
+    }
+
+private:
+    // Quarters are transformed into scratch (with output as their scratch),
+    // then combined into output by radix-4 butterflies with twiddles
+    // w^(p m), w^(2 p m), w^(3 p m), m = table size / n.
+    void transform (int n, int stride, const Value* input, Value* output, Value* scratch, bool inverted) const noexcept
+    {
+        if (n == 2)
+        {
+            output[0] = input[0] + input[stride];
+            output[1] = input[0] - input[stride];
+            return;
+        }
+
+        if (n == 4)
+        {
+            butterfly (input[0], input[stride], input[2 * stride], input[3 * stride], output, 1, inverted);
+            return;
+        }
+
+        const auto quarter = n / 4;
+        for (int r = 0; r < 4; ++r)
+            transform (quarter, stride * 4, input + r * stride, scratch + r * quarter, output + r * quarter, inverted);
+
+        const auto step = (int) working.size() / n;
+        for (int p = 0; p < quarter; ++p)
+        {
+            const auto& w1 = twiddles[(size_t) (p * step)];
+            const auto& w2 = twiddles[(size_t) (2 * p * step)];
+            const auto& w3 = twiddles[(size_t) (3 * p * step)];
+
+            butterfly (scratch[p], rotate (scratch[p + quarter], w1, inverted), rotate (scratch[p + 2 * quarter], w2, inverted),
+                       rotate (scratch[p + 3 * quarter], w3, inverted), output + p, quarter, inverted);
+        }
+    }
+
+    // x times w (or its conjugate), written out: the library's complex product
+    // also guards infinities, which costs more than the whole butterfly.
+    static Value rotate (const Value& x, const Value& w, bool conjugate) noexcept
+    {
+        const auto wi = conjugate ? -w.imag() : w.imag();
+        return { x.real() * w.real() - x.imag() * wi, x.real() * wi + x.imag() * w.real() };
+    }
+
+    static void butterfly (Value a0, Value a1, Value a2, Value a3, Value* out, int spacing, bool inverted) noexcept
+    {
+        const auto sum02 = a0 + a2, diff02 = a0 - a2;
+        const auto sum13 = a1 + a3;
+        // (a1 - a3) times -i forward, +i inverse.
+        const auto d = a1 - a3;
+        const auto rotated = inverted ? Value (-d.imag(), d.real()) : Value (d.imag(), -d.real());
+
+        out[0] = sum02 + sum13;
+        out[spacing] = diff02 + rotated;
+        out[2 * spacing] = sum02 - sum13;
+        out[3 * spacing] = diff02 - rotated;
     }
 };
 

@@ -25,6 +25,7 @@ TEST (AudioThread, processBlockNeverAllocates)
             { "deesserOn", 1.0f }, { "deesserAmount", 0.7f }, { "dynamicsOn", 1.0f }, { "peak", 0.6f }, { "level", 0.6f },
             { "tapeOn", 1.0f }, { "tapeSat", 0.6f }, { "tapeWow", 0.5f }, { "tapeVibe", 0.5f },
             { "outputOn", 1.0f }, { "limiterOn", 1.0f }, { "limiterLookaheadMs", 5.0f }, { "outputLoudness", 6.0f },
+            { "tuningOn", 1.0f }, { "tuningAmount", 1.0f }, { "tuningKey", 0.0f }, { "tuningMode", 1.0f },
         };
         for (const auto& [id, value] : everything)
             f.set (id, value);

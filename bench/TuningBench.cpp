@@ -1,0 +1,66 @@
+#include "effects/TuningModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// The tuning module in LIVE at 48 kHz stereo on a voice-like tone 47 cents
+// sharp of A4, so the shifter works all the time. Arg 1: tuning on, 0: off
+// (the module still analyses). "core" is the share of one core the module
+// needs in real time; compare on with off.
+static void tuningLive (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    TuningModule module;
+    module.prepare ({ rate, (juce::uint32) block, 2 });
+    module.enabled = state.range (0) != 0;
+    module.liveMode = true;
+    module.autoKey = false;
+    module.targetMode = 1;
+    module.amount = 1.0f;
+
+    juce::AudioBuffer<float> buffer (2, block);
+    double phase = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const auto vibrato = 1.0 + 0.01 * std::sin (phase * 0.013);
+            phase += 2.0 * juce::MathConstants<double>::pi * 452.0 * vibrato / rate;
+            const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.3 * std::sin (3.0 * phase));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
+        }
+
+        module.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (tuningLive)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// One pitch analysis at 48 kHz (2208-sample frame, lags up to 686) with the
+// time-domain difference function (arg 0) or the FFT route (arg 1, the one
+// the module runs).
+static void tuningDetector (benchmark::State& state)
+{
+    TuningModule module;
+    module.prepare ({ 48000.0, 256u, 2 });
+    module.useFftDifference = state.range (0) != 0;
+
+    for (size_t i = 0; i < module.analysisRing.size(); ++i)
+        module.analysisRing[i] = 0.2f * (float) std::sin (0.05 * (double) i) + 0.1f * (float) std::sin (0.1 * (double) i);
+
+    for (auto _ : state)
+    {
+        module.pitchHz = 0.0f;
+        module.detectPitch();
+        benchmark::DoNotOptimize (module.pitchHz);
+    }
+}
+BENCHMARK (tuningDetector)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

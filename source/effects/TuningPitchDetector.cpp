@@ -1,0 +1,176 @@
+// The tuning module's pitch detector: a normalised difference function (YIN)
+// over the last frameSize samples of the mono capture, with silence and noise
+// gates, parabolic refinement of the period and smoothed pitch and confidence.
+#include "effects/TuningModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Time-domain difference d(tau) = sum (x[i - tau] - x[i])^2, four partial sums
+// so the loop need not wait on one accumulator.
+double differenceAt (const float* x, int size, int tau) noexcept
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = tau;
+    for (; i + 3 < size; i += 4)
+    {
+        const double a = x[i - tau] - x[i], b = x[i + 1 - tau] - x[i + 1];
+        const double c = x[i + 2 - tau] - x[i + 2], d = x[i + 3 - tau] - x[i + 3];
+        s0 += a * a;
+        s1 += b * b;
+        s2 += c * c;
+        s3 += d * d;
+    }
+    for (; i < size; ++i)
+    {
+        const double a = x[i - tau] - x[i];
+        s0 += a * a;
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+} // namespace
+
+TuningModule::LagRange TuningModule::lagRangeFor (double rate, int size) noexcept
+{
+    LagRange range;
+    range.minLag = std::min (std::max ((int) std::floor (rate / 900.0), 2), size - 2);
+    const auto h = (int) std::ceil (rate / 70.0);
+    range.maxLag = h < range.minLag + 1 ? range.minLag + 1 : std::min (h, size / 2);
+    return range;
+}
+
+void TuningModule::setUnvoiced (float decay) noexcept
+{
+    confidence *= decay;
+    if (confidence < 0.08f)
+        pitchHz = 0.0f;
+}
+
+void TuningModule::buildDifference (int maxLag)
+{
+    const auto* x = analysisFrame.data();
+    const auto size = frameSize;
+    auto* d = differenceBuffer.data();
+    d[0] = 1.0f;
+
+    if (! useFftDifference)
+    {
+        for (int tau = 1; tau <= maxLag; ++tau)
+            d[tau] = (float) differenceAt (x, size, tau);
+        return;
+    }
+
+    auto& energy = cumulativeEnergy;
+    energy[0] = 0.0;
+    for (int j = 0; j < size; ++j)
+        energy[(size_t) j + 1] = energy[(size_t) j] + (double) x[j] * (double) x[j];
+
+    std::fill (fftBufferA.begin(), fftBufferA.end(), std::complex<double> {});
+    for (int j = 0; j < size; ++j)
+        fftBufferA[(size_t) j] = { (double) x[j], 0.0 };
+
+    fft.forward (fftSize, 1, fftBufferA.data(), fftBufferB.data(), fft.working.data());
+    for (auto& bin : fftBufferB)
+        bin = { std::norm (bin), 0.0 };
+    fft.inverse (fftSize, 1, fftBufferB.data(), fftBufferA.data(), fft.working.data());
+
+    const auto total = energy[(size_t) size];
+    for (int tau = 1; tau <= maxLag; ++tau)
+    {
+        const auto r = fftBufferA[(size_t) tau].real() / fftSize;
+        const auto value = total - energy[(size_t) tau] + energy[(size_t) (size - tau)] - 2.0 * r;
+        d[tau] = (float) std::max (0.0, value);
+    }
+}
+
+void TuningModule::detectPitch()
+{
+    if (analysisRing.empty())
+        return;
+
+    const auto size = frameSize;
+    const auto tail = (size_t) (size - ringWriteIndex);
+    std::copy (analysisRing.begin() + ringWriteIndex, analysisRing.end(), analysisFrame.begin());
+    std::copy (analysisRing.begin(), analysisRing.begin() + ringWriteIndex, analysisFrame.begin() + (std::ptrdiff_t) tail);
+
+    double energy = 0.0;
+    int crossings = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        energy += (double) analysisFrame[(size_t) i] * analysisFrame[(size_t) i];
+        if (i > 0 && (analysisFrame[(size_t) i] >= 0.0f) != (analysisFrame[(size_t) i - 1] >= 0.0f))
+            ++crossings;
+    }
+
+    const auto count = (double) std::max (size, 1);
+    const auto zcr = crossings / count;
+    if (energy / count < 1e-7 || zcr > 0.28)
+        return setUnvoiced (0.75f);
+
+    const auto [minLag, maxLag] = lagRangeFor (sampleRate, size);
+    if ((int) differenceBuffer.size() < maxLag + 1 || maxLag <= minLag)
+        return;
+
+    buildDifference (maxLag);
+
+    auto* d = differenceBuffer.data();
+    double running = 0.0;
+    for (int tau = 1; tau <= maxLag; ++tau)
+    {
+        running += d[tau];
+        const auto mean = running / tau;
+        d[tau] = mean > 1e-12 ? (float) (d[tau] / mean) : 1.0f;
+    }
+
+    int period = -1;
+    for (int tau = minLag; tau < maxLag; ++tau)
+    {
+        if (d[tau] < 0.15f)
+        {
+            period = tau;
+            while (period + 1 <= maxLag && d[period + 1] < d[period])
+                ++period;
+            break;
+        }
+    }
+
+    if (period < 0)
+    {
+        period = minLag;
+        for (int tau = minLag + 1; tau <= maxLag; ++tau)
+            if (d[tau] < d[period])
+                period = tau;
+        if (d[period] > 0.5f)
+            return setUnvoiced (0.7f);
+    }
+
+    double lag = period;
+    if (period > minLag && period < maxLag)
+    {
+        const double a = d[period - 1], b = d[period], c = d[period + 1];
+        const auto den = a - 2.0 * b + c;
+        if (std::abs (den) > 1e-6)
+            lag = period + std::clamp ((a - c) * 0.5 / den, -0.5, 0.5);
+    }
+
+    const auto estimate = (float) (sampleRate / std::max (lag, 1.0));
+
+    if (pitchHz > 20.0f)
+    {
+        const auto s = std::pow (2.0f, 0.25f);
+        const auto low = pitchHz / s, high = pitchHz * s;
+        if (estimate >= low && estimate <= high)
+            pitchHz += (estimate - pitchHz) * 0.2f;
+        else
+            pitchHz += (std::clamp (estimate, low, high) - pitchHz) * 0.08f;
+    }
+    else
+    {
+        pitchHz = estimate;
+    }
+
+    const auto clarity = std::clamp (1.0f - 4.0f * (float) zcr, 0.0f, 1.0f) * std::clamp (1.0f - d[period], 0.0f, 1.0f);
+    confidence += (clarity - confidence) * 0.4f;
+}
