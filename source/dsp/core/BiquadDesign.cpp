@@ -31,8 +31,7 @@ double omega (double sampleRate, double hz) noexcept
 BiquadCoefficients normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
     const auto inverse = 1.0 / a0;
-    return { (float) (b0 * inverse), (float) (b1 * inverse), (float) (b2 * inverse), (float) (a1 * inverse),
-             (float) (a2 * inverse) };
+    return { b0 * inverse, b1 * inverse, b2 * inverse, a1 * inverse, a2 * inverse };
 }
 
 // The shared denominator of the cot forms: 1 + n/q + n^2, 2 (1 - n^2), 1 - n/q + n^2.
@@ -50,11 +49,16 @@ Warped warpedTerms (double sampleRate, double hz, double q) noexcept
 }
 } // namespace
 
+BiquadCoefficients BiquadCoefficients::roundedToFloat() const noexcept
+{
+    return { (float) b0, (float) b1, (float) b2, (float) a1, (float) a2 };
+}
+
 double BiquadCoefficients::magnitudeAt (double hz, double sampleRate) const noexcept
 {
     const auto z = std::polar (1.0, -2.0 * pi * hz / safeRate (sampleRate));
-    const auto numerator = (double) b0 + z * ((double) b1 + z * (double) b2);
-    const auto denominator = 1.0 + z * ((double) a1 + z * (double) a2);
+    const auto numerator = b0 + z * (b1 + z * b2);
+    const auto denominator = 1.0 + z * (a1 + z * a2);
     return std::abs (numerator / denominator);
 }
 

@@ -94,9 +94,13 @@ inline void Float4::store (float* d) const noexcept { _mm_store_ps (d, v); }
 inline void Float4::storeUnaligned (float* d) const noexcept { _mm_storeu_ps (d, v); }
 inline float Float4::get (int lane) const noexcept
 {
-    alignas (16) float values[4];
-    _mm_store_ps (values, v);
-    return values[lane & 3];
+    switch (lane & 3)
+    {
+        case 0:  return _mm_cvtss_f32 (v);
+        case 1:  return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        case 2:  return _mm_cvtss_f32 (_mm_movehl_ps (v, v));
+        default: return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
 }
 inline void Float4::set (int lane, float value) noexcept
 {
@@ -158,6 +162,12 @@ inline void splitExponent (Float4 x, Float4& exponent, Float4& mantissa) noexcep
 inline Float4 rotateLanes (Float4 a) noexcept { return Float4 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (0, 3, 2, 1))); }
 // Lanes 2 and 3 swapped with lanes 0 and 1: {l2, l3, l0, l1}.
 inline Float4 swapHalves (Float4 a) noexcept { return Float4 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 0, 3, 2))); }
+// {a0, b0, a1, b1} and {a2, b2, a3, b3}: two channels' samples paired.
+inline Float4 interleaveLow (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpacklo_ps (a.v, b.v)); }
+inline Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpackhi_ps (a.v, b.v)); }
+// {a0, a1, b0, b1} and {a2, a3, b2, b3}.
+inline Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return Float4 (_mm_movelh_ps (a.v, b.v)); }
+inline Float4 joinHighHalves (Float4 a, Float4 b) noexcept { return Float4 (_mm_movehl_ps (b.v, a.v)); }
 #else
 inline Float4::Float4 (float both) noexcept : v { both, both, both, both } {}
 inline Float4::Float4 (float l0, float l1, float l2, float l3) noexcept : v { l0, l1, l2, l3 } {}
@@ -246,6 +256,10 @@ inline void splitExponent (Float4 x, Float4& exponent, Float4& mantissa) noexcep
 }
 inline Float4 rotateLanes (Float4 a) noexcept { return { a.v[1], a.v[2], a.v[3], a.v[0] }; }
 inline Float4 swapHalves (Float4 a) noexcept { return { a.v[2], a.v[3], a.v[0], a.v[1] }; }
+inline Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
+inline Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
+inline Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { a.v[0], a.v[1], b.v[0], b.v[1] }; }
+inline Float4 joinHighHalves (Float4 a, Float4 b) noexcept { return { a.v[2], a.v[3], b.v[2], b.v[3] }; }
 #endif
 
 // The same vocabulary for one float, so an algorithm written as a template

@@ -21,9 +21,10 @@ struct ResponseCase
 
 std::string caseName (const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.name; }
 
-// The magnitudes are those of the float coefficients: rounding them to float
-// moves a low corner's response by up to about 1e-3 (a notch at 50 Hz keeps
-// only about 33 dB of depth), so the cases sit where float is accurate.
+// The responses of the designs as float sections run them: rounding the
+// coefficients to float moves a low corner's response by up to about 1e-3 (a
+// notch at 50 Hz keeps only about 33 dB of depth), so the cases sit where
+// float is accurate.
 
 void expectStable (const BiquadCoefficients& c)
 {
@@ -62,7 +63,7 @@ class BiquadDesignResponse : public ::testing::TestWithParam<ResponseCase>
 TEST_P (BiquadDesignResponse, HasTheMagnitudeItsShapeNames)
 {
     const auto& c = GetParam();
-    const auto coefficients = c.make();
+    const auto coefficients = c.make().roundedToFloat();
     EXPECT_NEAR (coefficients.magnitudeAt (c.hz, rate), c.expectedMagnitude, c.tolerance);
     expectStable (coefficients);
 }
@@ -103,14 +104,17 @@ TEST (BiquadDesign, OutOfRangeSettingsStillGiveStableFilters)
             {
                 SCOPED_TRACE (testing::Message() << hz << " Hz, Q " << q << ", rate " << r);
                 for (const auto& c : everyShape (r, hz, q))
-                    expectFiniteAndAtMostMarginal (c);
+                {
+                    expectStable (c);
+                    expectFiniteAndAtMostMarginal (c.roundedToFloat());
+                }
             }
     for (const auto hz : { -10.0, 0.0, 1.0e-9 })
         for (const auto q : { -1.0, 0.0, 1.0e-6, 0.707 })
         {
             SCOPED_TRACE (testing::Message() << hz << " Hz, Q " << q);
             for (const auto& c : everyShape (rate, hz, q))
-                expectFiniteAndAtMostMarginal (c);
+                expectFiniteAndAtMostMarginal (c.roundedToFloat());
         }
     EXPECT_EQ (design::identity().magnitudeAt (1234.0, rate), 1.0);
 }
@@ -236,4 +240,43 @@ TYPED_TEST (BiquadCascade, FlushClearsOnlyTinyOrBrokenState)
     EXPECT_EQ (Lanes<T>::get (section.s1, 0), 0.0f);
     EXPECT_EQ (Lanes<T>::get (section.s2, 0), 0.0f);
     EXPECT_EQ (Lanes<T>::get (section.processSample (T (0.0f)), 0), 0.0f);
+}
+
+TEST (BiquadCascadeDouble, TwoChannelsInDoubleKeepALowCornerExact)
+{
+    // A 20 Hz high-pass in double lanes, each channel its own input: it must
+    // match the double reference to double rounding, where a float section
+    // would be off by far more.
+    const auto c = design::highPass (rate, 20.0, 0.707);
+    dspcore::BiquadSection<dspcore::Double2> section;
+    section.setCoefficients (c);
+    const auto input = testSignal();
+    std::vector<float> left, right;
+    for (const auto x : input)
+    {
+        const auto y = section.processSample (dspcore::Double2 (x, -0.5 * x));
+        left.push_back ((float) y.get (0));
+        right.push_back ((float) y.get (1));
+    }
+    std::vector<double> reference;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (const auto x : input)
+    {
+        const auto y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        reference.push_back (y);
+    }
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_NEAR (left[i], reference[i], 1.0e-6) << i;
+        ASSERT_NEAR (right[i], -0.5 * reference[i], 1.0e-6) << i;
+    }
+
+    section.s1 = dspcore::Double2 (1.0e-16, 0.5);
+    section.flushTinyState();
+    EXPECT_EQ (section.s1.get (0), 0.0);
+    EXPECT_EQ (section.s1.get (1), 0.5);
 }

@@ -1,7 +1,9 @@
+#include "dsp/core/Double2.h"
 #include "dsp/core/Float4.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -52,7 +54,12 @@ TEST (Float4, LoadsAndStoresKeepLaneOrder)
     x.set (2, 7.0f);
     expectLanes (x, 0.0f, 0.0f, 7.0f, 0.0f);
     expectLanes (dspcore::rotateLanes (Float4 (1.0f, 2.0f, 3.0f, 4.0f)), 2.0f, 3.0f, 4.0f, 1.0f);
-    expectLanes (dspcore::swapHalves (Float4 (1.0f, 2.0f, 3.0f, 4.0f)), 3.0f, 4.0f, 1.0f, 2.0f);
+    const Float4 a (1.0f, 2.0f, 3.0f, 4.0f), b (5.0f, 6.0f, 7.0f, 8.0f);
+    expectLanes (dspcore::swapHalves (a), 3.0f, 4.0f, 1.0f, 2.0f);
+    expectLanes (dspcore::interleaveLow (a, b), 1.0f, 5.0f, 2.0f, 6.0f);
+    expectLanes (dspcore::interleaveHigh (a, b), 3.0f, 7.0f, 4.0f, 8.0f);
+    expectLanes (dspcore::joinLowHalves (a, b), 1.0f, 2.0f, 5.0f, 6.0f);
+    expectLanes (dspcore::joinHighHalves (a, b), 3.0f, 4.0f, 7.0f, 8.0f);
 }
 
 TEST (Float4, ComparisonsSelectPerLane)
@@ -112,4 +119,30 @@ TEST (Float4, ExponentBitsMatchTheScalarForm)
         EXPECT_LT (m, 2.0f);
     }
     expectLanes (exponent, 0.0f, 1.0f, -2.0f, 66.0f);
+}
+
+TEST (Double2, ArithmeticAndWideningKeepLanesApart)
+{
+    using dspcore::Double2;
+    const Double2 a (1.5, -4.0), b (0.5, 2.0);
+    EXPECT_EQ ((a + b).get (0), 2.0);
+    EXPECT_EQ ((a - b).get (1), -6.0);
+    EXPECT_EQ ((a * b).get (1), -8.0);
+    EXPECT_EQ ((a / b).get (0), 3.0);
+    EXPECT_EQ (dspcore::min (a, b).get (0), 0.5);
+    EXPECT_EQ (dspcore::max (a, b).get (1), 2.0);
+    EXPECT_EQ (dspcore::abs (a).get (1), 4.0);
+    EXPECT_EQ (dspcore::sumOfLanes (a), -2.5);
+    EXPECT_EQ (dspcore::select (a > b, a, b).get (0), 1.5);
+    EXPECT_EQ (dspcore::select (a > b, a, b).get (1), 2.0);
+    EXPECT_EQ (dspcore::keepWhere (a < b, a).get (0), 0.0);
+
+    // Widening is exact, and narrowing puts the halves back in order.
+    const Float4 x (0.1f, 0.2f, 0.3f, 0.4f);
+    EXPECT_EQ (dspcore::lowHalfToDouble (x).get (1), (double) 0.2f);
+    EXPECT_EQ (dspcore::highHalfToDouble (x).get (0), (double) 0.3f);
+    expectLanes (dspcore::toFloat4 (dspcore::lowHalfToDouble (x), dspcore::highHalfToDouble (x)), 0.1f, 0.2f, 0.3f, 0.4f);
+    double stored[2];
+    Double2::loadUnaligned (std::array<double, 2> { 7.0, 9.0 }.data()).storeUnaligned (stored);
+    EXPECT_EQ (stored[1], 9.0);
 }
