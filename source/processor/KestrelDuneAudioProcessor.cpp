@@ -1,7 +1,7 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include "dsp/RingCopy.h"
-#include "dsp/SampleGuards.h"
+#include "dsp/core/SampleGuards.h"
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 #include "processor/Diagnostics.h"
 #include "processor/ParameterIds.h"
@@ -481,7 +481,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     // Nothing non-finite or absurdly hot enters the filters and stage states:
     // one bad host block must not leave them broken for good.
     for (int ch = 0; ch < channels; ++ch)
-        guardSamples (dry.getWritePointer (ch), n, maxInputLevel);
+        dspcore::guardSamples (dry.getWritePointer (ch), n, maxInputLevel);
 
     if (readBool (p.inputMono) && channels >= 2)
     {
@@ -740,7 +740,7 @@ void KestrelDuneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk)
     // through the bypass and with every stage off, and a host that does not
     // flush them would pay for them downstream.
     for (int ch = 0; ch < channels; ++ch)
-        guardSamples (chunk.getWritePointer (ch), n, 4.0f, std::numeric_limits<float>::min());
+        dspcore::guardSamples (chunk.getWritePointer (ch), n, 4.0f, std::numeric_limits<float>::min());
 
     scopeFifoOut.push (chunk);
 }

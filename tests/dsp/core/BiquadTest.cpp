@@ -21,6 +21,8 @@ struct ResponseCase
 
 std::string caseName (const ::testing::TestParamInfo<ResponseCase>& info) { return info.param.name; }
 
+[[maybe_unused]] void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
+
 // The responses of the designs as float sections run them: rounding the
 // coefficients to float moves a low corner's response by up to about 1e-3 (a
 // notch at 50 Hz keeps only about 33 dB of depth), so the cases sit where
@@ -53,8 +55,6 @@ std::vector<BiquadCoefficients> everyShape (double r, double hz, double q)
              design::lowShelf (r, hz, q, 0.0),   design::highShelf (r, hz, q, 1.0e6) };
 }
 } // namespace
-
-[[maybe_unused]] void PrintTo (const ResponseCase& c, std::ostream* os) { *os << c.name; }
 
 class BiquadDesignResponse : public ::testing::TestWithParam<ResponseCase>
 {
