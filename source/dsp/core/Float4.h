@@ -20,6 +20,7 @@
 namespace dspcore
 {
 struct Mask4;
+inline float powerOfTwo (float k) noexcept;
 
 // Four floats processed together: four channels, four bands or four sections
 // of one recursion. Arithmetic with a plain float broadcasts it to every lane.
@@ -242,7 +243,7 @@ inline Float4 powerOfTwo (Float4 k) noexcept
 {
     Float4 r;
     for (int i = 0; i < 4; ++i)
-        r.v[i] = detail::fromBits ((std::uint32_t) ((int) std::nearbyint (k.v[i]) + 127) << 23);
+        r.v[i] = powerOfTwo (k.v[i]);
     return r;
 }
 inline void splitExponent (Float4 x, Float4& exponent, Float4& mantissa) noexcept
@@ -272,9 +273,12 @@ inline float select (bool mask, float whenTrue, float whenFalse) noexcept { retu
 inline float keepWhere (bool mask, float x) noexcept { return mask ? x : 0.0f; }
 inline bool isFinite (float x) noexcept { return std::fabs (x) <= 3.40282347e38f; }
 inline float sumOfLanes (float a) noexcept { return a; }
+// 2^k for integral k in [-126, 127]; outside that range the result is
+// unspecified (but no undefined conversion happens).
 inline float powerOfTwo (float k) noexcept
 {
-    const auto bits = (std::uint32_t) ((int) std::nearbyint (k) + 127) << 23;
+    const auto held = k > -1000.0f ? (k < 1000.0f ? k : 1000.0f) : -1000.0f;
+    const auto bits = (std::uint32_t) ((int) std::nearbyint (held) + 127) << 23;
     float result;
     std::memcpy (&result, &bits, sizeof result);
     return result;
