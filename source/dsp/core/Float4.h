@@ -71,6 +71,7 @@ struct Mask4
     friend Mask4 operator& (Mask4 a, Mask4 b) noexcept;
     friend Mask4 operator| (Mask4 a, Mask4 b) noexcept;
     friend Mask4 operator! (Mask4 a) noexcept;
+    friend Mask4 operator^ (Mask4 a, Mask4 b) noexcept;
 
 #if KD_FLOAT4_SSE2
     __m128 m;
@@ -119,6 +120,7 @@ inline int Mask4::bits() const noexcept { return _mm_movemask_ps (m); }
 inline Mask4 operator& (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.m, b.m) }; }
 inline Mask4 operator| (Mask4 a, Mask4 b) noexcept { return { _mm_or_ps (a.m, b.m) }; }
 inline Mask4 operator! (Mask4 a) noexcept { return { _mm_xor_ps (a.m, _mm_castsi128_ps (_mm_set1_epi32 (-1))) }; }
+inline Mask4 operator^ (Mask4 a, Mask4 b) noexcept { return { _mm_xor_ps (a.m, b.m) }; }
 inline Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
 inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
 inline Mask4 operator> (Float4 a, Float4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
@@ -158,6 +160,14 @@ inline void splitExponent (Float4 x, Float4& exponent, Float4& mantissa) noexcep
     exponent = Float4 (_mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127))));
     mantissa = Float4 (
         _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000))));
+}
+// The largest integer at or below each lane, for lanes well inside the int range.
+inline Float4 floorLanes (Float4 x) noexcept
+{
+    auto whole = _mm_cvttps_epi32 (x.v);
+    // The compare gives all ones (-1) in lanes whose truncation lies above the value.
+    whole = _mm_add_epi32 (whole, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (whole), x.v)));
+    return Float4 (_mm_cvtepi32_ps (whole));
 }
 // The four lanes turned: result lane i is lane (i + 1) mod 4, i.e. {l1, l2, l3, l0}.
 inline Float4 rotateLanes (Float4 a) noexcept { return Float4 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (0, 3, 2, 1))); }
@@ -218,6 +228,7 @@ inline int Mask4::bits() const noexcept { return (m[0] ? 1 : 0) | (m[1] ? 2 : 0)
 inline Mask4 operator& (Mask4 a, Mask4 b) noexcept { return { { a.m[0] && b.m[0], a.m[1] && b.m[1], a.m[2] && b.m[2], a.m[3] && b.m[3] } }; }
 inline Mask4 operator| (Mask4 a, Mask4 b) noexcept { return { { a.m[0] || b.m[0], a.m[1] || b.m[1], a.m[2] || b.m[2], a.m[3] || b.m[3] } }; }
 inline Mask4 operator! (Mask4 a) noexcept { return { { ! a.m[0], ! a.m[1], ! a.m[2], ! a.m[3] } }; }
+inline Mask4 operator^ (Mask4 a, Mask4 b) noexcept { return { { a.m[0] != b.m[0], a.m[1] != b.m[1], a.m[2] != b.m[2], a.m[3] != b.m[3] } }; }
 inline Mask4 operator< (Float4 a, Float4 b) noexcept { return detail::compareLanes (a, b, [] (float x, float y) { return x < y; }); }
 inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return detail::compareLanes (a, b, [] (float x, float y) { return x <= y; }); }
 inline Mask4 operator> (Float4 a, Float4 b) noexcept { return detail::compareLanes (a, b, [] (float x, float y) { return x > y; }); }
@@ -254,6 +265,16 @@ inline void splitExponent (Float4 x, Float4& exponent, Float4& mantissa) noexcep
         exponent.v[i] = (float) ((int) (bits >> 23) - 127);
         mantissa.v[i] = detail::fromBits ((bits & 0x007fffffu) | 0x3f800000u);
     }
+}
+inline Float4 floorLanes (Float4 x) noexcept
+{
+    Float4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto truncated = (float) (int) x.v[i];
+        r.v[i] = truncated > x.v[i] ? truncated - 1.0f : truncated;
+    }
+    return r;
 }
 inline Float4 rotateLanes (Float4 a) noexcept { return { a.v[1], a.v[2], a.v[3], a.v[0] }; }
 inline Float4 swapHalves (Float4 a) noexcept { return { a.v[2], a.v[3], a.v[0], a.v[1] }; }

@@ -74,6 +74,7 @@ TEST (Float4, ComparisonsSelectPerLane)
     EXPECT_EQ (((a > b) | (a < b)).bits(), 0b1101);
     EXPECT_EQ (((a >= b) & (a <= b)).bits(), 0b0010);
     EXPECT_EQ ((! (a < b)).bits(), 0b1110);
+    EXPECT_EQ (((a <= b) ^ (a >= b)).bits(), 0b1101);
     EXPECT_TRUE ((a > b).any());
     EXPECT_FALSE ((a > b).all());
     EXPECT_TRUE ((a > 0.0f).all());
@@ -119,6 +120,9 @@ TEST (Float4, ExponentBitsMatchTheScalarForm)
         EXPECT_LT (m, 2.0f);
     }
     expectLanes (exponent, 0.0f, 1.0f, -2.0f, 66.0f);
+
+    expectLanes (dspcore::floorLanes (Float4 (2.5f, -2.5f, -3.0f, 1.0e6f + 0.5f)), 2.0f, -3.0f, -3.0f, 1.0e6f);
+    expectLanes (dspcore::floorLanes (Float4 (-0.25f, 0.0f, 0.999f, -1.0e-7f)), -1.0f, 0.0f, 0.0f, -1.0f);
 }
 
 TEST (Double2, ArithmeticAndWideningKeepLanesApart)
