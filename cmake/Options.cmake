@@ -4,6 +4,9 @@ option(KD_BUILD_TESTS "Build the test suite" ON)
 option(KD_BUILD_BENCHMARKS "Build the benchmarks" ON)
 option(KD_COPY_PLUGIN "Copy the VST3 bundle to ~/.vst3 after building" OFF)
 option(KD_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" ON)
+# Off builds the four-float lane type as plain arrays, so the scalar twin of every
+# lane algorithm is compiled and tested too.
+option(KD_SIMD "Use SSE2 registers for the four-float lane type where the target has them" ON)
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)

@@ -1,7 +1,7 @@
 #include "dsp/AutoGainMatcher.h"
 
 #include "dsp/GainRamp.h"
-#include "dsp/SumOfSquares.h"
+#include "dsp/core/SumOfSquares.h"
 
 #include <cmath>
 
@@ -16,7 +16,7 @@ double meanSquare (const juce::AudioBuffer<float>& block) noexcept
     // A non-finite sample makes the sum non-finite, which gives 0 below.
     double sum = 0.0;
     for (int ch = 0; ch < channels; ++ch)
-        sum += sumOfSquares (block.getReadPointer (ch), n);
+        sum += dspcore::sumOfSquares (block.getReadPointer (ch), n);
 
     if (! std::isfinite (sum))
         return 0.0;

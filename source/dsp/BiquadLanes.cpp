@@ -1,32 +1,28 @@
 #include "dsp/BiquadLanes.h"
 
-#include "dsp/BiquadFilter.h"
-
-#include <cmath>
+#include "dsp/core/BiquadCascade.h"
 
 void BiquadLanes::setLane (int lane, Shape shape, double sampleRate, double frequency, double q) noexcept
 {
-    BiquadFilter design;
-    switch (shape)
-    {
-        case highPass: design.setHighPass (sampleRate, frequency, q); break;
-        case lowPass: design.setLowPass (sampleRate, frequency, q); break;
-        case bandPass: design.setBandPass (sampleRate, frequency, q); break;
-    }
-
-    const auto c = design.getCoefficients();
+    namespace design = dspcore::biquadDesign;
+    const auto c = (shape == highPass  ? design::highPass (sampleRate, frequency, q)
+                    : shape == lowPass ? design::lowPass (sampleRate, frequency, q)
+                                       : design::bandPass (sampleRate, frequency, q))
+                       .roundedToFloat();
     const auto l = (size_t) lane;
-    b0[l] = c.b0;
-    b1[l] = c.b1;
-    b2[l] = c.b2;
-    a1[l] = c.a1;
-    a2[l] = c.a2;
+    b0[l] = (float) c.b0;
+    b1[l] = (float) c.b1;
+    b2[l] = (float) c.b2;
+    a1[l] = (float) c.a1;
+    a2[l] = (float) c.a2;
 }
 
 void BiquadLanes::snapToZero() noexcept
 {
     for (auto* state : { &s1, &s2 })
-        for (auto& v : *state)
-            if (! (std::abs (v) > 1.0e-15f))
-                v = 0.0f;
+    {
+        auto lanes = dspcore::Float4::load (state->data());
+        lanes = dspcore::keepWhere (dspcore::abs (lanes) > dspcore::BiquadSection<float>::tinyState, lanes);
+        lanes.store (state->data());
+    }
 }

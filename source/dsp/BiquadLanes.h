@@ -4,7 +4,7 @@
 #include <cstddef>
 
 // Four biquad sections side by side, run as one SSE2 register where that is
-// the baseline. Each lane is designed with BiquadFilter's formulas, and
+// the baseline. Each lane takes the shared designer's coefficients, and
 // processLane runs its operations in the same order, so it computes exactly
 // what a BiquadFilter with the same design would. The de-esser keeps a channel pair's high and
 // low crossover branches, or its detector and output band-passes, in one; the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/Tanh.h"
+
 #include <cmath>
 
 // The hyperbolic tangent of a float, correctly rounded: computed in double
@@ -29,16 +31,17 @@ inline float fastTanh (float x) noexcept
  #define KD_FAST_TANH_PAIR_SSE2 1
 #endif
 
-// tanh x = x P(x^2) / Q(x^2) on |x| <= 9.1, a minimax rational of degree 5
-// over 5 in x^2 with relative error below 5e-11 in exact arithmetic. Beyond
-// 9.1 tanh rounds to +-1 in float.
+// tanh x = x P(x^2) / Q(x^2) on |x| <= 9.1: the shared fast tanh's minimax
+// rational (see dsp/core/Tanh.h), under the names the double forms here use.
 namespace tanhRational
 {
-static constexpr double limit = 9.1;
-static constexpr double p0 = 0.9999999999599395, p1 = 0.1409655703729292, p2 = 0.004422411498763234,
-                        p3 = 4.2182361944451106e-05, p4 = 1.1064934952323669e-07, p5 = 3.641396772028242e-11;
-static constexpr double q0 = 1.0, q1 = 0.47429890326685115, q2 = 0.029188713385354715, q3 = 0.0005001530520368662,
-                        q4 = 2.595349663433012e-06, q5 = 2.931603425962186e-09;
+static constexpr double limit = dspcore::tanhRational::limit;
+static constexpr double p0 = dspcore::tanhRational::p[0], p1 = dspcore::tanhRational::p[1],
+                        p2 = dspcore::tanhRational::p[2], p3 = dspcore::tanhRational::p[3],
+                        p4 = dspcore::tanhRational::p[4], p5 = dspcore::tanhRational::p[5];
+static constexpr double q0 = dspcore::tanhRational::q[0], q1 = dspcore::tanhRational::q[1],
+                        q2 = dspcore::tanhRational::q[2], q3 = dspcore::tanhRational::q[3],
+                        q4 = dspcore::tanhRational::q[4], q5 = dspcore::tanhRational::q[5];
 } // namespace tanhRational
 
 namespace fasttanhdetail

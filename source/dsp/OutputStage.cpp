@@ -1,7 +1,7 @@
 #include "dsp/OutputStage.h"
 
 #include "dsp/GainRamp.h"
-#include "dsp/SampleGuards.h"
+#include "dsp/core/SampleGuards.h"
 
 #include <cmath>
 
@@ -76,7 +76,7 @@ void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
     const auto limit = outputOn ? 1.0f : std::numeric_limits<float>::infinity();
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        guardSamples (block.getChannelPointer (ch), (int) block.getNumSamples(), limit);
+        dspcore::guardSamples (block.getChannelPointer (ch), (int) block.getNumSamples(), limit);
 
     reportedReduction = outputOn ? limiter.getReportedReductionDb() : 0.0f;
 }

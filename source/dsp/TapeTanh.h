@@ -1,13 +1,14 @@
 #pragma once
 
 #include "dsp/FastTanh.h"
+#include "dsp/core/Float4.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
+// The tape stage's own lane code still gates on this name and passes raw
+// registers: SSE2 exactly when the shared lane type has it.
+#if KD_FLOAT4_SSE2
  #define KD_TAPE_TANH_SSE2 1
 #endif
 
-#if KD_TAPE_TANH_SSE2
 // The tape saturator's asymmetric shape, tanh (0.78 x) for x >= 0 and
 // tanh (0.84 x) below, in float lanes laid out as [a, b, a, b]: lanes 0 and
 // 1 evaluate the positive side's curve and lanes 2 and 3 the negative side's,
@@ -57,37 +58,44 @@ namespace detail
                                             (float) (limit / negativeScale * (limit / negativeScale)),
                                             (float) (limit / negativeScale * (limit / negativeScale)) } };
 
-    inline __m128 load (const Lanes& l) noexcept { return _mm_load_ps (l.v); }
+    inline dspcore::Float4 load (const Lanes& l) noexcept { return dspcore::Float4::load (l.v); }
 } // namespace detail
 
 // x >= 0 ? tanh (0.78 x) : tanh (0.84 x) of a pair held as [a, b, a, b],
 // returned in the same layout.
 // With a scale, the result is scale times the tanh, formed on the
 // numerator's branch, which waits less long than the denominator's.
-inline __m128 asymmetricTanh (__m128 x, __m128 scale = _mm_set1_ps (1.0f)) noexcept
+inline dspcore::Float4 asymmetricTanh (dspcore::Float4 x, dspcore::Float4 scale = 1.0f) noexcept
 {
     using namespace detail;
+    using dspcore::Float4;
     const auto bound = load (held);
-    const auto t = _mm_max_ps (_mm_min_ps (x, bound), _mm_sub_ps (_mm_setzero_ps(), bound));
+    const auto t = dspcore::max (dspcore::min (x, bound), Float4 (0.0f) - bound);
     // x^2 held at the bound's square: rounding is monotonic, so it reaches
     // that square exactly when |x| passes the bound, with one step on the path.
-    const auto z = _mm_min_ps (_mm_mul_ps (x, x), load (heldSquare));
-    const auto z2 = _mm_mul_ps (z, z);
-    const auto z4 = _mm_mul_ps (z2, z2);
+    const auto z = dspcore::min (x * x, load (heldSquare));
+    const auto z2 = z * z;
+    const auto z4 = z2 * z2;
     // Estrin's order: three pairs joined by z^2 and z^4.
     const auto estrin = [&] (const Lanes* c)
     {
-        const auto pair = [&] (int i) { return _mm_add_ps (load (c[i]), _mm_mul_ps (z, load (c[i + 1]))); };
-        return _mm_add_ps (_mm_add_ps (pair (0), _mm_mul_ps (z2, pair (2))), _mm_mul_ps (z4, pair (4)));
+        const auto pair = [&] (int i) { return load (c[i]) + z * load (c[i + 1]); };
+        return (pair (0) + z2 * pair (2)) + z4 * pair (4);
     };
-    const auto shaped = _mm_div_ps (_mm_mul_ps (_mm_mul_ps (scale, t), estrin (numerator)), estrin (denominator));
+    const auto shaped = ((scale * t) * estrin (numerator)) / estrin (denominator);
 
     // Lanes 0 and 1 keep their own curve where x >= 0, lanes 2 and 3 where
     // x < 0; the others take it from the lane of the other half.
-    const auto negativeHalf = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
-    const auto own = _mm_xor_ps (_mm_cmpge_ps (x, _mm_setzero_ps()), negativeHalf);
-    const auto other = _mm_shuffle_ps (shaped, shaped, _MM_SHUFFLE (1, 0, 3, 2));
-    return _mm_or_ps (_mm_and_ps (own, shaped), _mm_andnot_ps (own, other));
+    const auto negativeHalf = Float4 (1.0f, 1.0f, -1.0f, -1.0f) < Float4 (0.0f);
+    const auto own = (x >= Float4 (0.0f)) ^ negativeHalf;
+    return dspcore::select (own, shaped, dspcore::swapHalves (shaped));
 }
-} // namespace tapetanh
+
+#if KD_TAPE_TANH_SSE2
+inline __m128 asymmetricTanh (__m128 x) noexcept { return asymmetricTanh (dspcore::Float4 (x)).v; }
+inline __m128 asymmetricTanh (__m128 x, __m128 scale) noexcept
+{
+    return asymmetricTanh (dspcore::Float4 (x), dspcore::Float4 (scale)).v;
+}
 #endif
+} // namespace tapetanh

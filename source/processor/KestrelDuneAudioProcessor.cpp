@@ -1,7 +1,7 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include "dsp/RingCopy.h"
-#include "dsp/SampleGuards.h"
+#include "dsp/core/SampleGuards.h"
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 #include "processor/Diagnostics.h"
 #include "processor/ParameterIds.h"
@@ -540,7 +540,7 @@ void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& 
     // Nothing non-finite or absurdly hot enters the filters and stage states:
     // one bad host block must not leave them broken for good.
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
-        guardSamples (dry.getWritePointer (ch), n, maxInputLevel);
+        dspcore::guardSamples (dry.getWritePointer (ch), n, maxInputLevel);
 }
 
 void KestrelDuneAudioProcessor::sumInputToMono (juce::AudioBuffer<float>& dry)
@@ -820,7 +820,7 @@ void KestrelDuneAudioProcessor::sanitiseOutput (juce::AudioBuffer<float>& chunk,
     // bypass and with every stage off, and a host that does not flush them
     // would pay for them downstream.
     for (int ch = 0; ch < channels; ++ch)
-        guardSamples (chunk.getWritePointer (ch), chunk.getNumSamples(), 4.0f, std::numeric_limits<float>::min());
+        dspcore::guardSamples (chunk.getWritePointer (ch), chunk.getNumSamples(), 4.0f, std::numeric_limits<float>::min());
 }
 
 //==============================================================================

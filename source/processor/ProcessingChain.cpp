@@ -1,6 +1,6 @@
 #include "processor/ProcessingChain.h"
 
-#include "dsp/SumOfSquares.h"
+#include "dsp/core/SumOfSquares.h"
 #include "processor/StageRamp.h"
 
 #include <cmath>
@@ -65,7 +65,7 @@ float ProcessingChain::smoothedRms (const juce::AudioBuffer<float>& buffer, floa
     const auto channels = buffer.getNumChannels();
     double sum = 0.0;
     for (int ch = 0; ch < channels; ++ch)
-        sum += sumOfSquares (buffer.getReadPointer (ch), n);
+        sum += dspcore::sumOfSquares (buffer.getReadPointer (ch), n);
 
     const auto rms = std::sqrt (sum / std::max (n * channels, 1));
     const auto a = std::exp (-(double) n / (sampleRate * seconds));

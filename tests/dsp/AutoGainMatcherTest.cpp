@@ -1,5 +1,4 @@
 #include "dsp/AutoGainMatcher.h"
-#include "dsp/SumOfSquares.h"
 
 #include <gtest/gtest.h>
 
@@ -88,30 +87,4 @@ TEST (AutoGainMatcher, meanSquareOfBadBlocksIsZero)
     EXPECT_DOUBLE_EQ (meanSquare (block), 0.0);
     juce::AudioBuffer<float> empty;
     EXPECT_DOUBLE_EQ (meanSquare (empty), 0.0);
-}
-
-// Every length around the four-sample step, so both the vector part and the
-// tail are checked against a plain double sum; a bad sample anywhere,
-// tail included, makes the sum non-finite.
-TEST (AutoGainMatcher, sumOfSquaresMatchesAPlainSumAtEveryLength)
-{
-    std::vector<float> data (11);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = 0.3f * (float) i - 1.1f;
-
-    for (int n : { 0, 1, 3, 4, 5, 7, 8, 11 })
-    {
-        double expected = 0.0;
-        for (int i = 0; i < n; ++i)
-            expected += (double) data[(size_t) i] * data[(size_t) i];
-
-        EXPECT_NEAR (sumOfSquares (data.data(), n), expected, 1.0e-12) << n;
-
-        if (n > 0)
-        {
-            auto bad = data;
-            bad[(size_t) n - 1] = std::numeric_limits<float>::quiet_NaN();
-            EXPECT_FALSE (std::isfinite (sumOfSquares (bad.data(), n))) << n;
-        }
-    }
 }

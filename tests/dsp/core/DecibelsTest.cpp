@@ -1,0 +1,91 @@
+#include "LaneTestSupport.h"
+
+#include "dsp/core/Decibels.h"
+
+#include <cmath>
+
+template <typename T>
+class Decibels : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE (Decibels, SampleTypes, SampleTypeNames);
+
+namespace
+{
+std::vector<float> decibelRange()
+{
+    std::vector<float> values;
+    for (auto db = -99.9f; db < 60.0f; db += 0.173f)
+        values.push_back (db);
+    return values;
+}
+} // namespace
+
+TYPED_TEST (Decibels, BothTiersTurnDecibelsIntoTheGainTheyName)
+{
+    const auto inputs = decibelRange();
+    const auto exact = applyToEach<TypeParam> (inputs, [] (TypeParam db) { return dspcore::decibelsToGain (db); });
+    const auto fast = applyToEach<TypeParam> (inputs, [] (TypeParam db) { return dspcore::fastDecibelsToGain (db); });
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto reference = std::pow (10.0, inputs[i] / 20.0);
+        EXPECT_NEAR (exact[i], reference, reference * 6.0e-8) << inputs[i];
+        EXPECT_NEAR (fast[i], reference, reference * 2.0e-7) << inputs[i];
+    }
+}
+
+TYPED_TEST (Decibels, BothTiersTurnGainsIntoDecibels)
+{
+    const auto inputs = logSpacedValues (1.0e-5f, 1.0e3f, 40, false);
+    const auto exact = applyToEach<TypeParam> (inputs, [] (TypeParam g) { return dspcore::gainToDecibels (g); });
+    const auto fast = applyToEach<TypeParam> (inputs, [] (TypeParam g) { return dspcore::fastGainToDecibels (g); });
+    const auto power = applyToEach<TypeParam> (inputs, [] (TypeParam g) { return dspcore::fastPowerToDecibels (g * g); });
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto reference = 20.0 * std::log10 ((double) inputs[i]);
+        EXPECT_NEAR (exact[i], reference, 1.0e-5) << inputs[i];
+        EXPECT_NEAR (fast[i], reference, 2.0e-5) << inputs[i];
+        EXPECT_NEAR (power[i], reference, 2.0e-5) << inputs[i];
+    }
+}
+
+TYPED_TEST (Decibels, TheSilenceFloorIsExplicit)
+{
+    // At and below -100 dB a gain is exactly 0; zero, negative and tiny
+    // levels read as the floor, and no level reads below the floor asked for.
+    const std::vector<float> silentDb { -100.0f, -150.0f, -1.0e30f };
+    for (const auto gain : applyToEach<TypeParam> (silentDb, [] (TypeParam db) { return dspcore::decibelsToGain (db); }))
+        EXPECT_EQ (gain, 0.0f);
+    for (const auto gain : applyToEach<TypeParam> (silentDb, [] (TypeParam db) { return dspcore::fastDecibelsToGain (db); }))
+        EXPECT_EQ (gain, 0.0f);
+
+    const std::vector<float> quiet { 0.0f, -0.5f, 1.0e-31f, 1.0e-7f, 1.0e-3f };
+    const auto exact = applyToEach<TypeParam> (quiet, [] (TypeParam g) { return dspcore::gainToDecibels (g, -80.0f); });
+    const auto fast = applyToEach<TypeParam> (quiet, [] (TypeParam g) { return dspcore::fastGainToDecibels (g, -80.0f); });
+    // A negative gain reads as its magnitude.
+    const std::vector<float> expected { -80.0f, -6.0206f, -80.0f, -80.0f, -60.0f };
+    for (size_t i = 0; i < quiet.size(); ++i)
+    {
+        EXPECT_NEAR (exact[i], expected[i], 1.0e-3f) << quiet[i];
+        EXPECT_NEAR (fast[i], expected[i], 1.0e-3f) << quiet[i];
+    }
+    EXPECT_EQ (dspcore::gainToDecibels (0.0f), dspcore::silenceDecibels);
+}
+
+TYPED_TEST (Decibels, FastLogAndExpOfTwoInvertEachOther)
+{
+    const auto inputs = logSpacedValues (1.0e-20f, 1.0e20f, 16, false);
+    const auto log2 = applyToEach<TypeParam> (inputs, [] (TypeParam x) { return dspcore::fastLog2 (x); });
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_NEAR (log2[i], std::log2 ((double) inputs[i]), 3.0e-6) << inputs[i];
+
+    std::vector<float> octaves;
+    for (auto x = -60.0f; x < 60.0f; x += 0.37f)
+        octaves.push_back (x);
+    const auto exp2 = applyToEach<TypeParam> (octaves, [] (TypeParam x) { return dspcore::fastExp2 (x); });
+    for (size_t i = 0; i < octaves.size(); ++i)
+    {
+        const auto reference = std::exp2 ((double) octaves[i]);
+        EXPECT_NEAR (exp2[i], reference, reference * 2.5e-7) << octaves[i];
+    }
+}

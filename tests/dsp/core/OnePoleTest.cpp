@@ -1,0 +1,61 @@
+#include "LaneTestSupport.h"
+
+#include "dsp/core/OnePole.h"
+
+#include <cmath>
+#include <complex>
+
+TEST (PoleForTime, CoversSixtyThreePercentOfAStepInTheTimeGiven)
+{
+    struct Case
+    {
+        double seconds, rate;
+    };
+    for (const auto c : { Case { 0.01, 48000.0 }, Case { 0.3, 44100.0 }, Case { 1.0e-4, 96000.0 } })
+    {
+        const auto pole = dspcore::poleForTime (c.seconds, c.rate);
+        EXPECT_NEAR (std::pow (pole, c.seconds * c.rate), std::exp (-1.0), 1.0e-12) << c.seconds << " s at " << c.rate;
+        EXPECT_GT (pole, 0.0);
+        EXPECT_LT (pole, 1.0);
+    }
+    // No time or no rate: no smoothing at all, never a NaN or a pole at 1.
+    EXPECT_EQ (dspcore::poleForTime (0.0, 48000.0), 0.0);
+    EXPECT_EQ (dspcore::poleForTime (0.1, 0.0), 0.0);
+    EXPECT_EQ (dspcore::poleForTime (-1.0, 48000.0), 0.0);
+}
+
+TEST (PoleForFrequency, IsTheOnePoleLowPassCorner)
+{
+    const auto rate = 48000.0, hz = 1000.0;
+    const auto pole = dspcore::poleForFrequency (hz, rate);
+    EXPECT_DOUBLE_EQ (pole, std::exp (-2.0 * M_PI * hz / rate));
+    // y = (1 - p) x + p y[-1] is down about 3 dB near the corner.
+    const auto z = std::polar (1.0, -2.0 * M_PI * hz / rate);
+    const auto gain = std::abs ((1.0 - pole) / (1.0 - pole * z));
+    EXPECT_NEAR (20.0 * std::log10 (gain), -3.0, 0.3);
+    EXPECT_EQ (dspcore::poleForFrequency (hz, 0.0), 0.0);
+}
+
+template <typename T>
+class OnePoleSmoother : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE (OnePoleSmoother, SampleTypes, SampleTypeNames);
+
+TYPED_TEST (OnePoleSmoother, FollowsAStepWithItsTimeConstantAndSettles)
+{
+    dspcore::OnePoleSmoother<TypeParam> smoother;
+    smoother.setTime (0.001, 48000.0); // 48 samples
+    smoother.reset (TypeParam (0.0f));
+    float inputs[4] = { 1.0f, -2.0f, 0.5f, 4.0f };
+    const auto target = Lanes<TypeParam>::make (inputs);
+    TypeParam y {};
+    for (int i = 0; i < 48; ++i)
+        y = smoother.process (target);
+    for (int lane = 0; lane < Lanes<TypeParam>::count; ++lane)
+        EXPECT_NEAR (Lanes<TypeParam>::get (y, lane), inputs[lane] * (1.0 - std::exp (-1.0)), std::abs (inputs[lane]) * 0.01);
+    for (int i = 0; i < 48 * 60; ++i)
+        y = smoother.process (target);
+    for (int lane = 0; lane < Lanes<TypeParam>::count; ++lane)
+        EXPECT_NEAR (Lanes<TypeParam>::get (y, lane), inputs[lane], std::abs (inputs[lane]) * 1.0e-5);
+}
