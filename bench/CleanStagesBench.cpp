@@ -80,11 +80,11 @@ static void denoiserBlock (benchmark::State& state)
 static void deBreatherBlock (benchmark::State& state)
 {
     BreathAnalyzer analyzer;
+    std::vector<BreathRegion> regions;
     if (state.range (1) == 1)
         for (int64_t start = 0; start < (int64_t) 10000 * 96000; start += 96000)
-            analyzer.regions.push_back ({ start + 40000, start + 60000, start + 42000, start + 58000, 0.9f, 0.0f });
-    analyzer.status.found.store ((int32_t) analyzer.regions.size());
-    analyzer.status.state.store (AnalysisStatus::ready);
+            regions.push_back ({ start + 40000, start + 60000, start + 42000, start + 58000, 0.9f, 0.0f });
+    analyzer.publishResult (std::move (regions), benchRate);
 
     DeBreather stage;
     stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });

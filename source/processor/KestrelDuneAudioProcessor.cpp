@@ -192,8 +192,8 @@ void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int 
     // before any prepare moves to the rate of this one.
     auto prepareOne = [sampleRate, channels] (auto& analyzer)
     {
-        const auto previousRate = analyzer.capture.sampleRate;
-        analyzer.capture.configure (sampleRate, channels);
+        const auto previousRate = analyzer.capture.captureRate;
+        analyzer.capture.setFormat (sampleRate, channels);
 
         if (analyzer.status.state.load() == AnalysisStatus::running)
             return;
@@ -202,7 +202,7 @@ void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int 
         analyzer.prepareResults (previousRate, sampleRate);
     };
 
-    prepareOne (breathAnalyzer);
+    breathAnalyzer.prepare (sampleRate, channels);
     prepareOne (roomAnalyzer);
     prepareOne (noiseAnalyzer);
 

@@ -75,9 +75,7 @@ void fillNoise (KestrelDuneAudioProcessor& p)
 
 void fillBreath (KestrelDuneAudioProcessor& p)
 {
-    auto& breath = p.getBreathAnalyzer();
-    breath.regions.push_back ({ 9600, 19200, 10560, 18240, 0.85f, 0.02f });
-    finish (breath.status, breath.resultSampleRate);
+    p.getBreathAnalyzer().publishResult ({ { 9600, 19200, 10560, 18240, 0.85f, 0.02f } }, rate);
 }
 } // namespace
 
