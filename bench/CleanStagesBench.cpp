@@ -97,11 +97,11 @@ static void deBreatherBlock (benchmark::State& state)
 static void deRoomBlock (benchmark::State& state)
 {
     RoomAnalyzer analyzer;
+    std::vector<RoomRegion> regions;
     if (state.range (1) == 1)
         for (int64_t start = 0; start < (int64_t) 10000 * 96000; start += 96000)
-            analyzer.regions.push_back ({ start + 30000, start + 80000, start + 35000, start + 70000, 1.0f, { 0.8f, 0.6f, 0.4f, 0.2f } });
-    analyzer.status.found.store ((int32_t) analyzer.regions.size());
-    analyzer.status.state.store (AnalysisStatus::ready);
+            regions.push_back ({ start + 30000, start + 80000, start + 35000, start + 70000, 1.0f, { 0.8f, 0.6f, 0.4f, 0.2f } });
+    analyzer.publishResult (std::move (regions), benchRate);
 
     DeRoom stage;
     stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });

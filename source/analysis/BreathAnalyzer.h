@@ -1,15 +1,14 @@
 #pragma once
 
 #include "analysis/AnalysisCapture.h"
+#include "analysis/AnalysisResultSlot.h"
 #include "analysis/AnalysisStatus.h"
 #include "analysis/BreathMap.h"
 #include "analysis/BreathRegion.h"
-#include "analysis/PublishedSnapshot.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace juce
@@ -23,7 +22,7 @@ class OutputStream;
 // place, so the audio thread always reads a complete map.
 struct BreathAnalyzer
 {
-    using MapReader = PublishedSnapshot<BreathMap>::Reader;
+    using MapReader = AnalysisResultSlot<BreathMap>::Reader;
 
     std::atomic<bool> useModel { false };
     AnalysisStatus status;
@@ -53,7 +52,7 @@ struct BreathAnalyzer
 
     // The published map for as long as the reader lives; empty unless one is
     // published. The audio thread takes one per block.
-    MapReader readMap() const noexcept { return MapReader (map); }
+    MapReader readMap() const noexcept { return results.read(); }
 
     // Reduction weight 0..1 at a timeline sample; 0 unless the state is ready.
     float getBreathWeightAt (int64_t position) const noexcept;
@@ -83,9 +82,5 @@ struct BreathAnalyzer
     void clearResult();
 
 private:
-    PublishedSnapshot<BreathMap> map;
-
-    // Callers hold status.resultLock.
-    void commit (std::unique_ptr<const BreathMap> next);
-    void dropLocked();
+    AnalysisResultSlot<BreathMap> results { status };
 };

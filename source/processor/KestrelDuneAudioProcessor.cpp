@@ -203,7 +203,7 @@ void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int 
     };
 
     breathAnalyzer.prepare (sampleRate, channels);
-    prepareOne (roomAnalyzer);
+    roomAnalyzer.prepare (sampleRate, channels);
     prepareOne (noiseAnalyzer);
 
     clickAnalyzer.prepare (sampleRate, channels);

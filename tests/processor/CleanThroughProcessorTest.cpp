@@ -58,9 +58,7 @@ void finish (AnalysisStatus& status, double& resultRate)
 
 void fillRoom (KestrelDuneAudioProcessor& p)
 {
-    auto& room = p.getRoomAnalyzer();
-    room.regions.push_back ({ 4800, 48000, 9600, 43200, 0.8f, { 0.2f, 0.7f, 0.6f, 0.3f } });
-    finish (room.status, room.resultSampleRate);
+    p.getRoomAnalyzer().publishResult ({ { 4800, 48000, 9600, 43200, 0.8f, { 0.2f, 0.7f, 0.6f, 0.3f } } }, rate);
 }
 
 void fillNoise (KestrelDuneAudioProcessor& p)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <type_traits>
 
 using namespace statetest;
 
@@ -18,11 +19,13 @@ void makeBreathReady (BreathAnalyzer& analyzer, double rate, std::vector<BreathR
     analyzer.publishResult (std::move (regions), rate);
 }
 
-// A copy of the published breath map (an empty one when none is published).
-BreathMap mapOf (const BreathAnalyzer& analyzer)
+// A copy of an analyzer's published map (an empty one when none is published).
+template <typename Analyzer>
+auto mapOf (const Analyzer& analyzer)
 {
     const auto map = analyzer.readMap();
-    return map ? *map.get() : BreathMap {};
+    using Map = std::remove_cv_t<std::remove_reference_t<decltype (*map.get())>>;
+    return map ? *map.get() : Map {};
 }
 
 juce::String base64Of (const juce::MemoryOutputStream& out)
@@ -190,10 +193,7 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
 {
     StateFixture source;
     makeBreathReady (source.processor.getBreathAnalyzer(), 44100.0, { { 44100, 88200, 50000, 80000, 0.8f, 0.1f } });
-    auto& room = source.processor.getRoomAnalyzer();
-    room.regions = { { 22050, 44100, 30000, 40000, 0.6f, { 1, 2, 3, 4 } } };
-    room.resultSampleRate = 44100.0;
-    room.status.state = AnalysisStatus::ready;
+    source.processor.getRoomAnalyzer().publishResult ({ { 22050, 44100, 30000, 40000, 0.6f, { 1, 2, 3, 4 } } }, 44100.0);
     auto& noise = source.processor.getNoiseAnalyzer();
     noise.humHz = 60.0f;
     noise.floorDb[2] = -55.0f;
@@ -215,8 +215,9 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
     ASSERT_EQ (mapOf (breath).regions.size(), 1u);
     EXPECT_EQ (mapOf (breath).regions[0].start, 48000);
     EXPECT_EQ (mapOf (breath).regions[0].end, 96000);
-    EXPECT_EQ (target.processor.getRoomAnalyzer().regions[0].start, 24000);
-    EXPECT_EQ (target.processor.getRoomAnalyzer().regions[0].band[3], 4.0f);
+    ASSERT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions.size(), 1u);
+    EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions[0].start, 24000);
+    EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions[0].band[3], 4.0f);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().status.state.load(), AnalysisStatus::ready);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().status.found.load(), 0);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().humHz, 60.0f);
@@ -266,7 +267,7 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
     EXPECT_EQ (breath.status.state.load(), AnalysisStatus::idle);
     EXPECT_EQ (breath.readMap().get(), nullptr);
     EXPECT_EQ (target.processor.getRoomAnalyzer().status.state.load(), AnalysisStatus::running);
-    EXPECT_EQ (target.processor.getRoomAnalyzer().regions.size(), 1u);
+    EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions.size(), 1u);
 }
 
 TEST (SavedState, oversizedAnalysesAreLeftOutSoTheParametersSurvive)
@@ -278,10 +279,7 @@ TEST (SavedState, oversizedAnalysesAreLeftOutSoTheParametersSurvive)
     // About 3.6 MB of breath payload (4.8 MB as Base64) and a small room payload.
     std::vector<BreathRegion> many (90000, BreathRegion { 1, 2, 1, 2, 0.5f, 0.5f });
     makeBreathReady (fixture.processor.getBreathAnalyzer(), 48000.0, std::move (many));
-    auto& room = fixture.processor.getRoomAnalyzer();
-    room.regions = { { 10, 20, 12, 18, 0.5f, {} } };
-    room.resultSampleRate = 48000.0;
-    room.status.state = AnalysisStatus::ready;
+    fixture.processor.getRoomAnalyzer().publishResult ({ { 10, 20, 12, 18, 0.5f, {} } }, 48000.0);
 
     const auto block = fixture.save();
     EXPECT_LE (block.getSize(), (size_t) stateLimits::maxStateBytes);
