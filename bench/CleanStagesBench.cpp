@@ -61,13 +61,16 @@ void runStage (benchmark::State& state, Stage& stage)
 static void denoiserBlock (benchmark::State& state)
 {
     NoiseAnalyzer analyzer;
-    analyzer.humHz = 50.0f;
-    for (auto& db : analyzer.humHarmonicDb)
+    NoiseMap result;
+    result.sampleRate = benchRate;
+    result.humHz = 50.0f;
+    for (auto& db : result.humHarmonicDb)
         db = 10.0f;
-    for (auto& db : analyzer.floorDb)
+    for (auto& db : result.floorDb)
         db = -70.0f;
-    analyzer.status.found.store (state.range (1) == 1 ? 1 : 0);
-    analyzer.status.state.store (AnalysisStatus::ready);
+    if (state.range (1) == 1)
+        result.regions.push_back ({});
+    analyzer.publishResult (std::move (result));
 
     Denoiser stage;
     stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });

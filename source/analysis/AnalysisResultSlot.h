@@ -69,7 +69,6 @@ public:
         status.state.store (AnalysisStatus::running);
         status.progress.store (0.0f);
         status.found.store (0);
-        status.resultAwaitsRate.store (false);
         snapshot.withdraw();
         return true;
     }
@@ -147,7 +146,6 @@ private:
         snapshot.withdraw();
         status.found.store (0);
         status.progress.store (0.0f);
-        status.resultAwaitsRate.store (false);
     }
 
     AnalysisResultSlot (const AnalysisResultSlot&) = delete;

@@ -190,21 +190,9 @@ void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int 
     // A finished analysis survives a prepare at the same rate; at another rate
     // its timeline positions no longer fit and it is dropped. One restored
     // before any prepare moves to the rate of this one.
-    auto prepareOne = [sampleRate, channels] (auto& analyzer)
-    {
-        const auto previousRate = analyzer.capture.captureRate;
-        analyzer.capture.setFormat (sampleRate, channels);
-
-        if (analyzer.status.state.load() == AnalysisStatus::running)
-            return;
-
-        analyzer.capture.reserveAndEmpty();
-        analyzer.prepareResults (previousRate, sampleRate);
-    };
-
     breathAnalyzer.prepare (sampleRate, channels);
     roomAnalyzer.prepare (sampleRate, channels);
-    prepareOne (noiseAnalyzer);
+    noiseAnalyzer.prepare (sampleRate, channels);
 
     clickAnalyzer.prepare (sampleRate, channels);
 }

@@ -47,15 +47,6 @@ juce::AudioBuffer<float> phrasesWithClicks (int length)
     return input;
 }
 
-// Marks an analysis as finished with one result, as the analysis thread does.
-void finish (AnalysisStatus& status, double& resultRate)
-{
-    resultRate = rate;
-    status.progress.store (1.0f);
-    status.found.store (1);
-    status.state.store (AnalysisStatus::ready);
-}
-
 void fillRoom (KestrelDuneAudioProcessor& p)
 {
     p.getRoomAnalyzer().publishResult ({ { 4800, 48000, 9600, 43200, 0.8f, { 0.2f, 0.7f, 0.6f, 0.3f } } }, rate);
@@ -64,11 +55,13 @@ void fillRoom (KestrelDuneAudioProcessor& p)
 void fillNoise (KestrelDuneAudioProcessor& p)
 {
     auto& noise = p.getNoiseAnalyzer();
+    NoiseMap result;
+    result.sampleRate = rate;
     const float floors[6] { -62.0f, -66.0f, -70.0f, -72.0f, -74.0f, -78.0f };
-    std::copy (std::begin (floors), std::end (floors), noise.floorDb);
+    std::copy (std::begin (floors), std::end (floors), result.floorDb);
+    result.regions.push_back ({ 0, 24000, 2400, 21600, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
     noise.broadbandFloorDb = -64.0f;
-    noise.regions.push_back ({ 0, 24000, 2400, 21600, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
-    finish (noise.status, noise.resultSampleRate);
+    noise.publishResult (std::move (result));
 }
 
 void fillBreath (KestrelDuneAudioProcessor& p)

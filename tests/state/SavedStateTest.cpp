@@ -194,11 +194,11 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
     StateFixture source;
     makeBreathReady (source.processor.getBreathAnalyzer(), 44100.0, { { 44100, 88200, 50000, 80000, 0.8f, 0.1f } });
     source.processor.getRoomAnalyzer().publishResult ({ { 22050, 44100, 30000, 40000, 0.6f, { 1, 2, 3, 4 } } }, 44100.0);
-    auto& noise = source.processor.getNoiseAnalyzer();
+    NoiseMap noise;
+    noise.sampleRate = 44100.0;
     noise.humHz = 60.0f;
     noise.floorDb[2] = -55.0f;
-    noise.resultSampleRate = 44100.0;
-    noise.status.state = AnalysisStatus::ready;
+    source.processor.getNoiseAnalyzer().publishResult (noise);
 
     const auto block = source.save();
 
@@ -220,8 +220,8 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
     EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions[0].band[3], 4.0f);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().status.state.load(), AnalysisStatus::ready);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().status.found.load(), 0);
-    EXPECT_EQ (target.processor.getNoiseAnalyzer().humHz, 60.0f);
-    EXPECT_EQ (target.processor.getNoiseAnalyzer().floorDb[2], -55.0f);
+    EXPECT_EQ (mapOf (target.processor.getNoiseAnalyzer()).humHz, 60.0f);
+    EXPECT_EQ (mapOf (target.processor.getNoiseAnalyzer()).floorDb[2], -55.0f);
 
     // A key that does not decode, a truncated payload, or one with a value no
     // analysis writes resets the result as if the key were absent: nothing of
