@@ -61,13 +61,16 @@ void runStage (benchmark::State& state, Stage& stage)
 static void denoiserBlock (benchmark::State& state)
 {
     NoiseAnalyzer analyzer;
-    analyzer.humHz = 50.0f;
-    for (auto& db : analyzer.humHarmonicDb)
+    NoiseMap result;
+    result.sampleRate = benchRate;
+    result.humHz = 50.0f;
+    for (auto& db : result.humHarmonicDb)
         db = 10.0f;
-    for (auto& db : analyzer.floorDb)
+    for (auto& db : result.floorDb)
         db = -70.0f;
-    analyzer.status.found.store (state.range (1) == 1 ? 1 : 0);
-    analyzer.status.state.store (AnalysisStatus::ready);
+    if (state.range (1) == 1)
+        result.regions.push_back ({});
+    analyzer.publishResult (std::move (result));
 
     Denoiser stage;
     stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });
@@ -80,11 +83,11 @@ static void denoiserBlock (benchmark::State& state)
 static void deBreatherBlock (benchmark::State& state)
 {
     BreathAnalyzer analyzer;
+    std::vector<BreathRegion> regions;
     if (state.range (1) == 1)
         for (int64_t start = 0; start < (int64_t) 10000 * 96000; start += 96000)
-            analyzer.regions.push_back ({ start + 40000, start + 60000, start + 42000, start + 58000, 0.9f, 0.0f });
-    analyzer.status.found.store ((int32_t) analyzer.regions.size());
-    analyzer.status.state.store (AnalysisStatus::ready);
+            regions.push_back ({ start + 40000, start + 60000, start + 42000, start + 58000, 0.9f, 0.0f });
+    analyzer.publishResult (std::move (regions), benchRate);
 
     DeBreather stage;
     stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });
@@ -97,11 +100,11 @@ static void deBreatherBlock (benchmark::State& state)
 static void deRoomBlock (benchmark::State& state)
 {
     RoomAnalyzer analyzer;
+    std::vector<RoomRegion> regions;
     if (state.range (1) == 1)
         for (int64_t start = 0; start < (int64_t) 10000 * 96000; start += 96000)
-            analyzer.regions.push_back ({ start + 30000, start + 80000, start + 35000, start + 70000, 1.0f, { 0.8f, 0.6f, 0.4f, 0.2f } });
-    analyzer.status.found.store ((int32_t) analyzer.regions.size());
-    analyzer.status.state.store (AnalysisStatus::ready);
+            regions.push_back ({ start + 30000, start + 80000, start + 35000, start + 70000, 1.0f, { 0.8f, 0.6f, 0.4f, 0.2f } });
+    analyzer.publishResult (std::move (regions), benchRate);
 
     DeRoom stage;
     stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });

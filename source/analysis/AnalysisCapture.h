@@ -1,76 +1,114 @@
 #pragma once
 
+#include "analysis/CaptureChunk.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// The live capture an analyzer records from the audio thread while the host
-// plays: a mono mix of the input and the timeline position of every chunk.
+// Up to 60 seconds of the voice as a mono recording tied to the host timeline:
+// the samples and one chunk per appended block. The audio thread appends while
+// its analyzer is idle; prepare sizes and touches every byte it may write, so
+// appending never allocates or takes a page fault.
 struct AnalysisCapture
 {
-    struct Chunk
-    {
-        int64_t captureOffset = 0;
-        int64_t transportPosition = 0;
-        int32_t sampleCount = 0;
-    };
+    static constexpr double seconds = 60.0;
 
-    double sampleRate = 44100.0;
-    int channels = 2;
-    int64_t capacity = 0;
-    std::vector<float> buffer;
-    std::vector<Chunk> chunks;
-    int64_t capturedLength = 0;
+    double captureRate = 44100.0;
+    int32_t channelCount = 2;
+    int64_t capacity = 0;   // samples the live capture may hold
+    size_t chunkLimit = 0;  // chunks the live capture may hold
+    std::vector<float> samples;
+    std::vector<CaptureChunk> chunks;
+    int64_t writtenCount = 0;
 
-    // Sizes the capture for 60 seconds at the given rate. Storage is reserved
-    // here so the audio thread never allocates while appending.
-    void configure (double rate, int numChannels)
+    // The sizing half of a prepare: rate, channel count and capacity. Done even
+    // while an analysis runs, which must then leave the storage alone.
+    void setFormat (double rate, int numChannels) noexcept
     {
-        sampleRate = rate;
-        channels = numChannels;
-        capacity = (int64_t) (60.0 * rate);
+        captureRate = rate;
+        channelCount = std::max (1, numChannels);
+        capacity = rate > 0.0 ? (int64_t) (rate * seconds) : 0;
+        chunkLimit = (size_t) (capacity / 16 + 256);
     }
 
-    // Audio thread: appends the block's mono mix and its timeline position, or
-    // drops the block when it would not fit. Never allocates.
-    template <typename Buffer>
-    bool append (const Buffer& block, int64_t position)
+    // Reserves room for the capacity and empties the capture. Growing each array
+    // to its full size once writes every page, so the first minute of playback
+    // finds them resident.
+    void reserveAndEmpty()
     {
-        const auto n = block.getNumSamples();
+        touch (samples, (size_t) capacity);
+        touch (chunks, chunkLimit);
+        writtenCount = 0;
+    }
+
+    // Audio thread: appends the block's mono mix (channel 0 alone, or the mean of
+    // channels 0 and 1) and its timeline position. A negative position, a block
+    // past the capacity or a full chunk list drops the whole block.
+    template <typename Buffer>
+    bool append (const Buffer& block, int64_t position) noexcept
+    {
+        const int n = block.getNumSamples();
         if (position < 0 || n <= 0 || block.getNumChannels() <= 0)
             return false;
 
-        if (capturedLength + n > capacity || chunks.size() >= chunks.capacity()
-            || buffer.size() + (size_t) n > buffer.capacity())
+        if (writtenCount + n > capacity || chunks.size() >= chunkLimit || chunks.size() >= chunks.capacity()
+            || samples.size() + (size_t) n > samples.capacity())
             return false;
 
-        chunks.push_back ({ capturedLength, position, (int32_t) n });
+        chunks.push_back ({ writtenCount, position, (int32_t) n });
+
         const auto* left = block.getReadPointer (0);
-        const auto* right = block.getNumChannels() > 1 ? block.getReadPointer (1) : nullptr;
-
-        // Growing within the reserved capacity never reallocates; the mix is
-        // then written in one plain loop instead of a push_back per sample.
-        const auto start = buffer.size();
-        buffer.resize (start + (size_t) n);
-        auto* destination = buffer.data() + start;
-
-        if (right != nullptr)
+        if (block.getNumChannels() > 1)
+        {
+            const auto* right = block.getReadPointer (1);
             for (int i = 0; i < n; ++i)
-                destination[i] = (left[i] + right[i]) * 0.5f;
+                samples.push_back ((left[i] + right[i]) * 0.5f);
+        }
         else
-            std::copy (left, left + n, destination);
+        {
+            samples.insert (samples.end(), left, left + n);
+        }
 
-        capturedLength += n;
+        writtenCount += n;
         return true;
     }
 
-    void reserveAndEmpty()
+    // Timeline position of a capture offset: through the first chunk that holds
+    // it, else extrapolated from the last chunk; -1 without chunks.
+    int64_t captureToTransport (int64_t offset) const noexcept
     {
-        buffer.clear();
-        buffer.reserve ((size_t) capacity);
-        chunks.clear();
-        chunks.reserve ((size_t) (capacity / 16 + 256));
-        capturedLength = 0;
+        if (chunks.empty())
+            return -1;
+
+        for (const auto& chunk : chunks)
+            if (chunk.captureOffset <= offset && offset < chunk.captureOffset + chunk.numSamples)
+                return offset + chunk.transportPos - chunk.captureOffset;
+
+        return chunks.back().transportPos + offset - chunks.back().captureOffset;
+    }
+
+    // The mirror of captureToTransport.
+    int64_t transportToCapture (int64_t position) const noexcept
+    {
+        if (chunks.empty())
+            return -1;
+
+        for (const auto& chunk : chunks)
+            if (chunk.transportPos <= position && position < chunk.transportPos + chunk.numSamples)
+                return position + chunk.captureOffset - chunk.transportPos;
+
+        return chunks.back().captureOffset + position - chunks.back().transportPos;
+    }
+
+private:
+    template <typename Item>
+    static void touch (std::vector<Item>& items, size_t size)
+    {
+        items.clear();
+        items.reserve (size);
+        items.resize (size);
+        items.clear();
     }
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "analysis/AnalysisCapture.h"
+#include "analysis/AnalysisResultSlot.h"
 #include "analysis/AnalysisStatus.h"
+#include "analysis/BreathMap.h"
+#include "analysis/BreathRegion.h"
 
-#include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,94 +16,71 @@ namespace juce
 class OutputStream;
 }
 
-// One breath region on the host timeline, in samples at the analyzer's result rate.
-struct BreathRegion
-{
-    int64_t start = 0;
-    int64_t end = 0;
-    int64_t coreStart = 0;
-    int64_t coreEnd = 0;
-    float confidence = 0.0f;
-    float avg = 0.0f;
-};
-
-// The breath analysis record. The processor sizes its capture in prepare; the
-// analysis itself runs on a worker thread.
+// The breath analysis record: its status, the live capture the audio thread
+// records while the host plays, and the breath map the de-breath stage follows
+// along the host timeline. The map is published whole and never changed in
+// place, so the audio thread always reads a complete map.
 struct BreathAnalyzer
 {
-    std::atomic<bool> useModel { true };
-    AnalysisStatus status;
-    double resultSampleRate = 0.0;
-    AnalysisCapture capture;
+    using MapReader = AnalysisResultSlot<BreathMap>::Reader;
 
-    // Audio thread: records the block while the analyzer is idle.
+    std::atomic<bool> useModel { false };
+    AnalysisStatus status;
+    std::atomic<int32_t> lookupCount { -1 };
+    AnalysisCapture capture;
+    float noiseFloor = 0.0f;
+    float speechLevel = 0.0f;
+    float gapAmbient = 0.0f;
+
+    // Message thread, in the processor's prepare: sizes the capture for the new
+    // rate and empties it, unless an analysis runs. A ready map stays when its
+    // rate is within 0.1 Hz of the new one, and a map restored before any rate
+    // was known moves to it; any other map is dropped.
+    void prepare (double newRate, int numChannels);
+
+    // Audio thread: records the block while the analyzer is idle and the host
+    // plays with a position (>= 0).
     template <typename Buffer>
-    void captureBlock (const Buffer& block, int64_t position)
+    void captureBlock (const Buffer& block, int64_t position) noexcept
     {
         if (status.state.load (std::memory_order_acquire) == AnalysisStatus::idle)
             capture.append (block, position);
     }
-    std::vector<BreathRegion> regions;
-    int32_t selfTestFigure = 0;
 
-    // Breath weight 0..1 at a timeline sample: the region's confidence, faded in
-    // and out with a smoothstep over at least 96 and 128 samples. A pure read,
-    // safe on the audio thread while the analysis is ready.
-    float getBreathWeightAt (int64_t position) const noexcept
-    {
-        static constexpr int64_t minimumFadeIn = 96;
-        static constexpr int64_t minimumFadeOut = 128;
+    int64_t captureToTransport (int64_t offset) const noexcept { return capture.captureToTransport (offset); }
+    int64_t transportToCapture (int64_t position) const noexcept { return capture.transportToCapture (position); }
 
-        if (status.state.load (std::memory_order_acquire) != AnalysisStatus::ready || regions.empty())
-            return 0.0f;
+    // The published map for as long as the reader lives; empty unless one is
+    // published. The audio thread takes one per block.
+    MapReader readMap() const noexcept { return results.read(); }
 
-        // The last region starting at or before the position (regions are sorted by start).
-        const auto after = std::upper_bound (regions.begin(), regions.end(), position,
-                                             [] (int64_t p, const BreathRegion& r) { return p < r.start; });
-        if (after == regions.begin())
-            return 0.0f;
+    // Reduction weight 0..1 at a timeline sample; 0 unless the state is ready.
+    float getBreathWeightAt (int64_t position) const noexcept;
 
-        const auto& region = *(after - 1);
-        if (position >= region.end)
-            return 0.0f;
+    // Number of regions whose weight at their own midpoint is above 0.001.
+    int32_t checkRegionLookup() const noexcept;
 
-        const int64_t length = region.end - region.start;
-        int64_t fadeIn = std::max (region.coreStart - region.start, minimumFadeIn);
-        int64_t fadeOut = std::max (region.end - region.coreEnd, minimumFadeOut);
+    // Analysis thread: claims the record for a run (refused while one runs) and
+    // drops the previous map.
+    bool beginRun();
 
-        if (length < fadeIn + fadeOut)
-        {
-            // Share a short region between the two fades in their ratio.
-            const float ratio = (float) length / (float) (fadeIn + fadeOut);
-            fadeIn = std::max ((int64_t) 1, (int64_t) std::round (ratio * (float) fadeIn));
-            fadeOut = length - fadeIn;
-        }
+    // Analysis thread, end of a run: publishes the regions (sorted by start, at
+    // rate), then found, progress 1 and the ready state last.
+    void publishResult (std::vector<BreathRegion> regions, double rate);
 
-        const auto smoothstep = [] (double x) { return (float) (x * x * (3.0 - 2.0 * x)); };
-
-        if (position < region.start + fadeIn)
-            return region.confidence * smoothstep ((double) (position - region.start) / (double) fadeIn);
-
-        if (position >= region.end - fadeOut)
-            return region.confidence * smoothstep ((double) (region.end - position) / (double) fadeOut);
-
-        return region.confidence;
-    }
-
-    // Takes a "breathAnalysisV1" payload with its positions moved to currentSampleRate (a
-    // value not above 0 keeps the stored rate). Refused while an analysis runs and
-    // for a payload that fails its checks; the current result then stays.
+    // Takes a "breathAnalysisV1" payload with its positions moved to currentSampleRate
+    // (a value not above 0 keeps the stored rate until the next prepare). Refused
+    // while an analysis runs and for a payload that fails its checks; the current
+    // map then stays.
     bool restoreState (const void* data, size_t numBytes, double currentSampleRate);
 
-    // Writes the "breathAnalysisV1" payload while the result is ready and returns true;
-    // otherwise writes nothing. A new run waits until the write is done.
+    // Writes the "breathAnalysisV1" payload while the map is ready and returns true;
+    // otherwise writes nothing.
     bool writeState (juce::OutputStream& out);
 
-    // Empties the result for a state without this analysis. A running analysis is left alone.
+    // Drops the map (idle, nothing found, no progress). A running analysis is left alone.
     void clearResult();
 
-    // The result part of a prepare at newRate: a restored result that waited for a
-    // rate moves to it; a ready result at the same rate (within 0.1 Hz) stays;
-    // anything else is dropped. A running analysis is left alone.
-    void prepareResults (double previousRate, double newRate);
+private:
+    AnalysisResultSlot<BreathMap> results { status };
 };

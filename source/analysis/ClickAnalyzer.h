@@ -51,17 +51,20 @@ struct ClickAnalyzer
 
     void prepare (double rate, int numChannels)
     {
-        const auto previousRate = capture.sampleRate;
-        capture.configure (rate, numChannels);
+        const auto previousRate = capture.captureRate;
+        capture.setFormat (rate, numChannels);
 
         if (status.state.load() == AnalysisStatus::running)
             return;
 
         capture.reserveAndEmpty();
+        // Written once in full so appending never takes a page fault.
         for (auto& channel : channelCapture)
         {
             channel.clear();
             channel.reserve ((size_t) capture.capacity);
+            channel.resize ((size_t) capture.capacity);
+            channel.clear();
         }
 
         const bool keep = status.state.load() == AnalysisStatus::ready && std::abs (previousRate - rate) < 0.1;

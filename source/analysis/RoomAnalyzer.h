@@ -1,7 +1,10 @@
 #pragma once
 
 #include "analysis/AnalysisCapture.h"
+#include "analysis/AnalysisResultSlot.h"
 #include "analysis/AnalysisStatus.h"
+#include "analysis/RoomMap.h"
+#include "analysis/RoomRegion.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,48 +15,46 @@ namespace juce
 class OutputStream;
 }
 
-// One region of audible room on the host timeline.
-struct RoomRegion
-{
-    int64_t start = 0;
-    int64_t end = 0;
-    int64_t coreStart = 0;
-    int64_t coreEnd = 0;
-    float confidence = 0.0f;
-    float band[4] {};
-};
-
-// The room analysis record.
+// The room analysis record: its status, the live capture and the room map the
+// de-room stage follows along the host timeline, published whole like the
+// breath map.
 struct RoomAnalyzer
 {
+    using MapReader = AnalysisResultSlot<RoomMap>::Reader;
+
     AnalysisStatus status;
-    double resultSampleRate = 0.0;
     AnalysisCapture capture;
+
+    // Message thread, in the processor's prepare: as BreathAnalyzer::prepare.
+    void prepare (double newRate, int numChannels) { results.prepare (capture, newRate, numChannels); }
 
     // Audio thread: records the block while the analyzer is idle.
     template <typename Buffer>
-    void captureBlock (const Buffer& block, int64_t position)
+    void captureBlock (const Buffer& block, int64_t position) noexcept
     {
         if (status.state.load (std::memory_order_acquire) == AnalysisStatus::idle)
             capture.append (block, position);
     }
-    std::vector<RoomRegion> regions;
 
+    // The published map for as long as the reader lives; empty unless one is published.
+    MapReader readMap() const noexcept { return results.read(); }
+
+    // Analysis thread: claims the record for a run, and publishes its regions at its end.
+    bool beginRun() { return results.beginRun(); }
+    void publishResult (std::vector<RoomRegion> regions, double rate);
 
     // Takes a "roomAnalysisV1" payload with its positions moved to currentSampleRate (a
-    // value not above 0 keeps the stored rate). Refused while an analysis runs and
-    // for a payload that fails its checks; the current result then stays.
+    // value not above 0 keeps the stored rate until the next prepare). Refused while an
+    // analysis runs and for a payload that fails its checks; the current map then stays.
     bool restoreState (const void* data, size_t numBytes, double currentSampleRate);
 
-    // Writes the "roomAnalysisV1" payload while the result is ready and returns true;
-    // otherwise writes nothing. A new run waits until the write is done.
+    // Writes the "roomAnalysisV1" payload while the map is ready and returns true;
+    // otherwise writes nothing.
     bool writeState (juce::OutputStream& out);
 
-    // Empties the result for a state without this analysis. A running analysis is left alone.
-    void clearResult();
+    // Drops the map. A running analysis is left alone.
+    void clearResult() { results.clear(); }
 
-    // The result part of a prepare at newRate: a restored result that waited for a
-    // rate moves to it; a ready result at the same rate (within 0.1 Hz) stays;
-    // anything else is dropped. A running analysis is left alone.
-    void prepareResults (double previousRate, double newRate);
+private:
+    AnalysisResultSlot<RoomMap> results { status };
 };

@@ -211,21 +211,9 @@ void KestrelDuneAudioProcessor::prepareAnalyzerCaptures (double sampleRate, int 
     // A finished analysis survives a prepare at the same rate; at another rate
     // its timeline positions no longer fit and it is dropped. One restored
     // before any prepare moves to the rate of this one.
-    auto prepareOne = [sampleRate, channels] (auto& analyzer)
-    {
-        const auto previousRate = analyzer.capture.sampleRate;
-        analyzer.capture.configure (sampleRate, channels);
-
-        if (analyzer.status.state.load() == AnalysisStatus::running)
-            return;
-
-        analyzer.capture.reserveAndEmpty();
-        analyzer.prepareResults (previousRate, sampleRate);
-    };
-
-    prepareOne (breathAnalyzer);
-    prepareOne (roomAnalyzer);
-    prepareOne (noiseAnalyzer);
+    breathAnalyzer.prepare (sampleRate, channels);
+    roomAnalyzer.prepare (sampleRate, channels);
+    noiseAnalyzer.prepare (sampleRate, channels);
 
     clickAnalyzer.prepare (sampleRate, channels);
 }

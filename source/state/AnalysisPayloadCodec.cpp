@@ -48,6 +48,16 @@ bool readCount (LittleEndianReader& in, int32_t& count)
     return in.readInt32 (count) && count >= 0 && count <= analysisPayload::maxRegions;
 }
 
+// A region as an analysis writes it: its core inside it, its confidence a
+// fraction, and its start not before the start of the region ahead of it.
+template <typename Region>
+bool isWellFormed (const Region& region, const Region* previous)
+{
+    return region.start <= region.coreStart && region.coreStart <= region.coreEnd && region.coreEnd <= region.end
+        && region.confidence >= 0.0f && region.confidence <= 1.0f
+        && (previous == nullptr || previous->start <= region.start);
+}
+
 // Reads count records after checking that all of them are there, moving every
 // position by the rate factor.
 template <typename Region, typename ReadFields>
@@ -58,9 +68,14 @@ bool readRegions (LittleEndianReader& in, int32_t count, size_t recordBytes, dou
         return false;
 
     regions.resize ((size_t) count);
+    const Region* previous = nullptr;
     for (auto& region : regions)
-        if (! readPositions (in, region) || ! readFields (in, region) || ! scaleRegionPositions (region, factor))
+    {
+        if (! readPositions (in, region) || ! readFields (in, region) || ! scaleRegionPositions (region, factor)
+            || ! isWellFormed (region, previous))
             return false;
+        previous = &region;
+    }
 
     return true;
 }
@@ -130,8 +145,12 @@ std::optional<BreathPayload> readBreathPayload (const void* data, size_t numByte
 {
     LittleEndianReader in (data, numBytes);
     double storedRate = 0.0;
+    if (! readHeader (in, storedRate))
+        return std::nullopt;
+
+    // A payload that ends before a whole count holds no regions.
     int32_t count = 0;
-    if (! readHeader (in, storedRate) || ! readCount (in, count))
+    if (in.remaining() >= sizeof (int32_t) && ! readCount (in, count))
         return std::nullopt;
 
     BreathPayload payload;

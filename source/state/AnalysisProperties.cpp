@@ -24,11 +24,12 @@ void readProperty (const juce::ValueTree& tree, const char* key, double sampleRa
         return;
     }
 
+    // A payload that does not decode or parse resets the analyzer as if it were
+    // absent, so no result of the previous project stays behind this state.
     juce::MemoryOutputStream payload;
-    if (! juce::Base64::convertFromBase64 (payload, text) || payload.getDataSize() == 0)
-        return;
-
-    analyzer.restoreState (payload.getData(), payload.getDataSize(), sampleRate);
+    const bool decoded = juce::Base64::convertFromBase64 (payload, text) && payload.getDataSize() > 0;
+    if (! decoded || ! analyzer.restoreState (payload.getData(), payload.getDataSize(), sampleRate))
+        analyzer.clearResult();
 }
 } // namespace
 

@@ -9,8 +9,8 @@
 // The analysis results as root properties of a state tree: each property is the
 // Base64 text of its analyzer's payload. A writer removes its key and sets it
 // again only while the analysis is ready. A reader restores the result from a
-// present key (a key that fails to decode or parse leaves the analyzer as it
-// was) and clears the result when the key is absent or empty.
+// present key and clears the result when the key is absent, empty, or fails to
+// decode or parse (a running analysis is left alone either way).
 void writeBreathAnalysisProperty (juce::ValueTree& tree, BreathAnalyzer& analyzer);
 void writeRoomAnalysisProperty (juce::ValueTree& tree, RoomAnalyzer& analyzer);
 void writeNoiseAnalysisProperty (juce::ValueTree& tree, NoiseAnalyzer& analyzer);

@@ -66,3 +66,65 @@ TEST (AudioThread, processBlockNeverAllocates)
         }
     }
 }
+
+namespace
+{
+// A host transport that plays from zero.
+struct PlayingTransport : juce::AudioPlayHead
+{
+    int64_t position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+} // namespace
+
+// While the host plays, Clean records every analyzer capture and, once a breath
+// map is published, the de-breath stage follows it: neither touches the heap.
+TEST (AudioThread, capturesAndTheBreathMapNeverAllocate)
+{
+    if (! testsupport::allocationCounting)
+        GTEST_SKIP() << "allocation counting is off in the sanitizer build";
+
+    ProcessorFixture f;
+    PlayingTransport transport;
+    f.processor.setPlayHead (&transport);
+    f.set ("mode", 1.0f);
+    f.set ("cleanOn", 1.0f);
+    f.set ("cleanDebreathAmount", 0.8f);
+    f.prepare (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::Random random (11);
+    for (int block = 0; block < 300; ++block)
+    {
+        if (block == 150)
+        {
+            std::vector<BreathRegion> regions;
+            for (int64_t start = 0; start < 48000 * 10; start += 9600)
+                regions.push_back ({ start, start + 4800, start + 960, start + 3840, 0.9f, 0.0f });
+            f.processor.getBreathAnalyzer().publishResult (std::move (regions), 48000.0);
+        }
+
+        const int size = 1 + random.nextInt (512);
+        buffer.setSize (2, size, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < size; ++i)
+                buffer.setSample (c, i, 0.2f * (random.nextFloat() - 0.5f));
+
+        testsupport::ScopedAllocationCounter counter;
+        f.processor.processBlock (buffer, f.midi);
+        if (counter.count() > 0)
+            ADD_FAILURE() << "block " << block << " of " << size << " samples: " << counter.count() << " allocations";
+        transport.position += size;
+    }
+
+    EXPECT_GT (f.processor.getBreathAnalyzer().capture.writtenCount, 0) << "the breath capture recorded before the map";
+    EXPECT_EQ (f.processor.getRoomAnalyzer().capture.writtenCount, transport.position) << "every block recorded";
+}

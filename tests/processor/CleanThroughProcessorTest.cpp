@@ -48,37 +48,26 @@ juce::AudioBuffer<float> phrasesWithClicks (int length)
     return input;
 }
 
-// Marks an analysis as finished with one result, as the analysis thread does.
-void finish (AnalysisStatus& status, double& resultRate)
-{
-    resultRate = rate;
-    status.progress.store (1.0f);
-    status.found.store (1);
-    status.state.store (AnalysisStatus::ready);
-}
-
 void fillRoom (KestrelDuneAudioProcessor& p)
 {
-    auto& room = p.getRoomAnalyzer();
-    room.regions.push_back ({ 4800, 48000, 9600, 43200, 0.8f, { 0.2f, 0.7f, 0.6f, 0.3f } });
-    finish (room.status, room.resultSampleRate);
+    p.getRoomAnalyzer().publishResult ({ { 4800, 48000, 9600, 43200, 0.8f, { 0.2f, 0.7f, 0.6f, 0.3f } } }, rate);
 }
 
 void fillNoise (KestrelDuneAudioProcessor& p)
 {
     auto& noise = p.getNoiseAnalyzer();
+    NoiseMap result;
+    result.sampleRate = rate;
     const float floors[6] { -62.0f, -66.0f, -70.0f, -72.0f, -74.0f, -78.0f };
-    std::copy (std::begin (floors), std::end (floors), noise.floorDb);
+    std::copy (std::begin (floors), std::end (floors), result.floorDb);
+    result.regions.push_back ({ 0, 24000, 2400, 21600, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
     noise.broadbandFloorDb = -64.0f;
-    noise.regions.push_back ({ 0, 24000, 2400, 21600, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
-    finish (noise.status, noise.resultSampleRate);
+    noise.publishResult (std::move (result));
 }
 
 void fillBreath (KestrelDuneAudioProcessor& p)
 {
-    auto& breath = p.getBreathAnalyzer();
-    breath.regions.push_back ({ 9600, 19200, 10560, 18240, 0.85f, 0.02f });
-    finish (breath.status, breath.resultSampleRate);
+    p.getBreathAnalyzer().publishResult ({ { 9600, 19200, 10560, 18240, 0.85f, 0.02f } }, rate);
 }
 } // namespace
 

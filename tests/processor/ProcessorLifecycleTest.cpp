@@ -108,17 +108,16 @@ TEST (ProcessorLifecycle, finishedAnalysisSurvivesOnlyAPrepareAtTheSameRate)
     processor.prepareToPlay (48000.0, 512);
 
     auto& room = processor.getRoomAnalyzer();
-    room.regions.push_back ({});
-    room.status.found.store (1);
-    room.status.state.store (AnalysisStatus::ready);
+    room.publishResult ({ RoomRegion {} }, 48000.0);
 
     processor.prepareToPlay (48000.05, 512);
     EXPECT_EQ (room.status.state.load(), AnalysisStatus::ready);
-    EXPECT_EQ (room.regions.size(), 1u);
+    EXPECT_EQ (room.status.found.load(), 1);
+    EXPECT_NE (room.readMap().get(), nullptr);
     EXPECT_EQ (room.capture.capacity, (int64_t) (60.0 * 48000.05));
 
     processor.prepareToPlay (44100.0, 512);
     EXPECT_EQ (room.status.state.load(), AnalysisStatus::idle);
-    EXPECT_TRUE (room.regions.empty());
+    EXPECT_EQ (room.readMap().get(), nullptr);
     EXPECT_EQ (room.status.found.load(), 0);
 }

@@ -146,6 +146,13 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         return block;
     };
 
+    const auto breathOf = [] (std::vector<BreathRegion> regions)
+    {
+        juce::MemoryOutputStream out;
+        writeBreathPayload (out, 48000.0, regions);
+        return bytesOf (out);
+    };
+
     struct Row { const char* name; juce::MemoryBlock bytes; bool breath; bool accepted; };
     const Row rows[] = {
         { "count 100,000 with its records", breathWithCount (100000, 100000), true, true },
@@ -154,8 +161,9 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         { "count 0", breathWithCount (0, 0), true, true },
         { "extra bytes after the records", withExtra (goodBreath), true, true },
         { "one record short", cut (goodBreath, goodBreath.getSize() - 1), true, false },
-        { "ends after the rate", cut (goodBreath, 12), true, false },
-        { "ends inside the count", cut (goodBreath, 14), true, false },
+        { "ends after the rate (no regions)", cut (goodBreath, 12), true, true },
+        { "ends inside the count (no regions)", cut (goodBreath, 14), true, true },
+        { "ends inside the rate", cut (goodBreath, 10), true, false },
         { "ends inside the version", cut (goodBreath, 3), true, false },
         { "empty", juce::MemoryBlock(), true, false },
         { "version 2", [] { juce::MemoryOutputStream o; writeHeader (o, 2, 48000.0); o.writeInt (0); return bytesOf (o); }(), true, false },
@@ -164,6 +172,16 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         { "rate NaN", emptyBreathAt (std::numeric_limits<double>::quiet_NaN()), true, false },
         { "rate infinite", emptyBreathAt (std::numeric_limits<double>::infinity()), true, false },
         { "NaN confidence", withFloatAt (goodBreath, 16 + 32, std::numeric_limits<float>::quiet_NaN()), true, false },
+        { "infinite avg", withFloatAt (goodBreath, 16 + 36, std::numeric_limits<float>::infinity()), true, false },
+        { "confidence 1 and 0", breathOf ({ { 10, 20, 10, 20, 1.0f, 0.0f }, { 30, 40, 30, 40, 0.0f, 0.0f } }), true, true },
+        { "confidence above 1", breathOf ({ { 10, 20, 10, 20, 1.01f, 0.0f } }), true, false },
+        { "negative confidence", breathOf ({ { 10, 20, 10, 20, -0.1f, 0.0f } }), true, false },
+        { "regions sharing a start", breathOf ({ { 10, 20, 10, 20, 0.5f, 0.0f }, { 10, 30, 10, 30, 0.5f, 0.0f } }), true, true },
+        { "regions out of order", breathOf ({ { 30, 40, 30, 40, 0.5f, 0.0f }, { 10, 20, 10, 20, 0.5f, 0.0f } }), true, false },
+        { "end before start", breathOf ({ { 30, 20, 30, 20, 0.5f, 0.0f } }), true, false },
+        { "core before the region", breathOf ({ { 10, 20, 5, 20, 0.5f, 0.0f } }), true, false },
+        { "core after the region", breathOf ({ { 10, 20, 10, 25, 0.5f, 0.0f } }), true, false },
+        { "core reversed", breathOf ({ { 10, 20, 16, 14, 0.5f, 0.0f } }), true, false },
         { "noise with 64 levels", noiseWithLevels (64, 64), false, true },
         { "noise with 65 levels", noiseWithLevels (65, 65), false, false },
         { "noise with -1 levels", noiseWithLevels (-1, 0), false, false },

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <type_traits>
 
 using namespace statetest;
 
@@ -15,11 +16,21 @@ namespace
 {
 void makeBreathReady (BreathAnalyzer& analyzer, double rate, std::vector<BreathRegion> regions)
 {
-    analyzer.regions = std::move (regions);
-    analyzer.resultSampleRate = rate;
-    analyzer.status.found = (int32_t) analyzer.regions.size();
-    analyzer.status.progress = 1.0f;
-    analyzer.status.state = AnalysisStatus::ready;
+    analyzer.publishResult (std::move (regions), rate);
+}
+
+// A copy of an analyzer's published map (an empty one when none is published).
+template <typename Analyzer>
+auto mapOf (const Analyzer& analyzer)
+{
+    const auto map = analyzer.readMap();
+    using Map = std::remove_cv_t<std::remove_reference_t<decltype (*map.get())>>;
+    return map ? *map.get() : Map {};
+}
+
+juce::String base64Of (const juce::MemoryOutputStream& out)
+{
+    return juce::Base64::toBase64 (out.getData(), out.getDataSize());
 }
 
 juce::MemoryBlock blockWithRoot (StateFixture& fixture, const std::function<void (juce::XmlElement&)>& edit)
@@ -182,15 +193,12 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
 {
     StateFixture source;
     makeBreathReady (source.processor.getBreathAnalyzer(), 44100.0, { { 44100, 88200, 50000, 80000, 0.8f, 0.1f } });
-    auto& room = source.processor.getRoomAnalyzer();
-    room.regions = { { 22050, 44100, 30000, 40000, 0.6f, { 1, 2, 3, 4 } } };
-    room.resultSampleRate = 44100.0;
-    room.status.state = AnalysisStatus::ready;
-    auto& noise = source.processor.getNoiseAnalyzer();
+    source.processor.getRoomAnalyzer().publishResult ({ { 22050, 44100, 30000, 40000, 0.6f, { 1, 2, 3, 4 } } }, 44100.0);
+    NoiseMap noise;
+    noise.sampleRate = 44100.0;
     noise.humHz = 60.0f;
     noise.floorDb[2] = -55.0f;
-    noise.resultSampleRate = 44100.0;
-    noise.status.state = AnalysisStatus::ready;
+    source.processor.getNoiseAnalyzer().publishResult (noise);
 
     const auto block = source.save();
 
@@ -203,31 +211,51 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
     EXPECT_EQ (breath.status.state.load(), AnalysisStatus::ready);
     EXPECT_EQ (breath.status.found.load(), 1);
     EXPECT_EQ (breath.status.progress.load(), 1.0f);
-    EXPECT_EQ (breath.resultSampleRate, 48000.0);
-    EXPECT_EQ (breath.regions[0].start, 48000);
-    EXPECT_EQ (breath.regions[0].end, 96000);
-    EXPECT_EQ (target.processor.getRoomAnalyzer().regions[0].start, 24000);
-    EXPECT_EQ (target.processor.getRoomAnalyzer().regions[0].band[3], 4.0f);
+    EXPECT_EQ (mapOf (breath).sampleRate, 48000.0);
+    ASSERT_EQ (mapOf (breath).regions.size(), 1u);
+    EXPECT_EQ (mapOf (breath).regions[0].start, 48000);
+    EXPECT_EQ (mapOf (breath).regions[0].end, 96000);
+    ASSERT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions.size(), 1u);
+    EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions[0].start, 24000);
+    EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions[0].band[3], 4.0f);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().status.state.load(), AnalysisStatus::ready);
     EXPECT_EQ (target.processor.getNoiseAnalyzer().status.found.load(), 0);
-    EXPECT_EQ (target.processor.getNoiseAnalyzer().humHz, 60.0f);
-    EXPECT_EQ (target.processor.getNoiseAnalyzer().floorDb[2], -55.0f);
+    EXPECT_EQ (mapOf (target.processor.getNoiseAnalyzer()).humHz, 60.0f);
+    EXPECT_EQ (mapOf (target.processor.getNoiseAnalyzer()).floorDb[2], -55.0f);
 
-    // A key that does not decode, or a truncated payload, leaves the result as it was.
+    // A key that does not decode, a truncated payload, or one with a value no
+    // analysis writes resets the result as if the key were absent: nothing of
+    // the project loaded before stays.
     const auto truncatedPayload = [&]
     {
         juce::MemoryOutputStream out;
         writeBreathPayload (out, 44100.0, { { 1, 2, 1, 2, 0.5f, 0.5f } });
         return juce::Base64::toBase64 (out.getData(), out.getDataSize() - 4);
     }();
-    for (const juce::String& text : { juce::String ("%%%"), truncatedPayload, juce::String ("AQAAAAAAAAAAcOdA") })
+    const auto payloadOf = [] (std::vector<BreathRegion> regions)
+    {
+        juce::MemoryOutputStream out;
+        writeBreathPayload (out, 44100.0, regions);
+        return base64Of (out);
+    };
+    const juce::String malformed[] = {
+        "%%%", truncatedPayload,
+        payloadOf ({ { 5000, 6000, 5000, 6000, 0.5f, 0.0f }, { 1000, 2000, 1000, 2000, 0.5f, 0.0f } }), // not sorted
+        payloadOf ({ { 1000, 2000, 1000, 2000, 1.5f, 0.0f } }),                                         // confidence above 1
+        payloadOf ({ { 1000, 2000, 2500, 2600, 0.5f, 0.0f } }),                                         // core outside the region
+    };
+    for (const auto& text : malformed)
     {
         SCOPED_TRACE (text);
+        target.restore (block);
+        ASSERT_EQ (breath.status.state.load(), AnalysisStatus::ready);
         target.restore (blockWithRoot (source, [&] (auto& x) { x.setAttribute ("breathAnalysisV1", text); }));
-        EXPECT_EQ (breath.status.state.load(), AnalysisStatus::ready);
-        EXPECT_EQ (breath.regions.size(), 1u);
-        EXPECT_EQ (breath.regions[0].start, 48000);
+        EXPECT_EQ (breath.status.state.load(), AnalysisStatus::idle);
+        EXPECT_EQ (breath.status.found.load(), 0);
+        EXPECT_EQ (breath.readMap().get(), nullptr);
+        EXPECT_EQ (breath.getBreathWeightAt (60000), 0.0f);
     }
+    target.restore (block);
 
     // An absent key clears a ready result but leaves a running analysis alone.
     target.processor.getRoomAnalyzer().status.state = AnalysisStatus::running;
@@ -237,9 +265,9 @@ TEST (SavedState, readyAnalysesTravelAndAreRescaledToThePreparedRate)
         x.removeAttribute ("roomAnalysisV1");
     }));
     EXPECT_EQ (breath.status.state.load(), AnalysisStatus::idle);
-    EXPECT_TRUE (breath.regions.empty());
+    EXPECT_EQ (breath.readMap().get(), nullptr);
     EXPECT_EQ (target.processor.getRoomAnalyzer().status.state.load(), AnalysisStatus::running);
-    EXPECT_EQ (target.processor.getRoomAnalyzer().regions.size(), 1u);
+    EXPECT_EQ (mapOf (target.processor.getRoomAnalyzer()).regions.size(), 1u);
 }
 
 TEST (SavedState, oversizedAnalysesAreLeftOutSoTheParametersSurvive)
@@ -251,10 +279,7 @@ TEST (SavedState, oversizedAnalysesAreLeftOutSoTheParametersSurvive)
     // About 3.6 MB of breath payload (4.8 MB as Base64) and a small room payload.
     std::vector<BreathRegion> many (90000, BreathRegion { 1, 2, 1, 2, 0.5f, 0.5f });
     makeBreathReady (fixture.processor.getBreathAnalyzer(), 48000.0, std::move (many));
-    auto& room = fixture.processor.getRoomAnalyzer();
-    room.regions = { { 10, 20, 12, 18, 0.5f, {} } };
-    room.resultSampleRate = 48000.0;
-    room.status.state = AnalysisStatus::ready;
+    fixture.processor.getRoomAnalyzer().publishResult ({ { 10, 20, 12, 18, 0.5f, {} } }, 48000.0);
 
     const auto block = fixture.save();
     EXPECT_LE (block.getSize(), (size_t) stateLimits::maxStateBytes);
@@ -283,27 +308,28 @@ TEST (SavedState, analysesRestoredBeforePrepareFollowTheFirstPreparedRate)
     StateFixture target;
     target.restore (block);
     auto& breath = target.processor.getBreathAnalyzer();
-    EXPECT_EQ (breath.resultSampleRate, 44100.0);
-    EXPECT_EQ (breath.regions[0].start, 44100);
-    EXPECT_TRUE (breath.status.resultAwaitsRate.load());
+    EXPECT_EQ (mapOf (breath).sampleRate, 44100.0);
+    EXPECT_EQ (mapOf (breath).regions[0].start, 44100);
+    EXPECT_TRUE (mapOf (breath).awaitsRate);
 
-    breath.prepareResults (44100.0, 48000.0);
+    breath.prepare (48000.0, 2);
     EXPECT_EQ (breath.status.state.load(), AnalysisStatus::ready);
-    EXPECT_EQ (breath.resultSampleRate, 48000.0);
-    EXPECT_EQ (breath.regions[0].start, 48000);
-    EXPECT_FALSE (breath.status.resultAwaitsRate.load());
+    EXPECT_EQ (mapOf (breath).sampleRate, 48000.0);
+    EXPECT_EQ (mapOf (breath).regions[0].start, 48000);
+    EXPECT_FALSE (mapOf (breath).awaitsRate);
 
-    // A new run replaces the restored result: its own positions are never moved.
-    ASSERT_TRUE (breath.status.beginRun());
-    EXPECT_FALSE (breath.status.resultAwaitsRate.load());
-    breath.status.state = AnalysisStatus::ready;
+    // A new run drops the restored map; the map it publishes is never moved.
+    ASSERT_TRUE (breath.beginRun());
+    EXPECT_EQ (breath.readMap().get(), nullptr);
+    breath.publishResult ({ { 48000, 96000, 50000, 90000, 0.8f, 0.1f } }, 48000.0);
+    EXPECT_FALSE (mapOf (breath).awaitsRate);
 
     // From here on it is an ordinary result: same rate keeps it, another drops it.
-    breath.prepareResults (48000.0, 48000.05);
-    EXPECT_EQ (breath.regions[0].start, 48000);
-    breath.prepareResults (48000.0, 44100.0);
+    breath.prepare (48000.05, 2);
+    EXPECT_EQ (mapOf (breath).regions[0].start, 48000);
+    breath.prepare (44100.0, 2);
     EXPECT_EQ (breath.status.state.load(), AnalysisStatus::idle);
-    EXPECT_TRUE (breath.regions.empty());
+    EXPECT_EQ (breath.readMap().get(), nullptr);
 }
 
 // Saves taken while an analysis thread keeps starting new runs always carry one
@@ -317,12 +343,10 @@ TEST (SavedState, saveReadsAConsistentResultWhileNewRunsStart)
     {
         for (int64_t run = 1; ! stop.load(); ++run)
         {
-            if (! analyzer.status.beginRun())
+            if (! analyzer.beginRun())
                 continue;
-            analyzer.regions.assign ((size_t) (run % 50 + 1), BreathRegion { run, run, run, run, 0.5f, 0.5f });
-            analyzer.resultSampleRate = 48000.0;
-            analyzer.status.found = (int32_t) analyzer.regions.size();
-            analyzer.status.state = AnalysisStatus::ready;
+            analyzer.publishResult (std::vector<BreathRegion> ((size_t) (run % 50 + 1), BreathRegion { run, run, run, run, 0.5f, 0.5f }),
+                                    48000.0);
             std::this_thread::yield();
         }
     });
@@ -368,6 +392,19 @@ TEST (SavedState, restoreIsRefusedWhileRunningAndKeepsTheOldResultOnFailure)
     ASSERT_TRUE (analyzer.writeState (saved));
     EXPECT_EQ (saved.getDataSize(), 16u);
 
-    EXPECT_FALSE (analyzer.restoreState (good.getData(), 12, 48000.0)) << "truncated after the rate";
+    juce::MemoryOutputStream one;
+    writeBreathPayload (one, 48000.0, { { 100, 900, 200, 800, 0.5f, 0.0f } });
+    ASSERT_TRUE (analyzer.restoreState (one.getData(), one.getDataSize(), 48000.0));
+    EXPECT_EQ (analyzer.status.found.load(), 1);
+
+    EXPECT_FALSE (analyzer.restoreState (one.getData(), one.getDataSize() - 1, 48000.0)) << "one byte short";
     EXPECT_EQ (analyzer.status.state.load(), AnalysisStatus::ready);
+    EXPECT_EQ (analyzer.status.found.load(), 1);
+    EXPECT_EQ (mapOf (analyzer).regions.size(), 1u);
+
+    // A payload that ends right after its rate holds no regions.
+    ASSERT_TRUE (analyzer.restoreState (good.getData(), 12, 0.0));
+    EXPECT_EQ (analyzer.status.state.load(), AnalysisStatus::ready);
+    EXPECT_EQ (analyzer.status.found.load(), 0);
+    EXPECT_EQ (mapOf (analyzer).sampleRate, 48000.0) << "no current rate keeps the stored one";
 }

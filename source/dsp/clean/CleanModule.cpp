@@ -383,13 +383,13 @@ void CleanModule::updateMeters (const juce::dsp::AudioBlock<float>& block) noexc
 
     if (const auto* breath = deBreatherAnalyzer())
     {
-        // The region list may be rewritten by the analysis unless it is ready.
         const bool ready = breath->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready;
         status.breathRegionCount = breath->status.found.load (std::memory_order_relaxed);
-        const bool hasRegions = ready && ! breath->regions.empty();
-        status.breathFirstRegionStart = hasRegions ? breath->regions.front().start : -1;
-        status.breathLastRegionEnd = hasRegions ? breath->regions.back().end : -1;
-        status.breathSelfTest = breath->selfTestFigure;
+        const auto map = breath->readMap();
+        const bool hasRegions = ready && map && ! map->regions.empty();
+        status.breathFirstRegionStart = hasRegions ? map->regions.front().start : -1;
+        status.breathLastRegionEnd = hasRegions ? map->regions.back().end : -1;
+        status.breathSelfTest = breath->lookupCount.load (std::memory_order_relaxed);
     }
 
     if (declickOn)

@@ -209,6 +209,10 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
 
     float blockPeakWeight = 0.0f;
 
+    // The map taken once for the block stays whole while it is read, even if a
+    // restore or a new analysis replaces it meanwhile.
+    const auto map = breathAnalyzer->readMap();
+
     for (size_t k = 0; k < n; ++k)
     {
         const float a = amount.getNextValue();
@@ -220,11 +224,11 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
         const int read = readIndex();
 
         float w = 0.0f;
-        if (hasPosition)
+        if (hasPosition && map)
         {
             // Timeline sample of the sample now leaving the delay.
             const int64_t p = timelinePosition + (int64_t) k - upstreamLatency - latency;
-            w = std::max (breathAnalyzer->getBreathWeightAt (p), breathAnalyzer->getBreathWeightAt (p - mapTrailSamples));
+            w = std::max (map->weightAt (p), map->weightAt (p - mapTrailSamples));
         }
 
         float target = 1.0f;

@@ -357,13 +357,19 @@ void DeRoom::advanceWriteIndex() noexcept
 
 float DeRoom::lookUpRoomRegion (const RoomAnalyzer& analysis, int64_t position) noexcept
 {
-    if (analysis.status.state.load (std::memory_order_acquire) != AnalysisStatus::ready || analysis.regions.empty())
+    if (analysis.status.state.load (std::memory_order_acquire) != AnalysisStatus::ready)
         return 0.0f;
 
+    const auto map = analysis.readMap();
+    return map ? lookUpRoomRegion (*map.get(), position) : 0.0f;
+}
+
+float DeRoom::lookUpRoomRegion (const RoomMap& map, int64_t position) noexcept
+{
     // The last region starting at or before the position (regions are sorted by start).
-    const auto after = std::upper_bound (analysis.regions.begin(), analysis.regions.end(), position,
+    const auto after = std::upper_bound (map.regions.begin(), map.regions.end(), position,
                                          [] (int64_t p, const RoomRegion& r) { return p < r.start; });
-    if (after == analysis.regions.begin())
+    if (after == map.regions.begin())
         return 0.0f;
 
     const auto& region = *(after - 1);
@@ -610,6 +616,9 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
 
     float lowestGainDb = 0.0f;
 
+    // The map taken once for the block stays whole while it is read.
+    const auto map = roomAnalyzer->readMap();
+
     for (size_t i = 0; i < n; ++i)
     {
         const float a = amount.getNextValue();
@@ -620,11 +629,11 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
         const int read = readIndex();
 
         float e = 0.0f;
-        if (hasPosition)
+        if (hasPosition && map)
         {
             // Timeline sample of the sample now leaving the delay.
             const int64_t p = timelinePosition + (int64_t) i - latencySamples - upstreamLatency;
-            e = std::max (lookUpRoomRegion (*roomAnalyzer, p), lookUpRoomRegion (*roomAnalyzer, p - mapTrailSamples));
+            e = std::max (lookUpRoomRegion (*map.get(), p), lookUpRoomRegion (*map.get(), p - mapTrailSamples));
         }
 
         float target = 1.0f;

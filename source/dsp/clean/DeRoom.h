@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct RoomAnalyzer;
+struct RoomMap;
 
 // The Clean stage's de-room: lowers the reverberant room tail between and after
 // words behind a fixed 2048-sample delay. With room regions from the room
@@ -62,6 +63,7 @@ public:
     // Room weight (>= 0) at a timeline sample: the largest of the region's band
     // values, faded in over at least 2048 and out over at least 4096 samples.
     static float lookUpRoomRegion (const RoomAnalyzer& analysis, int64_t position) noexcept;
+    static float lookUpRoomRegion (const RoomMap& map, int64_t position) noexcept;
 
 private:
     static constexpr int numBands = 4;

@@ -5,6 +5,7 @@
 #include "dsp/clean/DenoiserMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -169,9 +170,18 @@ void Denoiser::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 void Denoiser::updateHumNotches() noexcept
 {
-    const bool analysisReady = noiseAnalyzer != nullptr
-                               && noiseAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready;
-    const float f0 = analysisReady ? noiseAnalyzer->humHz : 0.0f;
+    // The hum of the published result, copied while the result is held.
+    float f0 = 0.0f;
+    std::array<float, maxHumNotches> harmonicsDb {};
+    if (noiseAnalyzer != nullptr && noiseAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready)
+    {
+        if (const auto map = noiseAnalyzer->readMap())
+        {
+            f0 = map->humHz;
+            static_assert (sizeof (map->humHarmonicDb) == sizeof (harmonicsDb), "one level per notch");
+            std::copy (std::begin (map->humHarmonicDb), std::end (map->humHarmonicDb), harmonicsDb.begin());
+        }
+    }
     const float a = amount.getCurrentValue();
 
     if (! (std::abs (f0 - humF0) > humRebuildHz || std::abs (a - humAmount) > humRebuildAmount))
@@ -193,7 +203,7 @@ void Denoiser::updateHumNotches() noexcept
             if (fh > humMaxHarmonicHz || fh > humMaxRateShare * (float) sampleRate)
                 break;
 
-            const float harmonicDb = noiseAnalyzer->humHarmonicDb[(size_t) h - 1];
+            const float harmonicDb = harmonicsDb[(size_t) h - 1];
             if (! (harmonicDb > 0.0f))
                 continue;
 
@@ -619,10 +629,13 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
     const auto n = block.getNumSamples();
 
     BandValues noiseLevel {};
-    for (size_t k = 0; k < (size_t) numBands; ++k)
     {
-        const float db = noiseAnalyzer->floorDb[k];
-        noiseLevel[k] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+        const auto map = noiseAnalyzer->readMap();
+        for (size_t k = 0; k < (size_t) numBands; ++k)
+        {
+            const float db = map ? map->floorDb[k] : -100.0f;
+            noiseLevel[k] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+        }
     }
 
     const auto envAttack = (float) onePole (sampleRate, 0.005);

@@ -11,9 +11,7 @@ namespace
 {
 void fill (BreathAnalyzer& analyzer, std::vector<BreathRegion> regions)
 {
-    analyzer.regions = std::move (regions);
-    analyzer.status.found.store ((int32_t) analyzer.regions.size());
-    analyzer.status.state.store (AnalysisStatus::ready);
+    analyzer.publishResult (std::move (regions), 48000.0);
 }
 
 // Gain of the stage per output sample: output over the delayed input (a steady

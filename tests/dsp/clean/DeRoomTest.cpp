@@ -12,9 +12,7 @@ namespace
 {
 void fill (RoomAnalyzer& analyzer, std::vector<RoomRegion> regions)
 {
-    analyzer.regions = std::move (regions);
-    analyzer.status.found.store ((int32_t) analyzer.regions.size());
-    analyzer.status.state.store (AnalysisStatus::ready);
+    analyzer.publishResult (std::move (regions), 48000.0);
 }
 
 RoomRegion region (int64_t start, int64_t end, int64_t coreStart, int64_t coreEnd, std::array<float, 4> bands)

@@ -10,10 +10,12 @@ using namespace cleanStageTest;
 
 namespace
 {
-void markReady (NoiseAnalyzer& analyzer, int regionsFound)
+// Publishes the result with as many (empty) regions as found.
+void markReady (NoiseAnalyzer& analyzer, NoiseMap map, int regionsFound)
 {
-    analyzer.status.found.store (regionsFound);
-    analyzer.status.state.store (AnalysisStatus::ready);
+    map.sampleRate = 48000.0;
+    map.regions.assign ((size_t) regionsFound, NoiseRegion {});
+    analyzer.publishResult (std::move (map));
 }
 
 // Mean |band| of a signal through the same 80/300/1200/3500/9000 Hz cascade, in dB.
@@ -115,7 +117,8 @@ TEST_P (DenoiserAtAmountZero, OutputsTheInputDelayedByItsLatency)
 {
     const auto p = GetParam();
     NoiseAnalyzer analyzer;
-    markReady (analyzer, p.profilePath ? 1 : 0);
+    NoiseMap map;
+    markReady (analyzer, map, p.profilePath ? 1 : 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ p.rate, (juce::uint32) p.blockSize, (juce::uint32) p.channels });
@@ -164,13 +167,14 @@ TEST (Denoiser, OutputAndDeltaDoNotDependOnTheBlockSize)
                           Case { 3, true, false }, Case { 2, false, true }, Case { 3, true, true } })
     {
         NoiseAnalyzer analyzer;
-        std::fill (std::begin (analyzer.floorDb), std::end (analyzer.floorDb), -50.0f);
+        NoiseMap map;
+        std::fill (std::begin (map.floorDb), std::end (map.floorDb), -50.0f);
         if (c.hum)
         {
-            analyzer.humHz = 50.0f;
-            std::fill (std::begin (analyzer.humHarmonicDb), std::end (analyzer.humHarmonicDb), 10.0f);
+            map.humHz = 50.0f;
+            std::fill (std::begin (map.humHarmonicDb), std::end (map.humHarmonicDb), 10.0f);
         }
-        markReady (analyzer, c.profilePath ? 1 : 0);
+        markReady (analyzer, map, c.profilePath ? 1 : 0);
 
         juce::AudioBuffer<float> input (c.channels, (int) (2.0 * rate));
         input.clear();
@@ -214,7 +218,8 @@ TEST (Denoiser, OwnTrackerLowersSteadyHissAndKeepsSpeech)
     const double rate = 48000.0;
     const int length = (int) (8.0 * rate);
     NoiseAnalyzer analyzer;
-    markReady (analyzer, 0);
+    NoiseMap map;
+    markReady (analyzer, map, 0);
 
     // Hiss alone: the tracker trusts its floor fully and expands the bands near it.
     {
@@ -267,9 +272,11 @@ TEST (Denoiser, NoiseProfileLowersHissInPausesAndKeepsSpeech)
     addNoise (hiss, 0.003f, 11);
 
     NoiseAnalyzer analyzer;
+
+    NoiseMap map;
     const auto levels = bandLevelsDb (hiss, rate);
-    std::copy (levels.begin(), levels.end(), analyzer.floorDb);
-    markReady (analyzer, 1);
+    std::copy (levels.begin(), levels.end(), map.floorDb);
+    markReady (analyzer, map, 1);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 512, 1 });
@@ -294,7 +301,8 @@ TEST (Denoiser, OwnTrackerCutsNothingBeforeItsFirstSubWindow)
 {
     const double rate = 48000.0;
     NoiseAnalyzer analyzer;
-    markReady (analyzer, 0);
+    NoiseMap map;
+    markReady (analyzer, map, 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 256, 1 });
@@ -336,9 +344,10 @@ TEST_P (DenoiserHumNotches, SitAtTheAnalysedHarmonicsUpTo500Hz)
 {
     const auto p = GetParam();
     NoiseAnalyzer analyzer;
-    analyzer.humHz = p.humHz;
-    std::copy (p.harmonicDb.begin(), p.harmonicDb.end(), analyzer.humHarmonicDb);
-    markReady (analyzer, 0);
+    NoiseMap map;
+    map.humHz = p.humHz;
+    std::copy (p.harmonicDb.begin(), p.harmonicDb.end(), map.humHarmonicDb);
+    markReady (analyzer, map, 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ 48000.0, 4096, 2 });
@@ -370,10 +379,11 @@ TEST (Denoiser, HumNotchesLowerTheHumByTheirDepth)
 {
     const double rate = 48000.0;
     NoiseAnalyzer analyzer;
-    analyzer.humHz = 60.0f;
-    analyzer.humHarmonicDb[0] = 20.0f; // depth min(22, 20 + 4) = 22 dB
-    analyzer.humHarmonicDb[2] = 10.0f; // depth 14 dB at 180 Hz
-    markReady (analyzer, 1);           // profile path with no noise: only the notches act
+    NoiseMap map;
+    map.humHz = 60.0f;
+    map.humHarmonicDb[0] = 20.0f; // depth min(22, 20 + 4) = 22 dB
+    map.humHarmonicDb[2] = 10.0f; // depth 14 dB at 180 Hz
+    markReady (analyzer, map, 1);           // profile path with no noise: only the notches act
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 512, 1 });
@@ -401,10 +411,11 @@ TEST (Denoiser, DeltaIncludingTheHumIsAlignedWithTheOutput)
 {
     const double rate = 44100.0;
     NoiseAnalyzer analyzer;
-    analyzer.humHz = 50.0f;
-    for (auto& db : analyzer.humHarmonicDb)
+    NoiseMap map;
+    map.humHz = 50.0f;
+    for (auto& db : map.humHarmonicDb)
         db = 12.0f;
-    markReady (analyzer, 0);
+    markReady (analyzer, map, 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 300, 2 });
@@ -433,7 +444,8 @@ TEST (Denoiser, WithoutHostPositionStillDelaysAndResumesWithoutStaleAudio)
 {
     const double rate = 48000.0;
     NoiseAnalyzer analyzer; // noise floors at -100 dB: the profile path passes everything
-    markReady (analyzer, 1);
+    NoiseMap map;
+    markReady (analyzer, map, 1);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 480, 2 });
@@ -464,7 +476,8 @@ TEST (Denoiser, PresenceBoostsSettleAndDieAway)
 {
     const double rate = 48000.0;
     NoiseAnalyzer analyzer;
-    markReady (analyzer, 0);
+    NoiseMap map;
+    markReady (analyzer, map, 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 512, 1 });
