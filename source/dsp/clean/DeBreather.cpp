@@ -229,7 +229,7 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
 
         float target = 1.0f;
         if (a > activeAmount && w > mapMinimumWeight)
-            target = std::max (mapFloorGain, dspcore::decibelsToGain (mapDepthDb * a * w));
+            target = std::max (mapFloorGain, dspcore::fastDecibelsToGain (mapDepthDb * a * w));
 
         float& g = broadbandGain;
         if (target < g)

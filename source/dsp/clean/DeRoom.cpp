@@ -4,6 +4,7 @@
 #include "dsp/core/BiquadDesign.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/Transpose4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,22 +39,22 @@ constexpr int64_t minimumFadeIn = 2048;
 constexpr int64_t minimumFadeOut = 4096;
 } // namespace
 
-// |band| summed over the channels, one sum per band; the channels are added
-// in their order.
+// |band| summed over the channels, one sum per band. The split's four bands of
+// four channels are turned so that each row holds one channel's four bands;
+// the channels are then added in their order, as one at a time.
 struct DeRoom::BandSums
 {
     void add (const SplitBank::Bands& split, int count) noexcept
     {
-        for (size_t k = 0; k < (size_t) numBands; ++k)
-        {
-            alignas (16) float b[lanes];
-            split[k].store (b);
-            for (int j = 0; j < count; ++j)
-                value[k] += std::abs (b[j]);
-        }
+        static_assert (numBands == 4 && lanes == 4, "one row per band and per channel");
+        dspcore::Float4 rows[] { dspcore::abs (split[0]), dspcore::abs (split[1]), dspcore::abs (split[2]),
+                                 dspcore::abs (split[3]) };
+        dspcore::transpose (rows[0], rows[1], rows[2], rows[3]);
+        for (int j = 0; j < count; ++j)
+            value = value + rows[j];
     }
 
-    alignas (16) std::array<float, numBands> value {};
+    dspcore::Float4 value { 0.0f };
 };
 
 // The band tail suppressor's steps for one sample: track() moves each band's
@@ -100,7 +101,7 @@ public:
     Tracked track (const BandSums& sums) noexcept
     {
         using dspcore::select;
-        const auto level = Float4::load (sums.value.data()) * scale;
+        const auto level = sums.value * scale;
         envelopes = envelopes + (level - envelopes) * select (envelopes < level, attack, release);
 
         // A rising envelope sets the peak and restarts its hold; otherwise the
@@ -501,7 +502,7 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
     const auto fall = (float) dspcore::poleForTime (0.08, sampleRate);
     const auto rise = (float) dspcore::poleForTime (0.25, sampleRate);
 
-    float lowestGainDb = 0.0f;
+    float lowestMapGain = 1.0f;
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -522,7 +523,7 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
 
         float target = 1.0f;
         if (a > activeAmount && e > mapMinimumWeight)
-            target = std::max (mapFloorGain, dspcore::decibelsToGain (mapDepthDb * a * e));
+            target = std::max (mapFloorGain, dspcore::fastDecibelsToGain (mapDepthDb * a * e));
 
         if (target < mapHoldThreshold)
             mapHold = mapHoldSamples;
@@ -551,17 +552,17 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
         }
 
         advanceWriteIndex();
-        lowestGainDb = std::min (lowestGainDb, dspcore::gainToDecibels (mapGain));
+        lowestMapGain = std::min (lowestMapGain, mapGain);
     }
 
     if (! hasPosition)
     {
         // Nothing to follow: only the delay and the map gain's return to unity.
-        reduction = lowestGainDb;
+        reduction = dspcore::gainToDecibels (lowestMapGain);
         return;
     }
 
     timelinePosition += (int64_t) n;
     suppressBandTails (block, amount.getCurrentValue(), tail.getCurrentValue());
-    reduction = std::min (dspcore::gainToDecibels (std::max (minimumBandGain, meterFloorGain)), lowestGainDb);
+    reduction = dspcore::gainToDecibels (std::min (std::max (minimumBandGain, meterFloorGain), lowestMapGain));
 }

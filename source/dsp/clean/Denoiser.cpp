@@ -4,6 +4,7 @@
 #include "dsp/core/BiquadDesign.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/Transpose4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,15 +283,25 @@ void Denoiser::splitSlots (int channels, const int* slots, int count) noexcept
 
 void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
 {
-    static_assert (numBands <= trackerLanes);
+    using dspcore::Float4;
+    static_assert (lanes == 4 && numBands == 6 && trackerLanes == 8);
 
-    for (size_t k = 0; k < (size_t) numBands; ++k)
+    // Turned so that each channel's bands lie in two rows, band per lane,
+    // like levels; the channels are added in the same order as one by one.
+    Float4 low[] { abs (split[0]), abs (split[1]), abs (split[2]), abs (split[3]) };
+    Float4 high[] { abs (split[4]), abs (split[5]), Float4 (0.0f), Float4 (0.0f) };
+    dspcore::transpose (low[0], low[1], low[2], low[3]);
+    dspcore::transpose (high[0], high[1], high[2], high[3]);
+
+    auto sumLow = Float4::load (levels.data());
+    auto sumHigh = Float4::load (levels.data() + 4);
+    for (int j = 0; j < count; ++j)
     {
-        alignas (16) float band[lanes];
-        split[k].store (band);
-        for (int j = 0; j < count; ++j)
-            levels[k] += std::abs (band[j]);
+        sumLow = sumLow + low[j];
+        sumHigh = sumHigh + high[j];
     }
+    sumLow.store (levels.data());
+    sumHigh.store (levels.data() + 4);
 }
 
 void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot, const BandValues& gains) noexcept
