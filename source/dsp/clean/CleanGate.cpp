@@ -1,17 +1,15 @@
 #include "dsp/clean/CleanGate.h"
 
-#include "dsp/EqDetectorMath.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/Float4.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
-float poleFor (double rate, double seconds) noexcept
-{
-    return (float) std::exp (-1.0 / (rate * seconds));
-}
-
 constexpr float initialThresholdDb = -60.0f;
 constexpr float initialRangeDb = -80.0f;
 constexpr float initialAttackMs = 1.5f;
@@ -23,65 +21,64 @@ constexpr double lookaheadSeconds = 0.003;
 // the levels do not depend on the gate, so their logarithms go four at a time.
 constexpr int detectorChunk = 64;
 
-// 20 log10 of each level (positive normal floats), floored at -100 dB. The SSE2
-// log10 returns the C library's floats (see EqDetectorMath.h).
+// Runs step over values [0, count) four at a time, then one at a time; step
+// is written once for float and Float4.
+template <typename Step>
+void inLanes (int count, Step&& step) noexcept
+{
+    int i = 0;
+    for (; i + dspcore::Float4::lanes <= count; i += dspcore::Float4::lanes)
+        step (i, dspcore::Float4 {});
+    for (; i < count; ++i)
+        step (i, 0.0f);
+}
+
+template <typename T>
+T loadAt (const float* values, int i) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return values[i];
+    else
+        return T::loadUnaligned (values + i);
+}
+
+inline void storeAt (float* values, int i, float x) noexcept { values[i] = x; }
+inline void storeAt (float* values, int i, dspcore::Float4 x) noexcept { x.storeUnaligned (values + i); }
+
+// 20 log10 of each level (positive normal floats), floored at -100 dB.
 void levelsToDecibels (float* levels, int count) noexcept
 {
-#if KD_EQ_DETECTOR_SSE2
-    int i = 0;
-
-    for (; i + 4 <= count; i += 4)
+    inLanes (count, [levels] (int i, auto lanes)
     {
-        const auto db = _mm_mul_ps (_mm_set1_ps (20.0f), EqDetectorMath::log10 (_mm_loadu_ps (levels + i)));
-        _mm_storeu_ps (levels + i, _mm_max_ps (db, _mm_set1_ps (-100.0f)));
-    }
-
-    for (; i < count; ++i)
-        levels[i] = std::max (20.0f * std::log10 (levels[i]), -100.0f);
-#else
-    for (int i = 0; i < count; ++i)
-        levels[i] = std::max (20.0f * std::log10 (levels[i]), -100.0f);
-#endif
+        using T = decltype (lanes);
+        storeAt (levels, i, dspcore::fastGainToDecibels (loadAt<T> (levels, i), -100.0f));
+    });
 }
+
 // sqrt (value * scale) of each value, in place: the RMS of the channels from
-// their sum of squares. sqrtps rounds as sqrtss does.
+// their sum of squares.
 void rootsOfMeans (float* values, int count, float scale) noexcept
 {
-    int i = 0;
-#if KD_GATE_SIDECHAIN_SSE2
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps (values + i, _mm_sqrt_ps (_mm_mul_ps (_mm_loadu_ps (values + i), _mm_set1_ps (scale))));
-#endif
-    for (; i < count; ++i)
-        values[i] = std::sqrt (values[i] * scale);
+    inLanes (count, [values, scale] (int i, auto lanes)
+    {
+        using T = decltype (lanes);
+        storeAt (values, i, dspcore::sqrt (loadAt<T> (values, i) * T (scale)));
+    });
 }
 
 // The detector level from the followers (RMS, peak, presence), which the
 // presence raises by up to 6 dB: free of the recursions, so four at a time.
-float detectorLevel (float rms, float peak, float presence) noexcept
-{
-    const float share = juce::jlimit (0.0f, 1.0f, presence / (rms + 1.0e-9f));
-    return (0.6f * rms + 0.4f * peak) * (1.0f + share) + 1.0e-10f;
-}
-
+// The followers are finite and not negative.
 void detectorLevels (const float* rms, const float* peak, const float* presence, float* levels, int count) noexcept
 {
-    int i = 0;
-#if KD_GATE_SIDECHAIN_SSE2
-    const auto set = [] (float v) { return _mm_set1_ps (v); };
-    for (; i + 4 <= count; i += 4)
+    inLanes (count, [=] (int i, auto lanes)
     {
-        const auto r = _mm_loadu_ps (rms + i);
-        // The followers are finite and not negative: max and min limit as jlimit does.
-        const auto share = _mm_min_ps (_mm_max_ps (_mm_div_ps (_mm_loadu_ps (presence + i), _mm_add_ps (r, set (1.0e-9f))),
-                                                   _mm_setzero_ps()),
-                                       set (1.0f));
-        const auto mixed = _mm_add_ps (_mm_mul_ps (set (0.6f), r), _mm_mul_ps (set (0.4f), _mm_loadu_ps (peak + i)));
-        _mm_storeu_ps (levels + i, _mm_add_ps (_mm_mul_ps (mixed, _mm_add_ps (set (1.0f), share)), set (1.0e-10f)));
-    }
-#endif
-    for (; i < count; ++i)
-        levels[i] = detectorLevel (rms[i], peak[i], presence[i]);
+        using T = decltype (lanes);
+        const auto r = loadAt<T> (rms, i);
+        const auto share = dspcore::clamp (loadAt<T> (presence, i) / (r + T (1.0e-9f)), T (0.0f), T (1.0f));
+        const auto mixed = T (0.6f) * r + T (0.4f) * loadAt<T> (peak, i);
+        storeAt (levels, i, mixed * (T (1.0f) + share) + T (1.0e-10f));
+    });
 }
 } // namespace
 
@@ -101,13 +98,13 @@ void CleanGate::prepare (const juce::dsp::ProcessSpec& spec)
 
     sidechain.setup (sampleRate, numChannels);
 
-    rmsCoef = poleFor (sampleRate, 0.03);
-    peakAttackCoef = poleFor (sampleRate, 0.0002);
-    peakReleaseCoef = poleFor (sampleRate, 0.104);
-    presenceCoef = poleFor (sampleRate, 0.021);
-    floorFastCoef = poleFor (sampleRate, 0.06);
-    floorSlowCoef = poleFor (sampleRate, 1.04);
-    gainSmoothCoef = poleFor (sampleRate, 0.042);
+    rmsCoef = (float) dspcore::poleForTime (0.03, sampleRate);
+    peakAttackCoef = (float) dspcore::poleForTime (0.0002, sampleRate);
+    peakReleaseCoef = (float) dspcore::poleForTime (0.104, sampleRate);
+    presenceCoef = (float) dspcore::poleForTime (0.021, sampleRate);
+    floorFastCoef = (float) dspcore::poleForTime (0.06, sampleRate);
+    floorSlowCoef = (float) dspcore::poleForTime (1.04, sampleRate);
+    gainSmoothCoef = (float) dspcore::poleForTime (0.042, sampleRate);
 
     const int levelRamp = (int) std::floor (0.03 * sampleRate);
     const int timeRamp = (int) std::floor (0.02 * sampleRate);
@@ -221,7 +218,7 @@ void CleanGate::process (const juce::dsp::AudioBlock<float>& block)
         applyGains (blockChannels.data(), ringData, channels, start, count, gains, ringLength);
     }
 
-    reductionDb = std::max (20.0f * std::log10 (gain + 1.0e-10f), -100.0f);
+    reductionDb = dspcore::gainToDecibels (gain + 1.0e-10f);
 }
 
 CleanGate::SampleParameters CleanGate::nextParameters (double msToSamples) noexcept
@@ -235,19 +232,19 @@ CleanGate::SampleParameters CleanGate::nextParameters (double msToSamples) noexc
     if (attack != lastAttackMs)
     {
         lastAttackMs = attack;
-        attackCoef = (float) std::exp (-1.0 / (attack * msToSamples));
+        attackCoef = (float) dspcore::poleForTime (attack, msToSamples);
     }
 
     if (release != lastReleaseMs)
     {
         lastReleaseMs = release;
-        releaseCoef = (float) std::exp (-1.0 / (release * msToSamples));
+        releaseCoef = (float) dspcore::poleForTime (release, msToSamples);
     }
 
     if (range != lastRangeDb)
     {
         lastRangeDb = range;
-        rangeGain = range > -100.0f ? std::pow (10.0f, range / 20.0f) : 0.0f;
+        rangeGain = dspcore::decibelsToGain (range);
     }
 
     return { threshold, (threshold + 70.0f) * 4.0f / 45.0f, release, attackCoef, releaseCoef, rangeGain,
@@ -336,7 +333,7 @@ void CleanGate::computeGainsWith (const float* levelDbs, float* gains, int count
                 // w sits still at the range gain while closed: reuse the pole then.
                 lastStretch = stretch;
                 lastStretchedRelease = release;
-                stretchedReleaseCoef = (float) std::exp (-1.0 / (stretch * release * msToSamples));
+                stretchedReleaseCoef = (float) dspcore::poleForTime (stretch * release, msToSamples);
             }
             r = stretchedReleaseCoef;
         }

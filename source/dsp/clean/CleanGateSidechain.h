@@ -1,16 +1,12 @@
 #pragma once
 
 #include "dsp/clean/CleanSvf.h"
+#include "dsp/core/Float4.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #define KD_GATE_SIDECHAIN_SSE2 1
- #include <emmintrin.h>
-#endif
 
 // The gate's side-chain filters: an 80 Hz high-pass and a 3.5 kHz band-pass
 // of every channel, with CleanSvf's coefficients and arithmetic. They run on
@@ -113,52 +109,31 @@ private:
     void filterPair (const float* first, const float* second, int count, Lanes& state1, Lanes& state2,
                      const Sums& sums) const noexcept
     {
-#if KD_GATE_SIDECHAIN_SSE2
-        const auto load = [] (const Lanes& lanes) { return _mm_loadu_ps (lanes.data()); };
+        using dspcore::Float4;
+        const auto load = [] (const Lanes& lanes) { return Float4::loadUnaligned (lanes.data()); };
         const auto gv = load (g), hv = load (h), hrv = load (hr);
         const auto a11 = load (s1FromS1), a12 = load (s1FromS2), b1 = load (s1FromX);
         const auto a21 = load (s2FromS1), a22 = load (s2FromS2), b2 = load (s2FromX);
+        const auto bandPassLanes = Float4 (0.0f, 0.0f, 1.0f, 1.0f) > Float4 (0.0f);
         auto ls1 = load (state1), ls2 = load (state2);
 
         for (int i = 0; i < count; ++i)
         {
             const auto x1 = first[i], x2 = second != nullptr ? second[i] : 0.0f;
-            const auto x = _mm_setr_ps (x1, x2, x1, x2);
-            const auto yHP = _mm_sub_ps (_mm_mul_ps (hv, x), _mm_add_ps (_mm_mul_ps (hrv, ls1), _mm_mul_ps (hv, ls2)));
-            const auto yBP = _mm_add_ps (_mm_mul_ps (gv, yHP), ls1);
-            const auto next1 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (a11, ls1), _mm_mul_ps (a12, ls2)), _mm_mul_ps (b1, x));
-            ls2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (a21, ls1), _mm_mul_ps (a22, ls2)), _mm_mul_ps (b2, x));
+            const Float4 x (x1, x2, x1, x2);
+            const auto yHP = hv * x - (hrv * ls1 + hv * ls2);
+            const auto yBP = gv * yHP + ls1;
+            const auto next1 = (a11 * ls1 + a12 * ls2) + b1 * x;
+            ls2 = (a21 * ls1 + a22 * ls2) + b2 * x;
             ls1 = next1;
 
             alignas (16) float out[4];
-            _mm_store_ps (out, _mm_shuffle_ps (yHP, yBP, _MM_SHUFFLE (3, 2, 1, 0)));
+            dspcore::select (bandPassLanes, yBP, yHP).store (out);
             sums.add (i, out);
         }
 
-        _mm_storeu_ps (state1.data(), ls1);
-        _mm_storeu_ps (state2.data(), ls2);
-#else
-        auto ls1 = state1, ls2 = state2;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const float x[4] { first[i], second != nullptr ? second[i] : 0.0f, first[i], second != nullptr ? second[i] : 0.0f };
-            float out[4];
-            for (size_t l = 0; l < 4; ++l)
-            {
-                const float yHP = h[l] * x[l] - (hr[l] * ls1[l] + h[l] * ls2[l]);
-                const float yBP = g[l] * yHP + ls1[l];
-                const float next1 = (s1FromS1[l] * ls1[l] + s1FromS2[l] * ls2[l]) + s1FromX[l] * x[l];
-                ls2[l] = (s2FromS1[l] * ls1[l] + s2FromS2[l] * ls2[l]) + s2FromX[l] * x[l];
-                ls1[l] = next1;
-                out[l] = l < 2 ? yHP : yBP;
-            }
-            sums.add ((int) i, out);
-        }
-
-        state1 = ls1;
-        state2 = ls2;
-#endif
+        ls1.storeUnaligned (state1.data());
+        ls2.storeUnaligned (state2.data());
     }
 
     Lanes g {}, h {}, hr {};

@@ -3,6 +3,7 @@
 #include "analysis/BreathAnalyzer.h"
 #include "dsp/RingCopy.h"
 #include "dsp/SumOfSquares.h"
+#include "dsp/core/OnePole.h"
 #include "processor/AuditionDelta.h"
 
 #include <algorithm>
@@ -351,7 +352,8 @@ float CleanModule::smoothActivity (float target, int numSamples) noexcept
 {
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const double tau = target > activity ? riseSeconds : fallSeconds;
-    const float k = (float) std::exp (-(double) std::max (numSamples, 1) / (rate * tau));
+    // One step per block: the pole at the rate of blocks.
+    const float k = (float) dspcore::poleForTime (tau, rate / (double) std::max (numSamples, 1));
     activity = (activity - target) * k + target;
     return activity;
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "dsp/clean/CleanLanes.h"
 #include "dsp/clean/CleanSplitLanes.h"
 
 #include <cstddef>
 
 // The band split of CleanSplitLanes (a cascade of CleanSvf low-passes, each
 // band what the next low-pass leaves, the last band the remainder, channels
-// side by side in SIMD lanes) run over a chunk of samples with the filters
+// side by side in Float4 lanes) run over a chunk of samples with the filters
 // staggered: in one step filter k works on sample t - k. Sample by sample, each
 // filter waits for the one before it, and the cascade's latency of eight
 // operations per filter, not its arithmetic, sets the pace; staggered, the

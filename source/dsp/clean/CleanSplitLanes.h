@@ -1,15 +1,16 @@
 #pragma once
 
 #include "dsp/clean/CleanSvf.h"
+#include "dsp/core/Float4.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <algorithm>
 
 #include <array>
 #include <vector>
 
 // What every band split of the Clean stages shares: a cascade of CleanSvf
 // low-passes (each band is what the next low-pass leaves, the last band the
-// remainder) for several channels side by side, one channel per SIMD lane, so
+// remainder) for several channels side by side, one channel per Float4 lane, so
 // one instruction filters them all. Holds the coefficients and each lane
 // group's filter states; the ways of running the cascade over samples derive
 // from it. Each lane computes exactly what the scalar filter computes for it;
@@ -18,12 +19,12 @@ template <size_t numFilters>
 class CleanSplitLanes
 {
 public:
-    using Vec = juce::dsp::SIMDRegister<float>;
+    using Vec = dspcore::Float4;
     static constexpr size_t numBands = numFilters + 1;
-    static constexpr size_t lanes = Vec::SIMDNumElements;
+    static constexpr size_t lanes = (size_t) Vec::lanes;
     using Bands = std::array<Vec, numBands>;
 
-    static int groupsFor (int numChannels) noexcept { return (juce::jmax (1, numChannels) + (int) lanes - 1) / (int) lanes; }
+    static int groupsFor (int numChannels) noexcept { return (std::max (1, numChannels) + (int) lanes - 1) / (int) lanes; }
 
     void setup (double sampleRate, const std::array<float, numFilters>& cutoffsHz, float resonance, int numGroups)
     {
@@ -32,10 +33,10 @@ public:
             CleanSvf filter;
             filter.setup (sampleRate, cutoffsHz[k], resonance, 1);
             const auto c = filter.getCoefficients();
-            coefficients[k] = { Vec::expand (c.g), Vec::expand (c.h), Vec::expand (c.gPlusR2) };
+            coefficients[k] = { Vec (c.g), Vec (c.h), Vec (c.gPlusR2) };
         }
 
-        groups.resize ((size_t) juce::jmax (1, numGroups));
+        groups.resize ((size_t) std::max (1, numGroups));
         reset();
     }
 
@@ -43,8 +44,8 @@ public:
     {
         for (auto& group : groups)
         {
-            group.s1.fill (Vec::expand (0.0f));
-            group.s2.fill (Vec::expand (0.0f));
+            group.s1.fill (Vec (0.0f));
+            group.s2.fill (Vec (0.0f));
         }
     }
 

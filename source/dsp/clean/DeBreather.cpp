@@ -1,6 +1,8 @@
 #include "dsp/clean/DeBreather.h"
 
 #include "analysis/BreathAnalyzer.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +33,7 @@ constexpr float detectorBroadbandFloor = 0.025f;
 constexpr float detectorHighFloor = 0.015f;
 constexpr float detectorHighShare = 0.55f;
 
-float coefficient (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
-
-float gainFromDb (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+constexpr int laneWidth = dspcore::Float4::lanes;
 
 float ramp (float value, float low, float high)
 {
@@ -203,9 +203,9 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
     const int channels = std::min ((int) block.getNumChannels(), (int) numChannels);
     const auto n = block.getNumSamples();
 
-    const float attack = coefficient (0.001, sampleRate);
-    const float slowAttack = coefficient (0.004, sampleRate);
-    const float release = coefficient (0.015, sampleRate);
+    const float attack = (float) dspcore::poleForTime (0.001, sampleRate);
+    const float slowAttack = (float) dspcore::poleForTime (0.004, sampleRate);
+    const float release = (float) dspcore::poleForTime (0.015, sampleRate);
 
     float blockPeakWeight = 0.0f;
 
@@ -233,7 +233,7 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
 
         float target = 1.0f;
         if (a > activeAmount && w > mapMinimumWeight)
-            target = std::max (mapFloorGain, gainFromDb (mapDepthDb * a * w));
+            target = std::max (mapFloorGain, dspcore::fastDecibelsToGain (mapDepthDb * a * w));
 
         float& g = broadbandGain;
         if (target < g)
@@ -266,7 +266,7 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
     if (hasPosition)
         timelinePosition += (int64_t) n;
 
-    depth = broadbandGain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (broadbandGain)) : -100.0f;
+    depth = dspcore::gainToDecibels (broadbandGain);
     peakWeight = std::max (peakWeight, blockPeakWeight);
 }
 
@@ -307,7 +307,7 @@ void DeBreather::updateLevelStatistics() noexcept
     const float p10 = sortedHistory[(size_t) i10];
     const float p90 = sortedHistory[(size_t) i90];
 
-    const auto e = (float) std::exp (-(double) hopLength / (0.5 * sampleRate));
+    const auto e = (float) dspcore::poleForTime (0.5, sampleRate / hopLength);
     speechLevel = std::max (1.0e-8f, e * speechLevel + (1.0f - e) * p90);
     noiseLevel = std::max (1.0e-8f, (1.0f - e) * p10 + e * noiseLevel);
 }
@@ -318,18 +318,18 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
     const auto n = block.getNumSamples();
     const double rate = sampleRate;
 
-    const float bandAttack = coefficient (0.005, rate);
-    const float bandRelease = coefficient (0.012, rate);
-    const float totalAttack = coefficient (0.006, rate);
-    const float totalRelease = coefficient (0.030, rate);
-    const float scoreFast = coefficient (0.025, rate);
-    const float scoreSlow = coefficient (0.050, rate);
-    const float gainFall = coefficient (0.015, rate);
-    const float broadbandRise = coefficient (0.065, rate);
-    const float highRise = coefficient (0.080, rate);
+    const float bandAttack = (float) dspcore::poleForTime (0.005, rate);
+    const float bandRelease = (float) dspcore::poleForTime (0.012, rate);
+    const float totalAttack = (float) dspcore::poleForTime (0.006, rate);
+    const float totalRelease = (float) dspcore::poleForTime (0.030, rate);
+    const float scoreFast = (float) dspcore::poleForTime (0.025, rate);
+    const float scoreSlow = (float) dspcore::poleForTime (0.050, rate);
+    const float gainFall = (float) dspcore::poleForTime (0.015, rate);
+    const float broadbandRise = (float) dspcore::poleForTime (0.065, rate);
+    const float highRise = (float) dspcore::poleForTime (0.080, rate);
 
     const float channelScale = 1.0f / (float) channels;
-    const int groups = (channels + cleanLanes::width - 1) / cleanLanes::width;
+    const int groups = (channels + laneWidth - 1) / laneWidth;
 
     float timingSensitivity = -1.0f;
     int silenceNeed = 0, pauseLength = 0, minimumBreath = 0, cooldownLength = 0, holdLength = 0;
@@ -354,11 +354,11 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             frames[i].sensitivity = sensitivity.getNextValue();
 
             const int read = readIndex();
-            for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
+            for (int first = 0, group = 0; first < channels; first += laneWidth, ++group)
             {
-                const int count = std::min (cleanLanes::width, channels - first);
-                float x[cleanLanes::width] {};
-                float y[cleanLanes::width] {};
+                const int count = std::min (laneWidth, channels - first);
+                float x[laneWidth] {};
+                float y[laneWidth] {};
                 for (int j = 0; j < count; ++j)
                 {
                     x[j] = block.getChannelPointer ((size_t) (first + j))[start + i];
@@ -367,8 +367,8 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
                 }
 
                 const auto slot = (size_t) group * chunkLength + i;
-                inputChunk[slot] = cleanLanes::gather (x, count);
-                delayedChunk[slot] = cleanLanes::gather (y, count);
+                inputChunk[slot] = dspcore::Float4 (x[0], x[1], x[2], x[3]);
+                delayedChunk[slot] = dspcore::Float4 (y[0], y[1], y[2], y[3]);
             }
 
             advanceWriteIndex();
@@ -386,14 +386,14 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
         {
             // |band| averaged over the channels.
             std::array<float, numBands> means {};
-            for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
+            for (int first = 0, group = 0; first < channels; first += laneWidth, ++group)
             {
-                const int count = std::min (cleanLanes::width, channels - first);
+                const int count = std::min (laneWidth, channels - first);
                 const auto& split = bandChunk[(size_t) group * chunkLength + i];
                 for (size_t b = 0; b < (size_t) numBands; ++b)
                 {
-                    alignas (cleanLanes::Vec::SIMDRegisterSize) float band[cleanLanes::width];
-                    split[b].copyToRawArray (band);
+                    alignas (16) float band[laneWidth];
+                    split[b].store (band);
                     for (int j = 0; j < count; ++j)
                         means[b] += std::abs (band[j]);
                 }
@@ -550,8 +550,8 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
                 {
                     depthAmount = a;
                     const float d = detectorDepthDb * a;
-                    depthBroadbandTarget = std::max (detectorBroadbandFloor, gainFromDb (d));
-                    depthHighTarget = std::max (detectorHighFloor, gainFromDb (detectorHighShare * d));
+                    depthBroadbandTarget = std::max (detectorBroadbandFloor, dspcore::decibelsToGain (d));
+                    depthHighTarget = std::max (detectorHighFloor, dspcore::decibelsToGain (detectorHighShare * d));
                 }
 
                 broadbandTarget = depthBroadbandTarget;
@@ -573,9 +573,9 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
             gains[i] = { broadbandGain, highGain };
         }
 
-        for (int first = 0, group = 0; first < channels; first += cleanLanes::width, ++group)
+        for (int first = 0, group = 0; first < channels; first += laneWidth, ++group)
         {
-            const int count = std::min (cleanLanes::width, channels - first);
+            const int count = std::min (laneWidth, channels - first);
             for (size_t i = 0; i < length; ++i)
             {
                 const auto slot = (size_t) group * chunkLength + i;
@@ -585,10 +585,10 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
                 const bool unity = g == 1.0f && h == 1.0f;
                 const auto out = unity ? y : (low + (y - low) * h) * g;
 
-                alignas (cleanLanes::Vec::SIMDRegisterSize) float outs[cleanLanes::width];
-                alignas (cleanLanes::Vec::SIMDRegisterSize) float removals[cleanLanes::width];
-                out.copyToRawArray (outs);
-                (y - out).copyToRawArray (removals);
+                alignas (16) float outs[laneWidth];
+                alignas (16) float removals[laneWidth];
+                out.store (outs);
+                (y - out).store (removals);
                 for (int j = 0; j < count; ++j)
                 {
                     block.getChannelPointer ((size_t) (first + j))[start + i] = outs[j];
@@ -599,5 +599,5 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
     }
 
     const float product = broadbandGain * highGain;
-    depth = product > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (product)) : -100.0f;
+    depth = dspcore::gainToDecibels (product);
 }

@@ -93,7 +93,7 @@ private:
 
     // One chunk of samples per lane group: the input and the delayed signal,
     // and their bands.
-    std::vector<cleanLanes::Vec> inputChunk, delayedChunk;
+    std::vector<dspcore::Float4> inputChunk, delayedChunk;
     std::vector<BandSplit::Bands> bandChunk;
     std::vector<OutputSplit::Bands> lowChunk;
     juce::AudioBuffer<float> delayBuffer;

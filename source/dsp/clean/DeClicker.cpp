@@ -1,43 +1,26 @@
 #include "dsp/clean/DeClicker.h"
 
 #include "analysis/ClickAnalyzer.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/Float4.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_DECLICKER_SSE2 1
-#else
- #define KD_DECLICKER_SSE2 0
-#endif
-
 namespace
 {
-float coefficientFor (double rate, double seconds) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / (rate * seconds)));
-}
-
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// value where test is finite, fallback where it is not. The SSE2 form selects
-// with a mask in the float registers: a compiler's select through the integer
-// registers would add their round trip to a chain that runs through value.
+// value where test is finite, fallback where it is not.
 float whereFinite (float test, float value, float fallback) noexcept
 {
-#if KD_DECLICKER_SSE2
-    const auto magnitude = _mm_andnot_ps (_mm_set_ss (-0.0f), _mm_set_ss (test));
-    const auto finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
-    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (finite, _mm_set_ss (value)), _mm_andnot_ps (finite, _mm_set_ss (fallback))));
-#else
-    return std::isfinite (test) ? value : fallback;
-#endif
+    return dspcore::select (dspcore::isFinite (test), value, fallback);
 }
 
 void follow (float& env, float input, float attack, float release) noexcept
@@ -89,24 +72,26 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = juce::jlimit (0, maxChannels, (int) spec.numChannels);
 
-    energyAttack = coefficientFor (sampleRate, 0.002);
-    energyRelease = coefficientFor (sampleRate, 0.200);
-    diffAttack = coefficientFor (sampleRate, 0.008);
-    diffRelease = coefficientFor (sampleRate, 0.120);
-    diff2Attack = coefficientFor (sampleRate, 0.012);
-    diff2Release = coefficientFor (sampleRate, 0.120);
-    fastAttack = coefficientFor (sampleRate, 0.0002);
-    fastRelease = coefficientFor (sampleRate, 0.004);
-    slowHfCoef = coefficientFor (sampleRate, 0.080);
-    hfGainDown = coefficientFor (sampleRate, 0.0008);
-    hfGainUp = coefficientFor (sampleRate, 0.008);
-    gainDown = coefficientFor (sampleRate, 0.001);
-    gainUp = coefficientFor (sampleRate, 0.010);
-    levelAttack = coefficientFor (sampleRate, 0.002);
-    levelRelease = coefficientFor (sampleRate, 0.200);
-    slowEnvCoef = coefficientFor (sampleRate, 0.090);
-    longTermUp = coefficientFor (sampleRate, 0.4);
-    longTermDown = coefficientFor (sampleRate, 4.0);
+    // The step 1 - pole of a one-pole follower with the given time constant.
+    const auto stepFor = [this] (double seconds) { return (float) (1.0 - dspcore::poleForTime (seconds, sampleRate)); };
+    energyAttack = stepFor (0.002);
+    energyRelease = stepFor (0.200);
+    diffAttack = stepFor (0.008);
+    diffRelease = stepFor (0.120);
+    diff2Attack = stepFor (0.012);
+    diff2Release = stepFor (0.120);
+    fastAttack = stepFor (0.0002);
+    fastRelease = stepFor (0.004);
+    slowHfCoef = stepFor (0.080);
+    hfGainDown = stepFor (0.0008);
+    hfGainUp = stepFor (0.008);
+    gainDown = stepFor (0.001);
+    gainUp = stepFor (0.010);
+    levelAttack = stepFor (0.002);
+    levelRelease = stepFor (0.200);
+    slowEnvCoef = stepFor (0.090);
+    longTermUp = stepFor (0.4);
+    longTermDown = stepFor (4.0);
 
     sustainLimit = (int) (0.02 * sampleRate);
     hfClickRunLimit = std::max (8, (int) (0.012 * sampleRate));
@@ -249,8 +234,7 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
             chunkSensitivity[(size_t) k] = sensitivity.getNextValue();
 
         // The detector's envelopes of every channel first, side by side in
-        // SSE2 lanes where there are few enough channels.
-#if KD_DECLICKER_SSE2
+        // Float4 lanes where there are few enough channels.
         const bool inLanes = channels <= lanes;
 
         if (inLanes)
@@ -261,9 +245,6 @@ void DeClicker::processWithOwnDetector (const juce::dsp::AudioBlock<float>& bloc
 
             followEnvelopeLanes (inputs, channels, chunkLength, readings);
         }
-#else
-        const bool inLanes = false;
-#endif
 
         for (int c = 0; c < channels; ++c)
         {
@@ -618,9 +599,11 @@ void DeClicker::followEnvelopes (int c, int lane, const float* input, int count,
     envelopes[(size_t) c] = state;
 }
 
-#if KD_DECLICKER_SSE2
 void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, int count, EnvelopeReadings& readings) noexcept
 {
+    using dspcore::Float4;
+    static_assert (lanes == Float4::lanes);
+
     // Channel c in lane c: every lane runs followEnvelopes' operations in the
     // same order, so the readings are the same as channel by channel.
     alignas (16) float values[9][lanes] {};
@@ -634,28 +617,18 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
             values[k][c] = fields[k];
     }
 
-    auto s1 = _mm_load_ps (values[0]), s2 = _mm_load_ps (values[1]);
-    auto hfFast = _mm_load_ps (values[2]), hfSlow = _mm_load_ps (values[3]);
-    auto level = _mm_load_ps (values[4]), longTerm = _mm_load_ps (values[5]);
-    auto fast = _mm_load_ps (values[6]), slow = _mm_load_ps (values[7]);
-    auto energy = _mm_load_ps (values[8]);
-
-    const auto splat = [] (float v) { return _mm_set1_ps (v); };
-    const auto s1FromS1 = splat (xover.s1FromS1), s1FromDifference = splat (xover.s1FromDifference);
-    const auto s2FromS2 = splat (xover.s2FromS2), s2FromInput = splat (xover.s2FromInput), s2FromS1 = splat (xover.s2FromS1);
-    const auto highFromDifference = splat (xover.highFromDifference), highFromS1 = splat (xover.highFromS1);
-    const auto signBit = splat (-0.0f), largest = splat (std::numeric_limits<float>::max()), ratioFloor = splat (1.0e-7f);
+    auto s1 = Float4::load (values[0]), s2 = Float4::load (values[1]);
+    auto hfFast = Float4::load (values[2]), hfSlow = Float4::load (values[3]);
+    auto level = Float4::load (values[4]), longTerm = Float4::load (values[5]);
+    auto fast = Float4::load (values[6]), slow = Float4::load (values[7]);
+    auto energy = Float4::load (values[8]);
 
     // env += (input - env) * (input > env ? attack : release), as follow() does.
-    const auto followLanes = [] (__m128 env, __m128 input, __m128 attack, __m128 release)
-    {
-        const auto rising = _mm_cmpgt_ps (input, env);
-        const auto coefficient = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
-        return _mm_add_ps (env, _mm_mul_ps (_mm_sub_ps (input, env), coefficient));
-    };
+    const auto followLanes = [] (Float4 env, Float4 input, float attack, float release)
+    { return env + (input - env) * dspcore::select (input > env, Float4 (attack), Float4 (release)); };
     // max (env + (input - env) * coefficient, 1e-7); the floor first, so a NaN stays as std::max leaves it.
-    const auto followFloored = [ratioFloor] (__m128 env, __m128 input, __m128 coefficient)
-    { return _mm_max_ps (ratioFloor, _mm_add_ps (env, _mm_mul_ps (_mm_sub_ps (input, env), coefficient))); };
+    const auto followFloored = [] (Float4 env, Float4 input, float coefficient)
+    { return dspcore::max (Float4 (1.0e-7f), env + (input - env) * coefficient); };
 
     // The inputs interleaved first: loading a sample's lanes right after
     // storing them one by one would stall on every sample.
@@ -666,48 +639,41 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
 
     for (int i = 0; i < count; ++i)
     {
-        auto x = _mm_load_ps (interleaved[i]);
-        x = _mm_and_ps (x, _mm_cmple_ps (_mm_andnot_ps (signBit, x), largest)); // non-finite as 0
+        auto x = Float4::load (interleaved[i]);
+        x = dspcore::keepWhere (dspcore::isFinite (x), x); // non-finite as 0
 
-        const auto difference = _mm_sub_ps (x, s2);
-        const auto high = _mm_sub_ps (_mm_mul_ps (highFromDifference, difference), _mm_mul_ps (highFromS1, s1));
-        const auto nextS1 = _mm_add_ps (_mm_mul_ps (s1FromS1, s1), _mm_mul_ps (s1FromDifference, difference));
-        s2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (s2FromS2, s2), _mm_mul_ps (s2FromInput, x)), _mm_mul_ps (s2FromS1, s1));
+        const auto difference = x - s2;
+        const auto high = xover.highFromDifference * difference - xover.highFromS1 * s1;
+        const auto nextS1 = xover.s1FromS1 * s1 + xover.s1FromDifference * difference;
+        s2 = (xover.s2FromS2 * s2 + xover.s2FromInput * x) + xover.s2FromS1 * s1;
         s1 = nextS1;
 
-        const auto hp = _mm_andnot_ps (signBit, high);
-        const auto ax = _mm_andnot_ps (signBit, x);
+        const auto hp = dspcore::abs (high);
+        const auto ax = dspcore::abs (x);
 
-        hfFast = followLanes (hfFast, hp, splat (fastAttack), splat (fastRelease));
-        hfSlow = followFloored (hfSlow, hp, splat (slowHfCoef));
-        level = followLanes (level, ax, splat (levelAttack), splat (levelRelease));
-        longTerm = followLanes (longTerm, level, splat (longTermUp), splat (longTermDown));
-        fast = followLanes (fast, ax, splat (fastAttack), splat (fastRelease));
-        slow = followFloored (slow, ax, splat (slowEnvCoef));
+        hfFast = followLanes (hfFast, hp, fastAttack, fastRelease);
+        hfSlow = followFloored (hfSlow, hp, slowHfCoef);
+        level = followLanes (level, ax, levelAttack, levelRelease);
+        longTerm = followLanes (longTerm, level, longTermUp, longTermDown);
+        fast = followLanes (fast, ax, fastAttack, fastRelease);
+        slow = followFloored (slow, ax, slowEnvCoef);
 
         // The own detector's energy, a non-finite value back at the floor, and the level it compares steps with.
-        energy = followLanes (energy, _mm_mul_ps (x, x), splat (energyAttack), splat (energyRelease));
-        const auto finite = _mm_cmple_ps (_mm_andnot_ps (signBit, energy), largest);
-        energy = _mm_or_ps (_mm_and_ps (finite, energy), _mm_andnot_ps (finite, splat (envelopeFloor)));
-        _mm_store_ps (readings.energy[i], energy);
-        _mm_store_ps (readings.stepLevel[i], _mm_add_ps (_mm_sqrt_ps (_mm_max_ps (energy, _mm_setzero_ps())), splat (1.0e-8f)));
+        energy = followLanes (energy, x * x, energyAttack, energyRelease);
+        energy = dspcore::select (dspcore::isFinite (energy), energy, Float4 (envelopeFloor));
+        energy.store (readings.energy[i]);
+        (dspcore::sqrt (dspcore::max (energy, Float4 (0.0f))) + 1.0e-8f).store (readings.stepLevel[i]);
 
-        _mm_store_ps (readings.hfRatio[i], _mm_div_ps (hfFast, hfSlow));
-        _mm_store_ps (readings.fullRatio[i], _mm_div_ps (fast, slow));
-        _mm_store_ps (readings.hfFast[i], hfFast);
-        _mm_store_ps (readings.level[i], level);
-        _mm_store_ps (readings.longTerm[i], longTerm);
+        (hfFast / hfSlow).store (readings.hfRatio[i]);
+        (fast / slow).store (readings.fullRatio[i]);
+        hfFast.store (readings.hfFast[i]);
+        level.store (readings.level[i]);
+        longTerm.store (readings.longTerm[i]);
     }
 
-    _mm_store_ps (values[0], s1);
-    _mm_store_ps (values[1], s2);
-    _mm_store_ps (values[2], hfFast);
-    _mm_store_ps (values[3], hfSlow);
-    _mm_store_ps (values[4], level);
-    _mm_store_ps (values[5], longTerm);
-    _mm_store_ps (values[6], fast);
-    _mm_store_ps (values[7], slow);
-    _mm_store_ps (values[8], energy);
+    const Float4 finalValues[] { s1, s2, hfFast, hfSlow, level, longTerm, fast, slow, energy };
+    for (size_t k = 0; k < std::size (finalValues); ++k)
+        finalValues[k].store (values[k]);
 
     for (int c = 0; c < channels; ++c)
     {
@@ -715,7 +681,6 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
         energyEnv[(size_t) c] = values[8][c];
     }
 }
-#endif
 
 void DeClicker::detectGains (int c, int lane, const EnvelopeReadings& readings, const float* eValues, int count)
 {
@@ -736,8 +701,8 @@ void DeClicker::detectGains (int c, int lane, const EnvelopeReadings& readings, 
         if (e != floorsFor)
         {
             floorsFor = e;
-            hfFloor = std::pow (10.0f, -(12.0f * e + 7.0f) / 20.0f);
-            fullFloor = std::pow (10.0f, -(8.0f * e + 4.0f) / 20.0f);
+            hfFloor = dspcore::decibelsToGain (-(12.0f * e + 7.0f));
+            fullFloor = dspcore::decibelsToGain (-(8.0f * e + 4.0f));
         }
     };
 

@@ -1,8 +1,10 @@
 #include "dsp/clean/DeRoom.h"
 
 #include "analysis/RoomAnalyzer.h"
-#include "dsp/clean/CleanBiquadDesign.h"
-#include "dsp/clean/DeRoomMath.h"
+#include "dsp/core/BiquadDesign.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
+#include "dsp/core/Transpose4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,44 +37,24 @@ constexpr int32_t mapHoldSamples = 16384;
 // Smallest fades of a room region, in samples.
 constexpr int64_t minimumFadeIn = 2048;
 constexpr int64_t minimumFadeOut = 4096;
-
-float toDb (float gain) { return gain > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (gain)) : -100.0f; }
 } // namespace
 
-// |band| summed over the channels, one sum per band.
+// |band| summed over the channels, one sum per band. The split's four bands of
+// four channels are turned so that each row holds one channel's four bands;
+// the channels are then added in their order, as one at a time.
 struct DeRoom::BandSums
 {
-#if JUCE_USE_SIMD && defined(__SSE2__)
-    // Four bands of four channels, transposed so one add takes a channel's
-    // four bands; the channels are added in order, as one at a time.
     void add (const SplitBank::Bands& split, int count) noexcept
     {
-        static_assert (numBands == 4 && lanes == 4, "one register per band and per channel");
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 rows[4];
-        for (size_t k = 0; k < 4; ++k)
-            rows[k] = _mm_and_ps (split[k].value, magnitude);
-
-        _MM_TRANSPOSE4_PS (rows[0], rows[1], rows[2], rows[3]);
+        static_assert (numBands == 4 && lanes == 4, "one row per band and per channel");
+        dspcore::Float4 rows[] { dspcore::abs (split[0]), dspcore::abs (split[1]), dspcore::abs (split[2]),
+                                 dspcore::abs (split[3]) };
+        dspcore::transpose (rows[0], rows[1], rows[2], rows[3]);
         for (int j = 0; j < count; ++j)
-            value = _mm_add_ps (value, rows[j]);
+            value = value + rows[j];
     }
 
-    __m128 value = _mm_setzero_ps();
-#else
-    void add (const SplitBank::Bands& split, int count) noexcept
-    {
-        for (size_t k = 0; k < (size_t) numBands; ++k)
-        {
-            alignas (SplitBank::Vec::SIMDRegisterSize) float b[lanes];
-            split[k].copyToRawArray (b);
-            for (int j = 0; j < count; ++j)
-                value[k] += std::abs (b[j]);
-        }
-    }
-
-    std::array<float, numBands> value {};
-#endif
+    dspcore::Float4 value { 0.0f };
 };
 
 // The band tail suppressor's steps for one sample: track() moves each band's
@@ -80,203 +62,114 @@ struct DeRoom::BandSums
 // length; target() puts their ratio on the curve; glide() moves the gains
 // towards the targets. Only track() and glide() carry state from sample to
 // sample, so target(), the costly one, can run over many samples at once.
-// The state is taken from the stage when made and handed back by store().
+// The four bands sit side by side in the lanes of a Float4, each lane doing
+// one band's steps. The state is taken from the stage when made and handed
+// back by store().
 class DeRoom::BandSteps
 {
 public:
     using Table = std::array<float, numBands>;
-
-#if JUCE_USE_SIMD && defined(__SSE2__)
-    // The four bands side by side in one register, each lane doing the scalar
-    // steps; q^power comes from deRoomMath::powFour.
+    using Float4 = dspcore::Float4;
+    static_assert (numBands == Float4::lanes, "one lane per band");
 
     // The bands' envelopes, the shares of their peaks they are measured
     // against, and the curve's targets.
     struct Tracked
     {
-        __m128 envelope, shareOfPeak, target;
+        Float4 envelope, shareOfPeak, target;
     };
 
     BandSteps (const DeRoom& stage, const Table& peakDecay, const Table& bandFloor, const Table& floorRatio, float curvePower, float channelScale) noexcept
-        : envelopes (_mm_loadu_ps (stage.bandEnvelopes.data())),
-          peaks (_mm_loadu_ps (stage.bandPeaks.data())),
-          gains (_mm_loadu_ps (stage.bandGains.data())),
-          holds (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (stage.bandPeakHolds.data()))),
-          decay (_mm_loadu_ps (peakDecay.data())),
-          floors (_mm_loadu_ps (bandFloor.data())),
-          ratios (_mm_loadu_ps (floorRatio.data())),
+        : envelopes (load (stage.bandEnvelopes)),
+          peaks (load (stage.bandPeaks)),
+          gains (load (stage.bandGains)),
+          holds ((float) stage.bandPeakHolds[0], (float) stage.bandPeakHolds[1], (float) stage.bandPeakHolds[2],
+                 (float) stage.bandPeakHolds[3]),
+          decay (load (peakDecay)),
+          floors (load (bandFloor)),
+          ratios (load (floorRatio)),
           power (curvePower),
-          scale (_mm_set1_ps (channelScale)),
-          attack (_mm_set1_ps (stage.envelopeAttack)),
-          release (_mm_set1_ps (stage.envelopeRelease)),
-          fall (_mm_set1_ps (stage.gainFall)),
-          rise (_mm_set1_ps (stage.gainRise)),
-          holdLength (_mm_set1_epi32 (stage.peakHoldLength))
+          scale (channelScale),
+          attack (stage.envelopeAttack),
+          release (stage.envelopeRelease),
+          fall (stage.gainFall),
+          rise (stage.gainRise),
+          holdLength ((float) stage.peakHoldLength)
     {
     }
 
     Tracked track (const BandSums& sums) noexcept
     {
-        const __m128 level = _mm_mul_ps (sums.value, scale);
-        envelopes = _mm_add_ps (envelopes, _mm_mul_ps (_mm_sub_ps (level, envelopes), select (_mm_cmplt_ps (envelopes, level), attack, release)));
+        using dspcore::select;
+        const auto level = sums.value * scale;
+        envelopes = envelopes + (level - envelopes) * select (envelopes < level, attack, release);
 
-        const __m128 rising = _mm_cmpge_ps (envelopes, peaks);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i counted = _mm_add_epi32 (holds, _mm_cmpgt_epi32 (holds, zero));
-        holds = _mm_or_si128 (_mm_and_si128 (_mm_castps_si128 (rising), holdLength), _mm_andnot_si128 (_mm_castps_si128 (rising), counted));
-        const __m128 decaying = _mm_andnot_ps (rising, _mm_castsi128_ps (_mm_cmpeq_epi32 (holds, zero)));
+        // A rising envelope sets the peak and restarts its hold; otherwise the
+        // hold counts down (whole numbers, exact in float) and the peak decays
+        // once it is out.
+        const auto rising = envelopes >= peaks;
+        holds = select (rising, holdLength, holds - dspcore::keepWhere (holds > 0.0f, 1.0f));
+        const auto decaying = (! rising) & (holds == 0.0f);
         peaks = select (rising, envelopes, peaks);
-        peaks = select (decaying, _mm_mul_ps (peaks, decay), peaks);
-        peaks = _mm_max_ps (peaks, _mm_set1_ps (1.0e-8f));
+        peaks = select (decaying, peaks * decay, peaks);
+        peaks = dspcore::max (peaks, Float4 (1.0e-8f));
 
-        const __m128 shareOfPeak = _mm_add_ps (_mm_mul_ps (peaks, _mm_set1_ps (peakShare)), _mm_set1_ps (1.0e-12f));
-        return { envelopes, shareOfPeak, _mm_setzero_ps() };
+        return { envelopes, peaks * peakShare + 1.0e-12f, Float4 (0.0f) };
     }
 
-    __m128 target (const Tracked& tracked) const noexcept
+    Float4 target (const Tracked& tracked) const noexcept
     {
-        const __m128 one = _mm_set1_ps (1.0f);
-        const __m128 q = _mm_div_ps (tracked.envelope, tracked.shareOfPeak);
-        const __m128 belowFloor = _mm_cmplt_ps (q, ratios);
-        const __m128 onCurve = _mm_andnot_ps (belowFloor, _mm_cmplt_ps (q, one));
-        const __m128 flat = select (belowFloor, floors, one);
+        using dspcore::select;
+        // Below 63 % of the decaying peak the band is tail: pull it down on a curve.
+        const auto q = tracked.envelope / tracked.shareOfPeak;
+        const auto belowFloor = q < ratios;
+        const auto onCurve = (! belowFloor) & (q < 1.0f);
+        const auto flat = select (belowFloor, floors, Float4 (1.0f));
 
         // Only bands between their floor corner and the peak share need the power.
         // The floors are above zero, so q is at least the floor ratio where it is used.
-        if (_mm_movemask_ps (onCurve) == 0)
+        if (! onCurve.any())
             return flat;
 
-        const __m128 curve = _mm_max_ps (deRoomMath::powFour (_mm_max_ps (q, ratios), power), floors);
+        const auto octaves = dspcore::max (power * dspcore::fastLog2 (dspcore::max (q, ratios)), Float4 (-126.0f));
+        const auto curve = dspcore::max (dspcore::fastExp2 (octaves), floors);
         return select (onCurve, curve, flat);
     }
 
     const Table& glide (const Tracked& tracked) noexcept
     {
-        const __m128 target = tracked.target;
-        gains = _mm_add_ps (gains, _mm_mul_ps (_mm_sub_ps (target, gains), select (_mm_cmplt_ps (target, gains), fall, rise)));
-        const __m128 audible = _mm_cmpgt_ps (tracked.envelope, _mm_set1_ps (audibleEnvelope));
-        lowest = _mm_min_ps (lowest, select (audible, gains, _mm_set1_ps (1.0f)));
+        using dspcore::select;
+        const auto target = tracked.target;
+        gains = gains + (target - gains) * select (target < gains, fall, rise);
+        lowest = dspcore::min (lowest, select (tracked.envelope > audibleEnvelope, gains, Float4 (1.0f)));
 
-        _mm_store_ps (gainTable.data(), gains);
+        gains.store (gainTable.data());
         return gainTable;
     }
 
     void store (DeRoom& stage) const noexcept
     {
-        _mm_storeu_ps (stage.bandEnvelopes.data(), envelopes);
-        _mm_storeu_ps (stage.bandPeaks.data(), peaks);
-        _mm_storeu_ps (stage.bandGains.data(), gains);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (stage.bandPeakHolds.data()), holds);
+        envelopes.storeUnaligned (stage.bandEnvelopes.data());
+        peaks.storeUnaligned (stage.bandPeaks.data());
+        gains.storeUnaligned (stage.bandGains.data());
+        for (int k = 0; k < numBands; ++k)
+            stage.bandPeakHolds[(size_t) k] = (int32_t) holds.get (k);
     }
 
     float lowestGain() const noexcept
     {
-        const __m128 half = _mm_min_ps (lowest, _mm_movehl_ps (lowest, lowest));
-        return _mm_cvtss_f32 (_mm_min_ss (half, _mm_shuffle_ps (half, half, 1)));
+        return std::min (std::min (lowest.get (0), lowest.get (1)), std::min (lowest.get (2), lowest.get (3)));
     }
 
 private:
-    static __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
-    }
+    static Float4 load (const Table& table) noexcept { return Float4::loadUnaligned (table.data()); }
 
-    __m128 envelopes, peaks, gains;
-    __m128i holds;
-    __m128 decay, floors, ratios;
+    Float4 envelopes, peaks, gains, holds;
+    Float4 decay, floors, ratios;
     float power;
-    __m128 scale, attack, release, fall, rise;
-    __m128i holdLength;
-    __m128 lowest = _mm_set1_ps (1.0f);
+    Float4 scale, attack, release, fall, rise, holdLength;
+    Float4 lowest { 1.0f };
     alignas (16) Table gainTable {};
-#else
-    struct Tracked
-    {
-        Table envelope, shareOfPeak, target;
-    };
-
-    BandSteps (const DeRoom& stage, const Table& peakDecay, const Table& bandFloor, const Table& floorRatio, float curvePower, float channelScale) noexcept
-        : envelopes (stage.bandEnvelopes), peaks (stage.bandPeaks), gains (stage.bandGains), holds (stage.bandPeakHolds),
-          decay (peakDecay), floors (bandFloor), ratios (floorRatio), power (curvePower), scale (channelScale),
-          attack (stage.envelopeAttack), release (stage.envelopeRelease), fall (stage.gainFall), rise (stage.gainRise),
-          holdLength (stage.peakHoldLength)
-    {
-    }
-
-    Tracked track (const BandSums& sums) noexcept
-    {
-        Tracked tracked;
-        for (size_t k = 0; k < (size_t) numBands; ++k)
-        {
-            const float level = sums.value[k] * scale;
-            float& e = envelopes[k];
-            e += (level - e) * (e < level ? attack : release);
-
-            float& p = peaks[k];
-            if (e >= p)
-            {
-                p = e;
-                holds[k] = holdLength;
-            }
-            else
-            {
-                if (holds[k] > 0)
-                    --holds[k];
-                if (holds[k] == 0)
-                    p *= decay[k];
-            }
-            p = std::max (p, 1.0e-8f);
-
-            tracked.envelope[k] = e;
-            tracked.shareOfPeak[k] = peakShare * p + 1.0e-12f;
-        }
-        return tracked;
-    }
-
-    Table target (const Tracked& tracked) const noexcept
-    {
-        Table targets;
-        for (size_t k = 0; k < (size_t) numBands; ++k)
-        {
-            // Below 63 % of the decaying peak the band is tail: pull it down on a curve.
-            const float q = tracked.envelope[k] / tracked.shareOfPeak[k];
-            targets[k] = q < ratios[k] ? floors[k] : (q < 1.0f ? std::max (std::pow (q, power), floors[k]) : 1.0f);
-        }
-        return targets;
-    }
-
-    const Table& glide (const Tracked& tracked) noexcept
-    {
-        for (size_t k = 0; k < (size_t) numBands; ++k)
-        {
-            const float target = tracked.target[k];
-            float& g = gains[k];
-            g += (target - g) * (target < g ? fall : rise);
-
-            if (tracked.envelope[k] > audibleEnvelope)
-                lowest = std::min (lowest, g);
-        }
-        return gains;
-    }
-
-    void store (DeRoom& stage) const noexcept
-    {
-        stage.bandEnvelopes = envelopes;
-        stage.bandPeaks = peaks;
-        stage.bandGains = gains;
-        stage.bandPeakHolds = holds;
-    }
-
-    float lowestGain() const noexcept { return lowest; }
-
-private:
-    Table envelopes, peaks, gains;
-    std::array<int32_t, numBands> holds;
-    Table decay, floors, ratios;
-    float power, scale, attack, release, fall, rise;
-    int32_t holdLength;
-    float lowest = 1.0f;
-#endif
 };
 
 DeRoom::DeRoom() : presence (PresenceShaper::Voicing { { 4.0f, 8.0f, 10.0f, 7.0f }, 10000.0f })
@@ -307,10 +200,10 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     presenceAmount = 0.0f;
     presence.prepare (filterSpec);
 
-    envelopeAttack = (float) (1.0 - std::exp (-1.0 / (0.001 * sampleRate)));
-    envelopeRelease = (float) (1.0 - std::exp (-1.0 / (0.025 * sampleRate)));
-    gainFall = (float) (1.0 - std::exp (-1.0 / (0.02 * sampleRate)));
-    gainRise = (float) (1.0 - std::exp (-1.0 / (0.004 * sampleRate)));
+    envelopeAttack = (float) (1.0 - dspcore::poleForTime (0.001, sampleRate));
+    envelopeRelease = (float) (1.0 - dspcore::poleForTime (0.025, sampleRate));
+    gainFall = (float) (1.0 - dspcore::poleForTime (0.02, sampleRate));
+    gainRise = (float) (1.0 - dspcore::poleForTime (0.004, sampleRate));
     peakHoldLength = (int32_t) (0.035 * sampleRate);
 
     toneFilters.prepare (numChannels);
@@ -476,7 +369,7 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
     if (a > activeAmount)
     {
         toneFilters.process (block);
-        reduction = toDb (std::max (minimumBandGain, meterFloorGain));
+        reduction = dspcore::gainToDecibels (std::max (minimumBandGain, meterFloorGain));
     }
     else
     {
@@ -488,15 +381,16 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
 
 void DeRoom::updateToneFilters (float amountValue, float tailMs) noexcept
 {
-    using namespace cleanBiquadDesign;
+    using namespace dspcore::biquadDesign;
+    using dspcore::decibelsToGain;
     const float c = juce::jlimit (0.0f, 1.0f, tailMs / maximumTailMs);
     const float a = amountValue;
 
-    toneFilters.setCoefficients (0, normalise (lowShelf (sampleRate, 350.0f, 0.71f, decibelsToGain (-(4.0f * c + 2.0f) * a))));
-    toneFilters.setCoefficients (1, normalise (peak (sampleRate, 150.0f, 1.8f, decibelsToGain (-(3.0f * c + 1.0f) * a))));
-    toneFilters.setCoefficients (2, normalise (peak (sampleRate, 350.0f, 2.0f, decibelsToGain (-(2.5f * c + 1.5f) * a))));
-    toneFilters.setCoefficients (3, normalise (peak (sampleRate, 700.0f, 1.5f, decibelsToGain (-(2.0f * c + 1.0f) * a))));
-    toneFilters.setCoefficients (4, normalise (highShelf (sampleRate, 4000.0f, 0.71f, decibelsToGain ((1.5f * c + 0.5f) * a))));
+    toneFilters.setCoefficients (0, lowShelf (sampleRate, 350.0, 0.71, decibelsToGain (-(4.0f * c + 2.0f) * a)));
+    toneFilters.setCoefficients (1, peak (sampleRate, 150.0, 1.8, decibelsToGain (-(3.0f * c + 1.0f) * a)));
+    toneFilters.setCoefficients (2, peak (sampleRate, 350.0, 2.0, decibelsToGain (-(2.5f * c + 1.5f) * a)));
+    toneFilters.setCoefficients (3, peak (sampleRate, 700.0, 1.5, decibelsToGain (-(2.0f * c + 1.0f) * a)));
+    toneFilters.setCoefficients (4, highShelf (sampleRate, 4000.0, 0.71, decibelsToGain ((1.5f * c + 0.5f) * a)));
 }
 
 void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept
@@ -511,7 +405,7 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
     const double decayLength = juce::jlimit (0.2, 1.0, 0.0024 * (double) tailMs) * sampleRate;
     std::array<float, numBands> peakDecay {};
     for (size_t k = 0; k < (size_t) numBands; ++k)
-        peakDecay[k] = (float) std::exp (-1.0 / ((double) peakDecayScale[k] * decayLength));
+        peakDecay[k] = (float) dspcore::poleForTime ((double) peakDecayScale[k], decayLength);
 
     const float floorExponentDb = -(13.0f * amountValue + 3.0f);
     const float curvePower = 1.1f * amountValue + 0.7f;
@@ -519,7 +413,7 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
         const float db = floorExponentDb * floorWeight[k];
-        bandFloor[k] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+        bandFloor[k] = dspcore::decibelsToGain (db);
     }
 
     // Channels past the eighth only get the delay.
@@ -553,10 +447,10 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
             const int count = std::min (lanes, channels - first);
             for (size_t i = 0; i < length; ++i)
             {
-                alignas (Lanes::SIMDRegisterSize) float x[lanes] {};
+                float x[lanes] {};
                 for (int j = 0; j < count; ++j)
                     x[j] = block.getChannelPointer ((size_t) (first + j))[start + i];
-                inputs[(size_t) group][i] = cleanLanes::gather (x, count);
+                inputs[(size_t) group][i] = Lanes (x[0], x[1], x[2], x[3]);
             }
 
             splitFilters.process (group, inputs[(size_t) group].data(), split[(size_t) group].data(), length);
@@ -581,18 +475,18 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
             for (int group = 0, first = 0; group < groups; ++group, first += lanes)
             {
                 const auto& b = split[(size_t) group][i];
-                auto out = Lanes::expand (0.0f);
-                auto removed = Lanes::expand (0.0f);
+                auto out = Lanes (0.0f);
+                auto removed = Lanes (0.0f);
                 for (size_t k = 0; k < (size_t) numBands; ++k)
                 {
                     out = out + b[k] * gains[k];
                     removed = removed + b[k] * (1.0f - gains[k]);
                 }
 
-                alignas (Lanes::SIMDRegisterSize) float outs[lanes];
-                alignas (Lanes::SIMDRegisterSize) float removals[lanes];
-                out.copyToRawArray (outs);
-                removed.copyToRawArray (removals);
+                alignas (16) float outs[lanes];
+                alignas (16) float removals[lanes];
+                out.store (outs);
+                removed.store (removals);
 
                 for (int j = 0; j < std::min (lanes, channels - first); ++j)
                 {
@@ -611,10 +505,10 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
 {
     const auto n = block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
-    const auto fall = (float) std::exp (-1.0 / (0.08 * sampleRate));
-    const auto rise = (float) std::exp (-1.0 / (0.25 * sampleRate));
+    const auto fall = (float) dspcore::poleForTime (0.08, sampleRate);
+    const auto rise = (float) dspcore::poleForTime (0.25, sampleRate);
 
-    float lowestGainDb = 0.0f;
+    float lowestMapGain = 1.0f;
 
     // The map taken once for the block stays whole while it is read.
     const auto map = roomAnalyzer->readMap();
@@ -638,7 +532,7 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
 
         float target = 1.0f;
         if (a > activeAmount && e > mapMinimumWeight)
-            target = std::max (mapFloorGain, std::pow (10.0f, mapDepthDb * a * e / 20.0f));
+            target = std::max (mapFloorGain, dspcore::fastDecibelsToGain (mapDepthDb * a * e));
 
         if (target < mapHoldThreshold)
             mapHold = mapHoldSamples;
@@ -667,17 +561,17 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
         }
 
         advanceWriteIndex();
-        lowestGainDb = std::min (lowestGainDb, toDb (mapGain));
+        lowestMapGain = std::min (lowestMapGain, mapGain);
     }
 
     if (! hasPosition)
     {
         // Nothing to follow: only the delay and the map gain's return to unity.
-        reduction = lowestGainDb;
+        reduction = dspcore::gainToDecibels (lowestMapGain);
         return;
     }
 
     timelinePosition += (int64_t) n;
     suppressBandTails (block, amount.getCurrentValue(), tail.getCurrentValue());
-    reduction = std::min (toDb (std::max (minimumBandGain, meterFloorGain)), lowestGainDb);
+    reduction = dspcore::gainToDecibels (std::min (std::max (minimumBandGain, meterFloorGain), lowestMapGain));
 }

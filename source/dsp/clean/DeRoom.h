@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanDeltaWriter.h"
-#include "dsp/clean/CleanBiquadLanes.h"
+#include "dsp/clean/CleanFilterCascade.h"
 #include "dsp/clean/CleanSplitChunk.h"
 #include "dsp/clean/PresenceShaper.h"
 
@@ -81,7 +81,7 @@ private:
 
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
-    CleanBiquadLanes<5> toneFilters;
+    CleanFilterCascade<5> toneFilters;
     float lastAmount = -1.0f;
     float lastTail = -1.0f;
     using SplitBank = CleanSplitChunk<numBands - 1>;

@@ -1,8 +1,10 @@
 #include "dsp/clean/Denoiser.h"
 
 #include "analysis/NoiseAnalyzer.h"
-#include "dsp/clean/CleanBiquadDesign.h"
-#include "dsp/clean/DenoiserMath.h"
+#include "dsp/core/BiquadDesign.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
+#include "dsp/core/Transpose4.h"
 
 #include <algorithm>
 #include <array>
@@ -42,18 +44,12 @@ constexpr float humMaxRateShare = 0.45f;
 constexpr float humRebuildHz = 0.5f;
 constexpr float humRebuildAmount = 0.02f;
 
-double onePole (double rate, double seconds) { return std::exp (-1.0 / (rate * seconds)); }
-
-float levelToDb (float level) { return std::max (-100.0f, 20.0f * std::log10 (level)); }
-
-[[maybe_unused]] float smoothstep (float x) { return x * x * (3.0f - 2.0f * x); }
-
 float weightedReductionDb (const std::array<float, 6>& gains)
 {
     float sum = 0.0f;
     for (size_t k = 0; k < gains.size(); ++k)
         sum += reductionWeight[k] * gains[k];
-    return sum > 0.0f ? levelToDb (sum) : -100.0f;
+    return dspcore::gainToDecibels (sum);
 }
 } // namespace
 
@@ -73,7 +69,7 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
     const juce::dsp::ProcessSpec filterSpec { sampleRate, spec.maximumBlockSize, spec.numChannels };
     const int groups = (numChannels + channelsPerGroup - 1) / channelsPerGroup;
     bandSplit.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f, groups);
-    chunkSamples.assign ((size_t) (groups * chunkLength), Lanes::expand (0.0f));
+    chunkSamples.assign ((size_t) (groups * chunkLength), Lanes (0.0f));
     chunkBands.resize ((size_t) (groups * chunkLength));
     chunkResidual.assign ((size_t) (numChannels * chunkLength), 0.0f);
 
@@ -81,9 +77,9 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
     delayLine.setSize (numChannels, latencySamples + 1);
     humResidualLine.setSize (numChannels, latencySamples + 1);
 
-    ownAttack = (float) onePole (sampleRate, 0.006);
-    ownFall = (float) onePole (sampleRate, 0.08);
-    ownRise = (float) onePole (sampleRate, 0.03);
+    ownAttack = (float) dspcore::poleForTime (0.006, sampleRate);
+    ownFall = (float) dspcore::poleForTime (0.08, sampleRate);
+    ownRise = (float) dspcore::poleForTime (0.03, sampleRate);
 
     const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
     amount.reset (rampSteps);
@@ -111,9 +107,8 @@ void Denoiser::reset() noexcept
 
     bands.fill (DenoiseBand {});
     trackers = Trackers {};
-    for (auto& notch : humState)
-        for (auto& channel : notch)
-            channel.fill (0.0f);
+    for (auto& notches : humNotches)
+        notches.reset();
 
     presence.reset();
     reductionDb = 0.0f;
@@ -208,43 +203,35 @@ void Denoiser::updateHumNotches() noexcept
                 continue;
 
             const float q = juce::jlimit (10.0f, 60.0f, notchQPerHz * fh);
-            const float gain = std::pow (10.0f, -std::min (maxNotchDepthDb, harmonicDb + notchDepthOffsetDb) * a / 20.0f);
-            humNotches[(size_t) humNotchCount] = cleanBiquadDesign::normalise (cleanBiquadDesign::peak (sampleRate, fh, q, gain));
+            const float gain = dspcore::decibelsToGain (-std::min (maxNotchDepthDb, harmonicDb + notchDepthOffsetDb) * a);
+            const auto design = dspcore::biquadDesign::peak (sampleRate, fh, q, gain);
+            for (auto& notches : humNotches)
+                notches.section (humNotchCount).setCoefficients (design);
             humNotchHz[(size_t) humNotchCount] = fh;
             ++humNotchCount;
         }
     }
 
-    for (auto& notch : humState)
-        for (auto& channel : notch)
-            channel.fill (0.0f);
+    for (auto& notches : humNotches)
+        notches.setActiveSections (humNotchCount);
+
+    for (auto& notches : humNotches)
+        notches.reset();
 }
 
 float Denoiser::runHumNotches (int channel, float x) noexcept
 {
     // Only the first two channels carry the notches.
-    if (channel >= 2 || humNotchCount == 0)
+    if (channel >= (int) humNotches.size() || humNotchCount == 0)
         return x;
 
-    for (int i = 0; i < humNotchCount; ++i)
-    {
-        const auto& c = humNotches[(size_t) i];
-        auto& s = humState[(size_t) i][(size_t) channel];
+    auto& notches = humNotches[(size_t) channel];
+    const auto y = notches.processSample (x);
+    if (std::isfinite (y))
+        return y;
 
-        float y = c[0] * x + s[0];
-        s[0] = c[1] * x - c[3] * y + s[1];
-        s[1] = c[2] * x - c[4] * y;
-
-        if (! std::isfinite (y))
-        {
-            y = 0.0f;
-            s = { 0.0f, 0.0f };
-        }
-
-        x = y;
-    }
-
-    return x;
+    notches.reset();
+    return 0.0f;
 }
 
 void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int channels, size_t start, int count) noexcept
@@ -273,19 +260,12 @@ void Denoiser::exchangeDelayed (const juce::dsp::AudioBlock<float>& block, int c
         {
             const int inGroup = std::min (channelsPerGroup, channels - first);
             auto& samples = chunkSamples[(size_t) (group * chunkLength + slot)];
-#if JUCE_USE_SIMD && defined(__SSE2__)
             // Assembled from the values in registers: loading the register whole
             // from lanes just stored one by one would stall on store forwarding.
             static_assert (channelsPerGroup == 2);
             const auto [x0, y0] = exchange (first);
             const auto [x1, y1] = inGroup > 1 ? exchange (first + 1) : std::pair { 0.0f, 0.0f };
-            samples = Lanes (_mm_setr_ps (x0, x1, y0, y1));
-#else
-            alignas (Lanes::SIMDRegisterSize) float values[lanes] {};
-            for (int j = 0; j < inGroup; ++j)
-                std::tie (values[j], values[channelsPerGroup + j]) = exchange (first + j);
-            samples = Lanes::fromRawArray (values);
-#endif
+            samples = Lanes (x0, x1, y0, y1);
         }
 
         writeIndex = writeIndex + 1 < length ? writeIndex + 1 : 0;
@@ -311,43 +291,28 @@ void Denoiser::splitSlots (int channels, const int* slots, int count) noexcept
     }
 }
 
-#if JUCE_USE_SIMD && defined(__SSE2__)
 void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
 {
+    using dspcore::Float4;
     static_assert (lanes == 4 && numBands == 6 && trackerLanes == 8);
 
-    // Turned so that each channel's bands lie in two registers, band per lane,
+    // Turned so that each channel's bands lie in two rows, band per lane,
     // like levels; the channels are added in the same order as one by one.
-    auto b0 = split[0].value, b1 = split[1].value, b2 = split[2].value, b3 = split[3].value;
-    auto b4 = split[4].value, b5 = split[5].value, b6 = _mm_setzero_ps(), b7 = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
-    _MM_TRANSPOSE4_PS (b4, b5, b6, b7);
-    const __m128 low[] { b0, b1, b2, b3 };
-    const __m128 high[] { b4, b5, b6, b7 };
+    Float4 low[] { abs (split[0]), abs (split[1]), abs (split[2]), abs (split[3]) };
+    Float4 high[] { abs (split[4]), abs (split[5]), Float4 (0.0f), Float4 (0.0f) };
+    dspcore::transpose (low[0], low[1], low[2], low[3]);
+    dspcore::transpose (high[0], high[1], high[2], high[3]);
 
-    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    auto sumLow = _mm_load_ps (levels.data());
-    auto sumHigh = _mm_load_ps (levels.data() + 4);
+    auto sumLow = Float4::load (levels.data());
+    auto sumHigh = Float4::load (levels.data() + 4);
     for (int j = 0; j < count; ++j)
     {
-        sumLow = _mm_add_ps (sumLow, _mm_and_ps (low[j], magnitude));
-        sumHigh = _mm_add_ps (sumHigh, _mm_and_ps (high[j], magnitude));
+        sumLow = sumLow + low[j];
+        sumHigh = sumHigh + high[j];
     }
-    _mm_store_ps (levels.data(), sumLow);
-    _mm_store_ps (levels.data() + 4, sumHigh);
+    sumLow.store (levels.data());
+    sumHigh.store (levels.data() + 4);
 }
-#else
-void Denoiser::addBandMagnitudes (const SplitBank::Bands& split, int count, TrackerValues& levels) noexcept
-{
-    for (size_t k = 0; k < (size_t) numBands; ++k)
-    {
-        alignas (Lanes::SIMDRegisterSize) float band[lanes];
-        split[k].copyToRawArray (band);
-        for (int j = 0; j < count; ++j)
-            levels[k] += std::abs (band[j]);
-    }
-}
-#endif
 
 void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, size_t i, int slot, const BandValues& gains) noexcept
 {
@@ -356,14 +321,14 @@ void Denoiser::writeOutput (const juce::dsp::AudioBlock<float>& block, int chann
         const int count = std::min (channelsPerGroup, channels - first);
         const auto index = (size_t) (group * chunkLength + slot);
         const auto& split = chunkBands[index];
-        auto sum = Lanes::expand (0.0f);
+        auto sum = Lanes (0.0f);
         for (size_t k = 0; k < (size_t) numBands; ++k)
             sum = sum + split[k] * gains[k];
 
-        alignas (Lanes::SIMDRegisterSize) float out[lanes];
-        alignas (Lanes::SIMDRegisterSize) float removed[lanes];
-        sum.copyToRawArray (out);
-        (chunkSamples[index] - sum).copyToRawArray (removed);
+        alignas (16) float out[lanes];
+        alignas (16) float removed[lanes];
+        sum.store (out);
+        (chunkSamples[index] - sum).store (removed);
 
         for (int j = 0; j < count; ++j)
         {
@@ -402,7 +367,7 @@ void Denoiser::endFrame (int k) noexcept
 
     // levelToDb is monotonic, so the dB of the frame's lowest level is the
     // lowest dB of the frame.
-    band.historyDb[(size_t) band.historyIndex] = levelToDb (trackers.runningMinLevel[kk]);
+    band.historyDb[(size_t) band.historyIndex] = dspcore::gainToDecibels (trackers.runningMinLevel[kk]);
     band.historyIndex = (band.historyIndex + 1) % DenoiseBand::historyLength;
     trackers.runningMinLevel[kk] = 1.0e30f;
     band.historyFilled = std::min (band.historyFilled + 1, DenoiseBand::historyLength);
@@ -422,7 +387,7 @@ void Denoiser::updateThresholds (float range) noexcept
     // A margin of 0.01 dB keeps the shortcut clear of the curve's corners: the
     // float dB value of a level is far closer than that to the exact one.
     static constexpr double marginDb = 0.01;
-    const auto level = [] (double db) { return (float) std::pow (10.0, db / 20.0); };
+    const auto level = [] (double db) { return dspcore::decibelsToGain ((float) db); };
 
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
@@ -458,111 +423,57 @@ float Denoiser::advanceFrame (float a) noexcept
     return range;
 }
 
-#if KD_EQ_DETECTOR_SSE2
 // Inlined into the chunk loop: as a call per sample it paid for its prologue
-// and for setting up its constant registers every time.
+// and for setting up its constant registers every time. The bands go four at
+// a time, each lane doing one band's steps.
 forcedinline void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
 {
-    static constexpr int halves = trackerLanes / 4;
+    using dspcore::Float4;
+    static constexpr int quads = trackerLanes / Float4::lanes;
+    const auto at = [] (const TrackerValues& values, int h) { return Float4::load (values.data() + Float4::lanes * h); };
+    const auto put = [] (TrackerValues& values, int h, Float4 x) { x.store (values.data() + Float4::lanes * h); };
     auto& tr = trackers;
 
     // The envelopes and the frame minimums.
-    const auto attack = _mm_set1_ps (ownAttack);
-    for (int h = 0; h < halves; ++h)
+    for (int h = 0; h < quads; ++h)
     {
-        const auto level = _mm_load_ps (levels.data() + 4 * h);
-        const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
-        const auto c = EqDetectorMath::select (_mm_cmpgt_ps (level, env), attack, _mm_load_ps (release.data() + 4 * h));
-        const auto one = _mm_set1_ps (1.0f);
-        const auto next = _mm_max_ps (_mm_add_ps (_mm_mul_ps (c, env), _mm_mul_ps (_mm_sub_ps (one, c), level)), _mm_set1_ps (1.0e-10f));
-        _mm_store_ps (tr.levelEnv.data() + 4 * h, next);
-        _mm_store_ps (tr.runningMinLevel.data() + 4 * h, _mm_min_ps (_mm_load_ps (tr.runningMinLevel.data() + 4 * h), next));
+        const auto level = at (levels, h), env = at (tr.levelEnv, h);
+        const auto c = dspcore::select (level > env, Float4 (ownAttack), at (release, h));
+        const auto next = dspcore::max (c * env + (1.0f - c) * level, Float4 (1.0e-10f));
+        put (tr.levelEnv, h, next);
+        put (tr.runningMinLevel, h, dspcore::min (at (tr.runningMinLevel, h), next));
     }
 
     const float range = advanceFrame (a);
 
-    const auto rangeV = _mm_set1_ps (range);
-    const auto minus12 = _mm_set1_ps (-12.0f);
-    const auto one = _mm_set1_ps (1.0f);
-
-    for (int h = 0; h < halves; ++h)
+    for (int h = 0; h < quads; ++h)
     {
-        const auto env = _mm_load_ps (tr.levelEnv.data() + 4 * h);
-        const auto cut = _mm_mul_ps (_mm_set1_ps (a), _mm_load_ps (laneCutWeightDb.data() + 4 * h));
-        const auto full = _mm_cmplt_ps (env, _mm_load_ps (tr.fullCutBelow.data() + 4 * h));
-        const auto onCurve = _mm_andnot_ps (full, _mm_cmple_ps (env, _mm_load_ps (tr.noCutAbove.data() + 4 * h)));
+        const auto env = at (tr.levelEnv, h);
+        const auto cut = a * Float4::load (laneCutWeightDb.data() + Float4::lanes * h);
+        const auto full = env < at (tr.fullCutBelow, h);
+        const auto onCurve = (! full) & (env <= at (tr.noCutAbove, h));
 
         // The curve is worked out in every lane, which costs less than the
         // branch mispredictions of skipping it where no lane is on it.
-        auto t = _mm_and_ps (full, cut);
-        {
-            const auto db = _mm_max_ps (DenoiserMath::decibels (env), _mm_set1_ps (-100.0f));
-            const auto l = _mm_sub_ps (db, _mm_load_ps (tr.floorDb.data() + 4 * h));
-            const auto x = _mm_mul_ps (_mm_add_ps (l, _mm_set1_ps (12.0f)), _mm_set1_ps (tr.inverseCurveWidth));
-            const auto smooth = _mm_mul_ps (_mm_mul_ps (x, x), _mm_sub_ps (_mm_set1_ps (3.0f), _mm_mul_ps (_mm_set1_ps (2.0f), x)));
-            const auto rising = _mm_and_ps (_mm_cmplt_ps (l, rangeV), _mm_mul_ps (_mm_sub_ps (one, smooth), cut));
-            auto curve = EqDetectorMath::select (_mm_cmple_ps (l, minus12), cut, rising);
+        const auto l = dspcore::fastGainToDecibels (env) - at (tr.floorDb, h);
+        const auto x = (l + 12.0f) * tr.inverseCurveWidth;
+        const auto smooth = x * x * (3.0f - 2.0f * x);
+        const auto rising = dspcore::keepWhere (l < range, (1.0f - smooth) * cut);
+        auto curve = dspcore::select (l <= -12.0f, cut, rising);
 
-            // Presence gives part of the cut back towards speech level (a weight of 0 multiplies by 1).
-            const auto share = EqDetectorMath::clampUnit (_mm_mul_ps (l, _mm_set1_ps (tr.inversePresenceRange)));
-            curve = _mm_mul_ps (curve, _mm_sub_ps (one, _mm_mul_ps (_mm_load_ps (lanePresenceWeight.data() + 4 * h), share)));
-            t = EqDetectorMath::select (onCurve, curve, t);
-        }
+        // Presence gives part of the cut back towards speech level (a weight of 0 multiplies by 1).
+        const auto share = dspcore::clamp (l * tr.inversePresenceRange, Float4 (0.0f), Float4 (1.0f));
+        curve = curve * (1.0f - Float4::load (lanePresenceWeight.data() + Float4::lanes * h) * share);
+        const auto t = dspcore::select (onCurve, curve, dspcore::keepWhere (full, cut));
 
-        // 10^(-u / 20) as 2^(-u log2 (10) / 20).
-        static constexpr float log2OfTenOver20 = 0.16609640474f;
-        const auto u = _mm_min_ps (_mm_mul_ps (_mm_load_ps (tr.trust.data() + 4 * h), t), cut);
-        const auto target = DenoiserMath::exp2 (_mm_mul_ps (u, _mm_set1_ps (-log2OfTenOver20)));
+        const auto u = dspcore::min (at (tr.trust, h) * t, cut);
+        const auto target = dspcore::fastDecibelsToGain (-u);
 
-        const auto gain = _mm_load_ps (tr.gain.data() + 4 * h);
-        const auto g = EqDetectorMath::select (_mm_cmplt_ps (target, gain), _mm_set1_ps (ownFall), _mm_set1_ps (ownRise));
-        const auto next = _mm_add_ps (_mm_mul_ps (g, gain), _mm_mul_ps (_mm_sub_ps (one, g), target));
-        _mm_store_ps (tr.gain.data() + 4 * h, _mm_max_ps (next, _mm_set1_ps (minimumOwnGain)));
+        const auto gain = at (tr.gain, h);
+        const auto g = dspcore::select (target < gain, Float4 (ownFall), Float4 (ownRise));
+        put (tr.gain, h, dspcore::max (g * gain + (1.0f - g) * target, Float4 (minimumOwnGain)));
     }
 }
-#else
-void Denoiser::trackBands (float a, const TrackerValues& levels, const TrackerValues& release) noexcept
-{
-    auto& tr = trackers;
-
-    for (size_t k = 0; k < (size_t) numBands; ++k)
-    {
-        const float c = levels[k] > tr.levelEnv[k] ? ownAttack : release[k];
-        tr.levelEnv[k] = std::max (1.0e-10f, c * tr.levelEnv[k] + (1.0f - c) * levels[k]);
-        tr.runningMinLevel[k] = std::min (tr.runningMinLevel[k], tr.levelEnv[k]);
-    }
-
-    const float range = advanceFrame (a);
-
-    for (size_t k = 0; k < (size_t) numBands; ++k)
-    {
-        const float cut = a * laneCutWeightDb[k];
-        const float env = tr.levelEnv[k];
-        float t = 0.0f;
-
-        if (env < tr.fullCutBelow[k])
-        {
-            t = cut;
-        }
-        else if (env <= tr.noCutAbove[k])
-        {
-            const float l = levelToDb (env) - tr.floorDb[k];
-            if (l <= -12.0f)
-                t = cut;
-            else if (l < range)
-                t = (1.0f - smoothstep ((l + 12.0f) / (range + 12.0f))) * cut;
-
-            t *= 1.0f - lanePresenceWeight[k] * juce::jlimit (0.0f, 1.0f, l / (range + 1.0e-8f));
-        }
-
-        const float u = std::min (tr.trust[k] * t, cut);
-        const float target = std::pow (10.0f, -u / 20.0f);
-
-        const float g = target < tr.gain[k] ? ownFall : ownRise;
-        tr.gain[k] = std::max (minimumOwnGain, g * tr.gain[k] + (1.0f - g) * target);
-    }
-}
-#endif
 
 void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept
 {
@@ -600,7 +511,7 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
                 // The release follows the smoothing control, scaled per band.
                 releaseSmoothingMs = s;
                 for (size_t k = 0; k < (size_t) numBands; ++k)
-                    release[k] = (float) onePole (sampleRate, (double) s * 0.001 * (double) releaseMultiplier[k]);
+                    release[k] = (float) dspcore::poleForTime ((double) s * 0.001 * (double) releaseMultiplier[k], sampleRate);
             }
 
             if (active (slot))
@@ -632,16 +543,13 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
     {
         const auto map = noiseAnalyzer->readMap();
         for (size_t k = 0; k < (size_t) numBands; ++k)
-        {
-            const float db = map ? map->floorDb[k] : -100.0f;
-            noiseLevel[k] = db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-        }
+            noiseLevel[k] = dspcore::decibelsToGain (map ? map->floorDb[k] : -100.0f);
     }
 
-    const auto envAttack = (float) onePole (sampleRate, 0.005);
-    const auto envRelease = (float) onePole (sampleRate, 0.03);
-    const auto gainFall = (float) onePole (sampleRate, 0.08);
-    const auto gainRise = (float) onePole (sampleRate, 0.008);
+    const auto envAttack = (float) dspcore::poleForTime (0.005, sampleRate);
+    const auto envRelease = (float) dspcore::poleForTime (0.03, sampleRate);
+    const auto gainFall = (float) dspcore::poleForTime (0.08, sampleRate);
+    const auto gainRise = (float) dspcore::poleForTime (0.008, sampleRate);
 
     float blockMinimumDb = 0.0f;
     std::array<int, chunkLength> allSlots;

@@ -3,6 +3,7 @@
 #include "dsp/clean/CleanDeltaWriter.h"
 #include "dsp/clean/DenoiserSplit.h"
 #include "dsp/clean/PresenceShaper.h"
+#include "dsp/core/BiquadCascade.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -180,12 +181,12 @@ private:
     BandValues profileEnv {};
     BandValues profileGain {};
 
-    std::array<std::array<float, 5>, maxHumNotches> humNotches {};
+    // The notches of the first two channels.
+    std::array<dspcore::BiquadCascade<float, maxHumNotches>, 2> humNotches {};
     std::array<float, maxHumNotches> humNotchHz {};
     int32_t humNotchCount = 0;
     float humF0 = -1.0f;
     float humAmount = -1.0f;
-    std::array<std::array<std::array<float, 2>, 2>, maxHumNotches> humState {};
 
     CleanDeltaWriter deltaWriter;
 

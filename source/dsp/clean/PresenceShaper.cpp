@@ -1,6 +1,8 @@
 #include "dsp/clean/PresenceShaper.h"
 
-#include "dsp/clean/CleanBiquadDesign.h"
+#include "dsp/core/BiquadDesign.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 namespace
 {
@@ -18,20 +20,14 @@ void PresenceShaper::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = (int) spec.numChannels;
 
-    for (auto& filter : filters)
-    {
-        filter.state = cleanBiquadDesign::makeUnityBiquad();
-        filter.prepare (spec);
-        filter.reset();
-    }
+    filters.prepare (numChannels);
 
     boostDb.fill (0.0f);
 }
 
 void PresenceShaper::reset() noexcept
 {
-    for (auto& filter : filters)
-        filter.reset();
+    filters.reset();
 }
 
 void PresenceShaper::process (const juce::dsp::AudioBlock<float>& block, float presence) noexcept
@@ -41,12 +37,12 @@ void PresenceShaper::process (const juce::dsp::AudioBlock<float>& block, float p
     if (n == 0 || channels == 0)
         return;
 
-    const double blockSeconds = (double) n / sampleRate;
+    const double blocksPerSecond = sampleRate / (double) n;
 
     if (presence > activePresence)
     {
-        const auto rise = (float) (1.0 - std::exp (-blockSeconds / riseSeconds));
-        const auto fall = (float) (1.0 - std::exp (-blockSeconds / fallSeconds));
+        const auto rise = (float) (1.0 - dspcore::poleForTime (riseSeconds, blocksPerSecond));
+        const auto fall = (float) (1.0 - dspcore::poleForTime (fallSeconds, blocksPerSecond));
 
         for (size_t i = 0; i < boostDb.size(); ++i)
         {
@@ -59,18 +55,17 @@ void PresenceShaper::process (const juce::dsp::AudioBlock<float>& block, float p
         if (std::all_of (boostDb.begin(), boostDb.end(), [] (float b) { return b <= audibleBoostDb; }))
             return;
 
-        const auto decay = (float) std::exp (-blockSeconds / offDecaySeconds);
+        const auto decay = (float) dspcore::poleForTime (offDecaySeconds, blocksPerSecond);
         for (auto& b : boostDb)
             b *= decay;
     }
 
-    using namespace cleanBiquadDesign;
-    writeInPlace (*filters[0].state, peak (sampleRate, 700.0f, 0.85f, decibelsToGain (boostDb[0])));
-    writeInPlace (*filters[1].state, peak (sampleRate, 2500.0f, 1.8f, decibelsToGain (boostDb[1])));
-    writeInPlace (*filters[2].state, highShelf (sampleRate, 4500.0f, 0.72f, decibelsToGain (boostDb[2])));
-    writeInPlace (*filters[3].state, highShelf (sampleRate, voicing.topShelfHz, 0.55f, decibelsToGain (boostDb[3])));
+    using namespace dspcore::biquadDesign;
+    using dspcore::decibelsToGain;
+    filters.setCoefficients (0, peak (sampleRate, 700.0, 0.85, decibelsToGain (boostDb[0])));
+    filters.setCoefficients (1, peak (sampleRate, 2500.0, 1.8, decibelsToGain (boostDb[1])));
+    filters.setCoefficients (2, highShelf (sampleRate, 4500.0, 0.72, decibelsToGain (boostDb[2])));
+    filters.setCoefficients (3, highShelf (sampleRate, voicing.topShelfHz, 0.55, decibelsToGain (boostDb[3])));
 
-    auto subBlock = block.getSubsetChannelBlock (0, channels);
-    for (auto& filter : filters)
-        filter.process (juce::dsp::ProcessContextReplacing<float> (subBlock));
+    filters.process (block.getSubsetChannelBlock (0, channels));
 }

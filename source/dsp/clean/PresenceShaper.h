@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/clean/CleanFilterCascade.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -32,12 +34,10 @@ public:
     const std::array<float, 4>& getBoostsDb() const noexcept { return boostDb; }
 
 private:
-    using Filter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
-
     Voicing voicing;
     double sampleRate = 44100.0;
     int numChannels = 0;
-    std::array<Filter, 4> filters;
+    CleanFilterCascade<4> filters;
     std::array<float, 4> boostDb {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresenceShaper)

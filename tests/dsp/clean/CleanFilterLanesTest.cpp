@@ -1,4 +1,4 @@
-#include "dsp/clean/CleanBiquadLanes.h"
+#include "dsp/clean/CleanFilterCascade.h"
 #include "dsp/clean/CleanSplitChunk.h"
 #include "dsp/clean/CleanSvf.h"
 
@@ -84,7 +84,7 @@ TEST (CleanSplitChunk, MatchesScalarCascadeExactly)
                     alignas (16) float lane[width] {};
                     for (int j = 0; j < width && first + j < channels; ++j)
                         lane[j] = x[(size_t) i][(size_t) j] = random.nextFloat() * 2.0f - 1.0f;
-                    inputs[(size_t) i] = Split::Vec::fromRawArray (lane);
+                    inputs[(size_t) i] = Split::Vec::load (lane);
                 }
 
                 split.process (group, inputs.data(), bands.data(), (size_t) length);
@@ -97,7 +97,7 @@ TEST (CleanSplitChunk, MatchesScalarCascadeExactly)
                         for (size_t k = 0; k <= scalar.size(); ++k)
                         {
                             const float expected = k < scalar.size() ? scalar[k].lowPass (first + j, residual) : residual;
-                            ASSERT_EQ (expected, bands[(size_t) i][k].get ((size_t) j))
+                            ASSERT_EQ (expected, bands[(size_t) i][k].get (j))
                                 << "channels " << channels << " band " << k << " chunk length " << length;
                             residual -= expected;
                         }
@@ -109,30 +109,29 @@ TEST (CleanSplitChunk, MatchesScalarCascadeExactly)
     }
 }
 
-// The lane-parallel biquad cascade must reproduce the framework's filters run
-// one after another, block by block, including the end-of-block snap of tiny
-// states (the signal fades to almost nothing).
-TEST (CleanBiquadLanes, MatchesFrameworkCascadeExactly)
+// The channels-in-lanes cascade must reproduce each channel run alone
+// through the scalar sections, block by block, including the end-of-block
+// flush of tiny states (the signal fades to almost nothing), for channel
+// counts that leave a lane group partly filled.
+TEST (CleanFilterCascade, MatchesScalarSectionsPerChannelExactly)
 {
-    using Duplicator = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
-    const std::array<std::array<float, 6>, 3> designs {
-        juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (48000.0, 350.0f, 0.71f, 0.6f),
-        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (48000.0, 700.0f, 1.5f, 0.8f),
-        juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (48000.0, 4000.0f, 0.71f, 1.3f),
+    using namespace dspcore::biquadDesign;
+    const std::array<dspcore::BiquadCoefficients, 3> designs {
+        lowShelf (48000.0, 350.0, 0.71, 0.6),
+        peak (48000.0, 700.0, 1.5, 0.8),
+        highShelf (48000.0, 4000.0, 0.71, 1.3),
     };
 
     for (const int channels : { 1, 2, 5 })
     {
-        std::array<Duplicator, 3> reference;
-        CleanBiquadLanes<3> lanes;
+        std::vector<dspcore::BiquadCascade<float, 3>> reference ((size_t) channels);
+        CleanFilterCascade<3> lanes;
         lanes.prepare (channels);
-        for (size_t k = 0; k < designs.size(); ++k)
+        for (int k = 0; k < (int) designs.size(); ++k)
         {
-            const auto& d = designs[k];
-            reference[k].state = new juce::dsp::IIR::Coefficients<float> (d[0], d[1], d[2], d[3], d[4], d[5]);
-            reference[k].prepare ({ 48000.0, 512, (juce::uint32) channels });
-            const float a0 = 1.0f / d[3];
-            lanes.setCoefficients (k, { d[0] * a0, d[1] * a0, d[2] * a0, d[4] * a0, d[5] * a0 });
+            lanes.setCoefficients (k, designs[(size_t) k]);
+            for (auto& cascade : reference)
+                cascade.section (k).setCoefficients (designs[(size_t) k]);
         }
 
         juce::Random random (5);
@@ -146,9 +145,12 @@ TEST (CleanBiquadLanes, MatchesFrameworkCascadeExactly)
             actual.makeCopyOf (expected);
             level *= 1.0e-3f;
 
-            juce::dsp::AudioBlock<float> expectedBlock (expected), actualBlock (actual);
-            for (auto& filter : reference)
-                filter.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+            for (int c = 0; c < channels; ++c)
+            {
+                reference[(size_t) c].processInPlace (expected.getWritePointer (c), blockSize);
+                reference[(size_t) c].flushTinyState();
+            }
+            juce::dsp::AudioBlock<float> actualBlock (actual);
             lanes.process (actualBlock);
 
             for (int c = 0; c < channels; ++c)

@@ -1,7 +1,6 @@
 #include "analysis/RoomAnalyzer.h"
 #include "dsp/clean/CleanStageTestSupport.h"
 #include "dsp/clean/DeRoom.h"
-#include "dsp/clean/DeRoomMath.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -335,35 +334,3 @@ TEST (DeRoom, PresenceLiftSettlesAndDecaysOnceSwitchedOff)
     EXPECT_EQ (stage.getPresenceBoostsDb(), stopped);
 }
 
-// ---------------------------------------------------------------------------
-// Band curve power
-
-#if JUCE_USE_SIMD && defined(__SSE2__)
-TEST (DeRoomMath, PowFourReturnsTheLibraryPowerOverTheCurveRange)
-{
-    // The curve's q runs from the lowest floor ratio (about 0.36) up to 1, its
-    // power from 0.7 to 1.8; a little wider here, with the table's edges and
-    // the ends of the log2 table's subintervals among the values.
-    const float powers[] = { 0.7f, 0.7011f, 1.0f, 1.25f, 1.5523f, 1.8f };
-    const float edges[] = { 0.15f, 0.3f, 0.35f, 0.5f, 0.70001f, 0.7f, 0.75f, 0.9999999f, 1.0f };
-
-    std::vector<float> values (std::begin (edges), std::end (edges));
-    for (float q = 0.15f; q < 1.0f; q *= 1.0003f)
-        values.push_back (q);
-    while (values.size() % 4 != 0)
-        values.push_back (1.0f);
-
-    int mismatches = 0;
-    for (const float power : powers)
-        for (size_t i = 0; i < values.size(); i += 4)
-        {
-            alignas (16) float results[4];
-            _mm_store_ps (results, deRoomMath::powFour (_mm_loadu_ps (values.data() + i), power));
-            for (size_t j = 0; j < 4; ++j)
-                if (results[j] != std::pow (values[i + j], power))
-                    ++mismatches;
-        }
-
-    EXPECT_EQ (mismatches, 0);
-}
-#endif

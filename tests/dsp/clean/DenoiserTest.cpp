@@ -1,7 +1,6 @@
 #include "analysis/NoiseAnalyzer.h"
 #include "dsp/clean/Denoiser.h"
 #include "dsp/clean/CleanStageTestSupport.h"
-#include "dsp/clean/DenoiserMath.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -503,64 +502,3 @@ TEST (Denoiser, PresenceBoostsSettleAndDieAway)
     EXPECT_EQ (denoiser.getPresenceBoostsDb(), stopped);
 }
 
-#if KD_EQ_DETECTOR_SSE2
-// The four-wide dB and power of two against the exact values in double, over
-// a dense sweep of what the band trackers feed them (envelopes from their floor
-// of 1e-10 up past full scale, exponents -u log2 (10) / 20 for cuts u of
-// 0 .. 8 dB and a margin past them), in units of the float spacing at the
-// exact value; near 0 dB, where that spacing vanishes, the error is held to
-// an absolute bound instead.
-TEST (DenoiserMath, FourWideFormsStayWithinAFewUlps)
-{
-    struct Case
-    {
-        const char* name;
-        float first, last;
-        uint32_t stride; // between the floats tried, in steps of the bit pattern
-        __m128 (*simd) (__m128);
-        double (*exact) (double);
-        double maxUlps, absoluteBelow, maxAbsolute;
-    };
-
-    const Case cases[] {
-        { "decibels", 1.0e-10f, 1.0e4f, 61, DenoiserMath::decibels, [] (double x) { return 20.0 * std::log10 (x); }, 2.5, 0.01, 2.0e-9 },
-        { "exp2", -1.5f, -1.0e-12f, 61, DenoiserMath::exp2, [] (double x) { return std::exp2 (x); }, 1.5, 0.0, 0.0 },
-    };
-
-    const auto bitsOf = [] (float v) { uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
-    const auto floatOf = [] (uint32_t b) { float v; std::memcpy (&v, &b, sizeof v); return v; };
-
-    for (const auto& c : cases)
-    {
-        // Swept on the magnitudes' bit patterns, four values at a time.
-        const auto from = std::min (bitsOf (std::abs (c.first)), bitsOf (std::abs (c.last)));
-        const auto to = std::max (bitsOf (std::abs (c.first)), bitsOf (std::abs (c.last)));
-        const float sign = c.first < 0.0f ? -1.0f : 1.0f;
-        double worst = 0.0;
-        float worstAt = 0.0f;
-
-        for (uint32_t b = from; b <= to; b += 4 * c.stride)
-        {
-            alignas (16) float in[4];
-            alignas (16) float out[4];
-            for (uint32_t l = 0; l < 4; ++l)
-                in[l] = sign * floatOf (std::min (b + l * c.stride, to));
-            _mm_store_ps (out, c.simd (_mm_load_ps (in)));
-
-            for (int l = 0; l < 4; ++l)
-            {
-                const double exact = c.exact ((double) in[l]);
-                const double error = std::abs ((double) out[l] - exact);
-                const auto magnitude = (float) std::abs (exact);
-                const double excess = std::abs (exact) < c.absoluteBelow
-                                          ? error / c.maxAbsolute * c.maxUlps
-                                          : error / (double) (std::nextafter (magnitude, INFINITY) - magnitude);
-                if (excess > worst)
-                    worst = excess, worstAt = in[l];
-            }
-        }
-
-        EXPECT_LE (worst, c.maxUlps) << c.name << " of " << worstAt << " is off by " << worst;
-    }
-}
-#endif
