@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EqBandCoefficients.h"
+#include "dsp/core/BiquadCascade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -74,6 +75,13 @@ public:
     void snapToZero() noexcept;
 
     int getNumChannels() const noexcept { return (int) states.size(); }
+
+    // s1, s2 of one channel's filter.
+    std::array<float, 2> getState (int channel) const noexcept { return states[(size_t) channel]; }
+    // This set's coefficients into one lane of a four-lane section.
+    void writeLane (dspcore::BiquadSection<dspcore::Float4>& section, int lane) const noexcept;
+    // One lane's state after a block, with tiny values flushed, as channel's state.
+    void takeLaneState (int channel, const dspcore::BiquadSection<dspcore::Float4>& section, int lane) noexcept;
 
 private:
     struct Coefficients
