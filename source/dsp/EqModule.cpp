@@ -1,6 +1,9 @@
 #include "dsp/EqModule.h"
 #include "dsp/EqDetectorMath.h"
 #include "dsp/FastTanh.h"
+#include "dsp/core/BiquadCascade.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +50,7 @@ using EqDetectorMath::decibelsToGain;
 
 float coefficient (double sampleRate, double seconds) noexcept
 {
-    return (float) std::exp (-1.0 / (sampleRate * seconds));
+    return (float) dspcore::poleForTime (seconds, sampleRate);
 }
 
 void updateEnvelope (float& envelope, float y, float attack, float release) noexcept
@@ -69,46 +72,68 @@ void updateEnvelope (float& envelope, float y, float attack, float release) noex
     return 0.0f;
 }
 
-#if KD_EQ_DETECTOR_SSE2
+using dspcore::Float4;
+
 bool allZero (const float* values, int count) noexcept
 {
     return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
 }
 
-// Four biquad detectors side by side: one coefficient or state per lane.
-struct DetectorLanes
+// Up to four biquad detectors side by side, one per lane; idle lanes pass nothing.
+using DetectorLanes = dspcore::BiquadSection<Float4>;
+
+DetectorLanes detectorLanes (std::initializer_list<const EqFilterSet::Section*> sections) noexcept
 {
-    __m128 b0, b1, b2, a1, a2, s1, s2;
-};
+    DetectorLanes lanes;
+    lanes.b0 = 0.0f;
+    int lane = 0;
+    for (const auto* s : sections)
+    {
+        lanes.b0.set (lane, s->b0);
+        lanes.b1.set (lane, s->b1);
+        lanes.b2.set (lane, s->b2);
+        lanes.a1.set (lane, s->a1);
+        lanes.a2.set (lane, s->a2);
+        lanes.s1.set (lane, s->s1);
+        lanes.s2.set (lane, s->s2);
+        ++lane;
+    }
+    return lanes;
+}
+
+void takeDetectorLane (const DetectorLanes& lanes, int lane, EqFilterSet::Section& section) noexcept
+{
+    section.s1 = lanes.s1.get (lane);
+    section.s2 = lanes.s2.get (lane);
+}
 
 // One sample through every lane's detector and updateEnvelope(). A lane not
 // heard keeps its detector state and lets its envelope fall by `release`.
-void stepDetectorLanes (DetectorLanes& lanes, __m128& envelopes, float x, __m128 heard,
+void stepDetectorLanes (DetectorLanes& lanes, Float4& envelopes, float x, dspcore::Mask4 heard,
                         float attack, float release) noexcept
 {
-    using EqDetectorMath::select;
+    auto stepped = lanes;
+    const auto y = stepped.processSample (x);
+    lanes.s1 = dspcore::select (heard, stepped.s1, lanes.s1);
+    lanes.s2 = dspcore::select (heard, stepped.s2, lanes.s2);
 
-    const auto xs = _mm_set1_ps (x);
-    const auto y = _mm_add_ps (_mm_mul_ps (lanes.b0, xs), lanes.s1);
-    const auto s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (lanes.b1, xs), _mm_mul_ps (lanes.a1, y)), lanes.s2);
-    const auto s2 = _mm_sub_ps (_mm_mul_ps (lanes.b2, xs), _mm_mul_ps (lanes.a2, y));
-    lanes.s1 = select (heard, s1, lanes.s1);
-    lanes.s2 = select (heard, s2, lanes.s2);
-
-    const auto p = _mm_mul_ps (y, y);
-    const auto followed = select (_mm_cmpgt_ps (p, envelopes),
-        _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - attack), p), _mm_mul_ps (_mm_set1_ps (attack), envelopes)),
-        _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - release), p), _mm_mul_ps (_mm_set1_ps (release), envelopes)));
-    envelopes = select (heard, followed, _mm_mul_ps (envelopes, _mm_set1_ps (release)));
+    const auto p = y * y;
+    const auto followed = dspcore::select (p > envelopes, Float4 (1.0f - attack) * p + Float4 (attack) * envelopes,
+                                           Float4 (1.0f - release) * p + Float4 (release) * envelopes);
+    envelopes = dspcore::select (heard, followed, envelopes * release);
 }
 
-// A mask of every lane when condition holds, of none otherwise.
-__m128 allLanesIf (bool condition) noexcept
+// 10 log10 of four mean squares, floored at -90 dB.
+Float4 meanSquareDecibels (Float4 e) noexcept { return dspcore::fastPowerToDecibels (e, levelFloorDb); }
+
+Float4 clampUnit (Float4 v) noexcept { return dspcore::clamp (v, Float4 (0.0f), Float4 (1.0f)); }
+
+// The lanes whose amount is above the threshold, or none while the signal is quiet.
+dspcore::Mask4 heardLanes (Float4 amounts, bool loud) noexcept
 {
-    return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
+    const auto threshold = loud ? amountThreshold : std::numeric_limits<float>::infinity();
+    return amounts > threshold;
 }
-
-#endif
 
 // One step of a gain's one-pole glide towards a target.
 float glideStep (float gain, float target, float glide) noexcept
@@ -491,9 +516,6 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
     static constexpr float needCentres[] { 5.0f, 3.5f, 2.5f, 0.5f };
     static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 8.0f };
 
-   #if KD_EQ_DETECTOR_SSE2
-    using namespace EqDetectorMath;
-
     // Where a band stands between -12 dB and centre - width dB against the
     // whole signal, its need and its presence are both exactly 1, so the
     // logarithm can be skipped. The window, as mean-square ratios, is narrowed
@@ -506,11 +528,8 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
 
     // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
     // a gain of exactly 1, as the scalar form below does by skipping; a macro
-    // off for the whole run is filled with 1 at once. These targets keep the
-    // library-exact logarithm and exponential: the Warmth shelf, designed in
-    // float at a low frequency, is so ill-conditioned that a last-bit change
-    // of a colour gain moves the output by about 3e-4. The wideband levels
-    // are worked out only for the groups of four that need them.
+    // off for the whole run is filled with 1 at once. The wideband levels are
+    // worked out only for the groups of four that need them.
     alignas (16) float levels[detectionChunk];
     uint32_t levelsDone = 0; // one bit per group of four
     static_assert (detectionChunk / 4 <= 32);
@@ -521,11 +540,11 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
 
         if ((levelsDone & bit) == 0)
         {
-            _mm_store_ps (levels + i, meanSquareDecibels (_mm_load_ps (wideband + i)));
+            meanSquareDecibels (Float4::load (wideband + i)).store (levels + i);
             levelsDone |= bit;
         }
 
-        return _mm_load_ps (levels + i);
+        return Float4::load (levels + i);
     };
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
@@ -537,61 +556,36 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
         }
 
         // The gains of the last four boosts, reused while the boosts repeat.
-        auto lastBoosts = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
-        auto lastGains = _mm_set1_ps (1.0f);
+        Float4 lastBoosts (std::numeric_limits<float>::quiet_NaN());
+        Float4 lastGains (1.0f);
 
         for (int i = 0; i < count; i += 4)
         {
-            const auto envelope = _mm_load_ps (envelopes[m] + i);
-            const auto wide = _mm_load_ps (wideband + i);
-            const auto full = _mm_and_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullPresenceRatio))),
-                                          _mm_cmple_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullNeedRatios[m]))));
-            auto need = _mm_set1_ps (1.0f), presence = need;
+            const auto envelope = Float4::load (envelopes[m] + i);
+            const auto wide = Float4::load (wideband + i);
+            const auto full = (envelope >= wide * fullPresenceRatio) & (envelope <= wide * fullNeedRatios[m]);
+            Float4 need (1.0f), presence (1.0f);
 
-            if (_mm_movemask_ps (full) != 0xf)
+            if (! full.all())
             {
-                const auto h = _mm_sub_ps (meanSquareDecibels (envelope), levelsAt (i));
-                const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
-                need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
-                                         : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
-                presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+                const auto h = meanSquareDecibels (envelope) - levelsAt (i);
+                const auto lack = Float4 (needCentres[m]) - h;
+                need = clampUnit (m == 3 ? lack * 0.125f : lack / needWidths[m]);
+                presence = clampUnit ((h + 36.0f) / 24.0f);
             }
 
-            auto boostDb = _mm_mul_ps (_mm_mul_ps (need, _mm_set1_ps (colourMacros[m].weightDb)), _mm_set1_ps (1.75f));
-            boostDb = _mm_mul_ps (_mm_mul_ps (boostDb, _mm_load_ps (amountPowers[m] + i)), presence);
+            auto boostDb = need * colourMacros[m].weightDb * 1.75f;
+            boostDb = boostDb * Float4::load (amountPowers[m] + i) * presence;
 
-            if (_mm_movemask_ps (_mm_cmpeq_ps (boostDb, lastBoosts)) != 0xf)
+            if (! (boostDb == lastBoosts).all())
             {
                 lastBoosts = boostDb;
-                lastGains = decibelsToGain (boostDb);
+                lastGains = dspcore::fastDecibelsToGain (boostDb);
             }
 
-            _mm_store_ps (targets[m] + i, lastGains);
+            lastGains.store (targets[m] + i);
         }
     }
-   #else
-    for (int i = 0; i < count; ++i)
-    {
-        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
-
-        for (size_t m = 0; m < colourMacros.size(); ++m)
-        {
-            // A macro that is off or not heard boosts by 0 dB: a gain of exactly 1.
-            if (amountPowers[m][i] == 0.0f)
-            {
-                targets[m][i] = 1.0f;
-                continue;
-            }
-
-            const auto h = EqDetectorMath::meanSquareDecibels (envelopes[m][i]) - level;
-            const auto lack = needCentres[m] - h;
-            const auto need = juce::jlimit (0.0f, 1.0f, m == 3 ? lack * 0.125f : lack / needWidths[m]);
-            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
-            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * amountPowers[m][i] * presence;
-            targets[m][i] = boostDb != 0.0f ? decibelsToGain (boostDb) : 1.0f;
-        }
-    }
-   #endif
 }
 
 void EqModule::clearColourDisplay() noexcept
@@ -634,19 +628,9 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     auto envelopes = colourEnvelopes;
     auto wide = widebandEnvelope;
 
-   #if KD_EQ_DETECTOR_SSE2
     // The same detectors and envelopes, one macro per lane.
-    const auto lane = [&detectors] (float EqFilterSet::Section::* field)
-    {
-        return _mm_setr_ps (detectors[0].*field, detectors[1].*field, detectors[2].*field, detectors[3].*field);
-    };
-
-    DetectorLanes lanes { lane (&EqFilterSet::Section::b0), lane (&EqFilterSet::Section::b1),
-                          lane (&EqFilterSet::Section::b2), lane (&EqFilterSet::Section::a1),
-                          lane (&EqFilterSet::Section::a2), lane (&EqFilterSet::Section::s1),
-                          lane (&EqFilterSet::Section::s2) };
-    auto envelopeLanes = _mm_loadu_ps (envelopes.data());
-   #endif
+    auto lanes = detectorLanes ({ &detectors[0], &detectors[1], &detectors[2], &detectors[3] });
+    auto envelopeLanes = Float4::loadUnaligned (envelopes.data());
 
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
@@ -666,22 +650,19 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         // in the lanes of one vector. A macro that is off or not heard keeps
         // its detector state, lets its envelope fall and gets an amount power
         // of 0, which makes its boost 0 dB below.
-       #if KD_EQ_DETECTOR_SSE2
         for (int i = 0; i < length; ++i)
         {
             const auto x = detectorInput[start + i];
             updateEnvelope (wide, x, attack, release);
             wideband[i] = wide;
             const auto loud = wide >= loudMeanSquare;
-            const auto amount = _mm_setr_ps (amounts[0][i], amounts[1][i], amounts[2][i], amounts[3][i]);
-            const auto heard = _mm_and_ps (_mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold)),
-                                           allLanesIf (loud));
+            const auto heard = heardLanes (Float4 (amounts[0][i], amounts[1][i], amounts[2][i], amounts[3][i]), loud);
 
             stepDetectorLanes (lanes, envelopeLanes, x, heard, attack, release);
 
             alignas (16) float envelopeNow[numColourMacros];
-            _mm_store_ps (envelopeNow, envelopeLanes);
-            const auto heardBits = _mm_movemask_ps (heard);
+            envelopeLanes.store (envelopeNow);
+            const auto heardBits = heard.bits();
 
             for (size_t m = 0; m < colourMacros.size(); ++m)
             {
@@ -702,41 +683,6 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
                 amountPowers[m][i] = powered[m];
             }
         }
-       #else
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = detectorInput[start + i];
-            updateEnvelope (wide, x, attack, release);
-            wideband[i] = wide;
-            const auto loud = wide >= loudMeanSquare;
-
-            for (size_t m = 0; m < colourMacros.size(); ++m)
-            {
-                const auto amount = amounts[m][i];
-                auto& envelope = envelopes[m];
-
-                if (amount <= amountThreshold || ! loud)
-                {
-                    envelope *= release;
-                    amountPowers[m][i] = 0.0f;
-                }
-                else
-                {
-                    updateEnvelope (envelope, detectors[m].process (x), attack, release);
-
-                    if (amount != poweredFrom[m])
-                    {
-                        poweredFrom[m] = amount;
-                        powered[m] = std::pow (amount, 0.48f);
-                    }
-
-                    amountPowers[m][i] = powered[m];
-                }
-
-                envelopeRuns[m][i] = envelope;
-            }
-        }
-       #endif
 
         for (int i = length; i < padded; ++i)
         {
@@ -758,15 +704,9 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         colourGains = gains;
     }
 
-   #if KD_EQ_DETECTOR_SSE2
-    _mm_storeu_ps (envelopes.data(), envelopeLanes);
-    alignas (16) float s1[numColourMacros], s2[numColourMacros];
-    _mm_store_ps (s1, lanes.s1);
-    _mm_store_ps (s2, lanes.s2);
-
+    envelopeLanes.storeUnaligned (envelopes.data());
     for (size_t m = 0; m < colourMacros.size(); ++m)
-        detectors[m].s1 = s1[m], detectors[m].s2 = s2[m];
-   #endif
+        takeDetectorLane (lanes, (int) m, detectors[m]);
 
     widebandEnvelope = wide;
     colourEnvelopes = envelopes;
@@ -849,14 +789,9 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     auto mud = mudDetector.getSection (0), box = boxDetector.getSection (0);
     auto mudLevel = mudEnvelope, boxLevel = boxEnvelope, wide = widebandEnvelope;
 
-   #if KD_EQ_DETECTOR_SSE2
     // Both detectors and envelopes in lanes 0 (MUD) and 1 (BOX); lanes 2 and 3 idle.
-    DetectorLanes lanes { _mm_setr_ps (mud.b0, box.b0, 0.0f, 0.0f), _mm_setr_ps (mud.b1, box.b1, 0.0f, 0.0f),
-                          _mm_setr_ps (mud.b2, box.b2, 0.0f, 0.0f), _mm_setr_ps (mud.a1, box.a1, 0.0f, 0.0f),
-                          _mm_setr_ps (mud.a2, box.a2, 0.0f, 0.0f), _mm_setr_ps (mud.s1, box.s1, 0.0f, 0.0f),
-                          _mm_setr_ps (mud.s2, box.s2, 0.0f, 0.0f) };
-    auto levelLanes = _mm_setr_ps (mudLevel, boxLevel, 0.0f, 0.0f);
-   #endif
+    auto lanes = detectorLanes ({ &mud, &box });
+    Float4 levelLanes (mudLevel, boxLevel, 0.0f, 0.0f);
 
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
@@ -867,26 +802,6 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         alignas (16) float amountRoots[2][detectionChunk];
         alignas (16) float targets[2][detectionChunk];
 
-       #if ! KD_EQ_DETECTOR_SSE2
-        // One cut's detector and envelope. A cut that is off or not heard gets
-        // an amount root of 0, which makes its cut 0 dB below.
-        const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet::Section& detector,
-                                 float& envelope, float* envelopeOut, float* rootOut)
-        {
-            if (amount <= amountThreshold)
-            {
-                envelope *= release;
-                rootOut[i] = 0.0f;
-            }
-            else
-            {
-                updateEnvelope (envelope, detector.process (x), attack, release);
-                rootOut[i] = loud ? std::sqrt (amount) : 0.0f;
-            }
-
-            envelopeOut[i] = envelope;
-        };
-       #endif
 
         // Both cuts' detectors and envelopes, sample by sample. A cut that is
         // off lets its envelope fall; one that is off or not heard gets an
@@ -900,21 +815,15 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
             wideband[i] = wide;
             const auto loud = wide >= loudMeanSquare;
 
-           #if KD_EQ_DETECTOR_SSE2
-            const auto amount = _mm_setr_ps (am, ab, 0.0f, 0.0f);
-            const auto on = _mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold));
-            stepDetectorLanes (lanes, levelLanes, x, on, attack, release);
+            const Float4 amount (am, ab, 0.0f, 0.0f);
+            stepDetectorLanes (lanes, levelLanes, x, heardLanes (amount, true), attack, release);
 
             alignas (16) float levelNow[4], rootNow[4];
-            _mm_store_ps (levelNow, levelLanes);
-            _mm_store_ps (rootNow, _mm_and_ps (_mm_and_ps (on, allLanesIf (loud)), _mm_sqrt_ps (amount)));
+            levelLanes.store (levelNow);
+            dspcore::keepWhere (heardLanes (amount, loud), dspcore::sqrt (amount)).store (rootNow);
 
             for (int c = 0; c < 2; ++c)
                 envelopes[c][i] = levelNow[c], amountRoots[c][i] = rootNow[c];
-           #else
-            detect (i, x, am, loud, mud, mudLevel, envelopes[0], amountRoots[0]);
-            detect (i, x, ab, loud, box, boxLevel, envelopes[1], amountRoots[1]);
-           #endif
         }
 
         for (int i = length; i < padded; ++i)
@@ -944,15 +853,9 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         boxGain = boxG;
     }
 
-   #if KD_EQ_DETECTOR_SSE2
-    alignas (16) float levels[4], s1[4], s2[4];
-    _mm_store_ps (levels, levelLanes);
-    _mm_store_ps (s1, lanes.s1);
-    _mm_store_ps (s2, lanes.s2);
-    mudLevel = levels[0], boxLevel = levels[1];
-    mud.s1 = s1[0], mud.s2 = s2[0];
-    box.s1 = s1[1], box.s2 = s2[1];
-   #endif
+    mudLevel = levelLanes.get (0), boxLevel = levelLanes.get (1);
+    takeDetectorLane (lanes, 0, mud);
+    takeDetectorLane (lanes, 1, box);
 
     widebandEnvelope = wide;
     mudEnvelope = mudLevel;
