@@ -41,12 +41,7 @@ constexpr float centreChangeEpsilon = 1.1920929e-7f; // float epsilon
 constexpr float deltaGain = 0.25118864f;    // 10^(-0.6): the delta is heard 12 dB down
 constexpr int dryCopyBlocks = 4;            // dryCopy holds up to 4 x maxBlockSize samples
 
-float decibels (float y) noexcept
-{
-    return y > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (y)) : levelFloorDb;
-}
-
-using EqDetectorMath::decibelsToGain;
+using dspcore::decibelsToGain;
 
 float coefficient (double sampleRate, double seconds) noexcept
 {
@@ -58,18 +53,6 @@ void updateEnvelope (float& envelope, float y, float attack, float release) noex
     const auto p = y * y;
     envelope = p > envelope ? (1.0f - attack) * p + attack * envelope
                             : (1.0f - release) * p + release * envelope;
-}
-
-// Soft knee 6 dB wide around 0.
-[[maybe_unused]] float knee (float v) noexcept
-{
-    if (v > 3.0f)
-        return v;
-
-    if (v > -3.0f)
-        return (v + 3.0f) * (v + 3.0f) / 12.0f;
-
-    return 0.0f;
 }
 
 using dspcore::Float4;
@@ -893,7 +876,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.050));
     const auto displayDb = [] (float gain, float amount)
     {
-        return amount > amountThreshold ? juce::jmax (-60.0f, decibels (gain)) : 0.0f;
+        return amount > amountThreshold ? juce::jmax (-60.0f, dspcore::gainToDecibels (gain, levelFloorDb)) : 0.0f;
     };
     const auto settle = [] (float v) { return std::abs (v) < 0.05f ? 0.0f : v; };
 
@@ -913,15 +896,12 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     static constexpr float relativeOffsets[] { 15.0f, 17.0f }; // MUD, BOX
     static constexpr float zWeight = 0.55f * 0.28f;
 
-   #if KD_EQ_DETECTOR_SSE2
-    using namespace EqDetectorMath;
-
-    // knee() of four values.
-    const auto kneeOf = [] (__m128 v)
+    // A soft knee 6 dB wide around 0, of four values.
+    const auto kneeOf = [] (Float4 v)
     {
-        const auto t = _mm_add_ps (v, _mm_set1_ps (3.0f));
-        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_mul_ps (_mm_mul_ps (t, t), _mm_set1_ps (1.0f / 12.0f)));
-        return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
+        const auto t = v + 3.0f;
+        const auto curve = dspcore::keepWhere (v > Float4 (-3.0f), t * t * (1.0f / 12.0f));
+        return dspcore::select (v > Float4 (3.0f), v, curve);
     };
 
     // The band-to-wideband mean-square ratio at or above which a cut sits at
@@ -932,17 +912,16 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     // cut is on only where the signal is loud, so neither level is near the
     // -90 dB floor). A lane whose cut is off, or whose limit lies in the
     // knee's curve, gets a ratio no envelope reaches.
-    const auto limitRatiosFor = [] (__m128 s, __m128 most, float offset)
+    const auto limitRatiosFor = [] (Float4 s, Float4 most, float offset)
     {
-        const auto db = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (most, _mm_set1_ps (1.0f / 0.55f)), _mm_mul_ps (_mm_set1_ps (7.0f), s)),
-                                    _mm_set1_ps (1.0e-3f - offset));
-        const auto ratios = approx::exp (_mm_mul_ps (db, _mm_set1_ps (0.23025851f))); // 10^(db / 10)
-        const auto straight = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), _mm_cmpgt_ps (most, _mm_set1_ps (0.55f * 3.0f + 0.01f)));
-        return select (straight, ratios, _mm_set1_ps (std::numeric_limits<float>::infinity()));
+        const auto db = (most * (1.0f / 0.55f) - s * 7.0f) + (1.0e-3f - offset);
+        const auto ratios = dspcore::fastDecibelsToGain (db * 2.0f); // 10^(db / 10); db is above -17 here
+        const auto straight = (s > Float4 (0.0f)) & (most > Float4 (0.55f * 3.0f + 0.01f));
+        return dspcore::select (straight, ratios, Float4 (std::numeric_limits<float>::infinity()));
     };
 
     // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
-    // gain of exactly 1, as the scalar form below does by skipping; a cut off
+    // gain of exactly 1; a cut off
     // for the whole run is filled with 1 at once. The cheaper logarithm and
     // exponential serve here: a loud band's cut sits at its limit,
     // 8.75 x sqrt (amount) + 0.25 dB, which rounding in the detector does not
@@ -957,18 +936,18 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
 
         // The limit ratios change only with the amount roots; the gains of the
         // last four cuts are kept and reused while the cuts repeat.
-        const auto nan = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        const Float4 nan (std::numeric_limits<float>::quiet_NaN());
         auto lastRoots = nan, limitRatios = nan, lastCuts = nan;
-        auto lastGains = _mm_set1_ps (1.0f);
+        Float4 lastGains (1.0f);
 
         for (int i = 0; i < count; i += 4)
         {
-            const auto s = _mm_load_ps (amountRoots[c] + i);
-            const auto most = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (8.75f), s), _mm_set1_ps (0.25f));
-            const auto wide = _mm_load_ps (wideband + i);
-            const auto envelope = _mm_load_ps (envelopes[c] + i);
+            const auto s = Float4::load (amountRoots[c] + i);
+            const auto most = s * 8.75f + 0.25f;
+            const auto wide = Float4::load (wideband + i);
+            const auto envelope = Float4::load (envelopes[c] + i);
 
-            if (_mm_movemask_ps (_mm_cmpeq_ps (s, lastRoots)) != 0xf)
+            if (! (s == lastRoots).all())
             {
                 lastRoots = s;
                 limitRatios = limitRatiosFor (s, most, relativeOffsets[c]);
@@ -976,49 +955,27 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
 
             auto cut = most;
 
-            if (_mm_movemask_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, limitRatios))) != 0xf)
+            if (! (envelope >= wide * limitRatios).all())
             {
-                const auto level = approx::meanSquareDecibels (wide);
-                const auto bandLevel = approx::meanSquareDecibels (envelope);
-                const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
-                const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
-                const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
-                const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
-                cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
-                cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+                const auto level = meanSquareDecibels (wide);
+                const auto bandLevel = meanSquareDecibels (envelope);
+                const auto relative = (bandLevel - level) + relativeOffsets[c];
+                const auto j = kneeOf (relative + s * 7.0f) * 0.55f;
+                const auto z = kneeOf (bandLevel + s * 30.0f) * zWeight;
+                const auto deepest = dspcore::select (j < z, z, j); // jmax (j, z)
+                cut = dspcore::max (Float4 (0.0f), dspcore::min (most, deepest));
+                cut = dspcore::keepWhere (s > Float4 (0.0f), cut);
             }
 
-            if (_mm_movemask_ps (_mm_cmpeq_ps (cut, lastCuts)) != 0xf)
+            if (! (cut == lastCuts).all())
             {
                 lastCuts = cut;
-                lastGains = approx::decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f)));
+                lastGains = dspcore::fastDecibelsToGain (-cut);
             }
 
-            _mm_store_ps (targets[c] + i, lastGains);
+            lastGains.store (targets[c] + i);
         }
     }
-   #else
-    for (int i = 0; i < count; ++i)
-    {
-        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto s = amountRoots[c][i];
-            auto cut = 0.0f;
-
-            if (s > 0.0f)
-            {
-                const auto bandLevel = EqDetectorMath::meanSquareDecibels (envelopes[c][i]);
-                const auto j = knee (bandLevel - level + relativeOffsets[c] + 7.0f * s);
-                const auto z = knee (bandLevel + 30.0f * s);
-                cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, zWeight * z));
-            }
-
-            targets[c][i] = cut != 0.0f ? decibelsToGain (-cut) : 1.0f;
-        }
-    }
-   #endif
 }
 
 void EqModule::processEqCleanupDelta (juce::AudioBuffer<float>& buffer) noexcept
