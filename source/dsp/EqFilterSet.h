@@ -40,26 +40,20 @@ public:
     // One sample through the filter of the given channel (detectors use channel 0).
     float processSample (int channel, float x) noexcept
     {
+        dspcore::BiquadSection<float> section;
+        section.b0 = c.b0, section.b1 = c.b1, section.b2 = c.b2, section.a1 = c.a1, section.a2 = c.a2;
         auto& s = states[(size_t) channel];
-        const auto y = (c.b0 * x) + s[0];
-        s[0] = (c.b1 * x) - (c.a1 * y) + s[1];
-        s[1] = (c.b2 * x) - (c.a2 * y);
+        section.s1 = s[0], section.s2 = s[1];
+        const auto y = section.processSample (x);
+        s = { section.s1, section.s2 };
         return y;
     }
 
-    // One channel's filter as plain values, for sample-by-sample loops that
-    // keep it in registers; the same arithmetic as processSample().
+    // One channel's filter as plain values, for detectors that run it in a lane
+    // of their own sections.
     struct Section
     {
         float b0, b1, b2, a1, a2, s1, s2;
-
-        float process (float x) noexcept
-        {
-            const auto y = (b0 * x) + s1;
-            s1 = (b1 * x) - (a1 * y) + s2;
-            s2 = (b2 * x) - (a2 * y);
-            return y;
-        }
     };
 
     Section getSection (int channel) const noexcept
