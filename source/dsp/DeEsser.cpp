@@ -1,15 +1,10 @@
 #include "dsp/DeEsser.h"
-#include "dsp/DynamicsMath.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_DEESSER_SSE2 1
-#else
- #define KD_DEESSER_SSE2 0
-#endif
 
 namespace
 {
@@ -18,128 +13,70 @@ constexpr float minimumSplitHz = 2000.0f;
 constexpr float minimumCrossoverHz = 1500.0f;
 constexpr double maximumFrequencyOfRate = 0.45; // keep designs below 0.45 x rate
 
-// Four floats with the few operations the sections need: an SSE2 register, or
-// an array elsewhere (named functions, as not every compiler has operators on
-// SSE types).
-#if KD_DEESSER_SSE2
-using Lanes = __m128;
-inline Lanes load (const float* p) noexcept { return _mm_loadu_ps (p); }
-inline void store (float* p, Lanes v) noexcept { _mm_storeu_ps (p, v); }
-inline Lanes add (Lanes a, Lanes b) noexcept { return _mm_add_ps (a, b); }
-inline Lanes sub (Lanes a, Lanes b) noexcept { return _mm_sub_ps (a, b); }
-inline Lanes mul (Lanes a, Lanes b) noexcept { return _mm_mul_ps (a, b); }
-inline Lanes frame (float a, float b) noexcept { return _mm_setr_ps (a, b, a, b); }
-inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return _mm_movelh_ps (a, b); }
-inline Lanes lanes (float a, float b, float c, float d) noexcept { return _mm_setr_ps (a, b, c, d); }
-inline Lanes divide (Lanes a, Lanes b) noexcept { return _mm_div_ps (a, b); }
-inline Lanes maximum (Lanes a, Lanes b) noexcept { return _mm_max_ps (a, b); }
-inline Lanes magnitude (Lanes a) noexcept { return _mm_andnot_ps (_mm_set1_ps (-0.0f), a); }
-// a > b ? x : y in every lane.
-inline Lanes whereGreater (Lanes a, Lanes b, Lanes x, Lanes y) noexcept
+using dspcore::Float4;
+
+// { a0, a2, b0, b2 }: the even lanes of two values.
+inline Float4 evenLanes (Float4 a, Float4 b) noexcept
 {
-    const auto mask = _mm_cmpgt_ps (a, b);
-    return _mm_or_ps (_mm_and_ps (mask, x), _mm_andnot_ps (mask, y));
+    return dspcore::interleaveLow (dspcore::interleaveLow (a, b), dspcore::interleaveHigh (a, b));
 }
-// { a0, a1, b2, b3 }, { a0, a1, a0, a1 }, { a2, a3, a2, a3 } and { a1, a0, a3, a2 }.
-inline Lanes lowOfFirstHighOfSecond (Lanes a, Lanes b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 2, 1, 0)); }
-inline Lanes lowTwice (Lanes a) noexcept { return _mm_movelh_ps (a, a); }
-inline Lanes highTwice (Lanes a) noexcept { return _mm_movehl_ps (a, a); }
-inline Lanes swapNeighbours (Lanes a) noexcept { return _mm_shuffle_ps (a, a, _MM_SHUFFLE (2, 3, 0, 1)); }
-inline float lane0 (Lanes a) noexcept { return _mm_cvtss_f32 (a); }
-inline float lane2 (Lanes a) noexcept { return _mm_cvtss_f32 (_mm_movehl_ps (a, a)); }
-inline Lanes minimum (Lanes a, Lanes b) noexcept { return _mm_min_ps (a, b); }
-inline Lanes squareRoot (Lanes a) noexcept { return _mm_sqrt_ps (a); }
-// { a2, a3, b2, b3 } and { a0, a2, b0, b2 }.
-inline Lanes highHalves (Lanes a, Lanes b) noexcept { return _mm_movehl_ps (b, a); }
-inline Lanes evenLanes (Lanes a, Lanes b) noexcept { return _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)); }
-#else
-struct Lanes
-{
-    float v[4];
-};
-inline Lanes load (const float* p) noexcept { return { { p[0], p[1], p[2], p[3] } }; }
-inline void store (float* p, Lanes a) noexcept { std::copy (a.v, a.v + 4, p); }
-inline Lanes add (Lanes a, Lanes b) noexcept { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
-inline Lanes sub (Lanes a, Lanes b) noexcept { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
-inline Lanes mul (Lanes a, Lanes b) noexcept { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
-inline Lanes frame (float a, float b) noexcept { return { { a, b, a, b } }; }
-inline Lanes lowHalves (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
-inline Lanes lanes (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
-inline Lanes divide (Lanes a, Lanes b) noexcept { return { { a.v[0] / b.v[0], a.v[1] / b.v[1], a.v[2] / b.v[2], a.v[3] / b.v[3] } }; }
-inline Lanes maximum (Lanes a, Lanes b) noexcept { return { { std::max (a.v[0], b.v[0]), std::max (a.v[1], b.v[1]), std::max (a.v[2], b.v[2]), std::max (a.v[3], b.v[3]) } }; }
-inline Lanes magnitude (Lanes a) noexcept { return { { std::abs (a.v[0]), std::abs (a.v[1]), std::abs (a.v[2]), std::abs (a.v[3]) } }; }
-inline Lanes whereGreater (Lanes a, Lanes b, Lanes x, Lanes y) noexcept
-{
-    Lanes r;
-    for (int j = 0; j < 4; ++j)
-        r.v[j] = a.v[j] > b.v[j] ? x.v[j] : y.v[j];
-    return r;
-}
-inline Lanes lowOfFirstHighOfSecond (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[1], b.v[2], b.v[3] } }; }
-inline Lanes lowTwice (Lanes a) noexcept { return { { a.v[0], a.v[1], a.v[0], a.v[1] } }; }
-inline Lanes highTwice (Lanes a) noexcept { return { { a.v[2], a.v[3], a.v[2], a.v[3] } }; }
-inline Lanes swapNeighbours (Lanes a) noexcept { return { { a.v[1], a.v[0], a.v[3], a.v[2] } }; }
-inline float lane0 (Lanes a) noexcept { return a.v[0]; }
-inline float lane2 (Lanes a) noexcept { return a.v[2]; }
-inline Lanes minimum (Lanes a, Lanes b) noexcept { return { { std::min (a.v[0], b.v[0]), std::min (a.v[1], b.v[1]), std::min (a.v[2], b.v[2]), std::min (a.v[3], b.v[3]) } }; }
-inline Lanes squareRoot (Lanes a) noexcept { return { { std::sqrt (a.v[0]), std::sqrt (a.v[1]), std::sqrt (a.v[2]), std::sqrt (a.v[3]) } }; }
-inline Lanes highHalves (Lanes a, Lanes b) noexcept { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
-inline Lanes evenLanes (Lanes a, Lanes b) noexcept { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
-#endif
+
+// The larger of each pair of neighbouring lanes, in lanes 0 (of lanes 0 and 1)
+// and 2 (of lanes 2 and 3); lanes 1 and 3 hold no pair and are not read.
+inline Float4 largestOfPairs (Float4 a) noexcept { return dspcore::max (a, dspcore::rotateLanes (a)); }
 
 // The envelopes of a channel pair: { sibilance 0, sibilance 1, low 0, low 1 }
 // and { fast high 0, fast high 1, slow high 0, slow high 1 }, with their
 // per-lane attack and release coefficients.
 struct PairEnvelopes
 {
-    Lanes level, high;
+    Float4 level, high;
 };
 
 struct EnvelopeCoefficients
 {
-    Lanes attack, release, highCoefficient, highComplement;
+    Float4 attack, release, highCoefficient, highComplement;
 };
 
 template <typename Times>
 EnvelopeCoefficients envelopeCoefficients (const Times& t) noexcept
 {
-    return { lanes (t.sibilanceAttack, t.sibilanceAttack, t.lowAttack, t.lowAttack),
-             lanes (t.sibilanceRelease, t.sibilanceRelease, t.lowRelease, t.lowRelease),
-             lanes (t.fast, t.fast, t.slow, t.slow),
-             lanes (1.0f - t.fast, 1.0f - t.fast, 1.0f - t.slow, 1.0f - t.slow) };
+    return { Float4 (t.sibilanceAttack, t.sibilanceAttack, t.lowAttack, t.lowAttack),
+             Float4 (t.sibilanceRelease, t.sibilanceRelease, t.lowRelease, t.lowRelease),
+             Float4 (t.fast, t.fast, t.slow, t.slow),
+             Float4 (1.0f - t.fast, 1.0f - t.fast, 1.0f - t.slow, 1.0f - t.slow) };
 }
 
 // One sample of a pair: updates its envelopes from the crossover frame
 // { high, low } and band-pass frame { detector, output }.
-inline void followEnvelopes (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed) noexcept
+inline void followEnvelopes (PairEnvelopes& e, const EnvelopeCoefficients& c, Float4 band, Float4 bandPassed) noexcept
 {
-    const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
-    const auto magnitudes = magnitude (band);
+    const auto one = Float4 (1.0f);
+    const auto magnitudes = dspcore::abs (band);
 
-    const auto input = lowOfFirstHighOfSecond (mul (bandPassed, bandPassed), magnitudes); // { q0^2, q1^2, |l0|, |l1| }
+    const auto input = dspcore::joinLowHalves ((bandPassed * bandPassed), dspcore::swapHalves (magnitudes)); // { q0^2, q1^2, |l0|, |l1| }
     // Both candidates first, then the choice: keeps the comparison off the
     // sample-to-sample chain.
-    const auto attacked = add (mul (sub (one, c.attack), input), mul (c.attack, e.level));
-    const auto released = add (mul (sub (one, c.release), input), mul (c.release, e.level));
-    e.level = whereGreater (input, e.level, attacked, released);
-    e.high = add (mul (c.highComplement, lowTwice (magnitudes)), mul (c.highCoefficient, e.high));
+    const auto attacked = (((one - c.attack) * input) + (c.attack * e.level));
+    const auto released = (((one - c.release) * input) + (c.release * e.level));
+    e.level = dspcore::select (input > e.level, attacked, released);
+    e.high = ((c.highComplement * dspcore::joinLowHalves (magnitudes, magnitudes)) + (c.highCoefficient * e.high));
 }
 
 // One sample of a pair: followEnvelopes, then raises the largest sibilance
 // envelope, low envelope and fast/slow ratio seen so far.
-inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Lanes band, Lanes bandPassed,
+inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Float4 band, Float4 bandPassed,
                         float& largestSibilance, float& largestLow, float& largestRatio) noexcept
 {
     followEnvelopes (e, c, band, bandPassed);
 
-    const auto levels = maximum (e.level, swapNeighbours (e.level));
-    const auto slow = highTwice (e.high);
-    const auto ratios = whereGreater (slow, lanes (1.0e-6f, 1.0e-6f, 1.0e-6f, 1.0e-6f), divide (e.high, slow),
-                                      lanes (0.0f, 0.0f, 0.0f, 0.0f));
+    const auto levels = largestOfPairs (e.level);
+    const auto slow = dspcore::joinHighHalves (e.high, e.high);
+    const auto ratios = dspcore::select (slow > Float4 (1.0e-6f), (e.high / slow), Float4 (0.0f));
 
-    largestSibilance = std::max (largestSibilance, lane0 (levels));
-    largestLow = std::max (largestLow, lane2 (levels));
-    largestRatio = std::max (largestRatio, lane0 (maximum (ratios, swapNeighbours (ratios))));
+    largestSibilance = std::max (largestSibilance, levels.get (0));
+    largestLow = std::max (largestLow, levels.get (2));
+    largestRatio = std::max (largestRatio, largestOfPairs (ratios).get (0));
 }
 
 // The detector from the largest envelopes of a sample. The largest root of the
@@ -158,58 +95,30 @@ inline float detectorOf (float largestSibilance, float largestLow, float largest
 // slow 1 } each (samples 0 and 1 in the first pair, 2 and 3 in the second),
 // with the same operations; returns the detectors and raises peak. Four
 // samples share each square root and division.
-inline Lanes detectorsOfFour (Lanes largestSibilance, Lanes largestLow, const float* highFrames, float& peak) noexcept
+inline Float4 detectorsOfFour (Float4 largestSibilance, Float4 largestLow, const float* highFrames, float& peak) noexcept
 {
-    const auto zero = lanes (0.0f, 0.0f, 0.0f, 0.0f);
-    const auto tiny = lanes (1.0e-6f, 1.0e-6f, 1.0e-6f, 1.0e-6f);
+    const auto zero = Float4 (0.0f);
+    const auto tiny = Float4 (1.0e-6f);
     const auto largestRatios = [&] (const float* first)
     {
         // { fast/slow of both channels of one sample, then of the next }, 0 where slow is tiny.
-        const auto a = load (first), b = load (first + 4);
-        const auto slow = highHalves (a, b);
-        const auto ratios = whereGreater (slow, tiny, divide (lowHalves (a, b), slow), zero);
-        return maximum (zero, maximum (ratios, swapNeighbours (ratios)));
+        const auto a = Float4::loadUnaligned (first), b = Float4::loadUnaligned (first + 4);
+        const auto slow = dspcore::joinHighHalves (a, b);
+        const auto ratios = dspcore::select (slow > tiny, (dspcore::joinLowHalves (a, b) / slow), zero);
+        return dspcore::max (zero, largestOfPairs (ratios));
     };
     const auto ratio = evenLanes (largestRatios (highFrames), largestRatios (highFrames + 8));
 
-    const auto boost = minimum (maximum (mul (lanes (0.3f, 0.3f, 0.3f, 0.3f), sub (ratio, lanes (1.0f, 1.0f, 1.0f, 1.0f))), zero),
-                                lanes (0.6f, 0.6f, 0.6f, 0.6f));
-    const auto root = squareRoot (add (largestSibilance, lanes (1.0e-12f, 1.0e-12f, 1.0e-12f, 1.0e-12f)));
-    const auto detector = divide (mul (add (lanes (1.0f, 1.0f, 1.0f, 1.0f), boost), root),
-                                  add (largestLow, lanes (1.0e-5f, 1.0e-5f, 1.0e-5f, 1.0e-5f)));
+    const auto boost = dspcore::min (dspcore::max ((Float4 (0.3f) * (ratio - Float4 (1.0f))), zero), Float4 (0.6f));
+    const auto root = dspcore::sqrt ((largestSibilance + Float4 (1.0e-12f)));
+    const auto detector = (((Float4 (1.0f) + boost) * root) / (largestLow + Float4 (1.0e-5f)));
 
-    const auto clamped = minimum (maximum (detector, zero), lanes (1.0f, 1.0f, 1.0f, 1.0f));
-    const auto largest = maximum (clamped, swapNeighbours (clamped));
-    peak = std::max (peak, std::max (lane0 (largest), lane2 (largest)));
+    const auto clamped = dspcore::min (dspcore::max (detector, zero), Float4 (1.0f));
+    const auto largest = largestOfPairs (clamped);
+    peak = std::max (peak, std::max (largest.get (0), largest.get (2)));
     return detector;
 }
 
-// A BiquadLanes with coefficients and state in registers for a sample loop.
-struct RunningLanes
-{
-    explicit RunningLanes (const BiquadLanes& f) noexcept
-        : b0 (load (f.b0.data())), b1 (load (f.b1.data())), b2 (load (f.b2.data())), a1 (load (f.a1.data())),
-          a2 (load (f.a2.data())), s1 (load (f.s1.data())), s2 (load (f.s2.data()))
-    {
-    }
-
-    // BiquadFilter::processSample on every lane.
-    Lanes process (Lanes x) noexcept
-    {
-        const auto y = add (mul (b0, x), s1);
-        s1 = add (sub (mul (b1, x), mul (a1, y)), s2);
-        s2 = sub (mul (b2, x), mul (a2, y));
-        return y;
-    }
-
-    void storeState (BiquadLanes& f) const noexcept
-    {
-        store (f.s1.data(), s1);
-        store (f.s2.data(), s2);
-    }
-
-    Lanes b0, b1, b2, a1, a2, s1, s2;
-};
 } // namespace
 
 void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
@@ -223,20 +132,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
         set->assign ((size_t) numPairs, {});
 
     // Placeholder designs; the first block designs the real ones.
-    for (int pair = 0; pair < numPairs; ++pair)
-    {
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            for (auto* crossoverSection : { &crossoverA, &crossoverB })
-            {
-                auto& lanes = (*crossoverSection)[(size_t) pair];
-                lanes.setLane (lane, BiquadLanes::highPass, sampleRate, 6500.0, butterworthQ);
-                lanes.setLane (lane + 2, BiquadLanes::lowPass, sampleRate, 6500.0, butterworthQ);
-            }
-            bandPasses[(size_t) pair].setLane (lane, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
-            bandPasses[(size_t) pair].setLane (lane + 2, BiquadLanes::bandPass, sampleRate, 6500.0, 2.0);
-        }
-    }
+    designFilters (6500.0, 6500.0, 2.0);
 
     splitSmoothed.reset (sampleRate, 0.02);
     splitSmoothed.setCurrentAndTargetValue (6500.0f);
@@ -290,6 +186,16 @@ void DeEsser::updateFilters (float split, float width) noexcept
                                                          : std::min (maximumFrequencyOfRate * sampleRate, 0.65 * f);
     const auto q = 6.0 - 5.5 * (double) width;
 
+    designFilters (crossover, f, q);
+}
+
+void DeEsser::designFilters (double crossover, double centre, double q) noexcept
+{
+    namespace design = dspcore::biquadDesign;
+    const auto high = design::highPass (sampleRate, crossover, butterworthQ);
+    const auto low = design::lowPass (sampleRate, crossover, butterworthQ);
+    const auto band = design::bandPass (sampleRate, centre, q);
+
     for (int pair = 0; pair < numPairs; ++pair)
     {
         for (int lane = 0; lane < 2; ++lane)
@@ -297,11 +203,11 @@ void DeEsser::updateFilters (float split, float width) noexcept
             for (auto* crossoverSection : { &crossoverA, &crossoverB })
             {
                 auto& lanes = (*crossoverSection)[(size_t) pair];
-                lanes.setLane (lane, BiquadLanes::highPass, sampleRate, crossover, butterworthQ);
-                lanes.setLane (lane + 2, BiquadLanes::lowPass, sampleRate, crossover, butterworthQ);
+                lanes.setLaneCoefficients (lane, high);
+                lanes.setLaneCoefficients (lane + 2, low);
             }
-            bandPasses[(size_t) pair].setLane (lane, BiquadLanes::bandPass, sampleRate, f, q);
-            bandPasses[(size_t) pair].setLane (lane + 2, BiquadLanes::bandPass, sampleRate, f, q);
+            bandPasses[(size_t) pair].setLaneCoefficients (lane, band);
+            bandPasses[(size_t) pair].setLaneCoefficients (lane + 2, band);
         }
     }
 }
@@ -345,7 +251,7 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
         updateFilters (f, w);
     }
 
-    const auto coefficient = [rate] (float seconds) { return std::exp (-1.0f / (seconds * rate)); };
+    const auto coefficient = [this] (float seconds) { return (float) dspcore::poleForTime (seconds, sampleRate); };
     times.sibilanceAttack = coefficient (0.001f);
     times.sibilanceRelease = coefficient (releaseMs / 1000.0f);
     times.lowAttack = coefficient (0.03f);
@@ -356,7 +262,7 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     times.gainRelease = coefficient (std::max (10.0f, 0.7f * releaseMs) / 1000.0f);
 
     times.floorDb = -20.0f * amount;
-    times.floorGain = times.floorDb <= -100.0f ? 0.0f : std::pow (10.0f, times.floorDb / 20.0f);
+    times.floorGain = dspcore::decibelsToGain (times.floorDb);
     times.knee = 4.0f * (1.0f - amount) + 4.0f;
     times.ratio = 10.0f * amount + 2.0f;
     times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
@@ -380,16 +286,16 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     ringIndex = (ringIndex + n) % (currentLookAhead + 1);
 
     decibelsOfReduction (n);
-    dynamicsmath::decibelsToGains (targetTrace.data(), targetTrace.data(), n); // 0 dB gives exactly 1
+    gainsOfReduction (n); // 0 dB gives exactly 1
 
     followGain (n, lowestGain);
     writeOutput (block, channels, n);
 
     for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
         for (auto& lanes : *set)
-            lanes.snapToZero();
+            lanes.flushTinyState();
 
-    blockReduction = lowestGain > 0.0f ? std::max (20.0f * std::log10 (lowestGain), -60.0f) : -60.0f;
+    blockReduction = dspcore::gainToDecibels (lowestGain, -60.0f);
     const auto z = (float) std::exp (-n / (0.05 * sampleRate));
     smoothedReduction = (1.0f - z) * blockReduction + z * smoothedReduction;
     reductionOut = smoothedReduction;
@@ -405,8 +311,8 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
                             ? block.getChannelPointer ((size_t) (2 * pair + 1))
                             : nullptr;
 
-    RunningLanes sectionA (crossoverA[(size_t) pair]), sectionB (crossoverB[(size_t) pair]),
-        bands (bandPasses[(size_t) pair]);
+    // Local copies keep coefficients and states in registers over the loop.
+    auto sectionA = crossoverA[(size_t) pair], sectionB = crossoverB[(size_t) pair], bands = bandPasses[(size_t) pair];
 
     const auto ringLength = currentLookAhead + 1;
     auto* ring = delayRing.data() + (size_t) (pair * (lookAhead + 1) * 4);
@@ -416,21 +322,22 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
     auto index = ringIndex;
 
     const auto coefficients = envelopeCoefficients (times);
-    PairEnvelopes envelopes { load (envelopeLanes.data()), load (envelopeLanes.data() + 4) };
+    PairEnvelopes envelopes { Float4::loadUnaligned (envelopeLanes.data()), Float4::loadUnaligned (envelopeLanes.data() + 4) };
     auto peak = detectorPeak;
 
     for (int i = 0; i < n; ++i)
     {
         // { high 0, high 1, low 0, low 1 }; a missing second channel runs on silence.
-        const auto highLow = sectionB.process (sectionA.process (frame (left[i], right != nullptr ? right[i] : 0.0f)));
+        const auto second = right != nullptr ? right[i] : 0.0f;
+        const auto highLow = sectionB.processSample (sectionA.processSample (Float4 (left[i], second, left[i], second)));
         const auto readIndex = index + 1 == ringLength ? 0 : index + 1;
-        store (ring + 4 * index, highLow);
-        const auto late = load (ring + 4 * readIndex);
+        highLow.storeUnaligned (ring + 4 * index);
+        const auto late = Float4::loadUnaligned (ring + 4 * readIndex);
         index = readIndex;
 
-        store (delayed + 4 * i, late);
-        const auto detectorAndOutput = bands.process (lowHalves (highLow, late));
-        store (bandPassed + 4 * i, detectorAndOutput);
+        late.storeUnaligned (delayed + 4 * i);
+        const auto detectorAndOutput = bands.processSample (dspcore::joinLowHalves (highLow, late));
+        detectorAndOutput.storeUnaligned (bandPassed + 4 * i);
 
         if constexpr (alsoDetect)
         {
@@ -438,14 +345,14 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
             // the high envelopes, and the detector and target traces the
             // largest sibilance and low envelopes, for the detector pass below.
             followEnvelopes (envelopes, coefficients, highLow, detectorAndOutput);
-            const auto levels = maximum (envelopes.level, swapNeighbours (envelopes.level));
-            detectorTrace[(size_t) i] = lane0 (levels);
-            targetTrace[(size_t) i] = lane2 (levels);
-            store (crossed + 4 * i, envelopes.high);
+            const auto levels = largestOfPairs (envelopes.level);
+            detectorTrace[(size_t) i] = levels.get (0);
+            targetTrace[(size_t) i] = levels.get (2);
+            envelopes.high.storeUnaligned (crossed + 4 * i);
         }
         else
         {
-            store (crossed + 4 * i, highLow);
+            highLow.storeUnaligned (crossed + 4 * i);
         }
     }
 
@@ -455,7 +362,7 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
         const auto* low = targetTrace.data();
         int i = 0;
         for (; i + 4 <= n; i += 4)
-            store (sibilance + i, detectorsOfFour (load (sibilance + i), load (low + i), crossed + 4 * i, peak));
+            detectorsOfFour (Float4::loadUnaligned (sibilance + i), Float4::loadUnaligned (low + i), crossed + 4 * i, peak).storeUnaligned (sibilance + i);
 
         for (; i < n; ++i)
         {
@@ -465,14 +372,14 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
             sibilance[i] = detectorOf (sibilance[i], low[i], std::max (0.0f, std::max (ratio0, ratio1)), peak);
         }
 
-        store (envelopeLanes.data(), envelopes.level);
-        store (envelopeLanes.data() + 4, envelopes.high);
+        envelopes.level.storeUnaligned (envelopeLanes.data());
+        envelopes.high.storeUnaligned (envelopeLanes.data() + 4);
         detectorPeak = peak;
     }
 
-    sectionA.storeState (crossoverA[(size_t) pair]);
-    sectionB.storeState (crossoverB[(size_t) pair]);
-    bands.storeState (bandPasses[(size_t) pair]);
+    crossoverA[(size_t) pair] = sectionA;
+    crossoverB[(size_t) pair] = sectionB;
+    bandPasses[(size_t) pair] = bands;
 }
 
 // One pair (mono or stereo) keeps its envelopes in registers; more pairs work
@@ -482,7 +389,7 @@ void DeEsser::detectSibilance (int channels, int n, float& detectorPeak) noexcep
     const auto pairs = (channels + 1) / 2;
     const auto coefficients = envelopeCoefficients (times);
 
-    PairEnvelopes first { load (envelopeLanes.data()), load (envelopeLanes.data() + 4) };
+    PairEnvelopes first { Float4::loadUnaligned (envelopeLanes.data()), Float4::loadUnaligned (envelopeLanes.data() + 4) };
     const auto* band = bandFrames.data();
     const auto* bandPassed = bandPassFrames.data();
     auto* detectors = detectorTrace.data();
@@ -492,25 +399,25 @@ void DeEsser::detectSibilance (int channels, int n, float& detectorPeak) noexcep
     {
         float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
 
-        followPair (first, coefficients, load (band + 4 * i), load (bandPassed + 4 * i), largestSibilance,
+        followPair (first, coefficients, Float4::loadUnaligned (band + 4 * i), Float4::loadUnaligned (bandPassed + 4 * i), largestSibilance,
                     largestLow, largestRatio);
 
         for (int pair = 1; pair < pairs; ++pair)
         {
             auto* stored = envelopeLanes.data() + 8 * pair;
-            PairEnvelopes e { load (stored), load (stored + 4) };
+            PairEnvelopes e { Float4::loadUnaligned (stored), Float4::loadUnaligned (stored + 4) };
             const auto at = (size_t) (pair * maximumBlock * 4 + 4 * i);
-            followPair (e, coefficients, load (band + at), load (bandPassed + at), largestSibilance, largestLow,
+            followPair (e, coefficients, Float4::loadUnaligned (band + at), Float4::loadUnaligned (bandPassed + at), largestSibilance, largestLow,
                         largestRatio);
-            store (stored, e.level);
-            store (stored + 4, e.high);
+            e.level.storeUnaligned (stored);
+            e.high.storeUnaligned (stored + 4);
         }
 
         detectors[i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
     }
 
-    store (envelopeLanes.data(), first.level);
-    store (envelopeLanes.data() + 4, first.high);
+    first.level.storeUnaligned (envelopeLanes.data());
+    first.high.storeUnaligned (envelopeLanes.data() + 4);
     detectorPeak = peak;
 }
 
@@ -530,27 +437,37 @@ void DeEsser::decibelsOfReduction (int n) noexcept
     };
 
     int i = 0;
-    const auto one = lanes (1.0f, 1.0f, 1.0f, 1.0f);
-    const auto zero = lanes (0.0f, 0.0f, 0.0f, 0.0f);
-    const auto threshold = lanes (t.threshold, t.threshold, t.threshold, t.threshold);
-    const auto knee = lanes (t.knee, t.knee, t.knee, t.knee);
-    const auto bend = lanes (t.ratio - 1.0f, t.ratio - 1.0f, t.ratio - 1.0f, t.ratio - 1.0f);
-    const auto slope = lanes (lineSlope, lineSlope, lineSlope, lineSlope);
-    const auto floor = lanes (t.floorDb, t.floorDb, t.floorDb, t.floorDb);
-    const auto twentyTwo = lanes (22.0f, 22.0f, 22.0f, 22.0f);
+    const auto one = Float4 (1.0f);
+    const auto zero = Float4 (0.0f);
+    const auto threshold = Float4 (t.threshold);
+    const auto knee = Float4 (t.knee);
+    const auto bend = Float4 (t.ratio - 1.0f);
+    const auto slope = Float4 (lineSlope);
+    const auto floor = Float4 (t.floorDb);
+    const auto twentyTwo = Float4 (22.0f);
 
     for (; i + 4 <= n; i += 4)
     {
-        const auto detector = load (detectorTrace.data() + i);
-        const auto over = mul (twentyTwo, sub (detector, threshold));
-        const auto x = divide (over, knee);
-        const auto inKnee = mul (mul (sub (zero, sub (one, divide (one, add (mul (mul (bend, x), x), one)))), over), x);
-        const auto reduction = maximum (whereGreater (over, knee, mul (slope, over), inKnee), floor);
-        store (targetTrace.data() + i, whereGreater (detector, threshold, reduction, zero));
+        const auto detector = Float4::loadUnaligned (detectorTrace.data() + i);
+        const auto over = (twentyTwo * (detector - threshold));
+        const auto x = (over / knee);
+        const auto inKnee = (((zero - (one - (one / (((bend * x) * x) + one)))) * over) * x);
+        const auto reduction = dspcore::max (dspcore::select (over > knee, (slope * over), inKnee), floor);
+        dspcore::select (detector > threshold, reduction, zero).storeUnaligned (targetTrace.data() + i);
     }
 
     for (; i < n; ++i)
         targetTrace[(size_t) i] = curve (detectorTrace[(size_t) i]);
+}
+
+void DeEsser::gainsOfReduction (int n) noexcept
+{
+    auto* trace = targetTrace.data();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        dspcore::fastDecibelsToGain (Float4::loadUnaligned (trace + i)).storeUnaligned (trace + i);
+    for (; i < n; ++i)
+        trace[i] = dspcore::fastDecibelsToGain (trace[i]);
 }
 
 void DeEsser::followGain (int n, float& lowestGain) noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadLanes.h"
+#include "dsp/core/BiquadCascade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -62,6 +62,8 @@ private:
     void detectSibilance (int channels, int n, float& detectorPeak) noexcept;
     // The gain each detector value asks for (in targetTrace, dB then gain).
     void decibelsOfReduction (int n) noexcept;
+    // The reductions in targetTrace from dB to gains.
+    void gainsOfReduction (int n) noexcept;
     // Pass three: the gain follower with its hold.
     void followGain (int n, float& lowestGain) noexcept;
     // Pass four: the delayed bands with the band-passed part cut by the gain.
@@ -69,6 +71,7 @@ private:
     // Where channel ch's values sit in its pair's frames.
     size_t frameOffset (int ch) const noexcept { return (size_t) ((ch / 2) * maximumBlock * 4 + (ch % 2)); }
     void updateFilters (float split, float width) noexcept;
+    void designFilters (double crossover, double centre, double q) noexcept;
 
     double sampleRate = 44100.0;
     int maximumBlock = 512;
@@ -78,7 +81,7 @@ private:
 
     // Per channel pair: lanes { high 0, high 1, low 0, low 1 } of the two
     // crossover sections, and { detector 0, detector 1, output 0, output 1 }.
-    std::vector<BiquadLanes> crossoverA, crossoverB, bandPasses;
+    std::vector<dspcore::BiquadSection<dspcore::Float4>> crossoverA, crossoverB, bandPasses;
     int numPairs = 1;
 
     juce::SmoothedValue<float> splitSmoothed, widthSmoothed, sensitivitySmoothed, amountSmoothed, releaseSmoothed;

@@ -1,6 +1,9 @@
 #include "dsp/EqBandCoefficients.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/core/BiquadDesign.h"
+#include "dsp/core/Decibels.h"
+
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 
@@ -8,7 +11,14 @@ namespace EqBandCoefficients
 {
 namespace
 {
-using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
+namespace design = dspcore::biquadDesign;
+
+// The shared designer's double coefficients, each rounded once to float, as
+// the raw (b0, b1, b2, a0, a1, a2) with a0 = 1.
+Array toArray (const dspcore::BiquadCoefficients& c) noexcept
+{
+    return { (float) c.b0, (float) c.b1, (float) c.b2, 1.0f, (float) c.a1, (float) c.a2 };
+}
 
 // Bells and shelves divide by the square root of the gain factor; a factor of
 // 0 ("silence") would make them infinite, so it is floored at -100 dB.
@@ -35,47 +45,37 @@ float limitFrequency (float frequencyHz, double sampleRate) noexcept
 
 Array makePeak (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return Designs::makePeakFilter (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q), safeGain (gainFactor));
+    return toArray (design::peak (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q), safeGain (gainFactor)));
 }
 
 Array makeLowShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return Designs::makeLowShelf (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q), safeGain (gainFactor));
+    return toArray (design::lowShelf (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q), safeGain (gainFactor)));
 }
 
 Array makeHighShelf (double sampleRate, float frequencyHz, float q, float gainFactor) noexcept
 {
-    return Designs::makeHighShelf (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q), safeGain (gainFactor));
+    return toArray (design::highShelf (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q), safeGain (gainFactor)));
 }
 
 Array makeBandPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    return Designs::makeBandPass (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q));
+    return toArray (design::bandPass (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q)));
 }
 
 Array makeHighPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    const auto f = limitFrequency (frequencyHz, sampleRate);
-    const auto invQ = 1.0f / safeQ (q);
-    const auto w = std::tan (juce::MathConstants<float>::pi * f / (float) sampleRate);
-    const auto c = 1.0f / (1.0f + w * invQ + w * w);
-
-    return { c, -2.0f * c, c, 1.0f, 2.0f * c * (w * w - 1.0f), c * (1.0f - w * invQ + w * w) };
+    return toArray (design::highPass (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q)));
 }
 
 Array makeLowPass (double sampleRate, float frequencyHz, float q) noexcept
 {
-    const auto f = limitFrequency (frequencyHz, sampleRate);
-    const auto invQ = 1.0f / safeQ (q);
-    const auto w = 1.0f / std::tan (juce::MathConstants<float>::pi * f / (float) sampleRate);
-    const auto c = 1.0f / (1.0f + w * invQ + w * w);
-
-    return { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - w * w), c * (1.0f - w * invQ + w * w) };
+    return toArray (design::lowPass (sampleRate, limitFrequency (frequencyHz, sampleRate), safeQ (q)));
 }
 
 Array makeBand (int type, float frequencyHz, float q, float gainDb, double sampleRate) noexcept
 {
-    const auto gainFactor = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+    const auto gainFactor = dspcore::decibelsToGain (gainDb);
 
     switch (type)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EqBandCoefficients.h"
+#include "dsp/core/BiquadCascade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -39,26 +40,20 @@ public:
     // One sample through the filter of the given channel (detectors use channel 0).
     float processSample (int channel, float x) noexcept
     {
+        dspcore::BiquadSection<float> section;
+        section.b0 = c.b0, section.b1 = c.b1, section.b2 = c.b2, section.a1 = c.a1, section.a2 = c.a2;
         auto& s = states[(size_t) channel];
-        const auto y = (c.b0 * x) + s[0];
-        s[0] = (c.b1 * x) - (c.a1 * y) + s[1];
-        s[1] = (c.b2 * x) - (c.a2 * y);
+        section.s1 = s[0], section.s2 = s[1];
+        const auto y = section.processSample (x);
+        s = { section.s1, section.s2 };
         return y;
     }
 
-    // One channel's filter as plain values, for sample-by-sample loops that
-    // keep it in registers; the same arithmetic as processSample().
+    // One channel's filter as plain values, for detectors that run it in a lane
+    // of their own sections.
     struct Section
     {
         float b0, b1, b2, a1, a2, s1, s2;
-
-        float process (float x) noexcept
-        {
-            const auto y = (b0 * x) + s1;
-            s1 = (b1 * x) - (a1 * y) + s2;
-            s2 = (b2 * x) - (a2 * y);
-            return y;
-        }
     };
 
     Section getSection (int channel) const noexcept
@@ -74,6 +69,13 @@ public:
     void snapToZero() noexcept;
 
     int getNumChannels() const noexcept { return (int) states.size(); }
+
+    // s1, s2 of one channel's filter.
+    std::array<float, 2> getState (int channel) const noexcept { return states[(size_t) channel]; }
+    // This set's coefficients into one lane of a four-lane section.
+    void writeLane (dspcore::BiquadSection<dspcore::Float4>& section, int lane) const noexcept;
+    // One lane's state after a block, with tiny values flushed, as channel's state.
+    void takeLaneState (int channel, const dspcore::BiquadSection<dspcore::Float4>& section, int lane) noexcept;
 
 private:
     struct Coefficients

@@ -1,6 +1,9 @@
 #include "dsp/EqModule.h"
 #include "dsp/EqDetectorMath.h"
 #include "dsp/FastTanh.h"
+#include "dsp/core/BiquadCascade.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,16 +41,11 @@ constexpr float centreChangeEpsilon = 1.1920929e-7f; // float epsilon
 constexpr float deltaGain = 0.25118864f;    // 10^(-0.6): the delta is heard 12 dB down
 constexpr int dryCopyBlocks = 4;            // dryCopy holds up to 4 x maxBlockSize samples
 
-float decibels (float y) noexcept
-{
-    return y > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (y)) : levelFloorDb;
-}
-
-using EqDetectorMath::decibelsToGain;
+using dspcore::decibelsToGain;
 
 float coefficient (double sampleRate, double seconds) noexcept
 {
-    return (float) std::exp (-1.0 / (sampleRate * seconds));
+    return (float) dspcore::poleForTime (seconds, sampleRate);
 }
 
 void updateEnvelope (float& envelope, float y, float attack, float release) noexcept
@@ -57,58 +55,68 @@ void updateEnvelope (float& envelope, float y, float attack, float release) noex
                             : (1.0f - release) * p + release * envelope;
 }
 
-// Soft knee 6 dB wide around 0.
-[[maybe_unused]] float knee (float v) noexcept
-{
-    if (v > 3.0f)
-        return v;
+using dspcore::Float4;
 
-    if (v > -3.0f)
-        return (v + 3.0f) * (v + 3.0f) / 12.0f;
-
-    return 0.0f;
-}
-
-#if KD_EQ_DETECTOR_SSE2
 bool allZero (const float* values, int count) noexcept
 {
     return std::all_of (values, values + count, [] (float v) { return v == 0.0f; });
 }
 
-// Four biquad detectors side by side: one coefficient or state per lane.
-struct DetectorLanes
+// Up to four biquad detectors side by side, one per lane; idle lanes pass nothing.
+using DetectorLanes = dspcore::BiquadSection<Float4>;
+
+DetectorLanes detectorLanes (std::initializer_list<const EqFilterSet::Section*> sections) noexcept
 {
-    __m128 b0, b1, b2, a1, a2, s1, s2;
-};
+    DetectorLanes lanes;
+    lanes.b0 = 0.0f;
+    int lane = 0;
+    for (const auto* s : sections)
+    {
+        lanes.b0.set (lane, s->b0);
+        lanes.b1.set (lane, s->b1);
+        lanes.b2.set (lane, s->b2);
+        lanes.a1.set (lane, s->a1);
+        lanes.a2.set (lane, s->a2);
+        lanes.s1.set (lane, s->s1);
+        lanes.s2.set (lane, s->s2);
+        ++lane;
+    }
+    return lanes;
+}
+
+void takeDetectorLane (const DetectorLanes& lanes, int lane, EqFilterSet::Section& section) noexcept
+{
+    section.s1 = lanes.s1.get (lane);
+    section.s2 = lanes.s2.get (lane);
+}
 
 // One sample through every lane's detector and updateEnvelope(). A lane not
 // heard keeps its detector state and lets its envelope fall by `release`.
-void stepDetectorLanes (DetectorLanes& lanes, __m128& envelopes, float x, __m128 heard,
+void stepDetectorLanes (DetectorLanes& lanes, Float4& envelopes, float x, dspcore::Mask4 heard,
                         float attack, float release) noexcept
 {
-    using EqDetectorMath::select;
+    auto stepped = lanes;
+    const auto y = stepped.processSample (x);
+    lanes.s1 = dspcore::select (heard, stepped.s1, lanes.s1);
+    lanes.s2 = dspcore::select (heard, stepped.s2, lanes.s2);
 
-    const auto xs = _mm_set1_ps (x);
-    const auto y = _mm_add_ps (_mm_mul_ps (lanes.b0, xs), lanes.s1);
-    const auto s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (lanes.b1, xs), _mm_mul_ps (lanes.a1, y)), lanes.s2);
-    const auto s2 = _mm_sub_ps (_mm_mul_ps (lanes.b2, xs), _mm_mul_ps (lanes.a2, y));
-    lanes.s1 = select (heard, s1, lanes.s1);
-    lanes.s2 = select (heard, s2, lanes.s2);
-
-    const auto p = _mm_mul_ps (y, y);
-    const auto followed = select (_mm_cmpgt_ps (p, envelopes),
-        _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - attack), p), _mm_mul_ps (_mm_set1_ps (attack), envelopes)),
-        _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - release), p), _mm_mul_ps (_mm_set1_ps (release), envelopes)));
-    envelopes = select (heard, followed, _mm_mul_ps (envelopes, _mm_set1_ps (release)));
+    const auto p = y * y;
+    const auto followed = dspcore::select (p > envelopes, Float4 (1.0f - attack) * p + Float4 (attack) * envelopes,
+                                           Float4 (1.0f - release) * p + Float4 (release) * envelopes);
+    envelopes = dspcore::select (heard, followed, envelopes * release);
 }
 
-// A mask of every lane when condition holds, of none otherwise.
-__m128 allLanesIf (bool condition) noexcept
+// 10 log10 of four mean squares, floored at -90 dB.
+Float4 meanSquareDecibels (Float4 e) noexcept { return dspcore::fastPowerToDecibels (e, levelFloorDb); }
+
+Float4 clampUnit (Float4 v) noexcept { return dspcore::clamp (v, Float4 (0.0f), Float4 (1.0f)); }
+
+// The lanes whose amount is above the threshold, or none while the signal is quiet.
+dspcore::Mask4 heardLanes (Float4 amounts, bool loud) noexcept
 {
-    return condition ? _mm_castsi128_ps (_mm_set1_epi32 (-1)) : _mm_setzero_ps();
+    const auto threshold = loud ? amountThreshold : std::numeric_limits<float>::infinity();
+    return amounts > threshold;
 }
-
-#endif
 
 // One step of a gain's one-pole glide towards a target.
 float glideStep (float gain, float target, float glide) noexcept
@@ -491,9 +499,6 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
     static constexpr float needCentres[] { 5.0f, 3.5f, 2.5f, 0.5f };
     static constexpr float needWidths[] { 7.0f, 6.0f, 7.0f, 8.0f };
 
-   #if KD_EQ_DETECTOR_SSE2
-    using namespace EqDetectorMath;
-
     // Where a band stands between -12 dB and centre - width dB against the
     // whole signal, its need and its presence are both exactly 1, so the
     // logarithm can be skipped. The window, as mean-square ratios, is narrowed
@@ -506,11 +511,8 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
 
     // Four samples at a time. An amount power of 0 gives a boost of 0 dB and
     // a gain of exactly 1, as the scalar form below does by skipping; a macro
-    // off for the whole run is filled with 1 at once. These targets keep the
-    // library-exact logarithm and exponential: the Warmth shelf, designed in
-    // float at a low frequency, is so ill-conditioned that a last-bit change
-    // of a colour gain moves the output by about 3e-4. The wideband levels
-    // are worked out only for the groups of four that need them.
+    // off for the whole run is filled with 1 at once. The wideband levels are
+    // worked out only for the groups of four that need them.
     alignas (16) float levels[detectionChunk];
     uint32_t levelsDone = 0; // one bit per group of four
     static_assert (detectionChunk / 4 <= 32);
@@ -521,11 +523,11 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
 
         if ((levelsDone & bit) == 0)
         {
-            _mm_store_ps (levels + i, meanSquareDecibels (_mm_load_ps (wideband + i)));
+            meanSquareDecibels (Float4::load (wideband + i)).store (levels + i);
             levelsDone |= bit;
         }
 
-        return _mm_load_ps (levels + i);
+        return Float4::load (levels + i);
     };
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
@@ -537,61 +539,36 @@ void EqModule::computeColourTargets (const float* wideband, const float (*envelo
         }
 
         // The gains of the last four boosts, reused while the boosts repeat.
-        auto lastBoosts = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
-        auto lastGains = _mm_set1_ps (1.0f);
+        Float4 lastBoosts (std::numeric_limits<float>::quiet_NaN());
+        Float4 lastGains (1.0f);
 
         for (int i = 0; i < count; i += 4)
         {
-            const auto envelope = _mm_load_ps (envelopes[m] + i);
-            const auto wide = _mm_load_ps (wideband + i);
-            const auto full = _mm_and_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullPresenceRatio))),
-                                          _mm_cmple_ps (envelope, _mm_mul_ps (wide, _mm_set1_ps (fullNeedRatios[m]))));
-            auto need = _mm_set1_ps (1.0f), presence = need;
+            const auto envelope = Float4::load (envelopes[m] + i);
+            const auto wide = Float4::load (wideband + i);
+            const auto full = (envelope >= wide * fullPresenceRatio) & (envelope <= wide * fullNeedRatios[m]);
+            Float4 need (1.0f), presence (1.0f);
 
-            if (_mm_movemask_ps (full) != 0xf)
+            if (! full.all())
             {
-                const auto h = _mm_sub_ps (meanSquareDecibels (envelope), levelsAt (i));
-                const auto lack = _mm_sub_ps (_mm_set1_ps (needCentres[m]), h);
-                need = clampUnit (m == 3 ? _mm_mul_ps (lack, _mm_set1_ps (0.125f))
-                                         : _mm_div_ps (lack, _mm_set1_ps (needWidths[m])));
-                presence = clampUnit (_mm_div_ps (_mm_add_ps (h, _mm_set1_ps (36.0f)), _mm_set1_ps (24.0f)));
+                const auto h = meanSquareDecibels (envelope) - levelsAt (i);
+                const auto lack = Float4 (needCentres[m]) - h;
+                need = clampUnit (m == 3 ? lack * 0.125f : lack / needWidths[m]);
+                presence = clampUnit ((h + 36.0f) / 24.0f);
             }
 
-            auto boostDb = _mm_mul_ps (_mm_mul_ps (need, _mm_set1_ps (colourMacros[m].weightDb)), _mm_set1_ps (1.75f));
-            boostDb = _mm_mul_ps (_mm_mul_ps (boostDb, _mm_load_ps (amountPowers[m] + i)), presence);
+            auto boostDb = need * colourMacros[m].weightDb * 1.75f;
+            boostDb = boostDb * Float4::load (amountPowers[m] + i) * presence;
 
-            if (_mm_movemask_ps (_mm_cmpeq_ps (boostDb, lastBoosts)) != 0xf)
+            if (! (boostDb == lastBoosts).all())
             {
                 lastBoosts = boostDb;
-                lastGains = decibelsToGain (boostDb);
+                lastGains = dspcore::fastDecibelsToGain (boostDb);
             }
 
-            _mm_store_ps (targets[m] + i, lastGains);
+            lastGains.store (targets[m] + i);
         }
     }
-   #else
-    for (int i = 0; i < count; ++i)
-    {
-        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
-
-        for (size_t m = 0; m < colourMacros.size(); ++m)
-        {
-            // A macro that is off or not heard boosts by 0 dB: a gain of exactly 1.
-            if (amountPowers[m][i] == 0.0f)
-            {
-                targets[m][i] = 1.0f;
-                continue;
-            }
-
-            const auto h = EqDetectorMath::meanSquareDecibels (envelopes[m][i]) - level;
-            const auto lack = needCentres[m] - h;
-            const auto need = juce::jlimit (0.0f, 1.0f, m == 3 ? lack * 0.125f : lack / needWidths[m]);
-            const auto presence = juce::jlimit (0.0f, 1.0f, (h + 36.0f) / 24.0f);
-            const auto boostDb = need * colourMacros[m].weightDb * 1.75f * amountPowers[m][i] * presence;
-            targets[m][i] = boostDb != 0.0f ? decibelsToGain (boostDb) : 1.0f;
-        }
-    }
-   #endif
 }
 
 void EqModule::clearColourDisplay() noexcept
@@ -634,19 +611,9 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     auto envelopes = colourEnvelopes;
     auto wide = widebandEnvelope;
 
-   #if KD_EQ_DETECTOR_SSE2
     // The same detectors and envelopes, one macro per lane.
-    const auto lane = [&detectors] (float EqFilterSet::Section::* field)
-    {
-        return _mm_setr_ps (detectors[0].*field, detectors[1].*field, detectors[2].*field, detectors[3].*field);
-    };
-
-    DetectorLanes lanes { lane (&EqFilterSet::Section::b0), lane (&EqFilterSet::Section::b1),
-                          lane (&EqFilterSet::Section::b2), lane (&EqFilterSet::Section::a1),
-                          lane (&EqFilterSet::Section::a2), lane (&EqFilterSet::Section::s1),
-                          lane (&EqFilterSet::Section::s2) };
-    auto envelopeLanes = _mm_loadu_ps (envelopes.data());
-   #endif
+    auto lanes = detectorLanes ({ &detectors[0], &detectors[1], &detectors[2], &detectors[3] });
+    auto envelopeLanes = Float4::loadUnaligned (envelopes.data());
 
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
@@ -666,22 +633,19 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         // in the lanes of one vector. A macro that is off or not heard keeps
         // its detector state, lets its envelope fall and gets an amount power
         // of 0, which makes its boost 0 dB below.
-       #if KD_EQ_DETECTOR_SSE2
         for (int i = 0; i < length; ++i)
         {
             const auto x = detectorInput[start + i];
             updateEnvelope (wide, x, attack, release);
             wideband[i] = wide;
             const auto loud = wide >= loudMeanSquare;
-            const auto amount = _mm_setr_ps (amounts[0][i], amounts[1][i], amounts[2][i], amounts[3][i]);
-            const auto heard = _mm_and_ps (_mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold)),
-                                           allLanesIf (loud));
+            const auto heard = heardLanes (Float4 (amounts[0][i], amounts[1][i], amounts[2][i], amounts[3][i]), loud);
 
             stepDetectorLanes (lanes, envelopeLanes, x, heard, attack, release);
 
             alignas (16) float envelopeNow[numColourMacros];
-            _mm_store_ps (envelopeNow, envelopeLanes);
-            const auto heardBits = _mm_movemask_ps (heard);
+            envelopeLanes.store (envelopeNow);
+            const auto heardBits = heard.bits();
 
             for (size_t m = 0; m < colourMacros.size(); ++m)
             {
@@ -702,41 +666,6 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
                 amountPowers[m][i] = powered[m];
             }
         }
-       #else
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = detectorInput[start + i];
-            updateEnvelope (wide, x, attack, release);
-            wideband[i] = wide;
-            const auto loud = wide >= loudMeanSquare;
-
-            for (size_t m = 0; m < colourMacros.size(); ++m)
-            {
-                const auto amount = amounts[m][i];
-                auto& envelope = envelopes[m];
-
-                if (amount <= amountThreshold || ! loud)
-                {
-                    envelope *= release;
-                    amountPowers[m][i] = 0.0f;
-                }
-                else
-                {
-                    updateEnvelope (envelope, detectors[m].process (x), attack, release);
-
-                    if (amount != poweredFrom[m])
-                    {
-                        poweredFrom[m] = amount;
-                        powered[m] = std::pow (amount, 0.48f);
-                    }
-
-                    amountPowers[m][i] = powered[m];
-                }
-
-                envelopeRuns[m][i] = envelope;
-            }
-        }
-       #endif
 
         for (int i = length; i < padded; ++i)
         {
@@ -758,15 +687,9 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         colourGains = gains;
     }
 
-   #if KD_EQ_DETECTOR_SSE2
-    _mm_storeu_ps (envelopes.data(), envelopeLanes);
-    alignas (16) float s1[numColourMacros], s2[numColourMacros];
-    _mm_store_ps (s1, lanes.s1);
-    _mm_store_ps (s2, lanes.s2);
-
+    envelopeLanes.storeUnaligned (envelopes.data());
     for (size_t m = 0; m < colourMacros.size(); ++m)
-        detectors[m].s1 = s1[m], detectors[m].s2 = s2[m];
-   #endif
+        takeDetectorLane (lanes, (int) m, detectors[m]);
 
     widebandEnvelope = wide;
     colourEnvelopes = envelopes;
@@ -849,14 +772,9 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     auto mud = mudDetector.getSection (0), box = boxDetector.getSection (0);
     auto mudLevel = mudEnvelope, boxLevel = boxEnvelope, wide = widebandEnvelope;
 
-   #if KD_EQ_DETECTOR_SSE2
     // Both detectors and envelopes in lanes 0 (MUD) and 1 (BOX); lanes 2 and 3 idle.
-    DetectorLanes lanes { _mm_setr_ps (mud.b0, box.b0, 0.0f, 0.0f), _mm_setr_ps (mud.b1, box.b1, 0.0f, 0.0f),
-                          _mm_setr_ps (mud.b2, box.b2, 0.0f, 0.0f), _mm_setr_ps (mud.a1, box.a1, 0.0f, 0.0f),
-                          _mm_setr_ps (mud.a2, box.a2, 0.0f, 0.0f), _mm_setr_ps (mud.s1, box.s1, 0.0f, 0.0f),
-                          _mm_setr_ps (mud.s2, box.s2, 0.0f, 0.0f) };
-    auto levelLanes = _mm_setr_ps (mudLevel, boxLevel, 0.0f, 0.0f);
-   #endif
+    auto lanes = detectorLanes ({ &mud, &box });
+    Float4 levelLanes (mudLevel, boxLevel, 0.0f, 0.0f);
 
     for (int start = 0; start < numSamples; start += detectionChunk)
     {
@@ -867,26 +785,6 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         alignas (16) float amountRoots[2][detectionChunk];
         alignas (16) float targets[2][detectionChunk];
 
-       #if ! KD_EQ_DETECTOR_SSE2
-        // One cut's detector and envelope. A cut that is off or not heard gets
-        // an amount root of 0, which makes its cut 0 dB below.
-        const auto detect = [&] (int i, float x, float amount, bool loud, EqFilterSet::Section& detector,
-                                 float& envelope, float* envelopeOut, float* rootOut)
-        {
-            if (amount <= amountThreshold)
-            {
-                envelope *= release;
-                rootOut[i] = 0.0f;
-            }
-            else
-            {
-                updateEnvelope (envelope, detector.process (x), attack, release);
-                rootOut[i] = loud ? std::sqrt (amount) : 0.0f;
-            }
-
-            envelopeOut[i] = envelope;
-        };
-       #endif
 
         // Both cuts' detectors and envelopes, sample by sample. A cut that is
         // off lets its envelope fall; one that is off or not heard gets an
@@ -900,21 +798,15 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
             wideband[i] = wide;
             const auto loud = wide >= loudMeanSquare;
 
-           #if KD_EQ_DETECTOR_SSE2
-            const auto amount = _mm_setr_ps (am, ab, 0.0f, 0.0f);
-            const auto on = _mm_cmpgt_ps (amount, _mm_set1_ps (amountThreshold));
-            stepDetectorLanes (lanes, levelLanes, x, on, attack, release);
+            const Float4 amount (am, ab, 0.0f, 0.0f);
+            stepDetectorLanes (lanes, levelLanes, x, heardLanes (amount, true), attack, release);
 
             alignas (16) float levelNow[4], rootNow[4];
-            _mm_store_ps (levelNow, levelLanes);
-            _mm_store_ps (rootNow, _mm_and_ps (_mm_and_ps (on, allLanesIf (loud)), _mm_sqrt_ps (amount)));
+            levelLanes.store (levelNow);
+            dspcore::keepWhere (heardLanes (amount, loud), dspcore::sqrt (amount)).store (rootNow);
 
             for (int c = 0; c < 2; ++c)
                 envelopes[c][i] = levelNow[c], amountRoots[c][i] = rootNow[c];
-           #else
-            detect (i, x, am, loud, mud, mudLevel, envelopes[0], amountRoots[0]);
-            detect (i, x, ab, loud, box, boxLevel, envelopes[1], amountRoots[1]);
-           #endif
         }
 
         for (int i = length; i < padded; ++i)
@@ -944,15 +836,9 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
         boxGain = boxG;
     }
 
-   #if KD_EQ_DETECTOR_SSE2
-    alignas (16) float levels[4], s1[4], s2[4];
-    _mm_store_ps (levels, levelLanes);
-    _mm_store_ps (s1, lanes.s1);
-    _mm_store_ps (s2, lanes.s2);
-    mudLevel = levels[0], boxLevel = levels[1];
-    mud.s1 = s1[0], mud.s2 = s2[0];
-    box.s1 = s1[1], box.s2 = s2[1];
-   #endif
+    mudLevel = levelLanes.get (0), boxLevel = levelLanes.get (1);
+    takeDetectorLane (lanes, 0, mud);
+    takeDetectorLane (lanes, 1, box);
 
     widebandEnvelope = wide;
     mudEnvelope = mudLevel;
@@ -990,7 +876,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.050));
     const auto displayDb = [] (float gain, float amount)
     {
-        return amount > amountThreshold ? juce::jmax (-60.0f, decibels (gain)) : 0.0f;
+        return amount > amountThreshold ? juce::jmax (-60.0f, dspcore::gainToDecibels (gain, levelFloorDb)) : 0.0f;
     };
     const auto settle = [] (float v) { return std::abs (v) < 0.05f ? 0.0f : v; };
 
@@ -1010,15 +896,12 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     static constexpr float relativeOffsets[] { 15.0f, 17.0f }; // MUD, BOX
     static constexpr float zWeight = 0.55f * 0.28f;
 
-   #if KD_EQ_DETECTOR_SSE2
-    using namespace EqDetectorMath;
-
-    // knee() of four values.
-    const auto kneeOf = [] (__m128 v)
+    // A soft knee 6 dB wide around 0, of four values.
+    const auto kneeOf = [] (Float4 v)
     {
-        const auto t = _mm_add_ps (v, _mm_set1_ps (3.0f));
-        const auto curve = _mm_and_ps (_mm_cmpgt_ps (v, _mm_set1_ps (-3.0f)), _mm_mul_ps (_mm_mul_ps (t, t), _mm_set1_ps (1.0f / 12.0f)));
-        return select (_mm_cmpgt_ps (v, _mm_set1_ps (3.0f)), v, curve);
+        const auto t = v + 3.0f;
+        const auto curve = dspcore::keepWhere (v > Float4 (-3.0f), t * t * (1.0f / 12.0f));
+        return dspcore::select (v > Float4 (3.0f), v, curve);
     };
 
     // The band-to-wideband mean-square ratio at or above which a cut sits at
@@ -1029,17 +912,16 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
     // cut is on only where the signal is loud, so neither level is near the
     // -90 dB floor). A lane whose cut is off, or whose limit lies in the
     // knee's curve, gets a ratio no envelope reaches.
-    const auto limitRatiosFor = [] (__m128 s, __m128 most, float offset)
+    const auto limitRatiosFor = [] (Float4 s, Float4 most, float offset)
     {
-        const auto db = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (most, _mm_set1_ps (1.0f / 0.55f)), _mm_mul_ps (_mm_set1_ps (7.0f), s)),
-                                    _mm_set1_ps (1.0e-3f - offset));
-        const auto ratios = approx::exp (_mm_mul_ps (db, _mm_set1_ps (0.23025851f))); // 10^(db / 10)
-        const auto straight = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), _mm_cmpgt_ps (most, _mm_set1_ps (0.55f * 3.0f + 0.01f)));
-        return select (straight, ratios, _mm_set1_ps (std::numeric_limits<float>::infinity()));
+        const auto db = (most * (1.0f / 0.55f) - s * 7.0f) + (1.0e-3f - offset);
+        const auto ratios = dspcore::fastDecibelsToGain (db * 2.0f); // 10^(db / 10); db is above -17 here
+        const auto straight = (s > Float4 (0.0f)) & (most > Float4 (0.55f * 3.0f + 0.01f));
+        return dspcore::select (straight, ratios, Float4 (std::numeric_limits<float>::infinity()));
     };
 
     // Four samples at a time. An amount root of 0 gives a cut of 0 dB and a
-    // gain of exactly 1, as the scalar form below does by skipping; a cut off
+    // gain of exactly 1; a cut off
     // for the whole run is filled with 1 at once. The cheaper logarithm and
     // exponential serve here: a loud band's cut sits at its limit,
     // 8.75 x sqrt (amount) + 0.25 dB, which rounding in the detector does not
@@ -1054,18 +936,18 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
 
         // The limit ratios change only with the amount roots; the gains of the
         // last four cuts are kept and reused while the cuts repeat.
-        const auto nan = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
+        const Float4 nan (std::numeric_limits<float>::quiet_NaN());
         auto lastRoots = nan, limitRatios = nan, lastCuts = nan;
-        auto lastGains = _mm_set1_ps (1.0f);
+        Float4 lastGains (1.0f);
 
         for (int i = 0; i < count; i += 4)
         {
-            const auto s = _mm_load_ps (amountRoots[c] + i);
-            const auto most = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (8.75f), s), _mm_set1_ps (0.25f));
-            const auto wide = _mm_load_ps (wideband + i);
-            const auto envelope = _mm_load_ps (envelopes[c] + i);
+            const auto s = Float4::load (amountRoots[c] + i);
+            const auto most = s * 8.75f + 0.25f;
+            const auto wide = Float4::load (wideband + i);
+            const auto envelope = Float4::load (envelopes[c] + i);
 
-            if (_mm_movemask_ps (_mm_cmpeq_ps (s, lastRoots)) != 0xf)
+            if (! (s == lastRoots).all())
             {
                 lastRoots = s;
                 limitRatios = limitRatiosFor (s, most, relativeOffsets[c]);
@@ -1073,49 +955,27 @@ void EqModule::computeCleanupTargets (const float* wideband, const float (*envel
 
             auto cut = most;
 
-            if (_mm_movemask_ps (_mm_cmpge_ps (envelope, _mm_mul_ps (wide, limitRatios))) != 0xf)
+            if (! (envelope >= wide * limitRatios).all())
             {
-                const auto level = approx::meanSquareDecibels (wide);
-                const auto bandLevel = approx::meanSquareDecibels (envelope);
-                const auto relative = _mm_add_ps (_mm_sub_ps (bandLevel, level), _mm_set1_ps (relativeOffsets[c]));
-                const auto j = _mm_mul_ps (_mm_set1_ps (0.55f), kneeOf (_mm_add_ps (relative, _mm_mul_ps (_mm_set1_ps (7.0f), s))));
-                const auto z = _mm_mul_ps (_mm_set1_ps (zWeight), kneeOf (_mm_add_ps (bandLevel, _mm_mul_ps (_mm_set1_ps (30.0f), s))));
-                const auto deepest = select (_mm_cmplt_ps (j, z), z, j); // jmax (j, z)
-                cut = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (most, deepest));
-                cut = _mm_and_ps (_mm_cmpgt_ps (s, _mm_setzero_ps()), cut);
+                const auto level = meanSquareDecibels (wide);
+                const auto bandLevel = meanSquareDecibels (envelope);
+                const auto relative = (bandLevel - level) + relativeOffsets[c];
+                const auto j = kneeOf (relative + s * 7.0f) * 0.55f;
+                const auto z = kneeOf (bandLevel + s * 30.0f) * zWeight;
+                const auto deepest = dspcore::select (j < z, z, j); // jmax (j, z)
+                cut = dspcore::max (Float4 (0.0f), dspcore::min (most, deepest));
+                cut = dspcore::keepWhere (s > Float4 (0.0f), cut);
             }
 
-            if (_mm_movemask_ps (_mm_cmpeq_ps (cut, lastCuts)) != 0xf)
+            if (! (cut == lastCuts).all())
             {
                 lastCuts = cut;
-                lastGains = approx::decibelsToGain (_mm_xor_ps (cut, _mm_set1_ps (-0.0f)));
+                lastGains = dspcore::fastDecibelsToGain (-cut);
             }
 
-            _mm_store_ps (targets[c] + i, lastGains);
+            lastGains.store (targets[c] + i);
         }
     }
-   #else
-    for (int i = 0; i < count; ++i)
-    {
-        const auto level = EqDetectorMath::meanSquareDecibels (wideband[i]);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto s = amountRoots[c][i];
-            auto cut = 0.0f;
-
-            if (s > 0.0f)
-            {
-                const auto bandLevel = EqDetectorMath::meanSquareDecibels (envelopes[c][i]);
-                const auto j = knee (bandLevel - level + relativeOffsets[c] + 7.0f * s);
-                const auto z = knee (bandLevel + 30.0f * s);
-                cut = juce::jlimit (0.0f, 8.75f * s + 0.25f, juce::jmax (0.55f * j, zWeight * z));
-            }
-
-            targets[c][i] = cut != 0.0f ? decibelsToGain (-cut) : 1.0f;
-        }
-    }
-   #endif
 }
 
 void EqModule::processEqCleanupDelta (juce::AudioBuffer<float>& buffer) noexcept

@@ -1,14 +1,8 @@
 #include "dsp/LevelLoudnessMeter.h"
 
-#include <cmath>
-#include <limits>
+#include "dsp/core/Double2.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_METER_SSE2 1
-#else
- #define KD_METER_SSE2 0
-#endif
+#include <cmath>
 
 namespace
 {
@@ -20,15 +14,21 @@ inline float sanitised (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-#if KD_METER_SSE2
+using dspcore::Double2;
+using dspcore::Float4;
+
 // Four samples with non-finite ones as 0, like sanitised().
-inline __m128 sanitisedFour (const float* data) noexcept
+inline Float4 sanitisedFour (const float* data) noexcept
 {
-    const auto x = _mm_loadu_ps (data);
-    const auto magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x);
-    return _mm_and_ps (x, _mm_cmple_ps (magnitude, _mm_set1_ps (std::numeric_limits<float>::max())));
+    const auto x = Float4::loadUnaligned (data);
+    return dspcore::keepWhere (dspcore::isFinite (x), x);
 }
-#endif
+
+// The four floats of v widened to double and added in pairs: (v0 + v2, v1 + v3).
+inline Double2 pairSums (Float4 v) noexcept
+{
+    return dspcore::lowHalfToDouble (v) + dspcore::highHalfToDouble (v);
+}
 
 float blockPeak (const float* data, int numSamples) noexcept
 {
@@ -39,16 +39,13 @@ float blockPeak (const float* data, int numSamples) noexcept
 
     int i = 0;
 
-#if KD_METER_SSE2
     // The maximum does not depend on the order, so four lanes give the same peak.
-    auto peaks = _mm_setzero_ps();
+    Float4 peaks (0.0f);
     for (; i + 4 <= numSamples; i += 4)
-        peaks = _mm_max_ps (peaks, _mm_andnot_ps (_mm_set1_ps (-0.0f), sanitisedFour (data + i)));
+        peaks = dspcore::max (peaks, dspcore::abs (sanitisedFour (data + i)));
 
-    peaks = _mm_max_ps (peaks, _mm_movehl_ps (peaks, peaks));
-    peaks = _mm_max_ps (peaks, _mm_shuffle_ps (peaks, peaks, _MM_SHUFFLE (1, 1, 1, 1)));
-    peak = _mm_cvtss_f32 (peaks);
-#endif
+    peaks = dspcore::max (peaks, dspcore::swapHalves (peaks));
+    peak = dspcore::max (peaks, dspcore::rotateLanes (peaks)).get (0);
 
     for (; i < numSamples; ++i)
         peak = juce::jmax (peak, std::abs (sanitised (data[i])));
@@ -140,7 +137,6 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     auto bm = blockMid, bl = blockLeft, br = blockRight;
     int i = 0;
 
-#if KD_METER_SSE2
     // Four samples at a time: the squares in float lanes, widened to double
     // and summed in pairs of lanes. Every new square goes into its window sum,
     // its fresh sum and its block sum alike, so one sum of the new squares and
@@ -148,30 +144,26 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     // Each accumulator takes one add per four samples, which keeps the adds off
     // a long dependency chain; the terms are added in another order than in
     // the sample loop below, which differs only by double rounding.
-    auto newMid = _mm_setzero_pd(), newLeft = _mm_setzero_pd(), newRight = _mm_setzero_pd();
-    auto oldMid = _mm_setzero_pd(), oldLeft = _mm_setzero_pd(), oldRight = _mm_setzero_pd();
-
-    // The four floats of v widened to double and added in pairs: (v0 + v2, v1 + v3).
-    const auto pairSums = [] (__m128 v) { return _mm_add_pd (_mm_cvtps_pd (v), _mm_cvtps_pd (_mm_movehl_ps (v, v))); };
+    Double2 newMid, newLeft, newRight, oldMid, oldLeft, oldRight;
 
     for (; i + 4 <= numSamples; i += 4)
     {
         const auto l = sanitisedFour (left + i);
         const auto r = stereo ? sanitisedFour (right + i) : l;
-        const auto mid = stereo ? _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (l, r)) : l;
-        const auto m = _mm_mul_ps (mid, mid), l2 = _mm_mul_ps (l, l), r2 = _mm_mul_ps (r, r);
-        oldMid = _mm_add_pd (oldMid, pairSums (_mm_loadu_ps (midRing + i)));
-        oldLeft = _mm_add_pd (oldLeft, pairSums (_mm_loadu_ps (leftRing + i)));
-        oldRight = _mm_add_pd (oldRight, pairSums (_mm_loadu_ps (rightRing + i)));
-        _mm_storeu_ps (midRing + i, m);
-        _mm_storeu_ps (leftRing + i, l2);
-        _mm_storeu_ps (rightRing + i, r2);
-        newMid = _mm_add_pd (newMid, pairSums (m));
-        newLeft = _mm_add_pd (newLeft, pairSums (l2));
-        newRight = _mm_add_pd (newRight, pairSums (r2));
+        const auto mid = stereo ? 0.5f * (l + r) : l;
+        const auto m = mid * mid, l2 = l * l, r2 = r * r;
+        oldMid += pairSums (Float4::loadUnaligned (midRing + i));
+        oldLeft += pairSums (Float4::loadUnaligned (leftRing + i));
+        oldRight += pairSums (Float4::loadUnaligned (rightRing + i));
+        m.storeUnaligned (midRing + i);
+        l2.storeUnaligned (leftRing + i);
+        r2.storeUnaligned (rightRing + i);
+        newMid += pairSums (m);
+        newLeft += pairSums (l2);
+        newRight += pairSums (r2);
     }
 
-    const auto total = [] (__m128d v) { return _mm_cvtsd_f64 (_mm_add_sd (v, _mm_unpackhi_pd (v, v))); };
+    const auto total = [] (Double2 v) { return dspcore::sumOfLanes (v); };
     const auto addedMid = total (newMid), addedLeft = total (newLeft), addedRight = total (newRight);
     midSum += addedMid - total (oldMid);
     leftSum += addedLeft - total (oldLeft);
@@ -182,7 +174,6 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
     bm += addedMid;
     bl += addedLeft;
     br += addedRight;
-#endif
 
     for (; i < numSamples; ++i)
     {

@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_LOUDNESS_SSE2 1
-#else
- #define KD_LOUDNESS_SSE2 0
-#endif
-
 namespace
 {
 // The K-weighting stages, given by their analogue prototypes and mapped to the
@@ -27,69 +20,37 @@ double meanSquareToLufs (double meanSquare) noexcept
 {
     return 10.0 * std::log10 (meanSquare) + LoudnessIntegrator::loudnessOffset;
 }
-#if KD_LOUDNESS_SSE2
-// The shelf and high-pass biquads with their states in SSE2 lanes: every lane
-// runs runBiquad's products and sums on its own channel. The high-pass's last
-// input is the shelf's last output, so it is not kept twice.
-struct WeightingLanes
+using dspcore::Float4;
+
+dspcore::BiquadCoefficients shelfDesign (double sampleRate) noexcept
 {
-    __m128 shB0, shB1, shB2, shA1, shA2, hpB0, hpB1, hpB2, hpA1, hpA2;
-    __m128 shX1 {}, shY1 {}, shS2 {}, hpY1 {}, hpS2 {}; // set by loadStates
+    const auto k = std::tan (juce::MathConstants<double>::pi * shelfFrequency / sampleRate);
+    const auto vh = std::pow (10.0, shelfGainDb / 20.0);
+    const auto vb = std::pow (vh, shelfMidExponent);
+    const auto a0 = 1.0 + k / shelfQ + k * k;
+    return { (vh + vb * k / shelfQ + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / shelfQ + k * k) / a0,
+             2.0 * (k * k - 1.0) / a0, (1.0 - k / shelfQ + k * k) / a0 };
+}
 
-    __m128 step (__m128 x) noexcept
-    {
-        const auto shelved = _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (shB0, x), _mm_mul_ps (shB1, shX1)), shS2),
-                                         _mm_mul_ps (shA1, shY1));
-        shS2 = _mm_sub_ps (_mm_mul_ps (shB2, shX1), _mm_mul_ps (shA2, shY1));
-        shX1 = x;
+// The standard's high-pass keeps the numerator 1, -2, 1 (not normalised to unity at Nyquist).
+dspcore::BiquadCoefficients highPassDesign (double sampleRate) noexcept
+{
+    const auto k = std::tan (juce::MathConstants<double>::pi * highPassFrequency / sampleRate);
+    const auto a0 = 1.0 + k / highPassQ + k * k;
+    return { 1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / highPassQ + k * k) / a0 };
+}
 
-        const auto weighted = _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (hpB0, shelved), _mm_mul_ps (hpB1, shY1)), hpS2),
-                                          _mm_mul_ps (hpA1, hpY1));
-        hpS2 = _mm_sub_ps (_mm_mul_ps (hpB2, shY1), _mm_mul_ps (hpA2, hpY1));
-        shY1 = shelved;
-        hpY1 = weighted;
-        return weighted;
-    }
-
-    // The states of `count` (at most four) channels into lanes 0 on, the other lanes zero.
-    template <typename ChannelState>
-    void loadStates (ChannelState* const* states, int count) noexcept
-    {
-        alignas (16) float values[5][4] {};
-
-        for (int lane = 0; lane < count; ++lane)
-        {
-            const auto& state = *states[lane];
-            values[0][lane] = state.shelf.x1;
-            values[1][lane] = state.shelf.y1;
-            values[2][lane] = state.shelf.s2;
-            values[3][lane] = state.highPass.y1;
-            values[4][lane] = state.highPass.s2;
-        }
-
-        shX1 = _mm_load_ps (values[0]);
-        shY1 = _mm_load_ps (values[1]);
-        shS2 = _mm_load_ps (values[2]);
-        hpY1 = _mm_load_ps (values[3]);
-        hpS2 = _mm_load_ps (values[4]);
-    }
-
-    template <typename ChannelState>
-    void storeStates (ChannelState* const* states, int count) const noexcept
-    {
-        alignas (16) float values[5][4];
-        _mm_store_ps (values[0], shX1);
-        _mm_store_ps (values[1], shY1);
-        _mm_store_ps (values[2], shS2);
-        _mm_store_ps (values[3], hpY1);
-        _mm_store_ps (values[4], hpS2);
-
-        for (int lane = 0; lane < count; ++lane)
-            *states[lane] = { { values[0][lane], values[1][lane], values[2][lane] },
-                              { values[1][lane], values[3][lane], values[4][lane] } };
-    }
-};
-#endif
+// The sum of the squares of a Float4's lanes 0 and 1 (or 2 and 3), each squared in double.
+double lowLanesSquared (Float4 x) noexcept
+{
+    const auto wide = dspcore::lowHalfToDouble (x);
+    return dspcore::sumOfLanes (wide * wide);
+}
+double highLanesSquared (Float4 x) noexcept
+{
+    const auto wide = dspcore::highHalfToDouble (x);
+    return dspcore::sumOfLanes (wide * wide);
+}
 } // namespace
 
 LoudnessIntegrator::LoudnessIntegrator()
@@ -103,25 +64,8 @@ void LoudnessIntegrator::prepare (double newSampleRate)
     prepared = false;
     sampleRate = std::isfinite (newSampleRate) && newSampleRate > 1.0 ? newSampleRate : 44100.0;
 
-    {
-        const auto k = std::tan (juce::MathConstants<double>::pi * shelfFrequency / sampleRate);
-        const auto vh = std::pow (10.0, shelfGainDb / 20.0);
-        const auto vb = std::pow (vh, shelfMidExponent);
-        const auto a0 = 1.0 + k / shelfQ + k * k;
-        shelf = { (float) ((vh + vb * k / shelfQ + k * k) / a0),
-                  (float) (2.0 * (k * k - vh) / a0),
-                  (float) ((vh - vb * k / shelfQ + k * k) / a0),
-                  (float) (2.0 * (k * k - 1.0) / a0),
-                  (float) ((1.0 - k / shelfQ + k * k) / a0) };
-    }
-
-    {
-        const auto k = std::tan (juce::MathConstants<double>::pi * highPassFrequency / sampleRate);
-        const auto a0 = 1.0 + k / highPassQ + k * k;
-        highPass = { 1.0f, -2.0f, 1.0f,
-                     (float) (2.0 * (k * k - 1.0) / a0),
-                     (float) ((1.0 - k / highPassQ + k * k) / a0) };
-    }
+    weighting.section (0).setCoefficients (shelfDesign (sampleRate));
+    weighting.section (1).setCoefficients (highPassDesign (sampleRate));
 
     subBlockLength = juce::jmax (1, (int) std::lround (0.1 * sampleRate));
     reset();
@@ -130,8 +74,7 @@ void LoudnessIntegrator::prepare (double newSampleRate)
 
 void LoudnessIntegrator::resetFilters() noexcept
 {
-    leftState = {};
-    rightState = {};
+    weighting.reset();
 }
 
 void LoudnessIntegrator::reset() noexcept
@@ -170,65 +113,21 @@ void LoudnessIntegrator::process (const float* left, const float* right, int num
 
 double LoudnessIntegrator::weightedSquareSum (const float* left, const float* right, int numSamples) noexcept
 {
-    const auto sh = shelf, hp = highPass;
-    auto ls = leftState, rs = rightState;
+    // A mono signal runs in lane 0 only; lane 1 stays silent and adds nothing.
+    auto filters = weighting;
     double sum = 0.0;
 
-#if KD_LOUDNESS_SSE2
-    if (right != nullptr)
-    {
-        // Left in lane 0, right in lane 1: each lane runs runBiquad's
-        // products and sums, and the squares are added as l * l + r * r.
-        const auto lanes = [] (float l, float r) { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
-        WeightingLanes w { _mm_set1_ps (sh.b0), _mm_set1_ps (sh.b1), _mm_set1_ps (sh.b2), _mm_set1_ps (sh.a1), _mm_set1_ps (sh.a2),
-                           _mm_set1_ps (hp.b0), _mm_set1_ps (hp.b1), _mm_set1_ps (hp.b2), _mm_set1_ps (hp.a1), _mm_set1_ps (hp.a2) };
-        ChannelState* states[] { &ls, &rs };
-        w.loadStates (states, 2);
-        auto total = _mm_set_sd (sum);
+    for (int j = 0; j < numSamples; ++j)
+        sum += lowLanesSquared (filters.processSample (Float4 (left[j], right != nullptr ? right[j] : 0.0f, 0.0f, 0.0f)));
 
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const auto weighted = w.step (lanes (left[j], right[j]));
-            const auto wide = _mm_cvtps_pd (weighted);
-            const auto squares = _mm_mul_pd (wide, wide);
-            total = _mm_add_sd (total, _mm_add_sd (squares, _mm_unpackhi_pd (squares, squares)));
-        }
-
-        w.storeStates (states, 2);
-        sum = _mm_cvtsd_f64 (total);
-    }
-    else
-#endif
-    if (right != nullptr)
-    {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const auto l = (double) runBiquad (hp, ls.highPass,
-                                               runBiquad (sh, ls.shelf, left[j]));
-            const auto r = (double) runBiquad (hp, rs.highPass,
-                                               runBiquad (sh, rs.shelf, right[j]));
-            sum += l * l + r * r;
-        }
-    }
-    else
-    {
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const auto l = (double) runBiquad (hp, ls.highPass,
-                                               runBiquad (sh, ls.shelf, left[j]));
-            sum += l * l;
-        }
-    }
-
-    leftState = ls;
-    rightState = rs;
+    filters.flushTinyState();
+    weighting = filters;
     return sum;
 }
 
 void LoudnessIntegrator::processPair (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
                                       LoudnessIntegrator& b, const float* bLeft, const float* bRight, int numSamples) noexcept
 {
-#if KD_LOUDNESS_SSE2
     // In step, both split the chunk into the same runs as they would alone.
     const bool inStep = a.prepared && b.prepared && a.subBlockLength == b.subBlockLength && a.subBlockCount == b.subBlockCount;
 
@@ -247,51 +146,47 @@ void LoudnessIntegrator::processPair (LoudnessIntegrator& a, const float* aLeft,
 
         return;
     }
-#endif
 
     a.process (aLeft, aRight, numSamples);
     b.process (bLeft, bRight, numSamples);
 }
 
-#if KD_LOUDNESS_SSE2
 void LoudnessIntegrator::weightedSquareSums (LoudnessIntegrator& a, const float* aLeft, const float* aRight,
                                              LoudnessIntegrator& b, const float* bLeft, const float* bRight,
                                              int numSamples, double& sumA, double& sumB) noexcept
 {
-    // Lanes: a left, a right, b left, b right. Each lane runs runBiquad's
-    // products and sums; each integrator's squares are added as l * l + r * r.
-    const auto lanes = [] (float al, float ar, float bl, float br)
+    // Lanes: a left, a right, b left, b right; a's sections in lanes 0 and 1, b's in 2 and 3.
+    decltype (weighting) filters;
+    for (int k = 0; k < 2; ++k)
     {
-        return _mm_movelh_ps (_mm_unpacklo_ps (_mm_set_ss (al), _mm_set_ss (ar)),
-                              _mm_unpacklo_ps (_mm_set_ss (bl), _mm_set_ss (br)));
-    };
-    const auto coefficient = [&lanes] (float ca, float cb) { return lanes (ca, ca, cb, cb); };
-    WeightingLanes w { coefficient (a.shelf.b0, b.shelf.b0), coefficient (a.shelf.b1, b.shelf.b1),
-                       coefficient (a.shelf.b2, b.shelf.b2), coefficient (a.shelf.a1, b.shelf.a1),
-                       coefficient (a.shelf.a2, b.shelf.a2), coefficient (a.highPass.b0, b.highPass.b0),
-                       coefficient (a.highPass.b1, b.highPass.b1), coefficient (a.highPass.b2, b.highPass.b2),
-                       coefficient (a.highPass.a1, b.highPass.a1), coefficient (a.highPass.a2, b.highPass.a2) };
-    ChannelState* states[] { &a.leftState, &a.rightState, &b.leftState, &b.rightState };
-    w.loadStates (states, 4);
-    auto totalA = _mm_setzero_pd(), totalB = _mm_setzero_pd();
-
-    for (int j = 0; j < numSamples; ++j)
-    {
-        const auto weighted = w.step (lanes (aLeft[j], aRight[j], bLeft[j], bRight[j]));
-
-        const auto wideA = _mm_cvtps_pd (weighted);
-        const auto wideB = _mm_cvtps_pd (_mm_movehl_ps (weighted, weighted));
-        const auto squaresA = _mm_mul_pd (wideA, wideA), squaresB = _mm_mul_pd (wideB, wideB);
-        totalA = _mm_add_sd (totalA, _mm_add_sd (squaresA, _mm_unpackhi_pd (squaresA, squaresA)));
-        totalB = _mm_add_sd (totalB, _mm_add_sd (squaresB, _mm_unpackhi_pd (squaresB, squaresB)));
+        const auto& x = a.weighting.section (k);
+        const auto& y = b.weighting.section (k);
+        auto& joined = filters.section (k);
+        for (auto member : { &dspcore::BiquadSection<Float4>::b0, &dspcore::BiquadSection<Float4>::b1,
+                             &dspcore::BiquadSection<Float4>::b2, &dspcore::BiquadSection<Float4>::a1,
+                             &dspcore::BiquadSection<Float4>::a2, &dspcore::BiquadSection<Float4>::s1,
+                             &dspcore::BiquadSection<Float4>::s2 })
+            joined.*member = dspcore::joinLowHalves (x.*member, y.*member);
     }
 
-    w.storeStates (states, 4);
+    sumA = sumB = 0.0;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const auto weighted = filters.processSample (Float4 (aLeft[j], aRight[j], bLeft[j], bRight[j]));
+        sumA += lowLanesSquared (weighted);
+        sumB += highLanesSquared (weighted);
+    }
 
-    sumA = _mm_cvtsd_f64 (totalA);
-    sumB = _mm_cvtsd_f64 (totalB);
+    filters.flushTinyState();
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto& joined = filters.section (k);
+        a.weighting.section (k).s1 = dspcore::joinLowHalves (joined.s1, 0.0f);
+        a.weighting.section (k).s2 = dspcore::joinLowHalves (joined.s2, 0.0f);
+        b.weighting.section (k).s1 = dspcore::joinHighHalves (joined.s1, 0.0f);
+        b.weighting.section (k).s2 = dspcore::joinHighHalves (joined.s2, 0.0f);
+    }
 }
-#endif
 
 void LoudnessIntegrator::addRun (double sum, int run) noexcept
 {

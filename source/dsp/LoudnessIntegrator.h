@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/BiquadCascade.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -58,38 +60,6 @@ private:
     void addBlock (double meanSquare) noexcept;
     void updateIntegrated() noexcept;
 
-    // One K-weighting biquad in transposed direct form II, a0 normalised to 1.
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-    };
-
-    // One biquad's state on one channel: its last input and output, and the
-    // transposed form's second state value from the sample before those.
-    struct BiquadState
-    {
-        float x1 = 0.0f, y1 = 0.0f, s2 = 0.0f;
-    };
-
-    // Both K-weighting stages of one channel.
-    struct ChannelState
-    {
-        BiquadState shelf, highPass;
-    };
-
-    // The transposed form's sum b0 x + (b1 x1 - a1 y1 + s2) with the a1 product
-    // subtracted last: the output then waits on the previous output through one
-    // multiply and one subtract, and the rest is summed meanwhile. The result
-    // differs from the transposed form's by float rounding only.
-    static float runBiquad (const Biquad& c, BiquadState& state, float x) noexcept
-    {
-        const auto y = ((c.b0 * x + c.b1 * state.x1) + state.s2) - c.a1 * state.y1;
-        state.s2 = c.b2 * state.x1 - c.a2 * state.y1;
-        state.x1 = x;
-        state.y1 = y;
-        return y;
-    }
-
     // Filters one run of samples and returns the sum of the weighted squares
     // (both channels when right is not null). The states live in locals over the run.
     double weightedSquareSum (const float* left, const float* right, int numSamples) noexcept;
@@ -103,8 +73,8 @@ private:
 
     bool prepared = false;
     double sampleRate = 44100.0;
-    Biquad shelf, highPass;
-    ChannelState leftState, rightState;
+    // The K-weighting (shelf, then high-pass); left in lane 0, right in lane 1.
+    dspcore::BiquadCascade<dspcore::Float4, 2> weighting;
 
     int subBlockLength = 4410;
     int subBlockCount = 0;

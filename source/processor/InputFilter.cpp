@@ -2,75 +2,37 @@
 
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_INPUT_FILTER_SSE2 1
-#else
- #define KD_INPUT_FILTER_SSE2 0
-#endif
-
 namespace
 {
-#if KD_INPUT_FILTER_SSE2
-// One biquad on both channels at once, channel c in double lane c: the same
-// products and sums as InputFilter::run, and the result rounded to float as
-// run returns it, so each lane gives what run gives.
-struct StereoBiquad
+constexpr double butterworthQ = 0.70710678118654752440;
+
+// The two channels' samples (the left one twice for mono) widened to double.
+dspcore::Double2 loadPair (const float* left, const float* right, int i) noexcept
 {
-    __m128d b0, b1, b2, a1, a2, z1, z2;
+    return dspcore::lowHalfToDouble (dspcore::Float4 (left[i], right[i], 0.0f, 0.0f));
+}
 
-    template <typename Biquad, typename State>
-    StereoBiquad (const Biquad& c, const State& left, const State& right) noexcept
-        : b0 (_mm_set1_pd (c.b0)), b1 (_mm_set1_pd (c.b1)), b2 (_mm_set1_pd (c.b2)),
-          a1 (_mm_set1_pd (c.a1)), a2 (_mm_set1_pd (c.a2)),
-          z1 (_mm_setr_pd (left.z1, right.z1)), z2 (_mm_setr_pd (left.z2, right.z2))
-    {
-    }
-
-    template <typename State>
-    void save (State& left, State& right) const noexcept
-    {
-        left.z1 = _mm_cvtsd_f64 (z1);
-        right.z1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (z1, z1));
-        left.z2 = _mm_cvtsd_f64 (z2);
-        right.z2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (z2, z2));
-    }
-
-    // x holds the two float inputs widened to double; returns the float outputs widened again.
-    __m128d run (__m128d x) noexcept
-    {
-        const auto y = _mm_add_pd (_mm_mul_pd (b0, x), z1);
-        z1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), z2);
-        z2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
-        return _mm_cvtps_pd (_mm_cvtpd_ps (y));
-    }
-};
-#endif
+// Each lane rounded to float, as a float buffer between the two filters would hold it.
+dspcore::Float4 roundedToFloat (dspcore::Double2 x) noexcept { return dspcore::toFloat4 (x, x); }
 } // namespace
 
 InputFilter::Biquad InputFilter::designHighPass (double hz, double rate) noexcept
 {
-    const auto n = std::tan (juce::MathConstants<double>::pi * hz / rate);
-    const auto n2 = n * n;
-    const auto c = 1.0 / (1.0 + std::sqrt (2.0) * n + n2);
-    return { c, -2.0 * c, c, 2.0 * c * (n2 - 1.0), c * (1.0 - std::sqrt (2.0) * n + n2) };
+    return dspcore::biquadDesign::highPass (rate, hz, butterworthQ);
 }
 
 InputFilter::Biquad InputFilter::designLowPass (double hz, double rate) noexcept
 {
-    const auto n = 1.0 / std::tan (juce::MathConstants<double>::pi * hz / rate);
-    const auto n2 = n * n;
-    const auto c = 1.0 / (1.0 + std::sqrt (2.0) * n + n2);
-    return { c, 2.0 * c, c, 2.0 * c * (1.0 - n2), c * (1.0 - std::sqrt (2.0) * n + n2) };
+    return dspcore::biquadDesign::lowPass (rate, hz, butterworthQ);
 }
 
 void InputFilter::prepare (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
-    highPass = designHighPass (80.0, sampleRate);
-    lowPass = designLowPass (16000.0, sampleRate);
-    highPassState = {};
-    lowPassState = {};
+    highPass.setCoefficients (designHighPass (80.0, sampleRate));
+    lowPass.setCoefficients (designLowPass (16000.0, sampleRate));
+    highPass.reset();
+    lowPass.reset();
     highPassHz = 80.0f;
     lowPassHz = 16000.0f;
     highPassWasOn = lowPassWasOn = false;
@@ -108,16 +70,16 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
             {
                 highPassSmoother.skip (n);
                 const auto w = designFrequency (highPassSmoother.getCurrentValue());
-                highPass = designHighPass (w, sampleRate);
+                highPass.setCoefficients (designHighPass (w, sampleRate));
                 highPassHz = (float) w;
             }
         }
         else
         {
             highPassSmoother.setCurrentAndTargetValue (hp);
-            highPassState = {};
+            highPass.reset();
             const auto w = designFrequency (hp);
-            highPass = designHighPass (w, sampleRate);
+            highPass.setCoefficients (designHighPass (w, sampleRate));
             highPassHz = (float) w;
         }
     }
@@ -132,16 +94,16 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
             {
                 lowPassSmoother.skip (n);
                 const auto w = designFrequency (lowPassSmoother.getCurrentValue());
-                lowPass = designLowPass (w, sampleRate);
+                lowPass.setCoefficients (designLowPass (w, sampleRate));
                 lowPassHz = (float) w;
             }
         }
         else
         {
             lowPassSmoother.setCurrentAndTargetValue (lp);
-            lowPassState = {};
+            lowPass.reset();
             const auto w = designFrequency (lp);
-            lowPass = designLowPass (w, sampleRate);
+            lowPass.setCoefficients (designLowPass (w, sampleRate));
             lowPassHz = (float) w;
         }
     }
@@ -154,47 +116,21 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
     if (! hpOn && ! lpOn)
         return;
 
-#if KD_INPUT_FILTER_SSE2
-    if (ch == 2)
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (ch - 1);
+    for (int i = 0; i < n; ++i)
     {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-        StereoBiquad hpf (highPass, highPassState[0], highPassState[1]);
-        StereoBiquad lpf (lowPass, lowPassState[0], lowPassState[1]);
+        auto x = loadPair (left, right, i);
+        if (hpOn)
+            x = dspcore::lowHalfToDouble (roundedToFloat (highPass.processSample (x)));
+        if (lpOn)
+            x = dspcore::lowHalfToDouble (roundedToFloat (lowPass.processSample (x)));
 
-        for (int i = 0; i < n; ++i)
-        {
-            auto x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_set_ss (left[i]), _mm_set_ss (right[i])));
-            if (hpOn)
-                x = hpf.run (x);
-            if (lpOn)
-                x = lpf.run (x);
-
-            const auto y = _mm_cvtpd_ps (x);
-            left[i] = _mm_cvtss_f32 (y);
-            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
-        }
-
-        hpf.save (highPassState[0], highPassState[1]);
-        lpf.save (lowPassState[0], lowPassState[1]);
-        return;
+        const auto y = roundedToFloat (x);
+        right[i] = y.get (1);
+        left[i] = y.get (0);
     }
-#endif
 
-    for (int c = 0; c < ch; ++c)
-    {
-        auto* data = buffer.getWritePointer (c);
-        auto& hs = highPassState[(size_t) c];
-        auto& ls = lowPassState[(size_t) c];
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto x = data[i];
-            if (hpOn)
-                x = run (highPass, hs, x);
-            if (lpOn)
-                x = run (lowPass, ls, x);
-            data[i] = x;
-        }
-    }
+    highPass.flushTinyState();
+    lowPass.flushTinyState();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/core/BiquadCascade.h"
 
-#include <array>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 // The input section's Butterworth high-pass and low-pass pair with polarity
 // inversion. Cutoff changes glide multiplicatively over 25 ms; coefficients
@@ -10,11 +10,7 @@
 class InputFilter
 {
 public:
-    struct Biquad
-    {
-        // b0, b1, b2, a1, a2 with a0 normalised to 1.
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
+    using Biquad = dspcore::BiquadCoefficients;
 
     static Biquad designHighPass (double hz, double sampleRate) noexcept;
     static Biquad designLowPass (double hz, double sampleRate) noexcept;
@@ -28,24 +24,11 @@ public:
     float getLowPassHz() const noexcept { return lowPassHz; }
 
 private:
-    struct State
-    {
-        double z1 = 0.0, z2 = 0.0;
-    };
-
-    static float run (const Biquad& c, State& s, float x) noexcept
-    {
-        const double y = c.b0 * x + s.z1;
-        s.z1 = c.b1 * x - c.a1 * y + s.z2;
-        s.z2 = c.b2 * x - c.a2 * y;
-        return (float) y;
-    }
-
     double designFrequency (float u) const noexcept;
 
     double sampleRate = 48000.0;
-    Biquad highPass, lowPass;
-    std::array<State, 2> highPassState {}, lowPassState {};
+    // Both channels in double, lane c for channel c (a mono input leaves lane 1 unused).
+    dspcore::BiquadSection<dspcore::Double2> highPass, lowPass;
     float highPassHz = 80.0f, lowPassHz = 16000.0f;
     bool highPassWasOn = false, lowPassWasOn = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassSmoother { 80.0f }, lowPassSmoother { 16000.0f };

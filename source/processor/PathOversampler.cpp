@@ -1,11 +1,6 @@
 #include "processor/PathOversampler.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_HALF_BAND_SSE2 1
-#else
- #define KD_HALF_BAND_SSE2 0
-#endif
+#include "dsp/core/Float4.h"
 
 namespace
 {
@@ -42,14 +37,14 @@ void snapStatesToZero (std::vector<float>& states) noexcept
             s = 0.0f;
 }
 
-#if KD_HALF_BAND_SSE2
-// Per-stage coefficient vectors for the four lanes, and the lanes a stage
-// changes (the delayed branch can have one stage fewer than the direct one).
+using dspcore::Float4;
+
+// Per-stage coefficients for the four lanes, and the lanes a stage changes
+// (the delayed branch can have one stage fewer than the direct one).
 struct LaneStages
 {
     static constexpr int maxStages = 16;
-    __m128 alpha[maxStages];
-    __m128 active;
+    Float4 alpha[maxStages];
     int count = 0, shared = 0;
 
     explicit LaneStages (const HalfBandOversampler::Branches& branches) noexcept
@@ -62,46 +57,43 @@ struct LaneStages
         {
             const auto d = branches.direct[(size_t) k];
             const auto e = k < shared ? branches.delayed[(size_t) k] : 0.0f;
-            alpha[k] = _mm_setr_ps (d, e, d, e);
+            alpha[k] = Float4 (d, e, d, e);
         }
-
-        // The direct lanes only, for the stages the delayed branch lacks.
-        active = _mm_castsi128_ps (_mm_setr_epi32 (-1, 0, -1, 0));
     }
 
     // One sample through the cascades: out = a x + s, s = x - a out, as the library's stage computes it.
-    inline __m128 run (__m128 x, __m128* states) const noexcept
+    Float4 run (Float4 x, Float4* states) const noexcept
     {
         for (int k = 0; k < shared; ++k)
             x = section (x, states[k], alpha[k]);
 
+        // The direct lanes only, for the stages the delayed branch lacks.
+        const auto directLanes = Float4 (1.0f, 0.0f, 1.0f, 0.0f) > Float4 (0.0f);
         for (int k = shared; k < count; ++k)
-            x = _mm_or_ps (_mm_and_ps (active, section (x, states[k], alpha[k])), _mm_andnot_ps (active, x));
+            x = dspcore::select (directLanes, section (x, states[k], alpha[k]), x);
 
         return x;
     }
 
-    static inline __m128 section (__m128 x, __m128& state, __m128 a) noexcept
+    static Float4 section (Float4 x, Float4& state, Float4 a) noexcept
     {
-        const auto out = _mm_add_ps (_mm_mul_ps (a, x), state);
-        state = _mm_sub_ps (x, _mm_mul_ps (a, out));
+        const auto out = a * x + state;
+        state = x - a * out;
         return out;
     }
-};
-#else
-// One branch lane through its cascade, as the library's stage computes it.
-inline float runLane (const std::vector<float>& alpha, float* states, float x) noexcept
-{
-    for (size_t k = 0; k < alpha.size(); ++k)
+
+    void load (Float4* s, const float* states) const noexcept
     {
-        const auto out = alpha[k] * x + states[k * lanes];
-        states[k * lanes] = x - alpha[k] * out;
-        x = out;
+        for (int k = 0; k < count; ++k)
+            s[k] = Float4::loadUnaligned (states + k * lanes);
     }
 
-    return x;
-}
-#endif
+    void save (const Float4* s, float* states) const noexcept
+    {
+        for (int k = 0; k < count; ++k)
+            s[k].storeUnaligned (states + k * lanes);
+    }
+};
 } // namespace
 
 void HalfBandOversampler::prepare (int numChannels)
@@ -138,31 +130,21 @@ void HalfBandOversampler::processUp (const float* const* input, float* const* ou
         auto* outR = ch + 1 < numChannels ? output[ch + 1] : outL;
         auto* states = up.states.data() + (size_t) (ch / 2) * stages * lanes;
 
-#if KD_HALF_BAND_SSE2
         const LaneStages cascade (up);
-        __m128 s[LaneStages::maxStages];
-        for (int k = 0; k < cascade.count; ++k)
-            s[k] = _mm_loadu_ps (states + k * lanes);
+        Float4 s[LaneStages::maxStages];
+        cascade.load (s, states);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto pair = _mm_unpacklo_ps (_mm_set_ss (inL[i]), _mm_set_ss (inR[i]));
-            const auto y = cascade.run (_mm_unpacklo_ps (pair, pair), s);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (outR + 2 * i), y);
-            _mm_storel_pi (reinterpret_cast<__m64*> (outL + 2 * i), y);
+            alignas (16) float y[lanes];
+            cascade.run (Float4 (inL[i], inL[i], inR[i], inR[i]), s).store (y);
+            outR[2 * i] = y[2];
+            outR[2 * i + 1] = y[3];
+            outL[2 * i] = y[0];
+            outL[2 * i + 1] = y[1];
         }
 
-        for (int k = 0; k < cascade.count; ++k)
-            _mm_storeu_ps (states + k * lanes, s[k]);
-#else
-        for (int i = 0; i < numSamples; ++i)
-        {
-            outR[2 * i] = runLane (up.direct, states + 2, inR[i]);
-            outR[2 * i + 1] = runLane (up.delayed, states + 3, inR[i]);
-            outL[2 * i] = runLane (up.direct, states, inL[i]);
-            outL[2 * i + 1] = runLane (up.delayed, states + 1, inL[i]);
-        }
-#endif
+        cascade.save (s, states);
     }
 
     snapStatesToZero (up.states);
@@ -184,45 +166,25 @@ void HalfBandOversampler::processDown (const float* const* input, float* const* 
         auto delayL = delayDown[(size_t) ch];
         auto delayR = pair ? delayDown[(size_t) ch + 1] : delayL;
 
-#if KD_HALF_BAND_SSE2
         const LaneStages cascade (down);
-        __m128 s[LaneStages::maxStages];
-        for (int k = 0; k < cascade.count; ++k)
-            s[k] = _mm_loadu_ps (states + k * lanes);
+        Float4 s[LaneStages::maxStages];
+        cascade.load (s, states);
 
         // The delayed branch's previous output, in lanes 0 and 2.
-        auto delayed = _mm_setr_ps (delayL, 0.0f, delayR, 0.0f);
-        const auto half = _mm_set1_ps (0.5f);
+        auto delayed = Float4 (delayL, 0.0f, delayR, 0.0f);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            auto x = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (inL + 2 * i));
-            x = _mm_loadh_pi (x, reinterpret_cast<const __m64*> (inR + 2 * i));
-            const auto y = cascade.run (x, s);
-            const auto out = _mm_mul_ps (_mm_add_ps (delayed, y), half);
-            outR[i] = _mm_cvtss_f32 (_mm_movehl_ps (out, out));
-            outL[i] = _mm_cvtss_f32 (out);
-            delayed = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 1, 1));
+            const auto y = cascade.run (Float4 (inL[2 * i], inL[2 * i + 1], inR[2 * i], inR[2 * i + 1]), s);
+            const auto out = (delayed + y) * 0.5f;
+            outR[i] = out.get (2);
+            outL[i] = out.get (0);
+            delayed = dspcore::rotateLanes (y);
         }
 
-        for (int k = 0; k < cascade.count; ++k)
-            _mm_storeu_ps (states + k * lanes, s[k]);
-
-        delayL = _mm_cvtss_f32 (delayed);
-        delayR = _mm_cvtss_f32 (_mm_movehl_ps (delayed, delayed));
-#else
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto directR = runLane (down.direct, states + 2, inR[2 * i]);
-            const auto delayedR = runLane (down.delayed, states + 3, inR[2 * i + 1]);
-            const auto directL = runLane (down.direct, states, inL[2 * i]);
-            const auto delayedL = runLane (down.delayed, states + 1, inL[2 * i + 1]);
-            outR[i] = (delayR + directR) * 0.5f;
-            outL[i] = (delayL + directL) * 0.5f;
-            delayR = delayedR;
-            delayL = delayedL;
-        }
-#endif
+        cascade.save (s, states);
+        delayL = delayed.get (0);
+        delayR = delayed.get (2);
 
         delayDown[(size_t) ch] = delayL;
         if (pair)

@@ -9,7 +9,7 @@
 // quality settings and the same arithmetic, sample for sample. Each direction
 // runs two cascades of first-order allpass sections (the direct and the
 // delayed branch); the two branches of two channels are independent, so they
-// run side by side in the four lanes of one SSE2 register.
+// run side by side in the four lanes of one Float4.
 class HalfBandOversampler
 {
 public:

@@ -1,12 +1,9 @@
 #include "vocoder/VocoderFft.h"
 
+#include "dsp/core/ComplexDouble2.h"
+
 #include <cmath>
 #include <utility>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_VOCODER_FFT_SSE2 1
-#endif
 
 namespace vocoder
 {
@@ -105,21 +102,12 @@ void makeCosineTable (int nc, double* c)
 
 static constexpr int cacheBlockPoints = 2048; // sub-transforms up to this size run stage by stage in cache
 
-#if KD_VOCODER_FFT_SSE2
-// Complex values as (re, im) lanes. mulTwiddle computes (wr xr - wi xi, wr xi + wi xr) with the
-// same roundings as the scalar expressions (each lane: two products, one sum).
-inline __m128d mulTwiddle (__m128d x, __m128d wr, __m128d wiSigned)
-{
-    return _mm_add_pd (_mm_mul_pd (x, wr), _mm_mul_pd (_mm_shuffle_pd (x, x, 1), wiSigned));
-}
+using dspcore::Double2;
 
-// (wr, wr) and (-wi, wi) for the twiddle (wr, wi).
-inline void twiddleLanes (double wr, double wi, __m128d& real, __m128d& imaginary)
-{
-    real = _mm_set1_pd (wr);
-    imaginary = _mm_set_pd (wi, -wi);
-}
-#endif
+// Complex values are (re, im) pairs in one Double2; the twiddle products give
+// the roundings of the scalar expressions.
+inline Double2 load (const double* complexValue) noexcept { return Double2::loadUnaligned (complexValue); }
+inline void store (double* complexValue, Double2 z) noexcept { z.storeUnaligned (complexValue); }
 
 // The radix-2 stages of length len/2 and len in one pass over each block of len values.
 // It performs exactly the operations of the two stages (the twiddles of the shorter stage
@@ -146,49 +134,19 @@ void radix4Stage (double* a, int points, int len, const double* w)
             const double vr = Positive ? -w1i : w1i; // w^(k + len/4)
             const double vi = Positive ? w1r : -w1r;
 
-#if KD_VOCODER_FFT_SSE2
-            __m128d w2Real, w2Imaginary, w1Real, w1Imaginary, vReal, vImaginary;
-            twiddleLanes (w2r, w2i, w2Real, w2Imaginary);
-            twiddleLanes (w1r, w1i, w1Real, w1Imaginary);
-            twiddleLanes (vr, vi, vReal, vImaginary);
-            const __m128d a0 = _mm_loadu_pd (x0 + 2 * k);
-            const __m128d a2 = _mm_loadu_pd (x2 + 2 * k);
-            const __m128d t1 = mulTwiddle (_mm_loadu_pd (x1 + 2 * k), w2Real, w2Imaginary);
-            const __m128d t3 = mulTwiddle (_mm_loadu_pd (x3 + 2 * k), w2Real, w2Imaginary);
-            const __m128d sum0 = _mm_add_pd (a0, t1), difference0 = _mm_sub_pd (a0, t1);
-            const __m128d sum1 = _mm_add_pd (a2, t3), difference1 = _mm_sub_pd (a2, t3);
-            const __m128d u0 = mulTwiddle (sum1, w1Real, w1Imaginary);
-            const __m128d u1 = mulTwiddle (difference1, vReal, vImaginary);
-            _mm_storeu_pd (x0 + 2 * k, _mm_add_pd (sum0, u0));
-            _mm_storeu_pd (x2 + 2 * k, _mm_sub_pd (sum0, u0));
-            _mm_storeu_pd (x1 + 2 * k, _mm_add_pd (difference0, u1));
-            _mm_storeu_pd (x3 + 2 * k, _mm_sub_pd (difference0, u1));
-#else
             // stage len/2 on (x0, x1) and (x2, x3)
-            const double t1r = w2r * x1[2 * k] - w2i * x1[2 * k + 1];
-            const double t1i = w2r * x1[2 * k + 1] + w2i * x1[2 * k];
-            const double t3r = w2r * x3[2 * k] - w2i * x3[2 * k + 1];
-            const double t3i = w2r * x3[2 * k + 1] + w2i * x3[2 * k];
-            const double a0r = x0[2 * k] + t1r, a0i = x0[2 * k + 1] + t1i;
-            const double a1r = x0[2 * k] - t1r, a1i = x0[2 * k + 1] - t1i;
-            const double b0r = x2[2 * k] + t3r, b0i = x2[2 * k + 1] + t3i;
-            const double b1r = x2[2 * k] - t3r, b1i = x2[2 * k + 1] - t3i;
+            const auto t1 = dspcore::timesComplex (load (x1 + 2 * k), w2r, w2i);
+            const auto t3 = dspcore::timesComplex (load (x3 + 2 * k), w2r, w2i);
+            const auto a0 = load (x0 + 2 * k) + t1, a1 = load (x0 + 2 * k) - t1;
+            const auto b0 = load (x2 + 2 * k) + t3, b1 = load (x2 + 2 * k) - t3;
 
             // stage len: twiddle w^k on b0, w^(k + len/4) = w^k * (+-i) on b1
-            const double u0r = w1r * b0r - w1i * b0i;
-            const double u0i = w1r * b0i + w1i * b0r;
-            const double u1r = vr * b1r - vi * b1i;
-            const double u1i = vr * b1i + vi * b1r;
-
-            x0[2 * k] = a0r + u0r;
-            x0[2 * k + 1] = a0i + u0i;
-            x2[2 * k] = a0r - u0r;
-            x2[2 * k + 1] = a0i - u0i;
-            x1[2 * k] = a1r + u1r;
-            x1[2 * k + 1] = a1i + u1i;
-            x3[2 * k] = a1r - u1r;
-            x3[2 * k + 1] = a1i - u1i;
-#endif
+            const auto u0 = dspcore::timesComplex (b0, w1r, w1i);
+            const auto u1 = dspcore::timesComplex (b1, vr, vi);
+            store (x0 + 2 * k, a0 + u0);
+            store (x2 + 2 * k, a0 - u0);
+            store (x1 + 2 * k, a1 + u1);
+            store (x3 + 2 * k, a1 - u1);
         }
     }
 }
@@ -208,22 +166,10 @@ void radix2Stage (double* a, int points, int len, const double* w)
         {
             const double wr = w[2 * k];
             const double wi = Positive ? w[2 * k + 1] : -w[2 * k + 1];
-#if KD_VOCODER_FFT_SSE2
-            __m128d real, imaginary;
-            twiddleLanes (wr, wi, real, imaginary);
-            const __m128d t = mulTwiddle (_mm_loadu_pd (hi + 2 * k), real, imaginary);
-            const __m128d x = _mm_loadu_pd (lo + 2 * k);
-            _mm_storeu_pd (hi + 2 * k, _mm_sub_pd (x, t));
-            _mm_storeu_pd (lo + 2 * k, _mm_add_pd (x, t));
-#else
-            const double xr = hi[2 * k], xi = hi[2 * k + 1];
-            const double tr = wr * xr - wi * xi;
-            const double ti = wr * xi + wi * xr;
-            hi[2 * k] = lo[2 * k] - tr;
-            hi[2 * k + 1] = lo[2 * k + 1] - ti;
-            lo[2 * k] += tr;
-            lo[2 * k + 1] += ti;
-#endif
+            const auto t = dspcore::timesComplex (load (hi + 2 * k), wr, wi);
+            const auto x = load (lo + 2 * k);
+            store (hi + 2 * k, x - t);
+            store (lo + 2 * k, x + t);
         }
     }
 }
@@ -233,32 +179,14 @@ void radix2Stage (double* a, int points, int len, const double* w)
 template <bool Positive>
 inline void fourPointStage (const double* x0, const double* x1, const double* x2, const double* x3, double* out)
 {
-#if KD_VOCODER_FFT_SSE2
-    const __m128d p0 = _mm_loadu_pd (x0), p1 = _mm_loadu_pd (x1), p2 = _mm_loadu_pd (x2), p3 = _mm_loadu_pd (x3);
-    const __m128d a = _mm_add_pd (p0, p1), b = _mm_sub_pd (p0, p1);
-    const __m128d c = _mm_add_pd (p2, p3), d = _mm_sub_pd (p2, p3);
-    // +i d = (-di, dr); -i d = (di, -dr): a swap and exact sign changes.
-    const __m128d t = _mm_mul_pd (_mm_shuffle_pd (d, d, 1), Positive ? _mm_set_pd (1.0, -1.0) : _mm_set_pd (-1.0, 1.0));
-    _mm_storeu_pd (out, _mm_add_pd (a, c));
-    _mm_storeu_pd (out + 4, _mm_sub_pd (a, c));
-    _mm_storeu_pd (out + 2, _mm_add_pd (b, t));
-    _mm_storeu_pd (out + 6, _mm_sub_pd (b, t));
-#else
-    const double ar = x0[0] + x1[0], ai = x0[1] + x1[1];
-    const double br = x0[0] - x1[0], bi = x0[1] - x1[1];
-    const double cr = x2[0] + x3[0], ci = x2[1] + x3[1];
-    const double dr = x2[0] - x3[0], di = x2[1] - x3[1];
-    const double tr = Positive ? -di : di;
-    const double ti = Positive ? dr : -dr;
-    out[0] = ar + cr;
-    out[1] = ai + ci;
-    out[4] = ar - cr;
-    out[5] = ai - ci;
-    out[2] = br + tr;
-    out[3] = bi + ti;
-    out[6] = br - tr;
-    out[7] = bi - ti;
-#endif
+    const auto p0 = load (x0), p1 = load (x1), p2 = load (x2), p3 = load (x3);
+    const auto a = p0 + p1, b = p0 - p1;
+    const auto c = p2 + p3, d = p2 - p3;
+    const auto t = dspcore::timesI<! Positive> (d); // +i d = (-di, dr); -i d = (di, -dr)
+    store (out, a + c);
+    store (out + 4, a - c);
+    store (out + 2, b + t);
+    store (out + 6, b - t);
 }
 
 // The stages of length 8 .. points of a block whose 4-point stages are done.
@@ -387,21 +315,11 @@ void realPass (double* a, int n, int nc, const double* c)
 }
 
 // out[k] = conj(a[k]) for `count` interleaved complex values: an exact sign flip of each
-// imaginary part, two lanes at a time where SSE2 is there.
+// imaginary part.
 void conjugateCopy (const double* a, double* o, int count)
 {
-#if KD_VOCODER_FFT_SSE2
-    const __m128d imaginarySign = _mm_set_pd (-0.0, 0.0);
-
     for (int k = 0; k < count; ++k)
-        _mm_storeu_pd (o + 2 * k, _mm_xor_pd (_mm_loadu_pd (a + 2 * k), imaginarySign));
-#else
-    for (int k = 0; k < count; ++k)
-    {
-        o[2 * k] = a[2 * k];
-        o[2 * k + 1] = -a[2 * k + 1];
-    }
-#endif
+        store (o + 2 * k, dspcore::conjugate (load (a + 2 * k)));
 }
 
 VocoderFftPlan allocatePlan (int32_t n, int points, bool real)

@@ -1,4 +1,5 @@
 #include "dsp/BiquadFilter.h"
+#include "dsp/BiquadLanes.h"
 #include "dsp/DeEsser.h"
 
 #include "DspTestSignals.h"

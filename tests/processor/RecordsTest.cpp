@@ -210,3 +210,36 @@ TEST (OutputAutoLevel, measurementTable)
         EXPECT_NEAR (trim, c.expectedTrim, c.expectedTrim * 1.0e-3f) << c.name;
     }
 }
+
+// Both channels are filtered side by side; each must come out as the same
+// signal filtered alone in a mono buffer, with the glide and both filters on.
+TEST (InputFilter, StereoChannelsMatchTheSameSignalsFilteredAlone)
+{
+    const double rate = 44100.0;
+    juce::AudioBuffer<float> stereo (2, 300), left (1, 300), right (1, 300);
+    for (int i = 0; i < 300; ++i)
+    {
+        stereo.setSample (0, i, 0.6f * std::sin (0.05f * (float) i));
+        stereo.setSample (1, i, i % 7 == 0 ? 0.9f : -0.1f);
+    }
+    left.copyFrom (0, 0, stereo, 0, 0, 300);
+    right.copyFrom (0, 0, stereo, 1, 0, 300);
+
+    InputFilter both, leftAlone, rightAlone;
+    both.prepare (rate, 2);
+    leftAlone.prepare (rate, 1);
+    rightAlone.prepare (rate, 1);
+
+    for (float hp : { 60.0f, 400.0f, 400.0f })
+    {
+        both.process (stereo, true, true, hp, true, 5000.0f);
+        leftAlone.process (left, true, true, hp, true, 5000.0f);
+        rightAlone.process (right, true, true, hp, true, 5000.0f);
+
+        for (int i = 0; i < 300; ++i)
+        {
+            ASSERT_EQ (stereo.getSample (0, i), left.getSample (0, i)) << hp << " " << i;
+            ASSERT_EQ (stereo.getSample (1, i), right.getSample (0, i)) << hp << " " << i;
+        }
+    }
+}
