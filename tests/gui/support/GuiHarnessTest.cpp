@@ -42,6 +42,21 @@ TEST (GuiHarness, ManualClockDrivesGuiClock)
     EXPECT_GE (GuiClock::nowMs(), before);
 }
 
+TEST (GuiHarness, ClickReachesTheComponentsHandlersWithItsPosition)
+{
+    struct Recorder : juce::Component
+    {
+        juce::StringArray calls;
+        void mouseDown (const juce::MouseEvent& e) override { calls.add ("down " + e.position.toString() + (e.mods.isLeftButtonDown() ? " left" : "")); }
+        void mouseUp (const juce::MouseEvent& e) override { calls.add ("up " + e.position.toString() + (e.mods.isShiftDown() ? " shift" : "")); }
+    } recorder;
+    recorder.setSize (50, 50);
+
+    guitest::click (recorder, { 10.0f, 20.0f }, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (recorder.calls.joinIntoString ("; "), "down 10, 20 left; up 10, 20 shift");
+    EXPECT_EQ (guitest::mouseEventAt (recorder, { 1.0f, 2.0f }, {}, 2).getNumberOfClicks(), 2);
+}
+
 TEST (GuiHarness, RegionChecksMeasureWhatIsDrawn)
 {
     juce::Image image (juce::Image::ARGB, 20, 10, true);

@@ -21,6 +21,24 @@ ManualClock::ManualClock (double startMs)
 {
 }
 
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                               juce::ModifierKeys modifiers, int clicks, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now,
+                             clicks, dragged);
+}
+
+void click (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
+{
+    const auto down = modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
+    component.mouseDown (mouseEventAt (component, position, down));
+    component.mouseUp (mouseEventAt (component, position, modifiers));
+}
+
 juce::Image snapshot (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);

@@ -45,6 +45,14 @@ private:
     GuiClock::ScopedSource source;
 };
 
+// A mouse event at a point in the component's own coordinates, as the
+// desktop's main mouse source would deliver it; dragged marks a drag.
+juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                               juce::ModifierKeys modifiers = {}, int clicks = 1, bool dragged = false);
+
+// Calls the component's mouseDown and mouseUp handlers for a click there.
+void click (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers = {});
+
 // Paints the component (and its children) into an image at the given scale.
 juce::Image snapshot (juce::Component& component, float scale = 1.0f);
 
