@@ -17,6 +17,10 @@ TEST (Bundle, exportsTheVst3EntryPoints)
     EXPECT_NE (dlsym (handle, "GetPluginFactory"), nullptr);
     EXPECT_NE (dlsym (handle, "ModuleEntry"), nullptr);
     EXPECT_NE (dlsym (handle, "ModuleExit"), nullptr);
+    // The embedded fonts and images and their lookups stay inside the library.
+    for (const auto* hidden : { "_ZN10BinaryData16getNamedResourceEPKcRi", "_ZN10BinaryData17SpaceMonoBold_ttfE",
+                                "_Z20findEmbeddedResourcePKcRi" })
+        EXPECT_EQ (dlsym (handle, hidden), nullptr) << hidden;
     dlclose (handle);
 }
 

@@ -1,5 +1,7 @@
 #include "gui/foundation/EnvironmentSettings.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,7 +12,7 @@ namespace
 // The variable's text when it exists and is not empty, else nothing.
 std::optional<juce::String> readNonEmpty (const char* name)
 {
-    auto text = juce::SystemStats::getEnvironmentVariable (name, {});
+    auto text = platform::getEnvironmentText (name, {});
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -67,7 +69,7 @@ bool envFlag (const char* name)
 
 juce::String envText (const char* name, const juce::String& defaultText)
 {
-    return juce::SystemStats::getEnvironmentVariable (name, defaultText);
+    return platform::getEnvironmentText (name, defaultText);
 }
 
 bool envFlagExact (const char* name)

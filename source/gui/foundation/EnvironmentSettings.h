@@ -4,8 +4,9 @@
 
 // Readers of the environment variables that tune the editor's sizes, alphas,
 // timings and debug drawing. They hold no state: every call reads the
-// current process environment, so a changed variable takes effect at the
-// next read. Message thread only.
+// current process environment (platform::getEnvironmentText, wide text on
+// Windows), so a changed variable takes effect at the next read. Message
+// thread only.
 //
 // A missing or empty variable gives the default. Otherwise integers are the
 // leading decimal integer of the text (leading blanks skipped, optional

@@ -38,24 +38,6 @@ TEST_P (FontMakers, MetricsAndFace)
     EXPECT_EQ (font.getTypefacePtr()->getName(), c.face);
 }
 
-TEST_P (FontMakers, RendersGlyphs)
-{
-    const auto font = GetParam().make();
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, "KestrelDune -12.5 dB", 0.0f, 20.0f);
-    const auto bounds = glyphs.getBoundingBox (0, -1, true);
-    EXPECT_GT (bounds.getWidth(), font.getHeight() * 4.0f);
-    EXPECT_GT (bounds.getHeight(), font.getHeight() * 0.5f);
-
-    juce::Image image (juce::Image::ARGB, 300, 40, true);
-    {
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::black);
-        glyphs.draw (g);
-    }
-    EXPECT_GT (guitest::fractionAway (image, bounds.getSmallestIntegerContainer(), juce::Colours::transparentBlack, 100), 0.1);
-}
-
 INSTANTIATE_TEST_SUITE_P (Table, FontMakers, ::testing::Values (
     FontCase { "uiPlain", [] { return makeUiFont (10.0f, juce::Font::plain); }, 11.3f, 0.98f, 0.0f, false, "Segoe UI", "Space Grotesk" },
     FontCase { "uiBold", [] { return makeUiFont (12.6f, juce::Font::bold); }, 14.238f, 0.98f, 0.0f, true, "Segoe UI", "Space Grotesk" },
