@@ -32,7 +32,8 @@ TEST_P (EmbeddedFontsRender, GlyphsInTheEmbeddedFace)
     const auto& c = GetParam();
     const auto font = c.make();
     ASSERT_NE (font.getTypefacePtr(), nullptr);
-    EXPECT_EQ (font.getTypefacePtr()->getName(), c.face);
+    // Windows names a face made from font data with its style ("Space Mono Bold").
+    EXPECT_TRUE (font.getTypefacePtr()->getName().startsWith (c.face)) << font.getTypefacePtr()->getName();
 
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (font, "KestrelDune -12.5 dB", 0.0f, 20.0f);

@@ -8,9 +8,22 @@
 
 namespace
 {
+// 32-bit wrapping h = h * 31 + b over the name's bytes taken as signed.
+constexpr std::uint32_t hashName (const char* name)
+{
+    std::uint32_t hash = 0;
+    for (auto* p = name; *p != 0; ++p)
+        hash = hash * 31u + (std::uint32_t) (std::int32_t) (signed char) *p;
+    return hash;
+}
+
 struct Resource
 {
+    Resource (const char* resourceName, const char* bytes, int length)
+        : name (resourceName), hash (hashName (resourceName)), data (bytes), size (length) {}
+
     const char* name;
+    std::uint32_t hash;
     const char* data;
     int size;
 };
@@ -26,15 +39,6 @@ const std::array<Resource, 7> resources { {
     { "SpaceMonoRegular_ttf", BinaryData::SpaceMonoRegular_ttf, BinaryData::SpaceMonoRegular_ttfSize },
     { "SpaceMonoBold_ttf", BinaryData::SpaceMonoBold_ttf, BinaryData::SpaceMonoBold_ttfSize },
 } };
-
-// 32-bit wrapping h = h * 31 + b over the name's bytes taken as signed.
-std::uint32_t hashName (const char* name)
-{
-    std::uint32_t hash = 0;
-    for (auto* p = name; *p != 0; ++p)
-        hash = hash * 31u + (std::uint32_t) (std::int32_t) (signed char) *p;
-    return hash;
-}
 } // namespace
 
 const void* findEmbeddedResource (const char* name, int& size)
@@ -48,7 +52,7 @@ const void* findEmbeddedResource (const char* name, int& size)
     const auto hash = hashName (name);
     for (const auto& resource : resources)
     {
-        if (hashName (resource.name) == hash && std::strcmp (resource.name, name) == 0)
+        if (resource.hash == hash && std::strcmp (resource.name, name) == 0)
         {
             size = resource.size;
             return resource.data;

@@ -2,6 +2,8 @@
 
 #include "gui/foundation/EmbeddedResources.h"
 
+#include <initializer_list>
+
 namespace EmbeddedTypefaces
 {
 juce::Typeface::Ptr fromResource (const char* resourceName)
@@ -45,16 +47,23 @@ juce::Typeface::Ptr handwritten()
 
 juce::Typeface::Ptr forFamily (const juce::Font& font)
 {
-    static const juce::StringArray uiFamilies { "Segoe UI", "Space Grotesk" };
-    static const juce::StringArray monoFamilies { "Space Mono" };
-    static const juce::StringArray handwrittenFamilies { "Only You", "Segoe Script", "Brush Script MT", "Dancing Script" };
-
+    // A font made from an embedded typeface carries that face's name, which
+    // on Windows includes its style ("Space Mono Bold"), so the embedded
+    // families match by their start.
     const auto family = font.getTypefaceName();
-    if (uiFamilies.contains (family))
+    const auto isAny = [&family] (std::initializer_list<const char*> names, bool byStart)
+    {
+        for (auto* name : names)
+            if (byStart ? family.startsWith (name) : family == name)
+                return true;
+        return false;
+    };
+
+    if (isAny ({ "Segoe UI" }, false) || isAny ({ "Space Grotesk" }, true))
         return font.isBold() ? spaceGroteskBold() : spaceGroteskMedium();
-    if (monoFamilies.contains (family))
+    if (isAny ({ "Space Mono" }, true))
         return font.isBold() ? spaceMonoBold() : spaceMonoRegular();
-    if (handwrittenFamilies.contains (family))
+    if (isAny ({ "Only You", "Segoe Script", "Brush Script MT" }, false) || isAny ({ "Dancing Script" }, true))
         return handwritten();
     return nullptr;
 }

@@ -77,6 +77,7 @@ TEST (EmbeddedTypefaces, WindowsAndEmbeddedFamiliesMapToEmbeddedFaces)
         { "Only You", juce::Font::plain, EmbeddedTypefaces::handwritten },
         { "Segoe Script", juce::Font::plain, EmbeddedTypefaces::handwritten },
         { "Brush Script MT", juce::Font::bold, EmbeddedTypefaces::handwritten },
+        { "Space Mono Bold", juce::Font::bold, EmbeddedTypefaces::spaceMonoBold }, // a Windows face name
     };
     for (const auto& c : table)
     {
@@ -85,7 +86,8 @@ TEST (EmbeddedTypefaces, WindowsAndEmbeddedFamiliesMapToEmbeddedFaces)
         EXPECT_EQ (EmbeddedTypefaces::forFamily (juce::Font (c.family, 12.0f, c.style)), expected) << c.family << " style " << c.style;
     }
 
-    EXPECT_EQ (EmbeddedTypefaces::forFamily (juce::Font ("DejaVu Sans", 12.0f, 0)), nullptr);
+    for (const auto* other : { "DejaVu Sans", "Segoe UI Emoji", "Space" })
+        EXPECT_EQ (EmbeddedTypefaces::forFamily (juce::Font (other, 12.0f, 0)), nullptr) << other;
     EXPECT_EQ (EmbeddedTypefaces::fromResource ("NoSuchFont_ttf"), nullptr);
 }
 
