@@ -28,17 +28,22 @@ struct Resource
     int size;
 };
 
-// The handwritten face is the OFL-licensed Dancing Script, kept under the
-// name the header asks for.
-const std::array<Resource, 7> resources { {
-    { "QHV_color_symbol_png", BinaryData::QHV_color_symbol_png, BinaryData::QHV_color_symbol_pngSize },
-    { "QHV_cat_headphones_png", BinaryData::QHV_cat_headphones_png, BinaryData::QHV_cat_headphones_pngSize },
-    { "Only_You_Handwritten_Free_Font_otf", BinaryData::DancingScriptRegular_otf, BinaryData::DancingScriptRegular_otfSize },
-    { "SpaceGroteskMedium_ttf", BinaryData::SpaceGroteskMedium_ttf, BinaryData::SpaceGroteskMedium_ttfSize },
-    { "SpaceGroteskBold_ttf", BinaryData::SpaceGroteskBold_ttf, BinaryData::SpaceGroteskBold_ttfSize },
-    { "SpaceMonoRegular_ttf", BinaryData::SpaceMonoRegular_ttf, BinaryData::SpaceMonoRegular_ttfSize },
-    { "SpaceMonoBold_ttf", BinaryData::SpaceMonoBold_ttf, BinaryData::SpaceMonoBold_ttfSize },
-} };
+// Built at the first lookup, so it never depends on the order in which the
+// library's globals are initialised. The handwritten face is the
+// OFL-licensed Dancing Script, kept under the name the header asks for.
+const std::array<Resource, 7>& resources()
+{
+    static const std::array<Resource, 7> table { {
+        { "QHV_color_symbol_png", BinaryData::QHV_color_symbol_png, BinaryData::QHV_color_symbol_pngSize },
+        { "QHV_cat_headphones_png", BinaryData::QHV_cat_headphones_png, BinaryData::QHV_cat_headphones_pngSize },
+        { "Only_You_Handwritten_Free_Font_otf", BinaryData::DancingScriptRegular_otf, BinaryData::DancingScriptRegular_otfSize },
+        { "SpaceGroteskMedium_ttf", BinaryData::SpaceGroteskMedium_ttf, BinaryData::SpaceGroteskMedium_ttfSize },
+        { "SpaceGroteskBold_ttf", BinaryData::SpaceGroteskBold_ttf, BinaryData::SpaceGroteskBold_ttfSize },
+        { "SpaceMonoRegular_ttf", BinaryData::SpaceMonoRegular_ttf, BinaryData::SpaceMonoRegular_ttfSize },
+        { "SpaceMonoBold_ttf", BinaryData::SpaceMonoBold_ttf, BinaryData::SpaceMonoBold_ttfSize },
+    } };
+    return table;
+}
 } // namespace
 
 const void* findEmbeddedResource (const char* name, int& size)
@@ -50,7 +55,7 @@ const void* findEmbeddedResource (const char* name, int& size)
     // The hash picks the candidate; the name itself must match too, so a
     // different name that happens to share a hash finds nothing.
     const auto hash = hashName (name);
-    for (const auto& resource : resources)
+    for (const auto& resource : resources())
     {
         if (resource.hash == hash && std::strcmp (resource.name, name) == 0)
         {
@@ -62,9 +67,9 @@ const void* findEmbeddedResource (const char* name, int& size)
     return nullptr;
 }
 
-int getNumEmbeddedResources() { return (int) resources.size(); }
+int getNumEmbeddedResources() { return (int) resources().size(); }
 
 const char* getEmbeddedResourceName (int index)
 {
-    return index >= 0 && index < (int) resources.size() ? resources[(size_t) index].name : nullptr;
+    return index >= 0 && index < getNumEmbeddedResources() ? resources()[(size_t) index].name : nullptr;
 }
