@@ -9,14 +9,15 @@ target_include_directories(kd_dsp_core PUBLIC ${PROJECT_SOURCE_DIR}/source)
 target_link_libraries(kd_dsp_core PRIVATE kd_warnings)
 target_compile_definitions(kd_dsp_core PUBLIC KD_SIMD=$<BOOL:${KD_SIMD}>)
 
-# kd_core: all processing, state, analysis and editor code. The plug-in, the
-# host tool and the tests link it. The plug-in entry point stays out so tests
-# can create the processor directly.
+# kd_core: all processing, state and analysis code, without GUI types. The
+# plug-in and the tests link it. The plug-in entry point stays out so tests
+# can create the processor directly, and the editor is in kd_gui
+# (cmake/GuiLibrary.cmake).
 
 file(GLOB_RECURSE KD_CORE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/source/*.cpp
     ${PROJECT_SOURCE_DIR}/source/*.h)
-list(FILTER KD_CORE_SOURCES EXCLUDE REGEX "/source/plugin/|/source/dsp/core/")
+list(FILTER KD_CORE_SOURCES EXCLUDE REGEX "/source/(plugin|gui|dsp/core)/")
 
 add_library(kd_core STATIC ${KD_CORE_SOURCES})
 target_include_directories(kd_core PUBLIC ${PROJECT_SOURCE_DIR}/source)

@@ -1,5 +1,5 @@
 # The VST3 plug-in. Only the entry point is compiled here; everything else
-# comes from kd_core and kd_juce.
+# comes from kd_gui, kd_core and kd_juce.
 
 juce_add_plugin(KestrelDune
     PRODUCT_NAME "KestrelDune"
@@ -18,6 +18,6 @@ juce_add_plugin(KestrelDune
     COPY_PLUGIN_AFTER_BUILD ${KD_COPY_PLUGIN})
 
 target_sources(KestrelDune PRIVATE ${PROJECT_SOURCE_DIR}/source/plugin/PluginEntry.cpp)
-target_link_libraries(KestrelDune PUBLIC kd_core PRIVATE kd_warnings)
+target_link_libraries(KestrelDune PUBLIC kd_gui kd_core PRIVATE kd_warnings)
 
 set(KD_BUNDLE_PATH "$<GENEX_EVAL:$<TARGET_PROPERTY:KestrelDune_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -5,11 +5,13 @@ file(GLOB_RECURSE KD_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/
 list(FILTER KD_TEST_SOURCES EXCLUDE REGEX "/tests/dsp/core/")
 add_executable(kd_tests ${KD_TEST_SOURCES})
 target_include_directories(kd_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(kd_tests PRIVATE kd_core kd_warnings GTest::gtest GTest::gtest_main PkgConfig::EBUR128)
+target_link_libraries(kd_tests PRIVATE kd_gui kd_core kd_warnings GTest::gtest GTest::gtest_main PkgConfig::EBUR128)
 target_compile_definitions(kd_tests PRIVATE
     KD_TEST_BUNDLE_PATH="${KD_BUNDLE_PATH}"
     KD_TEST_HOST_PATH="$<TARGET_FILE:kd-host>"
     KD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    KD_TEST_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
+    KD_TEST_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
     JUCE_STANDALONE_APPLICATION=1)
 add_dependencies(kd_tests KestrelDune_VST3 kd-host)
 

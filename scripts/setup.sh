@@ -11,7 +11,7 @@ packages=(
   libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libebur128-dev
   espeak-ng sox
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils imagemagick
   binutils
   clang libclang-rt-14-dev
 )

@@ -2,7 +2,6 @@
 
 #include "dsp/RingCopy.h"
 #include "dsp/core/SampleGuards.h"
-#include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 #include "processor/Diagnostics.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
@@ -831,12 +830,6 @@ double KestrelDuneAudioProcessor::getTailLengthSeconds() const
 
     const double delayTail = juce::jlimit (0.0, 60.0, time * repeats);
     return std::max (delayTail, reverbTail);
-}
-
-juce::AudioProcessorEditor* KestrelDuneAudioProcessor::createEditor()
-{
-    writeLoadLog ("Processor: createEditor");
-    return new KestrelDuneAudioProcessorEditor (*this);
 }
 
 const juce::String KestrelDuneAudioProcessor::getProgramName (int index)

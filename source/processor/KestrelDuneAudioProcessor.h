@@ -57,6 +57,7 @@ public:
 
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
+    // Defined with the editor, in the GUI library (source/gui/editor).
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 

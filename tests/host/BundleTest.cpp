@@ -17,6 +17,10 @@ TEST (Bundle, exportsTheVst3EntryPoints)
     EXPECT_NE (dlsym (handle, "GetPluginFactory"), nullptr);
     EXPECT_NE (dlsym (handle, "ModuleEntry"), nullptr);
     EXPECT_NE (dlsym (handle, "ModuleExit"), nullptr);
+    // The embedded fonts and images and their lookups stay inside the library.
+    for (const auto* hidden : { "_ZN10BinaryData16getNamedResourceEPKcRi", "_ZN10BinaryData17SpaceMonoBold_ttfE",
+                                "_Z20findEmbeddedResourcePKcRi" })
+        EXPECT_EQ (dlsym (handle, hidden), nullptr) << hidden;
     dlclose (handle);
 }
 
@@ -124,6 +128,7 @@ TEST (Bundle, hostToolReportsBadInputWithAMessage)
         { { "render", bundle, wav.getFullPathName(), scratch.file ("o.wav").getFullPathName(), "--set", "noSuchParameter=1" }, "unknown parameter noSuchParameter" },
         { { "render", bundle, wav.getFullPathName(), scratch.file ("o.wav").getFullPathName(), "--set", "inputGainDb=loud" }, "not a number" },
         { { "frobnicate", bundle }, "unknown command" },
+        { { "editor", bundle, "--scale", "0" }, "--scale must be between" },
     };
 
     for (const auto& c : cases)
@@ -144,4 +149,22 @@ TEST (Bundle, editorOpensAndClosesWhileAudioRuns)
     EXPECT_NE (run.figure ("editor_opened"), "");
     EXPECT_EQ (run.figure ("editor_closed"), "1");
     EXPECT_GT (run.figure ("blocks").getIntValue(), 0);
+}
+
+TEST (Bundle, editorTakesTheHostsContentScale)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test command runs under Xvfb)";
+
+    auto openedSize = [] (const char* scale)
+    {
+        const auto run = testsupport::runHost ({ "editor", testsupport::bundlePath().getFullPathName(), "--seconds", "0.3", "--scale", scale });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        const auto size = juce::StringArray::fromTokens (run.figure ("editor_opened"), "x", {});
+        return juce::Point<int> (size[0].getIntValue(), size[1].getIntValue());
+    };
+
+    const auto plain = openedSize ("1");
+    ASSERT_GT (plain.x, 0);
+    EXPECT_EQ (openedSize ("2"), plain * 2);
 }

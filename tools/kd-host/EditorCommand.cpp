@@ -50,6 +50,9 @@ private:
 int runEditorCommand (const HostOptions& options)
 {
     const auto seconds = options.getDouble ("seconds", 2.0);
+    const auto scale = options.getDouble ("scale", 1.0);
+    if (! (scale >= 0.25 && scale <= 8.0))
+        return fail ("--scale must be between 0.25 and 8");
     const double rate = 48000.0;
     const int block = 512;
 
@@ -78,6 +81,9 @@ int runEditorCommand (const HostOptions& options)
             return fail ("the plug-in did not create an editor");
         }
 
+        // A DAW on a high-density screen tells the plug-in's view its content
+        // scale through the VST3 layer; this does the same.
+        editor->setScaleFactor ((float) scale);
         window->setContentOwned (editor, true);
         window->setUsingNativeTitleBar (true);
         window->setVisible (true);

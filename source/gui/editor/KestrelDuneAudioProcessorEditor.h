@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/CustomLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +13,7 @@ class KestrelDuneAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit KestrelDuneAudioProcessorEditor (KestrelDuneAudioProcessor& owner);
-    ~KestrelDuneAudioProcessorEditor() override = default;
+    ~KestrelDuneAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
 
@@ -19,5 +21,9 @@ public:
     static constexpr int canvasHeight = 1140;
 
 private:
+    // Constructed before any child and set on the editor, so every child
+    // inherits it.
+    CustomLookAndFeel lookAndFeel;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
 };

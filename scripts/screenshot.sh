@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Opens the plug-in's editor through kd-host and the VST3 layer on a private
+# Xvfb display, saves a picture of its window and closes it: a look at the
+# real editor in one command. Needs a build (scripts/build.sh) and
+# ImageMagick's import (scripts/setup.sh installs it).
+#
+#   bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N]
+#
+# --scale S: the content scale the host gives the plug-in's view, as a DAW
+#            on a high-density screen does (default 1).
+# --seconds N: how long the editor stays open before the picture (default 3).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+usage() { echo "usage: bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N]" >&2; exit 2; }
+
+if [ "${1:-}" = "--under-display" ]; then
+  shift
+  out="$1" scale="$2" seconds="$3"
+  bundle="$root/build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
+  log="$(mktemp)"
+  "$root/build/kd-host" editor "$bundle" --scale "$scale" \
+    --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 4 }')" > "$log" 2>&1 &
+  host_pid=$!
+
+  window=""
+  for _ in $(seq 1 100); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk '/"kd-host editor"/ { print $1; exit }')
+    [ -n "$window" ] && break
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ]; then
+    echo "screenshot: the editor window did not appear" >&2
+    cat "$log" >&2
+    kill "$host_pid" 2>/dev/null || true
+    exit 1
+  fi
+
+  sleep "$seconds"
+  status=0
+  import -window "$window" "$out" || status=$?
+  wait "$host_pid" || status=$?
+  grep -E '^editor_(opened|closed):' "$log" || true
+  rm -f "$log"
+  [ $status -eq 0 ] && echo "screenshot: $out ($(identify -format '%wx%h' "$out"))"
+  exit $status
+fi
+
+[ $# -ge 1 ] || usage
+out="$1"; shift
+scale=1
+seconds=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --scale) [ $# -ge 2 ] || usage; scale="$2"; shift 2 ;;
+    --seconds) [ $# -ge 2 ] || usage; seconds="$2"; shift 2 ;;
+    *) usage ;;
+  esac
+done
+
+if [ ! -x build/kd-host ] || [ ! -d build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3 ]; then
+  echo "screenshot: no build found: run scripts/build.sh first" >&2
+  exit 1
+fi
+command -v import >/dev/null || { echo "screenshot: ImageMagick's import is missing: run scripts/setup.sh" >&2; exit 1; }
+
+case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
+exec bash scripts/with-xvfb.sh bash "$0" --under-display "$out" "$scale" "$seconds"
