@@ -117,3 +117,17 @@ TEST (BreathForestSelfTest, statusLineNamesVersionFeaturesAndDigestPrefix)
     EXPECT_EQ (breathModelStatusText (forest.view(), true),
                "Embedded breath model v2 verified (22 features, source SHA-256 0123456789ab...).");
 }
+
+TEST (BreathForestSelfTest, shippedForestHasTheTableLayoutAndPassesItsSelfTest)
+{
+    const auto& forest = embeddedBreathForest();
+    EXPECT_EQ (forest.numTrees, 300);
+    EXPECT_EQ (forest.version, 2);
+    EXPECT_EQ (std::string (forest.digest).size(), 64u);
+    EXPECT_TRUE (selfTestBreathForest());
+    EXPECT_EQ (breathModelStatusText (forest, true).rfind ("Embedded breath model v2 verified (22 features, source SHA-256 ", 0), 0u);
+
+    // The stored expectations are exactly what this build computes.
+    for (int i = 0; i < BreathForest::selfTestCount; ++i)
+        EXPECT_EQ (evaluateBreathForest (forest.selfTestVectors[i]), forest.expectedScores[i]);
+}
