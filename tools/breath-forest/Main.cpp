@@ -1,6 +1,7 @@
 // Trains the embedded breath model from windows synthesised here and writes it
 // as generated source: breath-forest-train <output .cpp>. See tools/README.md.
 #include "ForestTrainer.h"
+#include "HeldOutEvaluation.h"
 #include "LabelledWindows.h"
 
 #include <juce_core/juce_core.h>
@@ -112,9 +113,14 @@ double accuracy (const BreathForest& forest, const DataSet& data)
 
 int main (int argc, char** argv)
 {
+    if (argc == 2 && juce::String (argv[1]) == "--evaluate")
+    {
+        evaluateOnHeldOutCaptures();
+        return 0;
+    }
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: breath-forest-train <output .cpp>\n");
+        std::fprintf (stderr, "usage: breath-forest-train <output .cpp> | --evaluate\n");
         return 1;
     }
 
