@@ -1,6 +1,9 @@
 #include "analysis/BreathAnalyzer.h"
+#include "analysis/BreathAnalysisLog.h"
 #include "analysis/BreathCandidateSearch.h"
 #include "analysis/BreathForest.h"
+
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <thread>
@@ -21,19 +24,37 @@ int taskCount (int requested)
 
 // The model's say over the candidates; unscored probes never become regions.
 void runModelPass (const BreathCandidateSearch::Context& context, const AnalysisCapture& capture,
-                   std::vector<BreathCandidate>& candidates, int scoringTasks)
+                   std::vector<BreathCandidate>& candidates, int scoringTasks, BreathAnalysisLog& log)
 {
     const auto dropProbes = [&candidates] {
         candidates.erase (std::remove_if (candidates.begin(), candidates.end(), [] (const BreathCandidate& c) { return c.isProbe; }),
                           candidates.end());
     };
-    if (! selfTestBreathForest() || candidates.empty())
+    if (! selfTestBreathForest())
+    {
+        log.line ("ML forest skipped: embedded model self-test FAILED");
         return dropProbes();
+    }
+    if (candidates.empty())
+        return;
+
+    const auto stamp = juce::Time::getMillisecondCounterHiRes();
+    if (std::abs (capture.captureRate - 44100.0) >= 1.0)
+        log.line ("ML forest: resampling candidate windows " + juce::String (capture.captureRate) + " -> 44100 Hz for feature extraction");
 
     const auto probabilities = BreathCandidateSearch::scoreCandidates (candidates, capture, taskCount (scoringTasks));
-    if (std::none_of (probabilities.begin(), probabilities.end(), [] (float p) { return p >= 0.0f; }))
+    const auto scored = std::count_if (probabilities.begin(), probabilities.end(), [] (float p) { return p >= 0.0f; });
+    if (scored == 0)
+    {
+        log.line ("ML forest skipped: no candidate feature rows");
         return dropProbes();
-    BreathCandidateSearch::applyModelDecisions (context, capture, candidates, probabilities);
+    }
+    const auto summary = BreathCandidateSearch::applyModelDecisions (context, capture, candidates, probabilities);
+    const auto runFolder = platform::getDesktopFolder().getChildFile ("kestreldune_ml_candidate_wavs").getChildFile ("run_" + juce::String (stamp));
+    log.line ("ML probe NMS: before=" + juce::String (summary.probesBefore) + " after=" + juce::String (summary.probesAfter) + " threshold=0.92");
+    log.line ("ML forest pass (in-process): candidates=" + juce::String ((int64_t) scored) + " probsRead=" + juce::String ((int64_t) scored)
+              + " accepted=" + juce::String (summary.accepted) + " rejected=" + juce::String (summary.rejected)
+              + " remaining=" + juce::String ((int64_t) candidates.size()) + " debugWavs=0 debugDir=" + runFolder.getFullPathName());
 }
 } // namespace
 
@@ -72,11 +93,17 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
     if (status.state.load() != AnalysisStatus::running)
         return;
     const auto stop = [&] { return shouldStop && shouldStop(); };
+    BreathAnalysisLog log;
+    log.begin (useModel.load(), capture, sensitivity);
     status.progress.store (0.0f);
 
     const auto rate = capture.captureRate;
     if (capture.writtenCount < static_cast<int64_t> (rate * 0.2))
+    {
+        log.line (juce::CharPointer_UTF8 ("TOO SHORT \xe2\x80\x94 returning to Idle"));
+        log.write();
         return returnToIdle (status);
+    }
 
     const auto s = std::clamp (sensitivity, 0.0f, 1.0f);
     compactCapture (capture);
@@ -89,9 +116,11 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
     for (const auto& chunk : capture.chunks)
         offsets.push_back (chunk.captureOffset);
     auto frames = analyseFrames (capture.samples.data(), capture.writtenCount, offsets, rate, [this] (float p) { status.progress.store (p); });
+    log.frames (frames, capture);
     status.progress.store (0.6f);
 
     auto levels = measureLevels (frames, s);
+    log.levels (levels);
     noiseFloor = levels.noiseFloor;
     speechLevel = levels.speechLevel;
     status.progress.store (0.62f);
@@ -100,6 +129,7 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
     detectGaps (frames, levels, rate);
     gapAmbient = levels.gapAmbient;
     gateScores (frames, levels, s);
+    log.gates (frames, levels);
     status.progress.store (0.72f);
     if (stop())
         return returnToIdle (status);
@@ -109,17 +139,26 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
     status.progress.store (0.78f);
     if (useModel.load())
     {
-        BreathCandidateSearch::addLowEnergyCandidates (context, candidates);
-        BreathCandidateSearch::addProbeWindows (context, candidates);
-        BreathCandidateSearch::addDenseProbes (context, candidates);
+        const auto recalled = BreathCandidateSearch::addLowEnergyCandidates (context, candidates);
+        log.line ("ML low-energy recall: added=" + juce::String (recalled) + " rawTotal=" + juce::String ((int64_t) candidates.size())
+                  + " thresh=" + juce::String (std::max (1.08f * levels.gapAmbient, 1.12f * levels.noiseFloor), 6));
+        int qualifying = 0;
+        const auto probes = BreathCandidateSearch::addProbeWindows (context, candidates, &qualifying);
+        log.line ("ML probe candidates: added=" + juce::String (probes) + " from=" + juce::String (qualifying)
+                  + " totalRaw=" + juce::String ((int64_t) candidates.size()));
+        const auto dense = BreathCandidateSearch::addDenseProbes (context, candidates);
+        log.line ("ML dense 720ms recall probes: added=" + juce::String (dense) + " totalRaw=" + juce::String ((int64_t) candidates.size()));
         if (stop())
             return returnToIdle (status);
-        runModelPass (context, capture, candidates, scoringTasks);
+        runModelPass (context, capture, candidates, scoringTasks, log);
     }
     if (stop())
         return returnToIdle (status);
 
     status.progress.store (0.85f);
-    publishResult (BreathCandidateSearch::buildRegions (context, capture, candidates), rate);
+    auto regions = BreathCandidateSearch::buildRegions (context, capture, candidates);
+    log.line ("DONE: " + juce::String ((int64_t) regions.size()) + " breath regions found");
+    log.write();
+    publishResult (std::move (regions), rate);
     lookupCount.store (checkRegionLookup());
 }

@@ -238,7 +238,7 @@ int addLowEnergyCandidates (const Context& c, std::vector<BreathCandidate>& cand
     return added;
 }
 
-int addProbeWindows (const Context& c, std::vector<BreathCandidate>& candidates)
+int addProbeWindows (const Context& c, std::vector<BreathCandidate>& candidates, int* qualifying)
 {
     struct Window
     {
@@ -269,6 +269,8 @@ int addProbeWindows (const Context& c, std::vector<BreathCandidate>& candidates)
             windows.push_back ({ score, a, a + w });
         }
     }
+    if (qualifying != nullptr)
+        *qualifying = static_cast<int> (windows.size());
     // Stable, so equal scores keep their order and every run ranks alike.
     std::stable_sort (windows.begin(), windows.end(), [] (const Window& a, const Window& b) { return a.score > b.score; });
 
@@ -362,9 +364,10 @@ void thinProbes (std::vector<BreathCandidate>& candidates, double rate)
 }
 } // namespace
 
-void applyModelDecisions (const Context& c, const AnalysisCapture& capture, std::vector<BreathCandidate>& candidates,
-                          const std::vector<float>& probabilities)
+ModelPassSummary applyModelDecisions (const Context& c, const AnalysisCapture& capture, std::vector<BreathCandidate>& candidates,
+                                      const std::vector<float>& probabilities)
 {
+    ModelPassSummary summary;
     for (size_t i = 0; i < candidates.size(); ++i)
     {
         auto& cand = candidates[i];
@@ -374,13 +377,19 @@ void applyModelDecisions (const Context& c, const AnalysisCapture& capture, std:
         cand.probability = p;
         const auto duration = static_cast<float> (cand.endFrame - cand.startFrame) * 256.0f / static_cast<float> (c.rate);
         const auto threshold = cand.isProbe ? 0.92f : 0.85f;
-        if (p >= threshold && ! isForcedOut (c, capture, cand, duration))
+        const auto accepted = p >= threshold && ! isForcedOut (c, capture, cand, duration);
+        if (accepted)
             cand.weight *= 0.9f + 0.28f * (p - threshold) / (1.0f - threshold);
         else
             cand.weight = cand.isProbe ? 0.0f : cand.weight * 0.5f;
+        ++(accepted ? summary.accepted : summary.rejected);
     }
     candidates.erase (std::remove_if (candidates.begin(), candidates.end(), isBreathCandidateRejected), candidates.end());
+    const auto countProbes = [&candidates] { return static_cast<int> (std::count_if (candidates.begin(), candidates.end(), [] (const BreathCandidate& x) { return x.isProbe; })); };
+    summary.probesBefore = countProbes();
     thinProbes (candidates, c.rate);
+    summary.probesAfter = countProbes();
+    return summary;
 }
 } // namespace BreathCandidateSearch
 

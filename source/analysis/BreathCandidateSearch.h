@@ -25,7 +25,7 @@ std::vector<BreathCandidate> findEnergyCandidates (const Context& context);
 
 // The three probe sources: low-energy recall, ranked probe windows, dense probes.
 int addLowEnergyCandidates (const Context& context, std::vector<BreathCandidate>& candidates);
-int addProbeWindows (const Context& context, std::vector<BreathCandidate>& candidates);
+int addProbeWindows (const Context& context, std::vector<BreathCandidate>& candidates, int* qualifying = nullptr);
 int addDenseProbes (const Context& context, std::vector<BreathCandidate>& candidates);
 
 // Scores every candidate with the model on up to numTasks threads and returns
@@ -33,8 +33,13 @@ int addDenseProbes (const Context& context, std::vector<BreathCandidate>& candid
 std::vector<float> scoreCandidates (const std::vector<BreathCandidate>& candidates, const AnalysisCapture& capture,
                                     int numTasks);
 
+struct ModelPassSummary
+{
+    int accepted = 0, rejected = 0, probesBefore = 0, probesAfter = 0;
+};
+
 // Applies the model's decisions, removes the rejected and thins the probes.
-void applyModelDecisions (const Context& context, const AnalysisCapture& capture,
+ModelPassSummary applyModelDecisions (const Context& context, const AnalysisCapture& capture,
                           std::vector<BreathCandidate>& candidates, const std::vector<float>& probabilities);
 
 // Regions on the host timeline: confidence test, cores and tails, merging,

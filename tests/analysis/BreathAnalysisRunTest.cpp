@@ -196,3 +196,69 @@ TEST (BreathCandidates, probesRankByProbabilityLessTheLengthPenalty)
     EXPECT_EQ (probes[1].endFrame, 79);
     EXPECT_EQ (probes[2].endFrame, 20);
 }
+
+namespace
+{
+// Points the Desktop at a fresh folder and sets the two switches for one test.
+struct LogSwitches
+{
+    juce::TemporaryFile home;
+    juce::String oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+    LogSwitches (const char* log, const char* demo)
+    {
+        home.getFile().createDirectory();
+        setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+        setenv ("KESTRELDUNE_ANALYSIS_LOG", log, 1);
+        setenv ("KESTRELDUNE_DEMO", demo, 1);
+    }
+    ~LogSwitches()
+    {
+        home.getFile().deleteRecursively();
+        setenv ("HOME", oldHome.toRawUTF8(), 1);
+        unsetenv ("KESTRELDUNE_ANALYSIS_LOG");
+        unsetenv ("KESTRELDUNE_DEMO");
+    }
+    juce::File logFile() const { return home.getFile().getChildFile ("Desktop/kestreldune_analysis_log.txt"); }
+};
+
+juce::String logOfRun (const LogSwitches& switches, size_t samples, float level)
+{
+    BreathAnalyzer analyzer;
+    load (analyzer, std::vector<float> (samples, level));
+    analyzer.useModel.store (true);
+    EXPECT_TRUE (analyzer.beginRun());
+    analyzer.runAnalysis (0.25f, 1);
+    return switches.logFile().loadFileAsString();
+}
+} // namespace
+
+TEST (BreathAnalysisLog, aSwitchedOnRunAppendsItsLinesWithCarriageReturns)
+{
+    const LogSwitches switches ("1", "0");
+    const auto text = logOfRun (switches, static_cast<size_t> (rate * 2), 0.0f);
+    for (const auto* expected : { "ML enabled=true (in-process forest, selfTest=ok)\r\n",
+                                  "captureLen=96000 (2.0s) sr=48000 sensitivity=0.25 chunks=24\r\n",
+                                  "Step2: 375 frames maxScore=",
+                                  "AudioCheck: first 10000 samples RMS=0.000000 peak=0.000000\r\n",
+                                  "Step3: noiseFloor=0.000000 speechLevel=0.000000 ratio=1.00 speechValid=0 gapThresh=",
+                                  "Step4: gapFrames=375 aboveFloor=0 bothGates=0 contrastPass=0 maxGatedScore=0.0000 floorMult=2.16",
+                                  "ML dense 720ms recall probes: added=",
+                                  "DONE: 0 breath regions found\r\n" })
+        EXPECT_TRUE (text.contains (expected)) << expected << "\n" << text;
+
+    const auto again = logOfRun (switches, static_cast<size_t> (rate * 0.1), 0.1f);
+    EXPECT_TRUE (again.startsWith (text));
+    EXPECT_TRUE (again.endsWith (juce::CharPointer_UTF8 ("TOO SHORT \xe2\x80\x94 returning to Idle\r\n")));
+}
+
+TEST (BreathAnalysisLog, demoModeOrAnOffSwitchWritesNothing)
+{
+    const struct { const char* log; const char* demo; } cases[] = { { "1", "1" }, { "0", "0" }, { "true", "0" } };
+    for (const auto& c : cases)
+    {
+        const LogSwitches switches (c.log, c.demo);
+        logOfRun (switches, static_cast<size_t> (rate * 2), 0.0f);
+        EXPECT_FALSE (switches.logFile().exists()) << c.log << "/" << c.demo;
+    }
+}
