@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -67,7 +68,7 @@ std::vector<BreathRegion> analyse (const Capture& c)
 void evaluateOnHeldOutCaptures()
 {
     const auto tolerance = static_cast<int64_t> (0.03 * rate);
-    int breaths = 0, matchedBreaths = 0, regions = 0, matchedRegions = 0, covered = 0;
+    int breaths = 0, matchedBreaths = 0, regions = 0, matchedRegions = 0, covered = 0, startsWithin = 0;
     const char* const voices[] = { "en-us+f4", "en+m7", "en-gb-x-rp", "en-029" };
     unsigned seed = 9001;
     for (auto* voice : voices)
@@ -80,14 +81,19 @@ void evaluateOnHeldOutCaptures()
                 return std::abs (r.start - b.first) <= tolerance && std::abs (r.end - b.second) <= tolerance;
             });
         for (const auto& b : capture.breaths)
+            for (const auto& r : found)
+                if (r.start < b.second && b.first < r.end && std::getenv ("KD_EVAL_VERBOSE") != nullptr)
+                    std::printf ("  breath %.3f-%.3f s, region %.3f-%.3f s\n", b.first / rate, b.second / rate, r.start / rate, r.end / rate);
+        for (const auto& b : capture.breaths)
         {
             ++breaths;
             matchedBreaths += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) {
                 return std::abs (r.start - b.first) <= tolerance && std::abs (r.end - b.second) <= tolerance;
             });
+            startsWithin += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) { return std::abs (r.start - b.first) <= tolerance; });
             covered += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; });
         }
     }
-    std::printf ("held-out: %d breaths, %d regions; within 30 ms: precision %.3f recall %.3f; overlapping a region: %d\n", breaths, regions,
-                 regions > 0 ? (double) matchedRegions / regions : 0.0, breaths > 0 ? (double) matchedBreaths / breaths : 0.0, covered);
+    std::printf ("held-out: %d breaths, %d regions; within 30 ms: precision %.3f recall %.3f; overlapping a region: %d; start within 30 ms: %d\n", breaths, regions,
+                 regions > 0 ? (double) matchedRegions / regions : 0.0, breaths > 0 ? (double) matchedBreaths / breaths : 0.0, covered, startsWithin);
 }
