@@ -14,3 +14,11 @@ if(TARGET PkgConfig::KD_HOST_EBUR128)
 else()
     target_compile_definitions(kd-host PRIVATE KD_HOST_HAS_EBUR128=0)
 endif()
+
+# breath-forest-train: trains the embedded breath model from windows it
+# synthesises (espeak-ng speech, noise-burst breaths) and writes it as source.
+# Run by hand; its output is committed. See tools/README.md.
+file(GLOB KD_BREATH_FOREST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/breath-forest/*.cpp)
+add_executable(breath-forest-train EXCLUDE_FROM_ALL ${KD_BREATH_FOREST_SOURCES})
+target_link_libraries(breath-forest-train PRIVATE kd_core kd_warnings)
+target_compile_definitions(breath-forest-train PRIVATE JUCE_STANDALONE_APPLICATION=1)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace juce
@@ -77,6 +78,15 @@ struct BreathAnalyzer
     // Writes the "breathAnalysisV1" payload while the map is ready and returns true;
     // otherwise writes nothing.
     bool writeState (juce::OutputStream& out);
+
+    // Analysis thread, once the state is running: finds the breaths in the
+    // capture and publishes them, or returns to idle when the capture is too
+    // short or shouldStop answers true between steps. Model scoring runs on
+    // scoringTasks threads (0: one per hardware thread, at most 8).
+    void runAnalysis (float sensitivity, int scoringTasks = 0, const std::function<bool()>& shouldStop = {});
+
+    // Keeps only the latest recording of any stretch of timeline recorded more than once.
+    static void compactCapture (AnalysisCapture& capture);
 
     // Drops the map (idle, nothing found, no progress). A running analysis is left alone.
     void clearResult();

@@ -903,6 +903,11 @@ void KestrelDuneAudioProcessor::updateTrackProperties (const TrackProperties& pr
     trackName = properties.name;
 }
 
+juce::String KestrelDuneAudioProcessor::getBreathModelStatusText() const
+{
+    return breathModelStatusText (embeddedBreathForest(), breathModelOk);
+}
+
 juce::String KestrelDuneAudioProcessor::getTrackName() const
 {
     const juce::ScopedLock lock (trackNameLock);

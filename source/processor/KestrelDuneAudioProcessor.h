@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/BreathAnalyzer.h"
+#include "analysis/BreathForest.h"
 #include "analysis/ClickAnalyzer.h"
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
@@ -105,6 +106,8 @@ public:
     juce::String getTrackName() const;
 
     BreathAnalyzer& getBreathAnalyzer() noexcept { return breathAnalyzer; }
+    // One line on the embedded breath model: verified with its identity, or unavailable.
+    juce::String getBreathModelStatusText() const;
     RoomAnalyzer& getRoomAnalyzer() noexcept { return roomAnalyzer; }
     NoiseAnalyzer& getNoiseAnalyzer() noexcept { return noiseAnalyzer; }
     ClickAnalyzer& getClickAnalyzer() noexcept { return clickAnalyzer; }
@@ -235,7 +238,7 @@ private:
     std::atomic<int> loadLogBlockIndex { 0 };
 
     BreathAnalyzer breathAnalyzer;
-    bool breathModelOk = false;
+    bool breathModelOk = selfTestBreathForest();
     float liveBreathSensitivity = 0.5f;
     std::unique_ptr<juce::Thread> liveBreathThread;
     RoomAnalyzer roomAnalyzer;

@@ -1,0 +1,195 @@
+#include "analysis/BreathFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace
+{
+using Complex = std::complex<float>;
+constexpr float pi = 3.14159265358979323846f;
+
+// In-place radix-2 FFT in single precision; the size is a power of two.
+void transform (std::vector<Complex>& data)
+{
+    const auto size = data.size();
+
+    for (size_t i = 1, j = 0; i < size; ++i)
+    {
+        auto bit = size >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (data[i], data[j]);
+    }
+
+    for (size_t span = 2; span <= size; span <<= 1)
+    {
+        const auto angle = -2.0f * pi / static_cast<float> (span);
+        const Complex step { std::cos (angle), std::sin (angle) };
+
+        for (size_t start = 0; start < size; start += span)
+        {
+            Complex w { 1.0f, 0.0f };
+            for (size_t k = 0; k < span / 2; ++k)
+            {
+                const auto even = data[start + k];
+                const auto odd = data[start + k + span / 2] * w;
+                data[start + k] = even + odd;
+                data[start + k + span / 2] = even - odd;
+                w *= step;
+            }
+        }
+    }
+}
+
+struct Spectrum
+{
+    std::vector<float> magnitude;
+    std::vector<float> frequency;
+};
+
+Spectrum spectrumOf (const float* x, int32_t n)
+{
+    size_t size = 1;
+    while (size < static_cast<size_t> (n))
+        size <<= 1;
+
+    std::vector<Complex> data (size);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const auto w = n == 1 ? 1.0f
+                              : 0.5f - 0.5f * std::cos (2.0f * pi * static_cast<float> (i) / static_cast<float> (n - 1));
+        data[static_cast<size_t> (i)] = { x[i] * w, 0.0f };
+    }
+    transform (data);
+
+    Spectrum s;
+    const auto bins = size / 2 + 1;
+    s.magnitude.resize (bins);
+    s.frequency.resize (bins);
+    for (size_t k = 0; k < bins; ++k)
+    {
+        s.magnitude[k] = std::hypot (data[k].real(), data[k].imag());
+        s.frequency[k] = static_cast<float> (static_cast<double> (k) * BreathFeatures::modelRate / static_cast<double> (size));
+    }
+    return s;
+}
+
+float rolloff (const Spectrum& s, const std::vector<double>& runningSums, double share)
+{
+    const auto target = share * runningSums.back();
+    const auto found = std::lower_bound (runningSums.begin(), runningSums.end(), target);
+    const auto bin = std::min (static_cast<size_t> (found - runningSums.begin()), runningSums.size() - 1);
+    return s.frequency[bin];
+}
+
+void addSpectralFeatures (const Spectrum& s, float* out)
+{
+    const auto bins = s.magnitude.size();
+    std::vector<double> runningSums (bins);
+    double total = 0.0, weighted = 0.0, logSum = 0.0, linearSum = 0.0;
+    double bandSums[4] = {};
+    static constexpr float bandEdges[5] = { 20.0f, 250.0f, 1000.0f, 5000.0f, 16000.0f };
+
+    for (size_t k = 0; k < bins; ++k)
+    {
+        const double m = s.magnitude[k];
+        total += m;
+        runningSums[k] = total;
+        weighted += static_cast<double> (s.frequency[k]) * m;
+        logSum += std::log (m + 1e-12);
+        linearSum += m + 1e-12;
+
+        for (int b = 0; b < 4; ++b)
+            if (s.frequency[k] >= bandEdges[b] && s.frequency[k] < bandEdges[b + 1])
+                bandSums[b] += m;
+    }
+
+    const auto binCount = static_cast<double> (bins);
+    out[BreathFeatures::centroid] = static_cast<float> (weighted / (1e-12 + total));
+    out[BreathFeatures::rolloff85] = rolloff (s, runningSums, 0.85);
+    out[BreathFeatures::rolloff95] = rolloff (s, runningSums, 0.95);
+    out[BreathFeatures::flatness] = static_cast<float> (std::exp (logSum / binCount) / (linearSum / binCount));
+    for (int b = 0; b < 4; ++b)
+        out[BreathFeatures::lowShare + b] = static_cast<float> (bandSums[b] / (1e-12 + total));
+}
+
+float zeroCrossingRate (const float* x, int32_t n)
+{
+    if (n < 2)
+        return 0.0f;
+
+    const auto sign = [] (float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); };
+    double crossings = 0.0;
+    for (int32_t i = 1; i < n; ++i)
+        crossings += std::abs (sign (x[i]) - sign (x[i - 1])) * 0.5;
+    return static_cast<float> (crossings / static_cast<double> (n - 1));
+}
+
+void addTimeFeatures (const float* x, int32_t n, float* out)
+{
+    const auto seconds = [] (double samples) { return static_cast<float> (samples / BreathFeatures::modelRate); };
+    float peak = 0.0f;
+    for (int32_t i = 0; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    peak = std::max (1e-12f, peak);
+
+    const auto rms = BreathFeatures::rmsOf (x, 0, n);
+    out[BreathFeatures::duration] = seconds (n);
+    out[BreathFeatures::peak] = peak;
+    out[BreathFeatures::rms] = rms;
+    out[BreathFeatures::level] = static_cast<float> (20.0 * std::log10 (static_cast<double> (rms) + 1e-12));
+    out[BreathFeatures::crest] = peak / (rms + 1e-12f);
+
+    const auto tenth = 0.1f * peak;
+    const auto half = 0.5f * peak;
+    int32_t first = -1, last = -1, attack = -1;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const auto a = std::abs (x[i]);
+        if (a >= tenth)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        if (attack < 0 && a >= half)
+            attack = i;
+    }
+
+    const auto share = [n] (int32_t i) { return static_cast<float> (i) / static_cast<float> (n); };
+    out[BreathFeatures::onset] = first < 0 ? 0.0f : share (first);
+    out[BreathFeatures::release] = last < 0 ? 0.0f : share (last);
+    out[BreathFeatures::activeTime] = first < 0 ? 0.0f : seconds (last - first + 1);
+    out[BreathFeatures::attackTime] = attack < 0 ? seconds (n) : seconds (attack);
+
+    out[BreathFeatures::zeroCrossingRate] = zeroCrossingRate (x, n);
+    const int64_t bounds[5] = { 0, n / 4, n / 2, (3 * static_cast<int64_t> (n)) / 4, n };
+    for (int q = 0; q < 4; ++q)
+        out[BreathFeatures::rmsQuarter1 + q] = BreathFeatures::rmsOf (x, bounds[q], bounds[q + 1]);
+}
+} // namespace
+
+float BreathFeatures::rmsOf (const float* samples, int64_t begin, int64_t end) noexcept
+{
+    if (samples == nullptr || end <= begin)
+        return 0.0f;
+
+    double sum = 0.0;
+    for (auto i = begin; i < end; ++i)
+        sum += static_cast<double> (samples[i]) * static_cast<double> (samples[i]);
+    return static_cast<float> (std::sqrt (sum / static_cast<double> (end - begin) + 1e-12));
+}
+
+std::vector<float> extractBreathFeatures (const float* samples, int32_t count, double sampleRate)
+{
+    if (samples == nullptr || count <= 0 || std::lround (sampleRate) != 44100)
+        return {};
+
+    std::vector<float> features (BreathFeatures::count, 0.0f);
+    addTimeFeatures (samples, count, features.data());
+    addSpectralFeatures (spectrumOf (samples, count), features.data());
+    return features;
+}

@@ -1,0 +1,140 @@
+#include "LabelledWindows.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+float onePoleCoefficient (float hz) { return std::exp (-2.0f * 3.14159265f * hz / static_cast<float> (rate)); }
+
+float dbToGain (float db) { return std::pow (10.0f, db / 20.0f); }
+
+void normalisePeak (std::vector<float>& x, float peakDb)
+{
+    float peak = 1e-9f;
+    for (auto v : x)
+        peak = std::max (peak, std::abs (v));
+    const auto g = dbToGain (peakDb) / peak;
+    for (auto& v : x)
+        v *= g;
+}
+} // namespace
+
+std::vector<float> LabelledWindows::speak (const char* voice, const char* text)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    juce::ChildProcess espeak;
+    if (! espeak.start (juce::StringArray { "espeak-ng", "-v", voice, "-w", file.getFullPathName(), text }))
+        return {};
+    espeak.waitForProcessToFinish (60000);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::vector<float> out;
+    if (reader != nullptr && reader->lengthInSamples > 0)
+    {
+        juce::AudioBuffer<float> in (1, static_cast<int> (reader->lengthInSamples));
+        reader->read (&in, 0, in.getNumSamples(), 0, true, false);
+        const auto ratio = reader->sampleRate / rate;
+        out.resize (static_cast<size_t> (in.getNumSamples() / ratio));
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, in.getReadPointer (0), out.data(), static_cast<int> (out.size()));
+    }
+    file.deleteFile();
+    return out;
+}
+
+std::vector<float> LabelledWindows::room (size_t n)
+{
+    // Brownish room tone: low-passed white noise at -75..-55 dBFS.
+    std::vector<float> x (n);
+    const auto c = onePoleCoefficient (uniform (200.0f, 2000.0f));
+    float state = 0.0f;
+    for (auto& v : x)
+        v = state = (1.0f - c) * uniform (-1.0f, 1.0f) + c * state;
+    normalisePeak (x, uniform (-75.0f, -55.0f));
+    return x;
+}
+
+LabelledWindow LabelledWindows::breath()
+{
+    const auto n = static_cast<size_t> (uniform (0.15f, 0.7f) * rate);
+    const auto hp = onePoleCoefficient (uniform (80.0f, 500.0f));
+    const auto lp = onePoleCoefficient (uniform (1200.0f, 5000.0f));
+    const auto shape = std::uniform_int_distribution<int> (0, 2) (rng);
+    const auto attack = uniform (0.2f, 0.5f);
+
+    std::vector<float> x (n);
+    float low = 0.0f, high = 0.0f, smooth = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto t = static_cast<float> (i) / static_cast<float> (n);
+        float env = t < attack ? 0.5f - 0.5f * std::cos (3.14159265f * t / attack)
+                               : 0.5f + 0.5f * std::cos (3.14159265f * (t - attack) / (1.0f - attack));
+        if (shape == 1)
+            env = std::sqrt (env);                         // fuller sustain
+        else if (shape == 2)
+            env *= 0.6f + 0.4f * std::sin (6.2831853f * t * 3.0f); // uneven airflow
+        const auto w = uniform (-1.0f, 1.0f);
+        low = (1.0f - hp) * w + hp * low;
+        smooth = (1.0f - lp) * (w - low) + lp * smooth;
+        high = smooth;
+        x[i] = high * env;
+    }
+    normalisePeak (x, uniform (-48.0f, -15.0f));
+    const auto tone = room (n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] += tone[i];
+    return { std::move (x), true };
+}
+
+LabelledWindow LabelledWindows::speechWindow (const std::vector<float>& speech)
+{
+    const auto n = static_cast<size_t> (uniform (0.1f, 0.6f) * rate);
+    if (speech.size() <= n)
+        return roomTone();
+    const auto start = std::uniform_int_distribution<size_t> (0, speech.size() - n) (rng);
+    std::vector<float> x (speech.begin() + static_cast<std::ptrdiff_t> (start),
+                          speech.begin() + static_cast<std::ptrdiff_t> (start + n));
+    normalisePeak (x, uniform (-42.0f, -3.0f));
+    return { std::move (x), false };
+}
+
+LabelledWindow LabelledWindows::roomTone()
+{
+    return { room (static_cast<size_t> (uniform (0.1f, 0.7f) * rate)), false };
+}
+
+LabelledWindow LabelledWindows::click()
+{
+    auto x = room (static_cast<size_t> (uniform (0.1f, 0.5f) * rate));
+    const auto clicks = std::uniform_int_distribution<int> (1, 4) (rng);
+    for (int k = 0; k < clicks; ++k)
+    {
+        const auto at = std::uniform_int_distribution<size_t> (0, x.size() - 200) (rng);
+        const auto amp = dbToGain (uniform (-40.0f, -10.0f));
+        const auto decay = uniform (0.8f, 0.97f);
+        auto a = amp;
+        for (size_t i = at; i < at + 200; ++i, a *= decay)
+            x[i] += a * uniform (-1.0f, 1.0f);
+    }
+    return { std::move (x), false };
+}
+
+LabelledWindow LabelledWindows::plosive()
+{
+    auto x = room (static_cast<size_t> (uniform (0.1f, 0.4f) * rate));
+    const auto at = std::uniform_int_distribution<size_t> (0, x.size() / 2) (rng);
+    const auto length = static_cast<size_t> (uniform (0.005f, 0.03f) * rate);
+    const auto amp = dbToGain (uniform (-30.0f, -8.0f));
+    const auto decay = std::exp (-5.0f / static_cast<float> (length));
+    auto a = amp;
+    for (size_t i = at; i < std::min (x.size(), at + length * 3); ++i, a *= decay)
+        x[i] += a * uniform (-1.0f, 1.0f);
+    return { std::move (x), false };
+}
