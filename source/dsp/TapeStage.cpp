@@ -1,7 +1,6 @@
 #include "dsp/TapeStage.h"
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
-#include "dsp/FastTanh.h"
 #include "dsp/TapeTanh.h"
 
 #include <cmath>
@@ -495,7 +494,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     for (int j = 0; j < count; ++j)
                         pushed[(size_t) j] = dv.pushCurve * sat[c][(size_t) j];
-                    fastTanhBlock (pushed.data(), count);
+                    dspcore::fastTanhBlock (pushed.data(), count);
                     for (int j = 0; j < count; ++j)
                         sat[c][(size_t) j] = applyPush (sat[c][(size_t) j], pushed[(size_t) j]);
                 }
@@ -549,7 +548,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             if (dv.pushOn)
             {
                 Pair shaped { dv.pushCurve * wv[0], dv.pushCurve * wv[1] };
-                fastTanhPair (shaped[0], shaped[1]);
+                shaped = { dspcore::fastTanh (shaped[0]), dspcore::fastTanh (shaped[1]) };
                 for (size_t c = 0; c < 2; ++c)
                     wv[c] = applyPush (wv[c], shaped[c]);
             }
