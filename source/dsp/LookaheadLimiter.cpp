@@ -147,7 +147,8 @@ int LookaheadLimiter::getLatencySamples() const noexcept
 
 float LookaheadLimiter::targetGainFor (float peak, float ceilingDb, float ceilingLevel) const noexcept
 {
-    const auto levelDb = dspcore::gainToDecibels (peak, detectorFloorDb);
+    // The fast tier: peaks in the knee take this path sample by sample.
+    const auto levelDb = dspcore::fastGainToDecibels (peak, detectorFloorDb);
 
     if (levelDb <= ceilingDb - kneeHalfWidthDb)
         return 1.0f;
@@ -157,7 +158,7 @@ float LookaheadLimiter::targetGainFor (float peak, float ceilingDb, float ceilin
 
     const auto over = levelDb - ceilingDb + kneeHalfWidthDb;
     const auto reductionDb = -(over * over) / 6.0f; // meets the straight line at the knee's top
-    return levelOf (reductionDb);
+    return dspcore::fastDecibelsToGain (reductionDb);
 }
 
 LookaheadLimiter::KneeBounds LookaheadLimiter::kneeBoundsFor (float ceilingDb) noexcept
@@ -383,6 +384,6 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     limitingTime = limiting;
 
     // log10 is monotonic: the lowest gain of the block gives the lowest dB value.
-    blockMinimum = dspcore::gainToDecibels (lowestWindowGain, minimumReportedDb);
+    blockMinimum = dspcore::fastGainToDecibels (lowestWindowGain, minimumReportedDb);
     reportedReduction = blockMinimum;
 }
