@@ -29,19 +29,40 @@ float onePole (double omega, double rate) noexcept
 void subtractTrackers (float* first, float* second, int count, float pole, double& trackFirst,
                        double& trackSecond) noexcept
 {
-    using dspcore::Double2;
+    using dspcore::Double2, dspcore::Float4;
     const Double2 k ((double) pole), a (1.0 - (double) pole), a2 (a.get (0) * a.get (0));
     Double2 track (trackFirst, trackSecond);
 
-    // Two steps of both channels (one per double lane).
-    for (int i = 0; i + 2 <= count; i += 2)
+    // Two steps of both channels (one per double lane): the differences from the tracker.
+    const auto stepPair = [&] (Double2 u1, Double2 u2, Double2& d1, Double2& d2)
     {
-        const Double2 u1 ((double) first[i], (double) second[i]), u2 ((double) first[i + 1], (double) second[i + 1]);
         const auto ku1 = k * u1;
         const auto inputs = a * ku1 + k * u2;
         const auto t1 = a * track + ku1;
         track = a2 * track + inputs;
-        const auto d1 = u1 - t1, d2 = u2 - track;
+        d1 = u1 - t1;
+        d2 = u2 - track;
+    };
+
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        using dspcore::interleaveLow, dspcore::interleaveHigh;
+        const auto f = Float4::loadUnaligned (first + i), s = Float4::loadUnaligned (second + i);
+        const auto low = interleaveLow (f, s), high = interleaveHigh (f, s); // f0 s0 f1 s1, f2 s2 f3 s3
+        Double2 d0, d1, d2, d3;
+        stepPair (dspcore::lowHalfToDouble (low), dspcore::highHalfToDouble (low), d0, d1);
+        stepPair (dspcore::lowHalfToDouble (high), dspcore::highHalfToDouble (high), d2, d3);
+        const auto lowOut = dspcore::toFloat4 (d0, d1), highOut = dspcore::toFloat4 (d2, d3);
+        const auto evenSteps = interleaveLow (lowOut, highOut), oddSteps = interleaveHigh (lowOut, highOut); // f0 f2 s0 s2, f1 f3 s1 s3
+        interleaveLow (evenSteps, oddSteps).storeUnaligned (first + i);
+        interleaveHigh (evenSteps, oddSteps).storeUnaligned (second + i);
+    }
+
+    for (; i + 2 <= count; i += 2)
+    {
+        Double2 d1, d2;
+        stepPair ({ (double) first[i], (double) second[i] }, { (double) first[i + 1], (double) second[i + 1] }, d1, d2);
         first[i] = (float) d1.get (0);
         second[i] = (float) d1.get (1);
         first[i + 1] = (float) d2.get (0);
