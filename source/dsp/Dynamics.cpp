@@ -1,8 +1,11 @@
 #include "dsp/Dynamics.h"
 #include "dsp/DynamicsMath.h"
+#include "dsp/core/Float4.h"
+#include "dsp/core/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -43,62 +46,83 @@ struct GainCurve
 // right one chosen, the same operations as GainCurve.
 void levelTargets (const GainCurve& curve, float push, float* values, int n) noexcept
 {
-    int i = 0;
-#if KD_DYNAMICS_MATH_SSE2
-    const auto threshold = _mm_set1_ps (curve.threshold);
-    const auto halfKnee = _mm_set1_ps (curve.halfKnee);
-    const auto kneeStart = _mm_set1_ps (curve.threshold - curve.halfKnee);
-    const auto slope = _mm_set1_ps (curve.slope);
-    const auto kneeScale = _mm_set1_ps (curve.kneeScale);
-    const auto silence = _mm_set1_ps (-90.0f);
-    const auto pushes = _mm_set1_ps (push);
+    const auto kneeStart = curve.threshold - curve.halfKnee;
+    const auto target = [&] (auto value)
+    {
+        using T = decltype (value);
+        const auto level = value + T (push);
+        const auto over = level - T (curve.threshold);
+        const auto line = T (curve.slope) * over;
+        const auto t = T (curve.halfKnee) + over;
+        const auto knee = (t * t) * T (curve.kneeScale);
+        const auto reduction = dspcore::select (over > T (curve.halfKnee), line, knee);
+        return dspcore::keepWhere ((level > T (kneeStart)) & (level > T (-90.0f)), reduction);
+    };
 
+    int i = 0;
     for (; i + 4 <= n; i += 4)
-    {
-        const auto level = _mm_add_ps (_mm_loadu_ps (values + i), pushes);
-        const auto over = _mm_sub_ps (level, threshold);
-        const auto line = _mm_mul_ps (slope, over);
-        const auto t = _mm_add_ps (halfKnee, over);
-        const auto knee = _mm_mul_ps (_mm_mul_ps (t, t), kneeScale);
-        const auto aboveKnee = _mm_cmpgt_ps (over, halfKnee);
-        const auto reduction = _mm_or_ps (_mm_and_ps (aboveKnee, line), _mm_andnot_ps (aboveKnee, knee));
-        const auto active = _mm_and_ps (_mm_cmpgt_ps (level, kneeStart), _mm_cmpgt_ps (level, silence));
-        _mm_storeu_ps (values + i, _mm_and_ps (active, reduction));
-    }
-#endif
+        target (dspcore::Float4::loadUnaligned (values + i)).storeUnaligned (values + i);
     for (; i < n; ++i)
-    {
-        const auto level = values[i] + push;
-        values[i] = level > -90.0f ? curve (level) : 0.0f;
-    }
+        values[i] = target (values[i]);
 }
 
-#if KD_DYNAMICS_MATH_SSE2
 // The level detector's three filters of one or two channels side by side in
-// the low lanes of SSE registers (the others run on silence), with the same
-// operations as one channel's; process () gives the larger mean square.
+// the low lanes (the others run on silence), with the same operations as one
+// channel's; process () gives the larger mean square.
 struct LevelDetectorLanes
 {
+    using Float4 = dspcore::Float4;
+
     LevelDetectorLanes (float lowPassCoefficient, float band90Coefficient, float average) noexcept
-        : lowPassStep (_mm_set1_ps (lowPassCoefficient)), band90Step (_mm_set1_ps (band90Coefficient)),
-          squareWeight (_mm_set1_ps (1.0f - average)), averageWeight (_mm_set1_ps (average))
+        : lowPassStep (lowPassCoefficient), band90Step (band90Coefficient), squareWeight (1.0f - average),
+          averageWeight (average)
     {
     }
 
-    float process (__m128 x) noexcept
+    float process (Float4 x) noexcept
     {
-        lowPass = _mm_add_ps (lowPass, _mm_mul_ps (lowPassStep, _mm_sub_ps (x, lowPass)));
-        band90 = _mm_add_ps (band90, _mm_mul_ps (band90Step, _mm_sub_ps (lowPass, band90)));
-        const auto v = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.28f), _mm_sub_ps (lowPass, band90)),
-                                   _mm_mul_ps (_mm_set1_ps (0.72f), x));
-        meanSquare = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (squareWeight, v), v), _mm_mul_ps (averageWeight, meanSquare));
-        return _mm_cvtss_f32 (_mm_max_ss (meanSquare, _mm_shuffle_ps (meanSquare, meanSquare, _MM_SHUFFLE (1, 1, 1, 1))));
+        lowPass = lowPass + lowPassStep * (x - lowPass);
+        band90 = band90 + band90Step * (lowPass - band90);
+        const auto v = 0.28f * (lowPass - band90) + 0.72f * x;
+        meanSquare = (squareWeight * v) * v + averageWeight * meanSquare;
+        return dspcore::max (meanSquare.get (0), meanSquare.get (1));
     }
 
-    __m128 lowPassStep, band90Step, squareWeight, averageWeight;
-    __m128 lowPass = _mm_setzero_ps(), band90 = _mm_setzero_ps(), meanSquare = _mm_setzero_ps();
+    Float4 lowPassStep, band90Step, squareWeight, averageWeight;
+    Float4 lowPass, band90, meanSquare;
 };
-#endif
+
+// One or two channels' samples i in lanes 0 and 1, the other lanes 0.
+inline dspcore::Float4 channelPairAt (const float* left, const float* right, int i, bool stereo) noexcept
+{
+    return { left[i], stereo ? right[i] : 0.0f, 0.0f, 0.0f };
+}
+
+inline bool anyLane (bool value) noexcept { return value; }
+inline bool anyLane (dspcore::Mask4 mask) noexcept { return mask.any(); }
+
+// Runs step (T, i) for each group of four samples as Float4, then for the tail one float at a time.
+template <typename Step>
+inline void inGroupsOfFour (int n, Step&& step) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        step (dspcore::Float4(), i);
+    for (; i < n; ++i)
+        step (0.0f, i);
+}
+
+template <typename T>
+inline T loadAt (const float* p) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return *p;
+    else
+        return T::loadUnaligned (p);
+}
+
+inline void storeAt (float* p, float value) noexcept { *p = value; }
+inline void storeAt (float* p, dspcore::Float4 value) noexcept { value.storeUnaligned (p); }
 
 // The largest |x| of n samples, and the sum of a[i] + b[i] in double. Each
 // keeps four running values over interleaved samples, so that four chains
@@ -549,51 +573,44 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         lowest = std::min (lowest, r);
     };
 
-#if KD_DYNAMICS_MATH_SSE2
     if constexpr (channelCount == 1 || channelCount == 2)
     {
         // A mono block leaves lane 1 (channel 1, if prepared) untouched: it
         // runs from silence here and is not stored back.
-        const auto used = _mm_castsi128_ps (_mm_setr_epi32 (-1, channelCount == 2 ? -1 : 0, 0, 0));
-        const auto state = [used] (const std::array<float, 4>& values) { return _mm_and_ps (used, _mm_load_ps (values.data())); };
-        const auto b0 = _mm_load_ps (sideChainPair.b0.data()), b1 = _mm_load_ps (sideChainPair.b1.data()),
-                   b2 = _mm_load_ps (sideChainPair.b2.data()), a1 = _mm_load_ps (sideChainPair.a1.data()),
-                   a2 = _mm_load_ps (sideChainPair.a2.data());
+        using dspcore::Float4;
+        const auto used = Float4 (1.0f, channelCount == 2 ? 1.0f : 0.0f, 0.0f, 0.0f) != Float4 (0.0f);
+        const auto state = [used] (const std::array<float, 4>& values) { return dspcore::keepWhere (used, Float4::load (values.data())); };
+        const auto b0 = Float4::load (sideChainPair.b0.data()), b1 = Float4::load (sideChainPair.b1.data()),
+                   b2 = Float4::load (sideChainPair.b2.data()), a1 = Float4::load (sideChainPair.a1.data()),
+                   a2 = Float4::load (sideChainPair.a2.data());
         auto s1 = state (sideChainPair.s1), s2 = state (sideChainPair.s2);
-        auto emphasis = _mm_setr_ps (peakEmphasisStates[0], channelCount == 2 ? peakEmphasisStates[1] : 0.0f, 0.0f, 0.0f);
-        const auto coefficient = _mm_set1_ps (peakEmphasisCoefficient);
+        Float4 emphasis (peakEmphasisStates[0], channelCount == 2 ? peakEmphasisStates[1] : 0.0f, 0.0f, 0.0f);
+        const Float4 coefficient (peakEmphasisCoefficient);
 
         const auto* left = channels[0];
         const auto* right = channels[count - 1];
         auto detect = [&] (int i) noexcept
         {
-            const auto x = channelCount == 2 ? _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i))
-                                             : _mm_load_ss (left + i);
-            // BiquadFilter::processSample and the emphasis of each channel, in its lane.
-            const auto y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-            emphasis = _mm_add_ps (emphasis, _mm_mul_ps (coefficient, _mm_sub_ps (y, emphasis)));
-            const auto emphasised = dynamicsmath::magnitude (
-                _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps (0.22f), _mm_sub_ps (y, emphasis))));
-            detectorDb[(size_t) i] = _mm_cvtss_f32 (
-                _mm_max_ss (emphasised, _mm_shuffle_ps (emphasised, emphasised, _MM_SHUFFLE (1, 1, 1, 1))));
+            const auto x = channelPairAt (left, right, i, channelCount == 2);
+            // The side chain's biquad (transposed direct form II) and the emphasis of each channel, in its lane.
+            const auto y = b0 * x + s1;
+            s1 = (b1 * x - a1 * y) + s2;
+            s2 = b2 * x - a2 * y;
+            emphasis = emphasis + coefficient * (y - emphasis);
+            const auto emphasised = dspcore::abs (y + 0.22f * (y - emphasis));
+            detectorDb[(size_t) i] = dspcore::max (emphasised.get (0), emphasised.get (1));
         };
 
         detectAheadOfFollower (n, detect, toDecibels, follow);
 
-        const auto keep = [used] (__m128 running, std::array<float, 4>& values)
-        {
-            _mm_store_ps (values.data(), dynamicsmath::select (used, running, _mm_load_ps (values.data())));
-        };
+        const auto keep = [used] (Float4 running, std::array<float, 4>& values)
+        { dspcore::select (used, running, Float4::load (values.data())).store (values.data()); };
         keep (s1, sideChainPair.s1);
         keep (s2, sideChainPair.s2);
-        alignas (16) float stored[4];
-        _mm_store_ps (stored, emphasis);
-        std::copy (stored, stored + count, peakEmphasisStates.begin());
+        for (int c = 0; c < count; ++c)
+            peakEmphasisStates[(size_t) c] = emphasis.get (c);
     }
     else
-#endif
     {
         auto pair = sideChainPair;
         std::array<BiquadFilter, capacity> highPass;
@@ -647,60 +664,36 @@ void Dynamics::applyPeakGain (float* const* channels, int count, int n) noexcept
     const auto pushGain = k.peakPushDriveGain;
     static constexpr float fullDriveDb = 12.0f; // the reduction at which the whole drive applies
 
-    int i = 0;
-#if KD_DYNAMICS_MATH_SSE2
-    using namespace dynamicsmath;
-    const auto one = _mm_set1_ps (1.0f);
-    for (; i + 4 <= n; i += 4)
+    inGroupsOfFour (n, [&] (auto lanes, int i) noexcept
     {
-        const auto r = _mm_loadu_ps (peakTrace.data() + i);
-        const auto g = decibelsToGain (r);
-        const auto d = _mm_mul_ps (_mm_min_ps (_mm_mul_ps (magnitude (r), _mm_set1_ps (1.0f / fullDriveDb)), one),
-                                   _mm_set1_ps (drive));
-        const auto driven = _mm_cmpgt_ps (d, _mm_set1_ps (0.001f));
+        using T = decltype (lanes);
+        using dspcore::min, dspcore::abs;
+        const auto r = loadAt<T> (peakTrace.data() + i);
+        const auto g = dspcore::fastDecibelsToGain (r);
+        const auto d = min (abs (r) * T (1.0f / fullDriveDb), T (1.0f)) * T (drive);
+        const auto driven = d > T (0.001f);
 
-        if (_mm_movemask_ps (driven) == 0)
+        if (! anyLane (driven))
         {
             for (int ch = 0; ch < count; ++ch)
-                _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (g, _mm_loadu_ps (channels[ch] + i)));
-            continue;
+                storeAt (channels[ch] + i, g * loadAt<T> (channels[ch] + i));
+            return;
         }
 
-        const auto s = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (7.0f), d), one), _mm_set1_ps (pushGain));
-        const auto u = _mm_mul_ps (_mm_set1_ps (0.025f), d); // d <= 0.24, so u <= 0.006
-        const auto scale = select (driven, _mm_mul_ps (s, g), g);
-        const auto bias = _mm_and_ps (driven, u);
-        const auto offset = tanhSmall (u);
-        const auto makeUp = _mm_div_ps (_mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (0.65f), d)), s);
+        const auto s = (T (7.0f) * d + T (1.0f)) * T (pushGain);
+        const auto u = T (0.025f) * d; // d <= 0.24, so u <= 0.006
+        const auto scale = dspcore::select (driven, s * g, g);
+        const auto bias = dspcore::keepWhere (driven, u);
+        const auto offset = dspcore::fastTanh (u);
+        const auto makeUp = (T (1.0f) + T (0.65f) * d) / s;
 
         for (int ch = 0; ch < count; ++ch)
         {
-            const auto x = _mm_mul_ps (scale, _mm_loadu_ps (channels[ch] + i));
-            const auto shaped = _mm_mul_ps (_mm_sub_ps (tanhFour (_mm_add_ps (x, bias)), offset), makeUp);
-            _mm_storeu_ps (channels[ch] + i, select (driven, shaped, x));
+            const auto x = scale * loadAt<T> (channels[ch] + i);
+            const auto shaped = (dspcore::fastTanh (x + bias) - offset) * makeUp;
+            storeAt (channels[ch] + i, dspcore::select (driven, shaped, x));
         }
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const auto r = peakTrace[(size_t) i];
-        const auto g = dynamicsmath::decibelsToGain (r);
-        const auto d = std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f) * drive;
-
-        if (! (d > 0.001f))
-        {
-            for (int ch = 0; ch < count; ++ch)
-                channels[ch][i] *= g;
-            continue;
-        }
-
-        const auto s = (7.0f * d + 1.0f) * pushGain;
-        const auto u = 0.025f * d;
-        const auto offset = dynamicsmath::tanhSmall (u);
-        const auto makeUp = (1.0f + 0.65f * d) / s;
-        for (int ch = 0; ch < count; ++ch)
-            channels[ch][i] = (dynamicsmath::tanhFloat (s * g * channels[ch][i] + u) - offset) * makeUp;
-    }
+    });
 }
 
 // Level detector and gain follower. The detector (a 90 Hz..4.2 kHz weighted
@@ -752,11 +745,10 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
         lowest = std::min (lowest, r);
     };
 
-#if KD_DYNAMICS_MATH_SSE2
     if constexpr (channelCount == 1 || channelCount == 2)
     {
         const auto state = [count] (const std::vector<float>& values)
-        { return _mm_setr_ps (values[0], count > 1 ? values[1] : 0.0f, 0.0f, 0.0f); };
+        { return dspcore::Float4 (values[0], count > 1 ? values[1] : 0.0f, 0.0f, 0.0f); };
         LevelDetectorLanes lanes (level4200Coefficient, level90Coefficient, k.levelMeanSquare);
         lanes.lowPass = state (levelLowPassStates);
         lanes.band90 = state (level90States);
@@ -764,27 +756,20 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
 
         const auto* left = channels[0];
         const auto* right = channels[count - 1];
-        auto detect = [&] (int i) noexcept
-        {
-            const auto x = channelCount == 2 ? _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i))
-                                             : _mm_load_ss (left + i);
-            detectorDb[(size_t) i] = lanes.process (x);
-        };
+        auto detect = [&] (int i) noexcept { detectorDb[(size_t) i] = lanes.process (channelPairAt (left, right, i, channelCount == 2)); };
 
         detectAheadOfFollower (n, detect, toTargets, follow);
 
-        const auto keep = [count] (__m128 lanesState, std::vector<float>& values)
+        const auto keep = [count] (dspcore::Float4 lanesState, std::vector<float>& values)
         {
-            alignas (16) float stored[4];
-            _mm_store_ps (stored, lanesState);
-            std::copy (stored, stored + count, values.begin());
+            for (int c = 0; c < count; ++c)
+                values[(size_t) c] = lanesState.get (c);
         };
         keep (lanes.lowPass, levelLowPassStates);
         keep (lanes.band90, level90States);
         keep (lanes.meanSquare, levelMeanSquares);
     }
     else
-#endif
     {
         std::array<float, capacity> lowPass {}, band90 {}, meanSquare {};
         for (size_t c = 0; c < (size_t) count; ++c)
@@ -837,49 +822,27 @@ void Dynamics::applyLevelGain (float* const* channels, int count, int n) noexcep
     const auto makeUpNumerator = 1.0f + 0.45f * drive;
     static constexpr float fullDriveDb = 8.0f; // the reduction at which the whole drive applies
 
-    int i = 0;
-#if KD_DYNAMICS_MATH_SSE2
-    using namespace dynamicsmath;
-    const auto one = _mm_set1_ps (1.0f);
-    for (; i + 4 <= n; i += 4)
+    inGroupsOfFour (n, [&] (auto lanes, int i) noexcept
     {
-        const auto r = _mm_loadu_ps (levelTrace.data() + i);
-        const auto g = decibelsToGain (r);
+        using T = decltype (lanes);
+        const auto r = loadAt<T> (levelTrace.data() + i);
+        const auto g = dspcore::fastDecibelsToGain (r);
 
         if (! shaping)
         {
             for (int ch = 0; ch < count; ++ch)
-                _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (_mm_loadu_ps (channels[ch] + i), g));
-            continue;
+                storeAt (channels[ch] + i, loadAt<T> (channels[ch] + i) * g);
+            return;
         }
 
-        const auto depth = _mm_min_ps (_mm_mul_ps (magnitude (r), _mm_set1_ps (1.0f / fullDriveDb)), one);
-        const auto s = _mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (drive),
-                                                    _mm_add_ps (_mm_set1_ps (1.8f), _mm_mul_ps (_mm_set1_ps (3.0f), depth))));
-        const auto scale = _mm_mul_ps (s, g);
-        const auto makeUp = _mm_div_ps (_mm_set1_ps (makeUpNumerator), s);
+        const auto depth = dspcore::min (dspcore::abs (r) * T (1.0f / fullDriveDb), T (1.0f));
+        const auto s = T (1.0f) + T (drive) * (T (1.8f) + T (3.0f) * depth);
+        const auto scale = s * g;
+        const auto makeUp = T (makeUpNumerator) / s;
 
         for (int ch = 0; ch < count; ++ch)
-            _mm_storeu_ps (channels[ch] + i, _mm_mul_ps (tanhFour (_mm_mul_ps (scale, _mm_loadu_ps (channels[ch] + i))), makeUp));
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const auto r = levelTrace[(size_t) i];
-        const auto g = dynamicsmath::decibelsToGain (r);
-
-        if (! shaping)
-        {
-            for (int ch = 0; ch < count; ++ch)
-                channels[ch][i] *= g;
-            continue;
-        }
-
-        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f));
-        const auto makeUp = makeUpNumerator / s;
-        for (int ch = 0; ch < count; ++ch)
-            channels[ch][i] = dynamicsmath::tanhFloat (s * g * channels[ch][i]) * makeUp;
-    }
+            storeAt (channels[ch] + i, dspcore::fastTanh (scale * loadAt<T> (channels[ch] + i)) * makeUp);
+    });
 }
 
 void Dynamics::copyStateFrom (const Dynamics& other) noexcept

@@ -8,13 +8,6 @@
 // scalar forms run the same operations in the same order, so tails and builds
 // without SIMD give the same results. The dB conversions are within 3 float
 // ulp (2e-7 relative) of the exact values, tanh within 4e-7 relative.
-// Dynamics.cpp's own lane code still gates on KD_DYNAMICS_MATH_SSE2 and passes
-// raw registers; the register overloads here wrap the lane type for it.
-#if KD_FLOAT4_SSE2
- #define KD_DYNAMICS_MATH_SSE2 1
-#else
- #define KD_DYNAMICS_MATH_SSE2 0
-#endif
 
 namespace dynamicsmath
 {
@@ -26,19 +19,6 @@ inline float decibelsToGain (float db) noexcept { return dspcore::fastDecibelsTo
 inline float tanhSmall (float u) noexcept { return dspcore::fastTanh (u); }
 
 inline float tanhFloat (float value) noexcept { return dspcore::fastTanh (value); }
-
-#if KD_DYNAMICS_MATH_SSE2
-inline __m128 tanhSmall (__m128 u) noexcept { return dspcore::fastTanh (dspcore::Float4 (u)).v; }
-inline __m128 tanhFour (__m128 value) noexcept { return dspcore::fastTanh (dspcore::Float4 (value)).v; }
-inline __m128 decibelsToGain (__m128 db) noexcept { return dspcore::fastDecibelsToGain (dspcore::Float4 (db)).v; }
-
-// |x| and mask ? x : y in every lane.
-inline __m128 magnitude (__m128 x) noexcept { return dspcore::abs (dspcore::Float4 (x)).v; }
-inline __m128 select (__m128 mask, __m128 x, __m128 y) noexcept
-{
-    return dspcore::select (dspcore::Mask4 { mask }, dspcore::Float4 (x), dspcore::Float4 (y)).v;
-}
-#endif
 
 // In place: each value x becomes max (decibelsPerOctave log2 x, floorDb), or
 // floorDb for x at or below 1e-30. 6.02 dB per octave converts amplitudes,

@@ -1,5 +1,4 @@
 #include "dsp/EqModule.h"
-#include "dsp/EqDetectorMath.h"
 #include "dsp/FastTanh.h"
 #include "dsp/core/BiquadCascade.h"
 #include "dsp/core/Decibels.h"
@@ -197,7 +196,7 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
     mudCutEngaged = boxCutEngaged = false;
 
     mudEnvelope = boxEnvelope = widebandEnvelope = 0.0f;
-    loudMeanSquare = EqDetectorMath::firstMeanSquareAbove (quietLevelDb);
+    loudMeanSquare = dspcore::smallestPowerAbove (quietLevelDb);
     colourEnvelopes.fill (0.0f);
     mudGain = boxGain = 1.0f;
     colourGains.fill (1.0f);

@@ -1,16 +1,12 @@
 #include "dsp/LookaheadLimiter.h"
 
 #include "dsp/RingCopy.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/Float4.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define KD_LIMITER_SSE2 1
-#else
- #define KD_LIMITER_SSE2 0
-#endif
 
 namespace
 {
@@ -44,36 +40,32 @@ inline float sanitised (float x) noexcept
 }
 // The true-peak estimate of one channel from its last four samples (x0 newest):
 // the largest magnitude of the newest sample and of the three points between
-// x2 and x1.
-inline float channelPeak (float x0, float x1, float x2, float x3) noexcept
+// x2 and x1. T is float, or Float4 for four samples in a row of one channel.
+template <typename T>
+inline T channelPeak (T x0, T x1, T x2, T x3) noexcept
 {
-    const auto quarter = std::abs (0.8203125f * x2 - 0.0546875f * x3 + 0.2734375f * x1 - 0.0390625f * x0);
-    const auto half = std::abs (0.5625f * x2 - 0.0625f * x3 + 0.5625f * x1 - 0.0625f * x0);
-    const auto threeQuarters = std::abs (0.2734375f * x2 - 0.0390625f * x3 + 0.8203125f * x1 - 0.0546875f * x0);
-    return juce::jmax (quarter, half, juce::jmax (threeQuarters, std::abs (x0)));
-}
-
-#if KD_LIMITER_SSE2
-// |a x2 - b x3 + c x1 - d x0| in each lane, evaluated left to right as in channelPeak.
-inline __m128 interpolated (__m128 x0, __m128 x1, __m128 x2, __m128 x3, float a, float b, float c, float d) noexcept
-{
-    auto sum = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (a), x2), _mm_mul_ps (_mm_set1_ps (b), x3));
-    sum = _mm_add_ps (sum, _mm_mul_ps (_mm_set1_ps (c), x1));
-    sum = _mm_sub_ps (sum, _mm_mul_ps (_mm_set1_ps (d), x0));
-    return _mm_andnot_ps (_mm_set1_ps (-0.0f), sum);
+    using dspcore::abs, dspcore::max;
+    const auto between = [&] (float a, float b, float c, float d) { return abs (((a * x2 - b * x3) + c * x1) - d * x0); };
+    const auto quarter = between (0.8203125f, 0.0546875f, 0.2734375f, 0.0390625f);
+    const auto half = between (0.5625f, 0.0625f, 0.5625f, 0.0625f);
+    const auto threeQuarters = between (0.2734375f, 0.0390625f, 0.8203125f, 0.0546875f);
+    return max (max (quarter, half), max (threeQuarters, abs (x0)));
 }
 
 // channelPeak for four samples in a row of one channel, from its row of
 // sanitised inputs (the three samples before the first one included).
-inline __m128 fourChannelPeaks (const float* row) noexcept
+inline dspcore::Float4 fourChannelPeaks (const float* row) noexcept
 {
-    const auto x0 = _mm_loadu_ps (row + 3), x1 = _mm_loadu_ps (row + 2), x2 = _mm_loadu_ps (row + 1), x3 = _mm_loadu_ps (row);
-    const auto quarter = interpolated (x0, x1, x2, x3, 0.8203125f, 0.0546875f, 0.2734375f, 0.0390625f);
-    const auto half = interpolated (x0, x1, x2, x3, 0.5625f, 0.0625f, 0.5625f, 0.0625f);
-    const auto threeQuarters = interpolated (x0, x1, x2, x3, 0.2734375f, 0.0390625f, 0.8203125f, 0.0546875f);
-    return _mm_max_ps (_mm_max_ps (quarter, half), _mm_max_ps (threeQuarters, _mm_andnot_ps (_mm_set1_ps (-0.0f), x0)));
+    using dspcore::Float4;
+    return channelPeak (Float4::loadUnaligned (row + 3), Float4::loadUnaligned (row + 2), Float4::loadUnaligned (row + 1),
+                        Float4::loadUnaligned (row));
 }
-#endif
+
+// The ceiling's linear level; exactly 0 at -100 dB and below.
+inline float levelOf (float db) noexcept
+{
+    return dspcore::decibelsToGain (db);
+}
 } // namespace
 
 LookaheadLimiter::LookaheadLimiter()
@@ -155,7 +147,8 @@ int LookaheadLimiter::getLatencySamples() const noexcept
 
 float LookaheadLimiter::targetGainFor (float peak, float ceilingDb, float ceilingLevel) const noexcept
 {
-    const auto levelDb = peak > 0.0f ? juce::jmax (detectorFloorDb, 20.0f * std::log10 (peak)) : detectorFloorDb;
+    // The fast tier: peaks in the knee take this path sample by sample.
+    const auto levelDb = dspcore::fastGainToDecibels (peak, detectorFloorDb);
 
     if (levelDb <= ceilingDb - kneeHalfWidthDb)
         return 1.0f;
@@ -165,13 +158,13 @@ float LookaheadLimiter::targetGainFor (float peak, float ceilingDb, float ceilin
 
     const auto over = levelDb - ceilingDb + kneeHalfWidthDb;
     const auto reductionDb = -(over * over) / 6.0f; // meets the straight line at the knee's top
-    return reductionDb <= -100.0f ? 0.0f : std::pow (10.0f, reductionDb / 20.0f);
+    return dspcore::fastDecibelsToGain (reductionDb);
 }
 
 LookaheadLimiter::KneeBounds LookaheadLimiter::kneeBoundsFor (float ceilingDb) noexcept
 {
-    return { (float) (std::pow (10.0, (double) (ceilingDb - kneeHalfWidthDb) / 20.0) * (1.0 - kneeBoundMargin)),
-             (float) (std::pow (10.0, (double) (ceilingDb + kneeHalfWidthDb) / 20.0) * (1.0 + kneeBoundMargin)) };
+    return { (float) ((double) levelOf (ceilingDb - kneeHalfWidthDb) * (1.0 - kneeBoundMargin)),
+             (float) ((double) levelOf (ceilingDb + kneeHalfWidthDb) * (1.0 + kneeBoundMargin)) };
 }
 
 float LookaheadLimiter::pushWindow (float newGain, int lookaheadSamples) noexcept
@@ -234,37 +227,20 @@ void LookaheadLimiter::takeInputs (const juce::dsp::AudioBlock<float>& block, in
 
 void LookaheadLimiter::findPeaks (int numChannels, int length, float* peaks) const noexcept
 {
-#if KD_LIMITER_SSE2
-    if (numChannels <= 4)
+    // Four samples of a channel side by side, the channels combined as
+    // max (max (c0, c2), max (c1, c3), c4 ...) with missing channels at 0. The
+    // rows hold three spare samples, so the last group of four may run over.
+    using dspcore::Float4, dspcore::max;
+    const auto peakOf = [&] (int ch, int i) { return ch < numChannels ? fourChannelPeaks (recentInputs.getReadPointer (ch) + i) : Float4 (0.0f); };
+
+    for (int i = 0; i < length; i += 4)
     {
-        // Four samples of a channel side by side. Over the channels the peaks
-        // are combined as max (max (c0, c2), max (c1, c3)) with missing
-        // channels at 0, as the channel lanes of one sample would be.
-        const auto zero = _mm_setzero_ps();
+        auto peak = max (max (peakOf (0, i), peakOf (2, i)), max (peakOf (1, i), peakOf (3, i)));
 
-        for (int i = 0; i < length; i += 4)
-        {
-            const auto peakOf = [&] (int ch) { return ch < numChannels ? fourChannelPeaks (recentInputs.getReadPointer (ch) + i) : zero; };
-            const auto evenChannels = _mm_max_ps (peakOf (0), peakOf (2));
-            const auto oddChannels = _mm_max_ps (peakOf (1), peakOf (3));
-            _mm_storeu_ps (peaks + i, _mm_max_ps (evenChannels, oddChannels));
-        }
+        for (int ch = 4; ch < numChannels; ++ch)
+            peak = max (peak, peakOf (ch, i));
 
-        return;
-    }
-#endif
-
-    for (int i = 0; i < length; ++i)
-    {
-        float peak = 0.0f;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* x = recentInputs.getReadPointer (ch) + i;
-            peak = juce::jmax (peak, channelPeak (x[3], x[2], x[1], x[0]));
-        }
-
-        peaks[i] = peak;
+        peak.storeUnaligned (peaks + i);
     }
 }
 
@@ -323,16 +299,16 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
 
     lookahead = computeLookaheadSamples();
 
-    const auto attack = (float) std::exp (-1.0 / (attackSeconds * sampleRate));
-    const auto fastRelease = (float) std::exp (-1.0 / (juce::jmax (0.5 * releaseMs, 30.0) * 0.001 * sampleRate));
-    const auto slowRelease = (float) std::exp (-1.0 / (3.0 * releaseMs * 0.001 * sampleRate));
+    const auto attack = (float) dspcore::poleForTime (attackSeconds, sampleRate);
+    const auto fastRelease = (float) dspcore::poleForTime (juce::jmax (0.5 * releaseMs, 30.0) * 0.001, sampleRate);
+    const auto slowRelease = (float) dspcore::poleForTime (3.0 * releaseMs * 0.001, sampleRate);
     const auto limitingUnit = (int) (limitingUnitSeconds * sampleRate);
     const auto limitingMaximum = 4 * limitingUnit;
     const auto holdSamples = (int) (holdSeconds * sampleRate);
 
     float lowestWindowGain = 1.0f;
     float ceilingDb = ceiling.getCurrentValue();
-    float ceilingLevel = ceilingDb <= -100.0f ? 0.0f : std::pow (10.0f, ceilingDb / 20.0f);
+    float ceilingLevel = levelOf (ceilingDb);
     auto bounds = ceiling.isSmoothing() ? KneeBounds {} : kneeBoundsFor (ceilingDb);
 
     // The running values live in locals over the block: the sample stores
@@ -356,7 +332,7 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
             if (ceiling.isSmoothing())
             {
                 ceilingDb = ceiling.getNextValue();
-                ceilingLevel = ceilingDb <= -100.0f ? 0.0f : std::pow (10.0f, ceilingDb / 20.0f);
+                ceilingLevel = levelOf (ceilingDb);
                 bounds = ceiling.isSmoothing() ? KneeBounds {} : kneeBoundsFor (ceilingDb);
             }
 
@@ -408,6 +384,6 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     limitingTime = limiting;
 
     // log10 is monotonic: the lowest gain of the block gives the lowest dB value.
-    blockMinimum = juce::jmax (minimumReportedDb, 20.0f * std::log10 (lowestWindowGain));
+    blockMinimum = dspcore::fastGainToDecibels (lowestWindowGain, minimumReportedDb);
     reportedReduction = blockMinimum;
 }

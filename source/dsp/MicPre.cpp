@@ -1,5 +1,7 @@
 #include "dsp/MicPre.h"
-#include "dsp/FloatTanh.h"
+#include "dsp/core/Double2.h"
+#include "dsp/core/OnePole.h"
+#include "dsp/core/Tanh.h"
 
 #include "processor/ScopeFifo.h"
 
@@ -10,8 +12,11 @@ namespace
 {
 float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
 
-// 1 - exp (-omega / rate): one-pole coefficient for an angular corner frequency.
-float onePole (double omega, double rate) noexcept { return (float) (1.0 - std::exp (-omega / rate)); }
+// The step 1 - pole of a one-pole low-pass whose corner is given as an angular frequency.
+float onePole (double omega, double rate) noexcept
+{
+    return (float) (1.0 - dspcore::poleForFrequency (omega / (2.0 * 3.14159265358979323846), rate));
+}
 
 // Each value of two lanes less a one-pole low-pass of it, the tracker
 // track += pole (value - track), for an even count of steps. The recursion
@@ -24,63 +29,48 @@ float onePole (double omega, double rate) noexcept { return (float) (1.0 - std::
 void subtractTrackers (float* first, float* second, int count, float pole, double& trackFirst,
                        double& trackSecond) noexcept
 {
-    const double k = pole, a = 1.0 - k, a2 = a * a;
-#if KD_FLOAT_TANH_SSE2
-    const auto kv = _mm_set1_pd (k), av = _mm_set1_pd (a), a2v = _mm_set1_pd (a2);
-    auto track = _mm_setr_pd (trackFirst, trackSecond);
+    using dspcore::Double2, dspcore::Float4;
+    const Double2 k ((double) pole), a (1.0 - (double) pole), a2 (a.get (0) * a.get (0));
+    Double2 track (trackFirst, trackSecond);
 
     // Two steps of both channels (one per double lane): the differences from the tracker.
-    const auto stepPair = [&] (__m128d u1, __m128d u2, __m128d& d1, __m128d& d2)
+    const auto stepPair = [&] (Double2 u1, Double2 u2, Double2& d1, Double2& d2)
     {
-        const auto ku1 = _mm_mul_pd (kv, u1);
-        const auto inputs = _mm_add_pd (_mm_mul_pd (av, ku1), _mm_mul_pd (kv, u2));
-        const auto t1 = _mm_add_pd (_mm_mul_pd (av, track), ku1);
-        track = _mm_add_pd (_mm_mul_pd (a2v, track), inputs);
-        d1 = _mm_sub_pd (u1, t1);
-        d2 = _mm_sub_pd (u2, track);
+        const auto ku1 = k * u1;
+        const auto inputs = a * ku1 + k * u2;
+        const auto t1 = a * track + ku1;
+        track = a2 * track + inputs;
+        d1 = u1 - t1;
+        d2 = u2 - track;
     };
 
     int i = 0;
     for (; i + 4 <= count; i += 4)
     {
-        const auto f = _mm_loadu_ps (first + i), s = _mm_loadu_ps (second + i);
-        const auto low = _mm_unpacklo_ps (f, s), high = _mm_unpackhi_ps (f, s); // f0 s0 f1 s1, f2 s2 f3 s3
-        __m128d d0, d1, d2, d3;
-        stepPair (_mm_cvtps_pd (low), _mm_cvtps_pd (_mm_movehl_ps (low, low)), d0, d1);
-        stepPair (_mm_cvtps_pd (high), _mm_cvtps_pd (_mm_movehl_ps (high, high)), d2, d3);
-        const auto lowOut = _mm_movelh_ps (_mm_cvtpd_ps (d0), _mm_cvtpd_ps (d1));
-        const auto highOut = _mm_movelh_ps (_mm_cvtpd_ps (d2), _mm_cvtpd_ps (d3));
-        _mm_storeu_ps (first + i, _mm_shuffle_ps (lowOut, highOut, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (second + i, _mm_shuffle_ps (lowOut, highOut, _MM_SHUFFLE (3, 1, 3, 1)));
+        using dspcore::interleaveLow, dspcore::interleaveHigh;
+        const auto f = Float4::loadUnaligned (first + i), s = Float4::loadUnaligned (second + i);
+        const auto low = interleaveLow (f, s), high = interleaveHigh (f, s); // f0 s0 f1 s1, f2 s2 f3 s3
+        Double2 d0, d1, d2, d3;
+        stepPair (dspcore::lowHalfToDouble (low), dspcore::highHalfToDouble (low), d0, d1);
+        stepPair (dspcore::lowHalfToDouble (high), dspcore::highHalfToDouble (high), d2, d3);
+        const auto lowOut = dspcore::toFloat4 (d0, d1), highOut = dspcore::toFloat4 (d2, d3);
+        const auto evenSteps = interleaveLow (lowOut, highOut), oddSteps = interleaveHigh (lowOut, highOut); // f0 f2 s0 s2, f1 f3 s1 s3
+        interleaveLow (evenSteps, oddSteps).storeUnaligned (first + i);
+        interleaveHigh (evenSteps, oddSteps).storeUnaligned (second + i);
     }
 
     for (; i + 2 <= count; i += 2)
     {
-        __m128d d1, d2;
-        stepPair (_mm_setr_pd (first[i], second[i]), _mm_setr_pd (first[i + 1], second[i + 1]), d1, d2);
-        first[i] = (float) _mm_cvtsd_f64 (d1);
-        second[i] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (d1, d1));
-        first[i + 1] = (float) _mm_cvtsd_f64 (d2);
-        second[i + 1] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (d2, d2));
+        Double2 d1, d2;
+        stepPair ({ (double) first[i], (double) second[i] }, { (double) first[i + 1], (double) second[i + 1] }, d1, d2);
+        first[i] = (float) d1.get (0);
+        second[i] = (float) d1.get (1);
+        first[i + 1] = (float) d2.get (0);
+        second[i + 1] = (float) d2.get (1);
     }
 
-    trackFirst = _mm_cvtsd_f64 (track);
-    trackSecond = _mm_cvtsd_f64 (_mm_unpackhi_pd (track, track));
-#else
-    for (auto [lane, track] : { std::pair<float*, double*> { first, &trackFirst }, { second, &trackSecond } })
-    {
-        for (int i = 0; i + 2 <= count; i += 2)
-        {
-            const double u1 = lane[i], u2 = lane[i + 1];
-            const auto ku1 = k * u1;
-            const auto inputs = a * ku1 + k * u2;
-            const auto t1 = a * *track + ku1;
-            *track = a2 * *track + inputs;
-            lane[i] = (float) (u1 - t1);
-            lane[i + 1] = (float) (u2 - *track);
-        }
-    }
-#endif
+    trackFirst = track.get (0);
+    trackSecond = track.get (1);
 }
 } // namespace
 
@@ -154,25 +144,20 @@ void MicPre::solidCeilingStages (const Shaper& s, float* values, int count) noex
     // with t the tanh, d the drive, c the ceiling and o the output drive.
     const auto toCeiling = s.solidCeiling / s.solidDrive, inverseCeiling = 1.0f / s.solidCeiling,
                softness = 0.35f * s.solidOutputDrive, level = s.solidLevel;
+    const auto stage = [&] (auto x)
+    {
+        using T = decltype (x);
+        using dspcore::abs, dspcore::sqrt;
+        const auto y = x * T (toCeiling);
+        const auto m = y / sqrt (y * y + T (1.0f)) * T (inverseCeiling);
+        return m / (T (softness) * abs (m) + T (1.0f)) * T (level);
+    };
+
     int k = 0;
-#if KD_FLOAT_TANH_SSE2
-    // sqrtps rounds as sqrtss does: the same floats as the scalar steps.
-    const auto set = [] (float v) { return _mm_set1_ps (v); };
-    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     for (; k + 4 <= count; k += 4)
-    {
-        const auto y = _mm_mul_ps (_mm_loadu_ps (values + k), set (toCeiling));
-        const auto m = _mm_mul_ps (_mm_div_ps (y, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (y, y), set (1.0f)))), set (inverseCeiling));
-        const auto knee = _mm_add_ps (_mm_mul_ps (set (softness), _mm_and_ps (m, absMask)), set (1.0f));
-        _mm_storeu_ps (values + k, _mm_mul_ps (_mm_div_ps (m, knee), set (level)));
-    }
-#endif
+        stage (dspcore::Float4::loadUnaligned (values + k)).storeUnaligned (values + k);
     for (; k < count; ++k)
-    {
-        const auto y = values[k] * toCeiling;
-        const auto m = y / std::sqrt (y * y + 1.0f) * inverseCeiling;
-        values[k] = m / (softness * std::abs (m) + 1.0f) * level;
-    }
+        values[k] = stage (values[k]);
 }
 
 template <int model>
@@ -189,7 +174,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 const auto s1 = (s.tubeBias + lane[(size_t) k]) * s.tubeDrive;
                 lane[(size_t) k] = (s1 >= 0.0f ? 1.12f : 0.9f) * s1;
             }
-            floatTanhBlock (lane.data(), count, inverseDrive);
+            dspcore::fastTanhBlock (lane.data(), count, inverseDrive);
         }
 
         subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack1, st[1].tubeTrack1);
@@ -200,7 +185,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
         {
             for (int k = 0; k < count; ++k)
                 lane[(size_t) k] = (lane[(size_t) k] + s.tubeBiasReturn) * s.tubeGain * 0.82f;
-            floatTanhBlock (lane.data(), count, inverseGain);
+            dspcore::fastTanhBlock (lane.data(), count, inverseGain);
         }
 
         subtractTrackers (values[0].data(), values[1].data(), count, s.kT, st[0].tubeTrack2, st[1].tubeTrack2);
@@ -223,7 +208,7 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
                 const auto x = lane[(size_t) k];
                 lane[(size_t) k] = (std::abs (x) * x * s.solidH * s.solidEven * 0.25f + x) * s.solidDrive;
             }
-            floatTanhBlock (lane.data(), count);
+            dspcore::fastTanhBlock (lane.data(), count);
             solidCeilingStages (s, lane.data(), count);
         }
     }
@@ -326,18 +311,22 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
         states[c] = st[c];
 }
 
-#if KD_FLOAT_TANH_SSE2
 namespace
 {
-// Both channels of one sample in the low two lanes of a register, the high two zero.
-__m128 loadChannelPair (const float* pair) noexcept
+// Both channels of one sample in lanes 0 and 1, lanes 2 and 3 zero.
+dspcore::Float4 loadChannelPair (const float* pair) noexcept { return { pair[0], pair[1], 0.0f, 0.0f }; }
+
+void storeChannelPair (float* pair, dspcore::Float4 v) noexcept
 {
-    return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (pair)));
+    pair[0] = v.get (0);
+    pair[1] = v.get (1);
 }
 
-void storeChannelPair (float* pair, __m128 v) noexcept
+// The next value of a channel's noise generator in [-1, 1).
+float nextNoise (std::uint32_t& seed) noexcept
 {
-    _mm_storel_epi64 (reinterpret_cast<__m128i*> (pair), _mm_castps_si128 (v));
+    seed = seed * 1664525u + 1013904223u;
+    return (float) (int) (seed >> 8) * 1.192093e-7f - 1.0f;
 }
 } // namespace
 
@@ -345,38 +334,25 @@ template <int model>
 void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
                           ChannelPairs& wetOut, int count) noexcept
 {
-    // Every step below is the scalar one of the #else branch, on both channels
-    // at once: each lane computes exactly what the scalar code computes.
-    const auto set = [] (float v) { return _mm_set1_ps (v); };
-    const auto pairOf = [&st] (float ChannelState::*member) { return _mm_setr_ps (st[0].*member, st[1].*member, 0.0f, 0.0f); };
-    const auto storePair = [&st] (float ChannelState::*member, __m128 v)
+    // Both channels at once, one per lane.
+    using dspcore::Float4, dspcore::abs, dspcore::min, dspcore::max;
+    const auto pairOf = [&st] (float ChannelState::*member) { return Float4 (st[0].*member, st[1].*member, 0.0f, 0.0f); };
+    const auto storePair = [&st] (float ChannelState::*member, Float4 v)
     {
-        st[0].*member = _mm_cvtss_f32 (v);
-        st[1].*member = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        st[0].*member = v.get (0);
+        st[1].*member = v.get (1);
     };
     // state + pole (input - state) as keep state + pole input with keep = 1 - pole:
     // the state's recursion then waits on one multiply and one add, not three steps.
-    const auto onePoleStep = [] (__m128 state, __m128 keep, __m128 pole, __m128 input)
-    { return _mm_add_ps (_mm_mul_ps (keep, state), _mm_mul_ps (pole, input)); };
-    const auto keepOf = [&set] (float pole) { return set (1.0f - pole); };
-    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto onePoleStep = [] (Float4 state, float pole, Float4 input) { return Float4 (1.0f - pole) * state + Float4 (pole) * input; };
 
     auto tiltLow = pairOf (&ChannelState::solidTiltLow), tiltHigh = pairOf (&ChannelState::solidTiltHigh);
     auto lowPass1 = pairOf (&ChannelState::outputLowPass1), lowPass2 = pairOf (&ChannelState::outputLowPass2);
     auto dcInput = pairOf (&ChannelState::dcPreviousInput), dcOutput = pairOf (&ChannelState::dcPreviousOutput);
     auto bodyLowPass = pairOf (&ChannelState::bodyLowPass), envelope = pairOf (&ChannelState::envelope);
     auto noise = pairOf (&ChannelState::noise);
-    // The noise seeds in the 32-bit lanes 0 and 2, where the unsigned multiply reads them.
-    auto seeds = _mm_setr_epi32 ((int) st[0].noiseSeed, 0, (int) st[1].noiseSeed, 0);
-
-    const auto tiltLowPole = set (b.tiltLowPole), tiltHighPole = set (b.tiltHighPole);
-    const auto outputPole = set (b.outputPole), bodyPole = set (b.bodyPole), envelopePole = set (b.envelopePole);
-    const auto tiltLowKeep = keepOf (b.tiltLowPole), tiltHighKeep = keepOf (b.tiltHighPole), outputKeep = keepOf (b.outputPole),
-               bodyKeep = keepOf (b.bodyPole), envelopeKeep = keepOf (b.envelopePole), noiseKeep = keepOf (0.04f);
-    const auto body = set (b.body), depth = set (b.depth), topGain = set (1.0f + b.top), level = set (b.level);
-    const auto noiseScale = set (b.noiseScale);
-    const auto one = set (1.0f), zero = _mm_setzero_ps();
-    const auto seedMultiplier = _mm_set1_epi32 ((int) 1664525u), seedIncrement = _mm_set1_epi32 ((int) 1013904223u);
+    auto seedLeft = st[0].noiseSeed, seedRight = st[1].noiseSeed;
+    const Float4 topGain (1.0f + b.top);
 
     for (int i = 0; i < count; ++i)
     {
@@ -384,38 +360,35 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
 
         if constexpr (model == typeSolidState)
         {
-            tiltLow = onePoleStep (tiltLow, tiltLowKeep, tiltLowPole, shaped);
-            tiltHigh = onePoleStep (tiltHigh, tiltHighKeep, tiltHighPole, shaped);
+            tiltLow = onePoleStep (tiltLow, b.tiltLowPole, shaped);
+            tiltHigh = onePoleStep (tiltHigh, b.tiltHighPole, shaped);
             if (b.voicing == voicingLow)
-                shaped = _mm_sub_ps (_mm_add_ps (shaped, _mm_mul_ps (set (0.49f), tiltLow)),
-                                     _mm_mul_ps (set (0.2f), _mm_sub_ps (shaped, tiltHigh)));
+                shaped = (shaped + 0.49f * tiltLow) - 0.2f * (shaped - tiltHigh);
             else if (b.voicing == voicingHigh)
-                shaped = _mm_add_ps (shaped, _mm_mul_ps (set (0.41f), _mm_sub_ps (shaped, tiltHigh)));
+                shaped = shaped + 0.41f * (shaped - tiltHigh);
         }
 
-        lowPass1 = onePoleStep (lowPass1, outputKeep, outputPole, shaped);
-        lowPass2 = onePoleStep (lowPass2, outputKeep, outputPole, lowPass1);
+        lowPass1 = onePoleStep (lowPass1, b.outputPole, shaped);
+        lowPass2 = onePoleStep (lowPass2, b.outputPole, lowPass1);
 
-        const auto j = _mm_add_ps (_mm_sub_ps (lowPass2, dcInput), _mm_mul_ps (set (0.9995f), dcOutput));
+        // DC blocker.
+        const auto j = (lowPass2 - dcInput) + 0.9995f * dcOutput;
         dcInput = lowPass2;
         dcOutput = j;
 
-        bodyLowPass = onePoleStep (bodyLowPass, bodyKeep, bodyPole, j);
-        const auto withBody = _mm_add_ps (j, _mm_mul_ps (body, bodyLowPass));
+        bodyLowPass = onePoleStep (bodyLowPass, b.bodyPole, j);
+        const auto withBody = j + b.body * bodyLowPass;
 
-        envelope = onePoleStep (envelope, envelopeKeep, envelopePole, _mm_and_ps (withBody, absMask));
-        const auto squeeze = _mm_min_ps (_mm_max_ps (_mm_mul_ps (envelope, depth), zero), set (0.12f));
+        envelope = onePoleStep (envelope, b.envelopePole, abs (withBody));
+        const auto squeeze = min (max (envelope * b.depth, Float4 (0.0f)), Float4 (0.12f));
 
-        const auto topPart = _mm_mul_ps (topGain, loadChannelPair (topIn.data() + 2 * i));
-        const auto out = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (topPart, withBody), level), _mm_sub_ps (one, squeeze));
+        const auto topPart = topGain * loadChannelPair (topIn.data() + 2 * i);
+        const auto out = ((topPart + withBody) * b.level) * (1.0f - squeeze);
 
-        seeds = _mm_add_epi32 (_mm_mul_epu32 (seeds, seedMultiplier), seedIncrement);
-        const auto seedBits = _mm_shuffle_epi32 (_mm_srli_epi32 (seeds, 8), _MM_SHUFFLE (3, 3, 2, 0));
-        const auto r = _mm_sub_ps (_mm_mul_ps (_mm_cvtepi32_ps (seedBits), set (1.192093e-7f)), one);
-        noise = onePoleStep (noise, noiseKeep, set (0.04f), r);
-        const auto noiseLevel = _mm_mul_ps (noiseScale, _mm_min_ps (_mm_max_ps (_mm_mul_ps (set (4.0f), _mm_and_ps (out, absMask)), zero), one));
+        noise = onePoleStep (noise, 0.04f, Float4 (nextNoise (seedLeft), nextNoise (seedRight), 0.0f, 0.0f));
+        const auto noiseLevel = b.noiseScale * min (max (4.0f * abs (out), Float4 (0.0f)), Float4 (1.0f));
 
-        storeChannelPair (wetOut.data() + 2 * i, _mm_add_ps (out, _mm_mul_ps (noiseLevel, noise)));
+        storeChannelPair (wetOut.data() + 2 * i, out + noiseLevel * noise);
     }
 
     storePair (&ChannelState::solidTiltLow, tiltLow);
@@ -427,58 +400,9 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
     storePair (&ChannelState::bodyLowPass, bodyLowPass);
     storePair (&ChannelState::envelope, envelope);
     storePair (&ChannelState::noise, noise);
-    st[0].noiseSeed = (std::uint32_t) _mm_cvtsi128_si32 (seeds);
-    st[1].noiseSeed = (std::uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (seeds, _MM_SHUFFLE (2, 2, 2, 2)));
+    st[0].noiseSeed = seedLeft;
+    st[1].noiseSeed = seedRight;
 }
-#else
-template <int model>
-void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
-                          ChannelPairs& wetOut, int count) noexcept
-{
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto& s = st[c];
-        for (int i = 0; i < count; ++i)
-        {
-            auto shaped = shapedIn[(size_t) (2 * i) + c];
-
-            if constexpr (model == typeSolidState)
-            {
-                s.solidTiltLow = (1.0f - b.tiltLowPole) * s.solidTiltLow + b.tiltLowPole * shaped;
-                s.solidTiltHigh = (1.0f - b.tiltHighPole) * s.solidTiltHigh + b.tiltHighPole * shaped;
-                if (b.voicing == voicingLow)
-                    shaped = shaped + 0.49f * s.solidTiltLow - 0.2f * (shaped - s.solidTiltHigh);
-                else if (b.voicing == voicingHigh)
-                    shaped = shaped + 0.41f * (shaped - s.solidTiltHigh);
-            }
-
-            s.outputLowPass1 = (1.0f - b.outputPole) * s.outputLowPass1 + b.outputPole * shaped;
-            s.outputLowPass2 = (1.0f - b.outputPole) * s.outputLowPass2 + b.outputPole * s.outputLowPass1;
-            auto j = s.outputLowPass2;
-
-            const auto y = j - s.dcPreviousInput + 0.9995f * s.dcPreviousOutput;
-            s.dcPreviousInput = j;
-            s.dcPreviousOutput = y;
-            j = y;
-
-            s.bodyLowPass = (1.0f - b.bodyPole) * s.bodyLowPass + b.bodyPole * j;
-            const auto body = j + b.body * s.bodyLowPass;
-
-            s.envelope = (1.0f - b.envelopePole) * s.envelope + b.envelopePole * std::abs (body);
-            const auto squeeze = juce::jlimit (0.0f, 0.12f, s.envelope * b.depth);
-
-            const auto out = ((1.0f + b.top) * topIn[(size_t) (2 * i) + c] + body) * b.level * (1.0f - squeeze);
-
-            s.noiseSeed = s.noiseSeed * 1664525u + 1013904223u;
-            const auto r = (float) (s.noiseSeed >> 8) * 1.192093e-7f - 1.0f;
-            s.noise = (1.0f - 0.04f) * s.noise + 0.04f * r;
-            const auto noiseLevel = b.noiseScale * juce::jlimit (0.0f, 1.0f, 4.0f * std::abs (out));
-
-            wetOut[(size_t) (2 * i) + c] = out + noiseLevel * s.noise;
-        }
-    }
-}
-#endif
 
 void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -513,7 +437,7 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     auto a = (0.65f * u + 0.25f) * d;
 
     float compression = 0.05f, makeUp = 1.4f, outputCurve = 0.9f;
-    auto kE = (float) (1.0 - std::exp (-1.0 / (rate * 0.055)));
+    auto kE = (float) (1.0 - dspcore::poleForTime (0.055, rate));
 
     if (modelType == typeTube)
     {
@@ -532,7 +456,7 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
         compression = 0.024f;
         w *= 0.8f;
         a *= 0.9f;
-        kE = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
+        kE = (float) (1.0 - dspcore::poleForTime (0.03, rate));
         makeUp = 1.15f;
         outputCurve = 1.15f;
     }

@@ -1,7 +1,6 @@
 #include "dsp/TapeStage.h"
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
-#include "dsp/FastTanh.h"
 #include "dsp/TapeTanh.h"
 
 #include <cmath>
@@ -234,7 +233,6 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // runs on a copy of the first and its state is never stored.
     using Pair = std::array<float, 2>;
 
-#if KD_TAPE_TANH_SSE2
     // The saturator runs on both channels in float lanes laid out as
     // [left, right, left, right], the layout asymmetricTanh works on, so its
     // recursion stays in registers from step to step. The hysteresis is
@@ -242,65 +240,40 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // step's tanh, weighted by the drive's 0.09 feedback inside the tanh's
     // numerator: the next drive then waits on the tanh through one add, and
     // the update itself runs beside it.
-    auto hysteresisBefore = _mm_setr_ps (states[0].hysteresis, states[1].hysteresis, states[0].hysteresis,
-                                         states[1].hysteresis);
+    using dspcore::Float4;
+    const auto lanesOf = [&states] (float ChannelState::*member) noexcept
+    { return Float4 (states[0].*member, states[1].*member, states[0].*member, states[1].*member); };
+    auto hysteresisBefore = lanesOf (&ChannelState::hysteresis);
     // 0.91 h + 0.09 h == h: no step pending
-    auto lastWeighted = _mm_mul_ps (_mm_set1_ps (dv.tanhWeight), hysteresisBefore);
+    auto lastWeighted = Float4 (dv.tanhWeight) * hysteresisBefore;
 
     // One step of the hysteresis saturator: each value moves toward the tanh
     // of its driven self, which the hysteresis state follows.
-    auto saturate = [&] (__m128& v) noexcept
+    auto saturate = [&] (Float4& v) noexcept
     {
-        const auto set = [] (float value) { return _mm_set1_ps (value); };
         // feedback * h with h = 0.91 h' + 0.09 y' (the last step's update):
         // the part in h' is formed while y' is still on its way.
-        const auto settledPart = _mm_add_ps (_mm_add_ps (_mm_mul_ps (set (dv.saturationDrive), v), set (dv.biasOffset)),
-                                             _mm_mul_ps (set (0.91f * dv.feedback), hysteresisBefore));
-        const auto drivenX = _mm_add_ps (settledPart, lastWeighted);
-        hysteresisBefore = _mm_add_ps (_mm_mul_ps (set (0.91f), hysteresisBefore),
-                                       _mm_mul_ps (set (dv.hysteresisPerWeighted), lastWeighted));
-        lastWeighted = tapetanh::asymmetricTanh (drivenX, set (dv.tanhWeight));
-        const auto scaled = _mm_mul_ps (lastWeighted, set (dv.outputPerWeighted));
-        v = _mm_add_ps (v, _mm_mul_ps (set (dv.wetAmount), _mm_sub_ps (scaled, v)));
+        const auto settledPart = (Float4 (dv.saturationDrive) * v + dv.biasOffset) + Float4 (0.91f * dv.feedback) * hysteresisBefore;
+        const auto drivenX = settledPart + lastWeighted;
+        hysteresisBefore = 0.91f * hysteresisBefore + Float4 (dv.hysteresisPerWeighted) * lastWeighted;
+        lastWeighted = tapetanh::asymmetricTanh (drivenX, dv.tanhWeight);
+        const auto scaled = lastWeighted * dv.outputPerWeighted;
+        v = v + Float4 (dv.wetAmount) * (scaled - v);
     };
-#else
-    // One step of the hysteresis saturator: each value moves toward the tanh
-    // of its driven self, which the hysteresis state follows.
-    auto saturate = [&] (Pair& v) noexcept
-    {
-        Pair y;
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const auto drivenX = dv.saturationDrive * v[c] + dv.biasOffset + dv.feedback * states[c].hysteresis;
-            y[c] = (drivenX >= 0.0f ? 0.78f : 0.84f) * drivenX;
-        }
-        y[0] = fastTanh (y[0]);
-        y[1] = fastTanh (y[1]);
-        for (size_t c = 0; c < 2; ++c)
-        {
-            states[c].hysteresis += 0.09f * (y[c] - states[c].hysteresis);
-            v[c] = v[c] + dv.wetAmount * (y[c] / (0.81f * dv.saturationDrive) - v[c]);
-        }
-    };
-#endif
 
     // Input low-pass and the saturator on both channels: the part of a sample
     // that recurses through tanh. Returns the value that enters the push.
-#if KD_TAPE_TANH_SSE2
     // The input low-pass and its last output in the saturator's lane layout,
     // so a sample's values enter it without repacking.
-    const auto lanesOf = [&states] (float ChannelState::*member) noexcept
-    { return _mm_setr_ps (states[0].*member, states[1].*member, states[0].*member, states[1].*member); };
     auto inputLowPass = lanesOf (&ChannelState::inputLowPass);
     auto previousInput = lanesOf (&ChannelState::previousInput);
 
     auto saturatePair = [&] (const Pair& x) noexcept
     {
-        const auto set = [] (float value) { return _mm_set1_ps (value); };
-        const auto driven = _mm_mul_ps (set (driveGain), _mm_setr_ps (x[0], x[1], x[0], x[1]));
-        inputLowPass = _mm_add_ps (driven, _mm_mul_ps (set (inputPole), _mm_sub_ps (inputLowPass, driven)));
+        const auto driven = Float4 (driveGain) * Float4 (x[0], x[1], x[0], x[1]);
+        inputLowPass = driven + Float4 (inputPole) * (inputLowPass - driven);
         auto q = inputLowPass;
-        auto half = _mm_mul_ps (set (0.5f), _mm_add_ps (q, previousInput));
+        auto half = 0.5f * (q + previousInput);
         previousInput = q;
 
         if (dv.p >= 5.0e-4f)
@@ -309,37 +282,9 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             saturate (q);
         }
 
-        const auto wv = _mm_mul_ps (_mm_mul_ps (set (0.5f), _mm_add_ps (half, q)), set (inverseDriveGain));
-        return Pair { _mm_cvtss_f32 (wv), _mm_cvtss_f32 (_mm_shuffle_ps (wv, wv, 1)) };
+        const auto wv = (0.5f * (half + q)) * inverseDriveGain;
+        return Pair { wv.get (0), wv.get (1) };
     };
-#else
-    auto saturatePair = [&] (const Pair& x) noexcept
-    {
-        const auto g = driveGain;
-        const auto inverseG = inverseDriveGain;
-        Pair half, q;
-
-        for (size_t c = 0; c < 2; ++c)
-        {
-            auto& st = states[c];
-            follow (st.inputLowPass, g * x[c], inputPole);
-            q[c] = st.inputLowPass;
-            half[c] = 0.5f * (q[c] + st.previousInput);
-            st.previousInput = q[c];
-        }
-
-        if (dv.p >= 5.0e-4f)
-        {
-            saturate (half);
-            saturate (q);
-        }
-
-        Pair wv;
-        for (size_t c = 0; c < 2; ++c)
-            wv[c] = 0.5f * (half[c] + q[c]) * inverseG;
-        return wv;
-    };
-#endif
 
     // The push: wv blended toward tanh (curve wv) / curve, given that tanh.
     auto applyPush = [&] (float wv, float shaped) noexcept
@@ -549,7 +494,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 {
                     for (int j = 0; j < count; ++j)
                         pushed[(size_t) j] = dv.pushCurve * sat[c][(size_t) j];
-                    fastTanhBlock (pushed.data(), count);
+                    dspcore::fastTanhBlock (pushed.data(), count);
                     for (int j = 0; j < count; ++j)
                         sat[c][(size_t) j] = applyPush (sat[c][(size_t) j], pushed[(size_t) j]);
                 }
@@ -592,14 +537,10 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
                     driveGain = driveGainFor (sm.push);
                     inverseDriveGain = 1.0f / driveGain;
                 }
-#if KD_TAPE_TANH_SSE2
                 const auto previousWeight = dv.tanhWeight;
                 dv = derive (sm, table);
                 // The carried tanh moves to the new weight.
-                lastWeighted = _mm_mul_ps (lastWeighted, _mm_set1_ps (dv.tanhWeight / previousWeight));
-#else
-                dv = derive (sm, table);
-#endif
+                lastWeighted = lastWeighted * (dv.tanhWeight / previousWeight);
             }
 
             const Pair x { data[0][i], data[1][i] };
@@ -607,7 +548,7 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
             if (dv.pushOn)
             {
                 Pair shaped { dv.pushCurve * wv[0], dv.pushCurve * wv[1] };
-                fastTanhPair (shaped[0], shaped[1]);
+                shaped = { dspcore::fastTanh (shaped[0]), dspcore::fastTanh (shaped[1]) };
                 for (size_t c = 0; c < 2; ++c)
                     wv[c] = applyPush (wv[c], shaped[c]);
             }
@@ -621,18 +562,15 @@ void TapeStage::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int j = 0; j < pending.count; ++j)
         finishPending (j);
 
-#if KD_TAPE_TANH_SSE2
-    const auto hysteresis = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.91f), hysteresisBefore),
-                                        _mm_mul_ps (_mm_set1_ps (dv.hysteresisPerWeighted), lastWeighted));
-    const auto storeLanes = [&states] (float ChannelState::*member, __m128 value) noexcept
+    const auto hysteresis = 0.91f * hysteresisBefore + Float4 (dv.hysteresisPerWeighted) * lastWeighted;
+    const auto storeLanes = [&states] (float ChannelState::*member, Float4 value) noexcept
     {
-        states[0].*member = _mm_cvtss_f32 (value);
-        states[1].*member = _mm_cvtss_f32 (_mm_shuffle_ps (value, value, 1));
+        states[0].*member = value.get (0);
+        states[1].*member = value.get (1);
     };
     storeLanes (&ChannelState::hysteresis, hysteresis);
     storeLanes (&ChannelState::inputLowPass, inputLowPass);
     storeLanes (&ChannelState::previousInput, previousInput);
-#endif
     const auto storePair = [&states] (float ChannelState::*member, ChannelPair value) noexcept
     {
         states[0].*member = value.left();

@@ -1,13 +1,7 @@
 #pragma once
 
-#include "dsp/FastTanh.h"
 #include "dsp/core/Float4.h"
-
-// The tape stage's own lane code still gates on this name and passes raw
-// registers: SSE2 exactly when the shared lane type has it.
-#if KD_FLOAT4_SSE2
- #define KD_TAPE_TANH_SSE2 1
-#endif
+#include "dsp/core/Tanh.h"
 
 // The tape saturator's asymmetric shape, tanh (0.78 x) for x >= 0 and
 // tanh (0.84 x) below, in float lanes laid out as [a, b, a, b]: lanes 0 and
@@ -24,12 +18,10 @@ namespace detail
 {
     static constexpr double positiveScale = 0.78, negativeScale = 0.84;
     // Where the scaled argument reaches tanh's float saturation, and the rational's coefficients.
-    static constexpr double limit = tanhRational::limit;
+    static constexpr double limit = dspcore::tanhRational::limit;
     static constexpr int terms = 6;
-    static constexpr double p[terms] = { tanhRational::p0, tanhRational::p1, tanhRational::p2,
-                                         tanhRational::p3, tanhRational::p4, tanhRational::p5 };
-    static constexpr double q[terms] = { tanhRational::q0, tanhRational::q1, tanhRational::q2,
-                                         tanhRational::q3, tanhRational::q4, tanhRational::q5 };
+    static constexpr const double* p = dspcore::tanhRational::p;
+    static constexpr const double* q = dspcore::tanhRational::q;
 
     constexpr double power (double x, int n) { return n == 0 ? 1.0 : x * power (x, n - 1); }
 
@@ -91,11 +83,4 @@ inline dspcore::Float4 asymmetricTanh (dspcore::Float4 x, dspcore::Float4 scale 
     return dspcore::select (own, shaped, dspcore::swapHalves (shaped));
 }
 
-#if KD_TAPE_TANH_SSE2
-inline __m128 asymmetricTanh (__m128 x) noexcept { return asymmetricTanh (dspcore::Float4 (x)).v; }
-inline __m128 asymmetricTanh (__m128 x, __m128 scale) noexcept
-{
-    return asymmetricTanh (dspcore::Float4 (x), dspcore::Float4 (scale)).v;
-}
-#endif
 } // namespace tapetanh

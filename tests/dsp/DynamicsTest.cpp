@@ -81,17 +81,8 @@ TEST (DynamicsMath, ConversionsStayWithinAFewFloatUlp)
         std::function<double (double)> reference;
     };
 
-    // Four at a time where SSE2 is the baseline, as the stages use it, and the rest one by one.
-    const auto tanhOfValues = [] (float* v, int n)
-    {
-        int i = 0;
-#if KD_DYNAMICS_MATH_SSE2
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (v + i, dynamicsmath::tanhFour (_mm_loadu_ps (v + i)));
-#endif
-        for (; i < n; ++i)
-            v[i] = dynamicsmath::tanhFloat (v[i]);
-    };
+    // Four at a time as the stages use it, and the rest one by one.
+    const auto tanhOfValues = [] (float* v, int n) { dspcore::fastTanhBlock (v, n); };
 
     const MathCase cases[] = {
         { "amplitude dB", 1.6e-5, 4.0, 2.0e-7,

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -40,78 +39,6 @@ TEST (FastMath, TanhIsTheRoundedDoubleTanhOverTheWholeRange)
             worst = std::max (worst, ulpDistance (fastTanh (v), (float) std::tanh ((double) v)));
     });
     EXPECT_LE (worst, 1);
-}
-
-TEST (FastMath, TanhPairMatchesTanhOnBothLanes)
-{
-    int worst = 0, differing = 0, total = 0;
-    forFloats (1.0e-7f, 12.0f, 61, [&] (float x)
-    {
-        // Lanes of different size and sign, and one lane on the series or saturated branch.
-        for (const auto& [a0, b0] : { std::pair { x, -0.7f * x }, { -x, 3.0f }, { 5.0e-5f, x } })
-        {
-            auto a = a0, b = b0;
-            fastTanhPair (a, b);
-            for (const auto& [got, arg] : { std::pair { a, a0 }, { b, b0 } })
-            {
-                const auto distance = ulpDistance (got, fastTanh (arg));
-                worst = std::max (worst, distance);
-                differing += distance != 0 ? 1 : 0;
-                ++total;
-            }
-        }
-    });
-    EXPECT_LE (worst, 1);
-    EXPECT_LT (differing, total / 100000);
-}
-
-TEST (FastMath, TanhBlockGroupsAreWithinAUnitOfTheDoubleTanh)
-{
-    // Whole groups of four go through the rational form: lanes of different
-    // size and sign.
-    int worst = 0;
-    forFloats (1.0e-30f, 12.0f, 17, [&] (float x)
-    {
-        const float args[4] { x, -0.37f * x, 0.5f * x, -x };
-        float values[4] { args[0], args[1], args[2], args[3] };
-        fastTanhBlock (values, 4);
-        for (int k = 0; k < 4; ++k)
-            worst = std::max (worst, ulpDistance (values[k], (float) std::tanh ((double) args[k])));
-    });
-    EXPECT_LE (worst, 1);
-
-    // Held at +-1 beyond the fitted range, and exact at zero.
-    float edges[4] { std::numeric_limits<float>::infinity(), -20.0f, 0.0f, -0.0f };
-    fastTanhBlock (edges, 4);
-    EXPECT_EQ (edges[0], 1.0f);
-    EXPECT_EQ (edges[1], -1.0f);
-    EXPECT_EQ (edges[2], 0.0f);
-    EXPECT_EQ (edges[3], 0.0f);
-}
-
-TEST (FastMath, TanhBlockMatchesTanhForEveryLengthAndMix)
-{
-    // Groups of four where every value is in the exp range, and groups with a
-    // tiny, a saturated or a non-finite value, at every length up to 11.
-    const float pattern[] = { 0.3f, -2.0f, 7.5f, -0.01f, 1.0e-5f, 0.8f, -12.0f, 4.0f, 0.0f, -0.6f, 1.5f };
-    for (int length = 0; length <= 11; ++length)
-    {
-        for (int start = 0; start < 11; ++start)
-        {
-            float values[11];
-            for (int i = 0; i < length; ++i)
-                values[i] = pattern[(start + i) % 11];
-            fastTanhBlock (values, length);
-            for (int i = 0; i < length; ++i)
-                EXPECT_LE (ulpDistance (values[i], fastTanh (pattern[(start + i) % 11])), 1) << length << " " << i;
-        }
-    }
-
-    float special[4] = { std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity(), -0.5f };
-    fastTanhBlock (special, 4);
-    EXPECT_TRUE (std::isnan (special[0]));
-    EXPECT_EQ (special[2], 1.0f);
-    EXPECT_EQ (special[1], fastTanh (0.5f));
 }
 
 TEST (FastMath, LfoSineStaysWithinItsErrorBound)

@@ -218,7 +218,6 @@ TEST (TapeStage, OddChannelsBlocksAndRatesAreSafe)
     }
 }
 
-#if KD_TAPE_TANH_SSE2
 TEST (TapeStage, AsymmetricTanhStaysWithinItsErrorBoundOnEveryLane)
 {
     // Magnitude ranges, swept geometrically on both sides of zero: tiny
@@ -237,9 +236,9 @@ TEST (TapeStage, AsymmetricTanhStaysWithinItsErrorBoundOnEveryLane)
                 {
                     // The pair's second value has the other sign, so each lane's choice is exercised.
                     const auto a = sign * magnitude, b = -0.5f * a;
-                    const auto shaped = tapetanh::asymmetricTanh (_mm_setr_ps (a, b, a, b), _mm_set1_ps (scale));
+                    const auto shaped = tapetanh::asymmetricTanh (dspcore::Float4 (a, b, a, b), scale);
                     float lanes[4];
-                    _mm_storeu_ps (lanes, shaped);
+                    shaped.storeUnaligned (lanes);
 
                     const auto expected = [scale] (float x)
                     { return (double) scale * std::tanh ((x >= 0.0f ? 0.78 : 0.84) * (double) x); };
@@ -251,4 +250,3 @@ TEST (TapeStage, AsymmetricTanhStaysWithinItsErrorBoundOnEveryLane)
                 }
     EXPECT_LT (worst, 4.0e-7);
 }
-#endif

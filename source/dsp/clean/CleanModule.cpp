@@ -2,7 +2,7 @@
 
 #include "analysis/BreathAnalyzer.h"
 #include "dsp/RingCopy.h"
-#include "dsp/SumOfSquares.h"
+#include "dsp/core/SumOfSquares.h"
 #include "dsp/core/OnePole.h"
 #include "processor/AuditionDelta.h"
 
@@ -285,7 +285,7 @@ float CleanModule::computeActivityTarget (int channels, int numSamples) const no
     for (int c = 0; c < m; ++c)
     {
         peak = std::max (peak, deltaBuffer.getMagnitude (c, 0, numSamples));
-        sumSquares += sumOfSquares (dryBuffer.getReadPointer (c), numSamples);
+        sumSquares += dspcore::sumOfSquares (dryBuffer.getReadPointer (c), numSamples);
     }
 
     const double count = (double) std::max (m, 1) * (double) numSamples;

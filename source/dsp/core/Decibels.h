@@ -3,6 +3,9 @@
 #include "dsp/core/Float4.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <iterator>
 
 namespace dspcore
@@ -34,6 +37,35 @@ inline Float4 gainToDecibels (Float4 gain, float floorDb = silenceDecibels) noex
 {
     return { gainToDecibels (gain.get (0), floorDb), gainToDecibels (gain.get (1), floorDb),
              gainToDecibels (gain.get (2), floorDb), gainToDecibels (gain.get (3), floorDb) };
+}
+
+// 10 log10 of a positive power (a mean square) in the exact tier, for comparisons.
+inline float powerToDecibels (float power) noexcept
+{
+    return power > 0.0f ? (float) (10.0 * std::log10 ((double) power)) : -std::numeric_limits<float>::infinity();
+}
+
+// The smallest power p whose powerToDecibels (p) lies above thresholdDb, so
+// that `p >= result` decides that comparison without a logarithm. Found by
+// bisecting the positive floats, whose bit patterns sort like their values.
+inline float smallestPowerAbove (float thresholdDb) noexcept
+{
+    const auto floatOf = [] (std::uint32_t bits)
+    {
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        return v;
+    };
+
+    std::uint32_t below = 0, above = 0x7f000000; // false at 0, true at 1.7e38 for any threshold below +382 dB
+
+    while (above - below > 1)
+    {
+        const auto middle = below + (above - below) / 2;
+        (powerToDecibels (floatOf (middle)) > thresholdDb ? above : below) = middle;
+    }
+
+    return floatOf (above);
 }
 
 // Fast tier: float arithmetic only, the same steps for float and Float4.

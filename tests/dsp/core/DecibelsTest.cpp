@@ -89,3 +89,19 @@ TYPED_TEST (Decibels, FastLogAndExpOfTwoInvertEachOther)
         EXPECT_NEAR (exp2[i], reference, reference * 2.5e-7) << octaves[i];
     }
 }
+
+// The power threshold decides "above the threshold" exactly as the logarithm does.
+TEST (DecibelsThreshold, SmallestPowerAboveSplitsLikeTheDecibels)
+{
+    for (const auto thresholdDb : { -58.0f, -30.0f, -89.5f })
+    {
+        const auto threshold = dspcore::smallestPowerAbove (thresholdDb);
+        auto p = threshold;
+
+        for (int step = 0; step < 20000; ++step)
+            p = std::nextafter (p, 0.0f);
+
+        for (int step = 0; step < 40000; ++step, p = std::nextafter (p, 1.0f))
+            ASSERT_EQ (dspcore::powerToDecibels (p) > thresholdDb, p >= threshold) << thresholdDb << " dB at " << p;
+    }
+}
