@@ -34,6 +34,7 @@ constexpr int slapbackMode = 3;
 struct LoopConstants
 {
     float t, A, o;              // drive, smoothed drive, colour
+    float e, bias, biasTanh, softBlend, softness, outputTrim;  // loop saturator
     float kLP, kHP, ao, kT;     // loop filters and tilt split
     float highGain, lowGain;
     float feedback, blend, trim;
@@ -49,12 +50,9 @@ float saturateLoop (float x, float& state, const LoopConstants& k) noexcept
 
     state += (x - state) * (0.12f - 0.055f * k.o);
     const auto b = x + 0.14f * k.A * k.o * state;
-    const auto e = 1.0f + (5.0f + 3.0f * k.o) * k.t + (22.0f + 14.0f * k.o) * k.A;
-    const auto f = (0.065f + 0.045f * k.o) * k.A;
-    const auto h = (0.22f + 0.18f * k.o) * k.A;
-    const auto shaped = (dspcore::fastTanh (b * e + f) - dspcore::fastTanh (f)) / e;
-    const auto soft = b / (std::abs (b) * (7.0f + 5.0f * k.o) * k.A + 1.0f);
-    return (shaped * (1.0f - h) + soft * h) * (1.0f - (0.06f + 0.05f * k.o) * k.A);
+    const auto shaped = (dspcore::fastTanh (b * k.e + k.bias) - k.biasTanh) / k.e;
+    const auto soft = b / (std::abs (b) * k.softness + 1.0f);
+    return (shaped * (1.0f - k.softBlend) + soft * k.softBlend) * k.outputTrim;
 }
 
 // The echo time in ms: free or synced to the host tempo, clamped for Slapback.
@@ -112,6 +110,12 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     k.o = juce::jlimit (0.0f, 1.0f, v.colour + 0.18f * a);
     k.t = juce::jlimit (0.0f, 1.0f, v.drive + 0.12f * a + delay.saturation);
     k.A = k.t * k.t * (3.0f - 2.0f * k.t);
+    k.e = 1.0f + (5.0f + 3.0f * k.o) * k.t + (22.0f + 14.0f * k.o) * k.A;
+    k.bias = (0.065f + 0.045f * k.o) * k.A;
+    k.biasTanh = dspcore::fastTanh (k.bias);
+    k.softBlend = (0.22f + 0.18f * k.o) * k.A;
+    k.softness = (7.0f + 5.0f * k.o) * k.A;
+    k.outputTrim = 1.0f - (0.06f + 0.05f * k.o) * k.A;
 
     auto depth1 = v.lfo1Depth * (float) D, depth2 = v.lfo2Depth * (float) D, rate2 = v.lfo2Hz;
     if (k.o > 0.0f)
