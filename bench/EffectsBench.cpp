@@ -26,18 +26,25 @@ static void effectsDelayReverb (benchmark::State& state)
     core.reverb.duck = 0.5f;
     core.prepare ({ rate, (juce::uint32) block, 2 });
 
+    // One second of input made up front, so the loop times only the effects.
+    constexpr int blocks = (int) rate / block;
+    juce::AudioBuffer<float> source (2, blocks * block);
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate;
+        const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase));
+        source.setSample (0, i, v);
+        source.setSample (1, i, v);
+    }
+
     juce::AudioBuffer<float> buffer (2, block);
-    double phase = 0.0;
+    int next = 0;
 
     for (auto _ : state)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / rate;
-            const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase));
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v);
-        }
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, next * block, block);
+        next = (next + 1) % blocks;
 
         core.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

@@ -186,3 +186,65 @@ TEST (EffectsThroughBundle, ReportedTailCoversTheAudibleReverb)
     EXPECT_GT (audibleSeconds, 1.0);
     EXPECT_LE (audibleSeconds, tailSeconds) << "reported " << tailSeconds << " s";
 }
+
+// Switching "effectOn" off while echoes sound fades them out in about 8 ms,
+// with no step in the output, and leaves the dry signal exactly afterwards.
+TEST (EffectsThroughBundle, MasterSwitchFadesTheEchoesOutWithoutAClick)
+{
+    const auto length = (int) rate;
+    juce::AudioBuffer<float> input (2, length);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i, 0.25f * (float) std::sin (6.283185307 * 150.0 * i / rate));
+
+    auto settings = digitalDelay ("0");
+    settings.removeString ("effectDelayFeedback=0%");
+    settings.removeString ("effectDelayTimeMs=250");
+    settings.addArray ({ "effectDelayFeedback=60%", "effectDelayTimeMs=10" });
+    const auto dry = render (input, { "mode=0", "effectOn=0" });
+    const auto out = render (input, settings, { "--at", "0.5:effectOn=0" });
+    const auto wet = difference (out, dry);
+
+    const auto switchAt = length / 2;
+    EXPECT_GT (wet.getMagnitude (0, switchAt - 4800, 4800), 0.1f);
+    EXPECT_EQ (wet.getMagnitude (0, switchAt + 9600, length - switchAt - 9600), 0.0f);
+
+    float largestStep = 0.0f, sineStep = 0.0f;
+    for (int i = switchAt - 4800; i < switchAt + 4800; ++i)
+    {
+        largestStep = std::max (largestStep, std::abs (out.getSample (0, i + 1) - out.getSample (0, i)));
+        sineStep = std::max (sineStep, std::abs (dry.getSample (0, i + 1) - dry.getSample (0, i)));
+    }
+    EXPECT_LT (largestStep, 4.0f * sineStep);
+}
+
+// With KD_FX_DEBUG=1 the effects core and the router each print a line on
+// their first block and every 200th after it; any other value prints nothing.
+TEST (EffectsThroughBundle, DebugLinesFollowTheSwitch)
+{
+    testsupport::ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    const auto out = scratch.file ("out.wav");
+    testsupport::writeSineWav (in, rate, 2, 256 * 450, 0.2f, 220.0);
+    const juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
+                                   out.getFullPathName(), "--block", "256", "--set", "effectOn=1", "--set", "effectDelayOn=1" };
+
+    for (const auto* value : { "1", "01", "true" })
+    {
+        ::setenv ("KD_FX_DEBUG", value, 1);
+        const auto run = testsupport::runHost (args);
+        ::unsetenv ("KD_FX_DEBUG");
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto lines = juce::StringArray::fromLines (run.output);
+        int fx = 0, router = 0;
+        for (const auto& line : lines)
+        {
+            fx += line.startsWith ("[fx] core=") && line.contains (" live=0 fxOn=1 charOn=0 ") ? 1 : 0;
+            router += line.startsWith ("[router] cur=") ? 1 : 0;
+        }
+        const auto expected = juce::String (value) == "1" ? 3 : 0;  // blocks 0, 200 and 400 of 450
+        EXPECT_EQ (fx, expected) << value << "\n" << run.output;
+        EXPECT_EQ (router, expected) << value;
+    }
+}
