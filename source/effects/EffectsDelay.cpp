@@ -34,7 +34,7 @@ constexpr int slapbackMode = 3;
 struct LoopConstants
 {
     float t, A, o;              // drive, smoothed drive, colour
-    float e, bias, biasTanh, softBlend, softness, outputTrim;  // loop saturator
+    float inverseDrive, e, bias, biasTanh, softBlend, softness, outputTrim;  // loop saturator
     float kLP, kHP, ao, kT;     // loop filters and tilt split
     float highGain, lowGain;
     float feedback, blend, trim;
@@ -50,7 +50,7 @@ float saturateLoop (float x, float& state, const LoopConstants& k) noexcept
 
     state += (x - state) * (0.12f - 0.055f * k.o);
     const auto b = x + 0.14f * k.A * k.o * state;
-    const auto shaped = (dspcore::fastTanh (b * k.e + k.bias) - k.biasTanh) / k.e;
+    const auto shaped = (dspcore::fastTanh (b * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
     const auto soft = b / (std::abs (b) * k.softness + 1.0f);
     return (shaped * (1.0f - k.softBlend) + soft * k.softBlend) * k.outputTrim;
 }
@@ -111,6 +111,7 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     k.t = juce::jlimit (0.0f, 1.0f, v.drive + 0.12f * a + delay.saturation);
     k.A = k.t * k.t * (3.0f - 2.0f * k.t);
     k.e = 1.0f + (5.0f + 3.0f * k.o) * k.t + (22.0f + 14.0f * k.o) * k.A;
+    k.inverseDrive = 1.0f / k.e;
     k.bias = (0.065f + 0.045f * k.o) * k.A;
     k.biasTanh = dspcore::fastTanh (k.bias);
     k.softBlend = (0.22f + 0.18f * k.o) * k.A;

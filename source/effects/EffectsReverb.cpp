@@ -37,7 +37,7 @@ const Voicing& voicingFor (int mode) noexcept
 struct WetConstants
 {
     float split, highGain, lowGain, lowPass, lowCut, lowCutDepth;
-    float o, A, t, e, bias, biasTanh, blend, softness, outputTrim;
+    float o, A, t, e, inverseDrive, bias, biasTanh, blend, softness, outputTrim;
     float modStep, modDepth, crossFeed, width, gain;
     bool modulated;
 };
@@ -54,6 +54,7 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float
     k.o = juce::jlimit (0.0f, 1.0f, v.colour + r.saturation);
     k.A = k.o * k.o * (3.0f - 2.0f * k.o);
     k.e = 1.0f + (3.0f + 2.5f * k.t) * k.o + (9.0f + 7.5f * k.t) * k.A;
+    k.inverseDrive = 1.0f / k.e;
     k.bias = (0.045f + 0.04f * k.t) * k.A;
     k.biasTanh = dspcore::fastTanh (k.bias);
     k.blend = (0.24f + 0.18f * k.t) * k.A;
@@ -219,7 +220,7 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
             {
                 c.saturatorState += (0.075f - 0.03f * k.t) * (w - c.saturatorState);
                 const auto x = w + 0.1f * k.A * k.t * c.saturatorState;
-                const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) / k.e;
+                const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
                 w = (shaped * (1.0f - k.blend) + x / (std::abs (x) * k.softness + 1.0f) * k.blend) * k.outputTrim;
             }
 
