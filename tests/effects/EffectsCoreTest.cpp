@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The effects section of a path chain, driven directly.
@@ -299,4 +300,43 @@ TEST (EffectsCore, ReverbWithMixZeroAndFullDuckReturnsTheInput)
         run (*core, out, 100);
         EXPECT_TRUE (identical (input, out)) << "mode " << mode;
     }
+}
+
+// Width 1 sends each echo of a left-only input to the other side in turn.
+TEST (EffectsCore, FullWidthEchoesPingPong)
+{
+    auto core = preparedCore();
+    digitalDelay (*core, 100.0f);
+    core->delay.width = 1.0f;
+    core->delay.feedback = 0.5f;
+    juce::AudioBuffer<float> signal (2, 20000);
+    signal.clear();
+    run (*core, signal);
+    signal.clear();
+    signal.setSample (0, 1000, 1.0f);
+    run (*core, signal);
+
+    const auto peak = [&] (int ch, int at) { return signal.getMagnitude (ch, at - 50, 100); };
+    for (const auto& [at, loud, quiet] : { std::tuple { 5800, 0, 1 }, std::tuple { 10600, 1, 0 }, std::tuple { 15400, 0, 1 } })
+    {
+        EXPECT_GT (peak (loud, at), 0.05f) << at;
+        EXPECT_LT (peak (quiet, at), 0.01f * peak (loud, at)) << at;
+    }
+}
+
+// On a steady loud input full ducking holds the return about 16 dB down.
+TEST (EffectsCore, FullDuckHoldsASteadyVoiceReturnSixteenDecibelsDown)
+{
+    const auto wetLevel = [] (float duck) {
+        auto core = preparedCore();
+        digitalDelay (*core, 20.0f);
+        core->delay.duck = duck;
+        const auto input = noise (2, (int) rate * 3);
+        auto out = input;
+        run (*core, out);
+        out.addFrom (0, 0, input, 0, 0, input.getNumSamples(), -1.0f);
+        return out.getRMSLevel (0, (int) rate * 2, (int) rate);
+    };
+    const auto dropDb = 20.0f * std::log10 (wetLevel (1.0f) / wetLevel (0.0f));
+    EXPECT_NEAR (dropDb, -16.0f, 0.5f);
 }
