@@ -75,6 +75,48 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float
     k.gain = v.gain;
     return k;
 }
+
+// Tilt, tone filters, modulated delay, saturation and noise floor on one
+// sample of the tank's output for one channel.
+template <typename Channel>
+float colourWet (Channel& c, float w, float& angle, const WetConstants& k) noexcept
+{
+    c.tiltLow += (w - c.tiltLow) * k.split;
+    w = (w - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
+
+    c.toneLowPass += (w - c.toneLowPass) * k.lowPass;
+    c.toneLowCut += (c.toneLowPass - c.toneLowCut) * k.lowCut;
+    w = c.toneLowPass - k.lowCutDepth * c.toneLowCut;
+
+    if (k.modulated)
+    {
+        c.modulationRing[(size_t) c.modulationWrite] = w;
+        angle += k.modStep;
+        if (angle > twoPi)
+            angle -= twoPi;
+        auto position = (float) c.modulationWrite - (std::sin (angle) * k.modDepth + k.modDepth + 2.0f);
+        if (position < 0.0f)
+            position += (float) modulationLength;
+        const auto index = (int) position;
+        const auto frac = position - (float) index;
+        const auto a = c.modulationRing[(size_t) (index & (modulationLength - 1))];
+        const auto b = c.modulationRing[(size_t) ((index + 1) & (modulationLength - 1))];
+        w = a + (b - a) * frac;
+        c.modulationWrite = (c.modulationWrite + 1) & (modulationLength - 1);
+    }
+
+    if (k.o > 0.001f)
+    {
+        c.saturatorState += (0.075f - 0.03f * k.t) * (w - c.saturatorState);
+        const auto x = w + 0.1f * k.A * k.t * c.saturatorState;
+        const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
+        w = (shaped * (1.0f - k.blend) + x / (std::abs (x) * k.softness + 1.0f) * k.blend) * k.outputTrim;
+    }
+
+    c.noiseSeed = c.noiseSeed * 1664525u + 0x3C6EF35Fu;
+    c.noiseState += ((float) (c.noiseSeed >> 8) * (1.0f / 8388608.0f) - 1.0f - c.noiseState) * (0.03f + 0.03f * k.t);
+    return w + (0.000006f + 0.00002f * k.A) * k.t * c.noiseState * juce::jlimit (0.0f, 1.0f, 5.0f * std::abs (w));
+}
 } // namespace
 
 EffectsCore::TankSettings EffectsCore::getTankSettings() const noexcept
@@ -172,62 +214,26 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     }
 
     const auto k = wetConstants (reverb, v, rate);
-    for (int ch = 0; ch < processed; ++ch)
-    {
-        auto& c = s.channels[(size_t) ch];
-        const auto* tank = effectScratch.getReadPointer (ch);
-        const auto* other = effectScratch.getReadPointer (processed == 2 ? 1 - ch : ch);
-        auto* out = buffer.getWritePointer (ch);
-        auto angle = s.modulationPhase + (ch == 1 ? twoPi * 0.25f : 0.0f);
+    const bool crossFeed = processed == 2 && std::abs (k.crossFeed) > 0.001f;
+    float angles[2] { s.modulationPhase, s.modulationPhase + twoPi * 0.25f };
 
-        for (int i = 0; i < length; ++i)
+    // Both channels per sample, so their independent filter chains overlap.
+    for (int i = 0; i < length; ++i)
+    {
+        for (int ch = 0; ch < processed; ++ch)
         {
-            auto w = tank[i];
-            if (processed == 2 && std::abs (k.crossFeed) > 0.001f)
+            auto w = effectScratch.getSample (ch, i);
+            if (crossFeed)
             {
-                const auto u = other[i];
+                const auto u = effectScratch.getSample (1 - ch, i);
                 if (k.crossFeed > 0.0f)
                     w += (1.0f - 0.35f * k.width) * k.crossFeed * (u - w);
                 else
                     w = (1.0f - k.crossFeed * k.width) * w + k.crossFeed * k.width * u;
             }
 
-            c.tiltLow += (w - c.tiltLow) * k.split;
-            w = (w - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
-
-            c.toneLowPass += (w - c.toneLowPass) * k.lowPass;
-            c.toneLowCut += (c.toneLowPass - c.toneLowCut) * k.lowCut;
-            w = c.toneLowPass - k.lowCutDepth * c.toneLowCut;
-
-            if (k.modulated)
-            {
-                c.modulationRing[(size_t) c.modulationWrite] = w;
-                angle += k.modStep;
-                if (angle > twoPi)
-                    angle -= twoPi;
-                auto position = (float) c.modulationWrite - (std::sin (angle) * k.modDepth + k.modDepth + 2.0f);
-                if (position < 0.0f)
-                    position += (float) modulationLength;
-                const auto index = (int) position;
-                const auto frac = position - (float) index;
-                const auto a = c.modulationRing[(size_t) (index & (modulationLength - 1))];
-                const auto b = c.modulationRing[(size_t) ((index + 1) & (modulationLength - 1))];
-                w = a + (b - a) * frac;
-                c.modulationWrite = (c.modulationWrite + 1) & (modulationLength - 1);
-            }
-
-            if (k.o > 0.001f)
-            {
-                c.saturatorState += (0.075f - 0.03f * k.t) * (w - c.saturatorState);
-                const auto x = w + 0.1f * k.A * k.t * c.saturatorState;
-                const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
-                w = (shaped * (1.0f - k.blend) + x / (std::abs (x) * k.softness + 1.0f) * k.blend) * k.outputTrim;
-            }
-
-            c.noiseSeed = c.noiseSeed * 1664525u + 0x3C6EF35Fu;
-            c.noiseState += ((float) (c.noiseSeed >> 8) * (1.0f / 8388608.0f) - 1.0f - c.noiseState) * (0.03f + 0.03f * k.t);
-            w += (0.000006f + 0.00002f * k.A) * k.t * c.noiseState * juce::jlimit (0.0f, 1.0f, 5.0f * std::abs (w));
-
+            w = colourWet (s.channels[(size_t) ch], w, angles[ch], k);
+            auto* out = buffer.getWritePointer (ch);
             out[i] = k.gain * wetGain[i] * w + dryGain[i] * out[i];
         }
     }
