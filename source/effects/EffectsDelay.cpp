@@ -64,46 +64,11 @@ float delayTimeMs (const EffectsCore::Delay& delay, double bpm) noexcept
     return delay.mode == slapbackMode ? juce::jlimit (40.0f, 160.0f, timeMs) : timeMs;
 }
 
-float nextHiss (uint32_t& seed, float& state, float smoothing) noexcept
+// The block's loop constants for the voicing, tone, drive and width, at the
+// echo time T (ms) and the target delay D (samples).
+LoopConstants loopConstants (const EffectsCore::Delay& delay, float T, int D, float rate) noexcept
 {
-    seed = seed * 1664525u + 0x3C6EF35Fu;
-    state += ((float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f - state) * smoothing;
-    return state;
-}
-} // namespace
-
-int EffectsCore::getDelayTargetSamples() const noexcept
-{
-    const auto samples = (int) std::round ((double) delayTimeMs (delay, tempoBpm) * 0.001 * sampleRate);
-    return std::max (1, std::min (samples, (int) (sampleRate * 1.9)));
-}
-
-void EffectsCore::resetDelay()
-{
-    auto& s = delayState;
-    for (int ch = 0; ch < s.lineCount; ++ch)
-        s.lines[(size_t) ch].reset();
-    s.smoothedDelay = s.lfoPhase1 = s.lfoPhase2 = s.duckEnvelope = 0.0f;
-    s.channels = {};
-    s.channels[0].hissSeed = 0x13579BDFu;
-    s.channels[1].hissSeed = 0x2468ACE1u;
-}
-
-void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
-{
-    auto& s = delayState;
-    const auto channels = buffer.getNumChannels();
-    const auto length = buffer.getNumSamples();
-    if (channels < 1 || s.lineCount < channels)
-        return;
-
-    const auto rate = (float) sampleRate;
-    const auto D = getDelayTargetSamples();
-    if (s.smoothedDelay <= 1.0f)
-        s.smoothedDelay = (float) D;
-
     const auto& v = voicings[juce::jlimit (0, 3, delay.mode)];
-    const auto T = delayTimeMs (delay, tempoBpm);
     const auto a = v.longTimeColour ? juce::jlimit (0.0f, 1.0f, (T - 180.0f) / 720.0f) : 0.0f;
 
     LoopConstants k {};
@@ -150,6 +115,48 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     k.hissAmplitude = (0.00001f + 0.00003f * k.A) * k.o * (1.0f + 1.8f * a);
     k.hissSmoothing = 0.045f + 0.035f * k.o;
     k.ducking = delay.duck > 0.001f;
+    return k;
+}
+
+float nextHiss (uint32_t& seed, float& state, float smoothing) noexcept
+{
+    seed = seed * 1664525u + 0x3C6EF35Fu;
+    state += ((float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f - state) * smoothing;
+    return state;
+}
+} // namespace
+
+int EffectsCore::getDelayTargetSamples() const noexcept
+{
+    const auto samples = (int) std::round ((double) delayTimeMs (delay, tempoBpm) * 0.001 * sampleRate);
+    return std::max (1, std::min (samples, (int) (sampleRate * 1.9)));
+}
+
+void EffectsCore::resetDelay()
+{
+    auto& s = delayState;
+    for (int ch = 0; ch < s.lineCount; ++ch)
+        s.lines[(size_t) ch].reset();
+    s.smoothedDelay = s.lfoPhase1 = s.lfoPhase2 = s.duckEnvelope = 0.0f;
+    s.channels = {};
+    s.channels[0].hissSeed = 0x13579BDFu;
+    s.channels[1].hissSeed = 0x2468ACE1u;
+}
+
+void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
+{
+    auto& s = delayState;
+    const auto channels = buffer.getNumChannels();
+    const auto length = buffer.getNumSamples();
+    if (channels < 1 || s.lineCount < channels)
+        return;
+
+    const auto rate = (float) sampleRate;
+    const auto D = getDelayTargetSamples();
+    if (s.smoothedDelay <= 1.0f)
+        s.smoothedDelay = (float) D;
+
+    const auto k = loopConstants (delay, delayTimeMs (delay, tempoBpm), D, rate);
 
     const auto timeStep = smoothingStep (0.04), mixStep = smoothingStep (0.012);
     const auto attack = smoothingStep (0.008), release = smoothingStep (0.3);
