@@ -1,16 +1,24 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-// The effects section of one path chain (harmony, character, delay, reverb)
-// with the settings the engine hands it. The effects themselves are not built
-// yet: the section passes audio through and adds no latency.
+#include <array>
+#include <cstdint>
+
+// The effects section of one path chain: harmony, character, delay and reverb,
+// each behind its own 14 ms enable ramp, then blended against the untouched
+// block by the 8 ms FX-master ramp that follows "effectOn". Harmony and
+// character pass the signal through for now. Delay and reverb add their wet
+// return to the dry signal. Everything is sized in prepare; process does not
+// allocate.
 struct EffectsCore
 {
-    bool on = false;
-    float masterRamp = 0.0f;
+    bool on = false;          // "effectOn"
+    bool liveChain = false;
+    float masterRamp = 0.0f;  // FX-master ramp, 0 dry .. 1 processed ("wetSm")
     double sampleRate = 44100.0;
-    double tempoBpm = 120.0;
+    double tempoBpm = 120.0;  // host tempo for the synced delay
 
     float detectedPitchHz = 0.0f;
     float pitchConfidence = 0.0f;
@@ -42,6 +50,7 @@ struct EffectsCore
         bool on = false, sync = false;
         int mode = 0, division = 2;
         float timeMs = 300.0f, feedback = 0.35f, tone = 0.5f, saturation = 0.0f, duck = 0.0f, width = 0.0f, mix = 0.3f;
+        float ramp = 0.0f;
     } delay;
 
     struct Reverb
@@ -49,12 +58,74 @@ struct EffectsCore
         bool on = false;
         int mode = 1;
         float size = 0.5f, predelayMs = 20.0f, tone = 0.5f, saturation = 0.0f, duck = 0.0f, width = 1.0f, mix = 0.25f;
+        float ramp = 0.0f;
     } reverb;
 
     // Latencies of the pitch engines the section would run.
     int harmonyShifterLatency = 0;
     int vocoderLatency = 0;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) { sampleRate = spec.sampleRate; }
-    void process (juce::AudioBuffer<float>&) {}
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void process (juce::AudioBuffer<float>& buffer);
+    void reset();
+
+    // The delay: time in samples it aims for now (after sync and clamps).
+    int getDelayTargetSamples() const noexcept;
+
+    // The framework reverb's room size and damping for the current settings.
+    struct TankSettings
+    {
+        float roomSize, damping, tankWidth;
+    };
+    TankSettings getTankSettings() const noexcept;
+
+private:
+    using StageProcess = void (EffectsCore::*) (juce::AudioBuffer<float>&);
+    using StageReset = void (EffectsCore::*)();
+
+    void processStage (juce::AudioBuffer<float>& buffer, bool stageOn, float& ramp, StageProcess run, StageReset clear);
+    void processHarmony (juce::AudioBuffer<float>&) {}
+    void resetHarmony() {}
+    void processCharacter (juce::AudioBuffer<float>&) {}
+    void resetCharacter() {}
+    void processDelay (juce::AudioBuffer<float>& buffer);
+    void resetDelay();
+    void processReverb (juce::AudioBuffer<float>& buffer);
+    void resetReverb();
+    void writeDebugLine();
+
+    static void copyForBlend (const juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to);
+    float smoothingStep (double seconds) const noexcept;
+
+    juce::AudioBuffer<float> stageDry, fxDry, effectScratch;
+
+    struct DelayChannel
+    {
+        float tiltLow = 0.0f, loopLowPass = 0.0f, loopHighPass = 0.0f, saturatorState = 0.0f, hissState = 0.0f;
+        uint32_t hissSeed = 0;
+    };
+    struct DelayState
+    {
+        std::array<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>, 2> lines;
+        int lineCount = 0;
+        float smoothedDelay = 0.0f, smoothedMix = 0.0f, lfoPhase1 = 0.0f, lfoPhase2 = 0.0f;
+        float duckEnvelope = 0.0f, duckFollowerDb = -42.0f;
+        std::array<DelayChannel, 2> channels;
+    } delayState;
+
+    struct ReverbChannel
+    {
+        std::vector<float> preDelayRing;
+        int preDelayWrite = 0;
+        std::array<float, 128> modulationRing {};
+        int modulationWrite = 0;
+        float tiltLow = 0.0f, toneLowPass = 0.0f, toneLowCut = 0.0f, saturatorState = 0.0f, noiseState = 0.0f;
+        uint32_t noiseSeed = 0;
+    };
+    struct ReverbState
+    {
+        juce::Reverb tank;
+        std::array<ReverbChannel, 2> channels;
+        float modulationPhase = 0.0f, smoothedMix = 0.0f, duckEnvelope = 0.0f, duckFollowerDb = -42.0f;
+    } reverbState;
 };

@@ -54,6 +54,7 @@ void ProcessingChain::prepare (const juce::dsp::ProcessSpec& chainSpec, const ju
 void ProcessingChain::setLive (bool isLive)
 {
     live = isLive;
+    effects.liveChain = isLive;
     clean.setLive (isLive);
     deEsser.setLiveMode (isLive);
     shadowDeEsser.setLiveMode (isLive);

@@ -63,6 +63,7 @@ bool HostSession::open (const HostOptions& options, double sampleRate, int block
 {
     rate = sampleRate;
     maxBlock = juce::jmax (1, blockSize);
+    transport.setBpm (options.getDouble ("bpm", 120.0));
 
     instance = loader.load (options.bundle, rate, maxBlock, error);
     if (instance == nullptr)

@@ -17,6 +17,7 @@ public:
         juce::Optional<PositionInfo> getPosition() const override;
         void advance (int numSamples) { samplePosition += numSamples; }
         void setSampleRate (double rate) { sampleRate = rate; }
+        void setBpm (double newBpm) { bpm = newBpm; }
 
     private:
         juce::int64 samplePosition = 0;

@@ -1,0 +1,56 @@
+#include "effects/EffectsCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+// The effects section at 48 kHz stereo on a voice-like tone with the delay
+// (Tape voicing, feedback, ducking) and the reverb (Hall, ducking) settled on.
+// Arg: 1 delay only, 2 reverb only, 3 both. "core" is the share of one core
+// the section needs in real time.
+static void effectsDelayReverb (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    EffectsCore core;
+    core.on = true;
+    core.delay.on = (state.range (0) & 1) != 0;
+    core.delay.mode = 2;
+    core.delay.feedback = 0.5f;
+    core.delay.duck = 0.5f;
+    core.delay.width = 0.5f;
+    core.delay.saturation = 0.3f;
+    core.reverb.on = (state.range (0) & 2) != 0;
+    core.reverb.mode = 1;
+    core.reverb.duck = 0.5f;
+    core.prepare ({ rate, (juce::uint32) block, 2 });
+
+    // One second of input made up front, so the loop times only the effects.
+    constexpr int blocks = (int) rate / block;
+    juce::AudioBuffer<float> source (2, blocks * block);
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate;
+        const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase));
+        source.setSample (0, i, v);
+        source.setSample (1, i, v);
+    }
+
+    juce::AudioBuffer<float> buffer (2, block);
+    int next = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, next * block, block);
+        next = (next + 1) % blocks;
+
+        core.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (effectsDelayReverb)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);

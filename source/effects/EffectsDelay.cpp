@@ -1,0 +1,240 @@
+#include "effects/DuckGain.h"
+#include "effects/EffectsCore.h"
+#include "dsp/core/Tanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The send delay: a filtered, tilted and saturating feedback loop per channel,
+// optionally modulated, with a little hiss in the coloured voicings, a stereo
+// cross-feed and a ducked return added to the dry signal.
+
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr double quarterNotes[] = { 1.0, 1.5, 0.5, 0.75, 1.0 / 3.0, 0.25 };
+
+struct Voicing
+{
+    float colour, drive, lowPassHz, lowCutHz, tilt, lfo1Hz, lfo1Depth, lfo2Hz, lfo2Depth;
+    bool longTimeColour;
+};
+
+// Digital, Analog, Tape, Slapback. LFO depths are fractions of the delay.
+constexpr Voicing voicings[] = {
+    { 0.0f, 0.0f, 14000.0f, 95.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false },
+    { 0.62f, 0.48f, 3000.0f, 180.0f, -0.16f, 0.24f, 0.0015f, 2.7f, 0.00022f, true },
+    { 0.86f, 0.64f, 2450.0f, 220.0f, -0.22f, 0.58f, 0.0038f, 6.4f, 0.001f, false },
+    { 0.48f, 0.28f, 3600.0f, 270.0f, -0.34f, 0.36f, 0.001f, 0.0f, 0.0f, false },
+};
+
+constexpr int slapbackMode = 3;
+
+// Everything the per-sample loop needs, worked out once per block.
+struct LoopConstants
+{
+    float t, A, o;              // drive, smoothed drive, colour
+    float inverseDrive, e, bias, biasTanh, softBlend, softness, outputTrim;  // loop saturator
+    float kLP, kHP, ao, kT;     // loop filters and tilt split
+    float highGain, lowGain;
+    float feedback, blend, trim;
+    float hissAmplitude, hissSmoothing;
+    float lfo1Step, lfo2Step, lfo1Depth, lfo2Depth;
+    bool modulated, ducking;
+};
+
+float saturateLoop (float x, float& state, const LoopConstants& k) noexcept
+{
+    if (k.t <= 0.001f)
+        return x;
+
+    state += (x - state) * (0.12f - 0.055f * k.o);
+    const auto b = x + 0.14f * k.A * k.o * state;
+    const auto shaped = (dspcore::fastTanh (b * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
+    const auto soft = b / (std::abs (b) * k.softness + 1.0f);
+    return (shaped * (1.0f - k.softBlend) + soft * k.softBlend) * k.outputTrim;
+}
+
+// The echo time in ms: free or synced to the host tempo, clamped for Slapback.
+float delayTimeMs (const EffectsCore::Delay& delay, double bpm) noexcept
+{
+    auto timeMs = delay.timeMs;
+    if (delay.sync)
+        timeMs = (float) (60000.0 / bpm) * (float) quarterNotes[juce::jlimit (0, 5, delay.division)];
+    return delay.mode == slapbackMode ? juce::jlimit (40.0f, 160.0f, timeMs) : timeMs;
+}
+
+// The block's loop constants for the voicing, tone, drive and width, at the
+// echo time T (ms) and the target delay D (samples).
+LoopConstants loopConstants (const EffectsCore::Delay& delay, float T, int D, float rate) noexcept
+{
+    const auto& v = voicings[juce::jlimit (0, 3, delay.mode)];
+    const auto a = v.longTimeColour ? juce::jlimit (0.0f, 1.0f, (T - 180.0f) / 720.0f) : 0.0f;
+
+    LoopConstants k {};
+    k.o = juce::jlimit (0.0f, 1.0f, v.colour + 0.18f * a);
+    k.t = juce::jlimit (0.0f, 1.0f, v.drive + 0.12f * a + delay.saturation);
+    k.A = k.t * k.t * (3.0f - 2.0f * k.t);
+    k.e = 1.0f + (5.0f + 3.0f * k.o) * k.t + (22.0f + 14.0f * k.o) * k.A;
+    k.inverseDrive = 1.0f / k.e;
+    k.bias = (0.065f + 0.045f * k.o) * k.A;
+    k.biasTanh = dspcore::fastTanh (k.bias);
+    k.softBlend = (0.22f + 0.18f * k.o) * k.A;
+    k.softness = (7.0f + 5.0f * k.o) * k.A;
+    k.outputTrim = 1.0f - (0.06f + 0.05f * k.o) * k.A;
+
+    auto depth1 = v.lfo1Depth * (float) D, depth2 = v.lfo2Depth * (float) D, rate2 = v.lfo2Hz;
+    if (k.o > 0.0f)
+    {
+        depth1 *= 1.0f + k.A * (0.55f + 0.45f * k.o);
+        if (rate2 == 0.0f && k.A > 0.001f)
+            rate2 = 3.2f;
+        depth2 += k.A * (float) D * (0.00018f + 0.00065f * k.o);
+    }
+    k.modulated = depth1 > 0.0f || depth2 > 0.0f;
+    k.lfo1Depth = depth1;
+    k.lfo2Depth = depth2;
+    k.lfo1Step = twoPi * v.lfo1Hz / rate;
+    k.lfo2Step = twoPi * rate2 / rate;
+
+    const auto tone = delay.tone;
+    k.kLP = std::exp (-twoPi * v.lowPassHz * juce::jlimit (0.34f, 1.18f, 0.46f + 0.82f * tone)
+                      * (1.0f - (0.18f + 0.12f * k.o) * k.A) * (1.0f - 0.34f * a) / rate);
+    k.kHP = std::exp (-twoPi * v.lowCutHz * juce::jlimit (0.75f, 1.6f, 1.25f - 0.5f * tone)
+                      * (1.0f + (0.14f + 0.16f * k.o) * k.A) * (1.0f + 0.16f * a) / rate);
+    k.ao = juce::jlimit (0.72f, 0.96f, 0.76f + 0.18f * k.o + 0.05f * k.A);
+    const auto tilt = juce::jlimit (-1.25f, 1.15f, 2.0f * (tone - 0.5f) + v.tilt);
+    k.highGain = 1.0f - 0.85f * std::max (-tilt, 0.0f);
+    k.lowGain = 1.0f - 0.85f * std::max (tilt, 0.0f);
+    k.kT = std::exp (-twoPi * 1000.0f / rate);
+
+    const auto feedback = delay.mode == slapbackMode ? std::min (delay.feedback, 0.2f) : delay.feedback;
+    k.feedback = feedback * (1.0f - 0.16f * k.t - (0.05f + 0.1f * k.o) * k.A - 0.045f * a);
+    k.blend = juce::jlimit (0.0f, 0.46f, (1.0f - 0.35f * delay.width) * ((0.24f + 0.18f * k.A) * k.o + 0.12f * a));
+    k.trim = 1.0f - 0.035f * k.o - 0.035f * k.o * k.A - 0.025f * a;
+    k.hissAmplitude = (0.00001f + 0.00003f * k.A) * k.o * (1.0f + 1.8f * a);
+    k.hissSmoothing = 0.045f + 0.035f * k.o;
+    k.ducking = delay.duck > 0.001f;
+    return k;
+}
+
+float nextHiss (uint32_t& seed, float& state, float smoothing) noexcept
+{
+    seed = seed * 1664525u + 0x3C6EF35Fu;
+    state += ((float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f - state) * smoothing;
+    return state;
+}
+} // namespace
+
+int EffectsCore::getDelayTargetSamples() const noexcept
+{
+    const auto samples = (int) std::round ((double) delayTimeMs (delay, tempoBpm) * 0.001 * sampleRate);
+    return std::max (1, std::min (samples, (int) (sampleRate * 1.9)));
+}
+
+void EffectsCore::resetDelay()
+{
+    auto& s = delayState;
+    for (int ch = 0; ch < s.lineCount; ++ch)
+        s.lines[(size_t) ch].reset();
+    s.smoothedDelay = s.lfoPhase1 = s.lfoPhase2 = s.duckEnvelope = 0.0f;
+    s.channels = {};
+    s.channels[0].hissSeed = 0x13579BDFu;
+    s.channels[1].hissSeed = 0x2468ACE1u;
+}
+
+void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
+{
+    auto& s = delayState;
+    const auto channels = buffer.getNumChannels();
+    const auto length = buffer.getNumSamples();
+    if (channels < 1 || s.lineCount < channels)
+        return;
+
+    const auto rate = (float) sampleRate;
+    const auto D = getDelayTargetSamples();
+    if (s.smoothedDelay <= 1.0f)
+        s.smoothedDelay = (float) D;
+
+    const auto k = loopConstants (delay, delayTimeMs (delay, tempoBpm), D, rate);
+
+    const auto timeStep = smoothingStep (0.04), mixStep = smoothingStep (0.012);
+    const auto attack = smoothingStep (0.008), release = smoothingStep (0.3);
+    const auto rise = smoothingStep (0.2), fall = smoothingStep (4.0);
+    const bool stereo = channels >= 2 && s.lineCount >= 2;
+    const auto width = delay.width;
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    for (int i = 0; i < length; ++i)
+    {
+        s.smoothedDelay += ((float) D - s.smoothedDelay) * timeStep;
+        s.smoothedMix += (delay.mix - s.smoothedMix) * mixStep;
+
+        auto delaySamples = s.smoothedDelay;
+        if (k.modulated)
+        {
+            s.lfoPhase1 += k.lfo1Step;
+            if (s.lfoPhase1 > twoPi)
+                s.lfoPhase1 -= twoPi;
+            s.lfoPhase2 += k.lfo2Step;
+            if (s.lfoPhase2 > twoPi)
+                s.lfoPhase2 -= twoPi;
+            delaySamples += k.lfo1Depth * std::sin (s.lfoPhase1) + k.lfo2Depth * std::sin (s.lfoPhase2);
+        }
+
+        const float inputs[2] { left[i], stereo ? right[i] : 0.0f };
+        float wet[2] {};
+        const int lines = stereo ? 2 : 1;
+        for (int ch = 0; ch < lines; ++ch)
+        {
+            auto& line = s.lines[(size_t) ch];
+            auto& c = s.channels[(size_t) ch];
+            line.setDelay (delaySamples);
+            const auto y = line.popSample (0);
+            c.tiltLow += (y - c.tiltLow) * (1.0f - k.kT);
+            auto x = (y - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
+            x = saturateLoop (x, c.saturatorState, k);
+            c.loopLowPass += (x - c.loopLowPass) * (1.0f - k.kLP);
+            c.loopHighPass += (c.loopLowPass - c.loopHighPass) * (1.0f - k.kHP);
+            wet[ch] = c.loopLowPass - k.ao * c.loopHighPass;
+
+            if (k.o > 0.001f)
+                wet[ch] += k.hissAmplitude * nextHiss (c.hissSeed, c.hissState, k.hissSmoothing)
+                           * juce::jlimit (0.0f, 1.0f, 3.0f * (std::abs (wet[ch]) + std::abs (inputs[ch])));
+        }
+
+        float level = std::abs (inputs[0]);
+        if (stereo)
+        {
+            if (k.blend > 0.001f)
+            {
+                const auto mid = (wet[0] + wet[1]) * 0.5f;
+                wet[0] += (mid - wet[0]) * k.blend;
+                wet[1] += (mid - wet[1]) * k.blend;
+            }
+            wet[0] *= k.trim;
+            wet[1] *= k.trim;
+            s.lines[0].pushSample (0, inputs[0] + k.feedback * ((1.0f - width) * wet[0] + width * wet[1]));
+            s.lines[1].pushSample (0, inputs[1] + k.feedback * ((1.0f - width) * wet[1] + width * wet[0]));
+            level = (std::abs (inputs[0]) + std::abs (inputs[1])) * 0.5f;
+        }
+        else
+        {
+            wet[0] *= k.trim;
+            s.lines[0].pushSample (0, inputs[0] + k.feedback * wet[0]);
+        }
+
+        auto gain = s.smoothedMix;
+        if (k.ducking)
+        {
+            s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? attack : release);
+            gain *= duckGain (s.duckEnvelope, delay.duck, 16.0f, s.duckFollowerDb, rise, fall);
+        }
+
+        left[i] = inputs[0] + gain * wet[0];
+        if (stereo)
+            right[i] = inputs[1] + gain * wet[1];
+    }
+}

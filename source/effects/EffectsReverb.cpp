@@ -1,0 +1,246 @@
+#include "effects/DuckGain.h"
+#include "effects/EffectsCore.h"
+#include "dsp/core/Tanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The send reverb: per-voicing pre-delay into the framework's reverb tank, then
+// cross-feed, tilt, tone filters, a short modulated delay, saturation and a
+// faint noise floor on the wet return, which is ducked and added to the dry.
+
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr int modulationLength = 128;
+
+struct Voicing
+{
+    float roomMin, roomMax, damping, width, preDelay, tilt, lowPassHz, lowCutHz, colour, grit, modHz, modDepth,
+        crossFeed, lowKept, gain;
+};
+
+// Room, Hall, Plate, Chamber.
+constexpr Voicing voicings[] = {
+    { 0.035f, 0.34f, 0.74f, 0.55f, 0.18f, -0.42f, 3600.0f, 230.0f, 0.08f, 0.35f, 0.0f, 0.0f, 0.22f, 0.02f, 0.86f },
+    { 0.34f, 0.98f, 0.40f, 1.0f, 1.0f, -0.20f, 4600.0f, 190.0f, 0.14f, 0.46f, 0.34f, 4.6f, 0.04f, 0.09f, 0.94f },
+    { 0.22f, 0.88f, 0.20f, 1.0f, 0.0f, 0.18f, 6600.0f, 270.0f, 0.12f, 0.44f, 1.15f, 3.4f, -0.10f, 0.0f, 1.0f },
+    { 0.10f, 0.62f, 0.56f, 0.78f, 0.55f, -0.30f, 3900.0f, 170.0f, 0.20f, 0.62f, 0.64f, 1.7f, 0.14f, 0.18f, 0.90f },
+};
+
+const Voicing& voicingFor (int mode) noexcept
+{
+    return voicings[mode >= 0 && mode <= 3 ? mode : 1];
+}
+
+// The wet-path constants of one block.
+struct WetConstants
+{
+    float split, highGain, lowGain, lowPass, lowCut, lowCutDepth;
+    float o, A, t, e, inverseDrive, bias, biasTanh, blend, softness, outputTrim;
+    float modStep, modDepth, crossFeed, width, gain;
+    bool modulated;
+};
+
+WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float rate) noexcept
+{
+    WetConstants k {};
+    const auto tilt = juce::jlimit (-1.35f, 1.35f, 2.0f * (r.tone - 0.5f) + v.tilt);
+    k.highGain = 1.0f + 0.85f * tilt;
+    k.lowGain = 1.0f - 0.85f * tilt;
+    k.split = 1.0f - std::exp (-twoPi * 1200.0f / rate);
+
+    k.t = v.grit;
+    k.o = juce::jlimit (0.0f, 1.0f, v.colour + r.saturation);
+    k.A = k.o * k.o * (3.0f - 2.0f * k.o);
+    k.e = 1.0f + (3.0f + 2.5f * k.t) * k.o + (9.0f + 7.5f * k.t) * k.A;
+    k.inverseDrive = 1.0f / k.e;
+    k.bias = (0.045f + 0.04f * k.t) * k.A;
+    k.biasTanh = dspcore::fastTanh (k.bias);
+    k.blend = (0.24f + 0.18f * k.t) * k.A;
+    k.softness = (4.8f + 3.2f * k.t) * k.A;
+    k.outputTrim = 1.0f - (0.04f + 0.05f * k.t) * k.A;
+
+    k.lowPass = 1.0f - std::exp (-twoPi * v.lowPassHz * juce::jlimit (0.48f, 1.38f, 0.58f + 0.92f * r.tone)
+                                 * (1.0f - (0.22f + 0.14f * k.t) * k.A) / rate);
+    k.lowCut = 1.0f - std::exp (-twoPi * v.lowCutHz * juce::jlimit (0.85f, 1.45f, 0.95f + 0.4f * r.size + 0.18f * r.mix)
+                                * (1.0f + (0.1f + 0.12f * k.t) * k.A) / rate);
+    k.lowCutDepth = 1.0f - v.lowKept;
+
+    k.modulated = v.modDepth > 0.01f;
+    k.modStep = twoPi * v.modHz / rate;
+    k.modDepth = v.modDepth;
+    k.crossFeed = v.crossFeed;
+    k.width = r.width;
+    k.gain = v.gain;
+    return k;
+}
+
+// Tilt, tone filters, modulated delay, saturation and noise floor on one
+// sample of the tank's output for one channel.
+template <typename Channel>
+float colourWet (Channel& c, float w, float& angle, const WetConstants& k) noexcept
+{
+    c.tiltLow += (w - c.tiltLow) * k.split;
+    w = (w - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
+
+    c.toneLowPass += (w - c.toneLowPass) * k.lowPass;
+    c.toneLowCut += (c.toneLowPass - c.toneLowCut) * k.lowCut;
+    w = c.toneLowPass - k.lowCutDepth * c.toneLowCut;
+
+    if (k.modulated)
+    {
+        c.modulationRing[(size_t) c.modulationWrite] = w;
+        angle += k.modStep;
+        if (angle > twoPi)
+            angle -= twoPi;
+        auto position = (float) c.modulationWrite - (std::sin (angle) * k.modDepth + k.modDepth + 2.0f);
+        if (position < 0.0f)
+            position += (float) modulationLength;
+        const auto index = (int) position;
+        const auto frac = position - (float) index;
+        const auto a = c.modulationRing[(size_t) (index & (modulationLength - 1))];
+        const auto b = c.modulationRing[(size_t) ((index + 1) & (modulationLength - 1))];
+        w = a + (b - a) * frac;
+        c.modulationWrite = (c.modulationWrite + 1) & (modulationLength - 1);
+    }
+
+    if (k.o > 0.001f)
+    {
+        c.saturatorState += (0.075f - 0.03f * k.t) * (w - c.saturatorState);
+        const auto x = w + 0.1f * k.A * k.t * c.saturatorState;
+        const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
+        w = (shaped * (1.0f - k.blend) + x / (std::abs (x) * k.softness + 1.0f) * k.blend) * k.outputTrim;
+    }
+
+    c.noiseSeed = c.noiseSeed * 1664525u + 0x3C6EF35Fu;
+    c.noiseState += ((float) (c.noiseSeed >> 8) * (1.0f / 8388608.0f) - 1.0f - c.noiseState) * (0.03f + 0.03f * k.t);
+    return w + (0.000006f + 0.00002f * k.A) * k.t * c.noiseState * juce::jlimit (0.0f, 1.0f, 5.0f * std::abs (w));
+}
+} // namespace
+
+EffectsCore::TankSettings EffectsCore::getTankSettings() const noexcept
+{
+    const auto& v = voicingFor (reverb.mode);
+    return { juce::jlimit (0.0f, 0.98f, v.roomMin + (v.roomMax - v.roomMin) * reverb.size),
+             juce::jlimit (0.03f, 0.92f, v.damping + 0.62f * (0.5f - reverb.tone) + 0.08f * reverb.size),
+             juce::jlimit (0.0f, 1.0f, v.width * reverb.width) };
+}
+
+void EffectsCore::resetReverb()
+{
+    auto& s = reverbState;
+    s.tank.reset();
+    for (auto& c : s.channels)
+    {
+        std::fill (c.preDelayRing.begin(), c.preDelayRing.end(), 0.0f);
+        c.modulationRing.fill (0.0f);
+        c.preDelayWrite = c.modulationWrite = 0;
+        c.tiltLow = c.toneLowPass = c.toneLowCut = c.saturatorState = c.noiseState = 0.0f;
+    }
+    s.channels[0].noiseSeed = 0xA341316Cu;
+    s.channels[1].noiseSeed = 0xC8013EA4u;
+    s.duckEnvelope = s.modulationPhase = 0.0f;
+}
+
+void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
+{
+    auto& s = reverbState;
+    const auto processed = std::min (buffer.getNumChannels(), 2);
+    const auto length = buffer.getNumSamples();
+    if (processed < 1 || length > effectScratch.getNumSamples() || s.channels[0].preDelayRing.empty())
+        return;
+
+    const auto& v = voicingFor (reverb.mode);
+    const auto tankSettings = getTankSettings();
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = tankSettings.roomSize;
+    parameters.damping = tankSettings.damping;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = tankSettings.tankWidth;
+    parameters.freezeMode = 0.0f;
+    s.tank.setParameters (parameters);
+
+    // Pre-delay into scratch channels 0 and 1.
+    const auto ringLength = (int) s.channels[0].preDelayRing.size();
+    const auto preDelay = juce::jlimit (0, ringLength - 1,
+                                        (int) std::round (v.preDelay * reverb.predelayMs * 0.001f * (float) sampleRate));
+    for (int ch = 0; ch < processed; ++ch)
+    {
+        auto& c = s.channels[(size_t) ch];
+        const auto* in = buffer.getReadPointer (ch);
+        auto* out = effectScratch.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+        {
+            c.preDelayRing[(size_t) c.preDelayWrite] = in[i];
+            auto read = c.preDelayWrite - preDelay;
+            if (read < 0)
+                read += ringLength;
+            out[i] = c.preDelayRing[(size_t) read];
+            if (++c.preDelayWrite == ringLength)
+                c.preDelayWrite = 0;
+        }
+    }
+
+    if (processed == 1)
+        s.tank.processMono (effectScratch.getWritePointer (0), length);
+    else
+        s.tank.processStereo (effectScratch.getWritePointer (0), effectScratch.getWritePointer (1), length);
+
+    // Per-sample dry and wet gains into scratch channels 2 and 3.
+    const auto rate = (float) sampleRate;
+    const auto mixStep = smoothingStep (0.016);
+    const auto attack = smoothingStep (0.01), release = smoothingStep (0.42);
+    const auto rise = smoothingStep (0.2), fall = smoothingStep (4.0);
+    const bool ducking = reverb.duck > 0.001f;
+    auto* dryGain = effectScratch.getWritePointer (2);
+    auto* wetGain = effectScratch.getWritePointer (3);
+    for (int i = 0; i < length; ++i)
+    {
+        s.smoothedMix += (reverb.mix - s.smoothedMix) * mixStep;
+        auto gain = s.smoothedMix;
+        if (ducking)
+        {
+            float level = 0.0f;
+            for (int ch = 0; ch < processed; ++ch)
+                level += std::abs (buffer.getSample (ch, i));
+            level /= (float) processed;
+            s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? attack : release);
+            gain *= duckGain (s.duckEnvelope, reverb.duck, 14.0f, s.duckFollowerDb, rise, fall);
+        }
+        dryGain[i] = 1.0f;
+        wetGain[i] = gain;
+    }
+
+    const auto k = wetConstants (reverb, v, rate);
+    const bool crossFeed = processed == 2 && std::abs (k.crossFeed) > 0.001f;
+    float angles[2] { s.modulationPhase, s.modulationPhase + twoPi * 0.25f };
+
+    // Both channels per sample, so their independent filter chains overlap.
+    for (int i = 0; i < length; ++i)
+    {
+        for (int ch = 0; ch < processed; ++ch)
+        {
+            auto w = effectScratch.getSample (ch, i);
+            if (crossFeed)
+            {
+                const auto u = effectScratch.getSample (1 - ch, i);
+                if (k.crossFeed > 0.0f)
+                    w += (1.0f - 0.35f * k.width) * k.crossFeed * (u - w);
+                else
+                    w = (1.0f - k.crossFeed * k.width) * w + k.crossFeed * k.width * u;
+            }
+
+            w = colourWet (s.channels[(size_t) ch], w, angles[ch], k);
+            auto* out = buffer.getWritePointer (ch);
+            out[i] = k.gain * wetGain[i] * w + dryGain[i] * out[i];
+        }
+    }
+
+    if (k.modulated)
+    {
+        s.modulationPhase += (float) length * k.modStep;
+        s.modulationPhase = std::fmod (s.modulationPhase, twoPi);
+    }
+}
