@@ -4,19 +4,21 @@
 
 #include <cmath>
 
-// The tuning module in LIVE at 48 kHz stereo on a voice-like tone 47 cents
-// sharp of A4, so the shifter works all the time. Arg 1: tuning on, 0: off
-// (the module still analyses). "core" is the share of one core the module
+// The tuning module at 48 kHz stereo on a voice-like tone 47 cents sharp of
+// A4, so the shifter works all the time. LIVE arg 1: tuning on, 0: off (the
+// module still analyses). "core" is the share of one core the module
 // needs in real time; compare on with off.
-static void tuningLive (benchmark::State& state)
+namespace
+{
+void runTuning (benchmark::State& state, bool live)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 256;
 
     TuningModule module;
     module.prepare ({ rate, (juce::uint32) block, 2 });
-    module.enabled = state.range (0) != 0;
-    module.liveMode = true;
+    module.enabled = ! live || state.range (0) != 0;
+    module.liveMode = live;
     module.autoKey = false;
     module.targetMode = 1;
     module.amount = 1.0f;
@@ -42,7 +44,21 @@ static void tuningLive (benchmark::State& state)
     state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+} // namespace
+
+static void tuningLive (benchmark::State& state)
+{
+    runTuning (state, true);
+}
 BENCHMARK (tuningLive)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// The same voice through POST tuning: the stretcher shifts the mid signal
+// and the side is delayed.
+static void tuningPost (benchmark::State& state)
+{
+    runTuning (state, false);
+}
+BENCHMARK (tuningPost)->Unit (benchmark::kMicrosecond);
 
 // One pitch analysis at 48 kHz (2208-sample frame, lags up to 686) with the
 // time-domain difference function (arg 0) or the FFT route (arg 1, the one
