@@ -24,8 +24,13 @@ std::complex<float> times (std::complex<float> a, std::complex<float> b) noexcep
 template <typename Value, typename Read>
 Value interpolate (float position, int size, Read read) noexcept
 {
-    const auto lower = (int) std::floor (position);
+    auto lower = (int) position;
+    if ((float) lower > position)
+        --lower;
     const auto fraction = position - (float) lower;
+    if (lower >= 0 && lower + 1 < size)
+        return read (lower) * (1.0f - fraction) + read (lower + 1) * fraction;
+
     const auto at = [&] (int index) { return index >= 0 && index < size ? read (index) : Value {}; };
     return at (lower) * (1.0f - fraction) + at (lower + 1) * fraction;
 }
@@ -367,7 +372,8 @@ void SpectralStretcher::smoothEnvelope() noexcept
         }
     };
     sweeps ([d] (float e, float carry) { return std::max (e, carry * d); });
-    sweeps ([d] (float e, float carry) { return std::min (e, carry / d); });
+    const auto inverse = 1.0f / d;
+    sweeps ([inverse] (float e, float carry) { return std::min (e, carry * inverse); });
 }
 
 // The spacing of the harmonics in bins, from the three strongest local

@@ -136,9 +136,12 @@ void StretchStft::analyse (int channel, int samplesInPast) noexcept
     // The half-bin transform is anti-periodic: samples before the window's
     // peak wrap to the end of the frame with their sign flipped.
     const auto peak = (uint64_t) analysisPeak;
+    auto index = start;
     for (uint64_t j = 0; j < blockLength; ++j)
     {
-        const auto value = analysisWindow[j] * ring[(start + j) % inputRingLength];
+        const auto value = analysisWindow[j] * ring[index];
+        if (++index == inputRingLength)
+            index = 0;
         if (j >= peak)
             frameBuffer[j - peak] = value;
         else
@@ -152,8 +155,14 @@ void StretchStft::addWindowProducts() noexcept
 {
     const auto shift = (int64_t) synthesisPeak - analysisPeak;
     const auto b = (int64_t) blockLength;
-    for (auto i = std::max<int64_t> (0, shift); i < std::min (b, b + shift); ++i)
-        overlapGain[(outputReadIndex + (uint64_t) i) % blockLength] += analysisWindow[(size_t) (i - shift)] * synthesisWindow[(size_t) i] * (float) fftLength;
+    const auto first = std::max<int64_t> (0, shift);
+    auto index = (outputReadIndex + (uint64_t) first) % blockLength;
+    for (auto i = first; i < std::min (b, b + shift); ++i)
+    {
+        overlapGain[index] += analysisWindow[(size_t) (i - shift)] * synthesisWindow[(size_t) i] * (float) fftLength;
+        if (++index == blockLength)
+            index = 0;
+    }
 }
 
 void StretchStft::synthesise (int channel) noexcept
@@ -165,10 +174,13 @@ void StretchStft::synthesise (int channel) noexcept
 
     auto* ring = outputRing.data() + (uint64_t) channel * blockLength;
     const auto peak = (uint64_t) synthesisPeak;
+    auto index = outputReadIndex;
     for (uint64_t j = 0; j < blockLength; ++j)
     {
         const auto y = j >= peak ? frameBuffer[j - peak] : -frameBuffer[fftLength + j - peak];
-        ring[(outputReadIndex + j) % blockLength] += synthesisWindow[j] * y;
+        ring[index] += synthesisWindow[j] * y;
+        if (++index == blockLength)
+            index = 0;
     }
 }
 
