@@ -53,6 +53,8 @@ void SpectralStretcher::configure (int block, int hopLength)
     binMap.assign ((size_t) bands, {});
     predictions.assign ((size_t) bands, {});
     envelope.assign ((size_t) bands + 2, 0.0f);
+    neighbourSteps.assign ((size_t) bands, {});
+    farSteps.assign ((size_t) bands, {});
     inputScratch.assign ((size_t) (block + hopLength), 0.0f);
     stashedInputRing.assign (stft.inputRing.size(), 0.0f);
     clearBlockState();
@@ -451,6 +453,13 @@ void SpectralStretcher::predict() noexcept
 void SpectralStretcher::rebuildVerticalPhases() noexcept
 {
     const auto k = (int) std::round (fftLength() / (float) hop());
+    const auto fixedFactor = std::max (hopRatio, 0.5f);
+    if (fixedFactor <= 2.0f)
+    {
+        rebuildVerticalPhasesWithFixedFactor (fixedFactor, k);
+        return;
+    }
+
     const auto source = [this] (int b) { return binMap[(size_t) b].sourceBin; };
 
     for (int b = 0; b < bands; ++b)
@@ -476,15 +485,52 @@ void SpectralStretcher::rebuildVerticalPhases() noexcept
                                 std::conj (times (far.input, std::conj (inputAt (source (b + k) - (float) k * t)))));
             }
         }
-
-        float norm = squaredMagnitude (phase);
-        if (norm <= 1.0e-15f)
-        {
-            phase = prediction.input;
-            norm = squaredMagnitude (prediction.input) + 1.0e-15f;
-        }
-        bins[(size_t) b].output = phase * std::sqrt (prediction.energy / norm);
+        setLockedOutput (b, phase);
     }
+}
+
+// The same locking when every vertical factor of the block is the hop ratio:
+// each bin's phase steps are found once and shared by its two neighbours.
+void SpectralStretcher::rebuildVerticalPhasesWithFixedFactor (float factor, int k) noexcept
+{
+    for (int b = 0; b < bands; ++b)
+    {
+        const auto q = binMap[(size_t) b].sourceBin;
+        const auto& input = predictions[(size_t) b].input;
+        neighbourSteps[(size_t) b] = times (input, std::conj (inputAt (q - factor)));
+        farSteps[(size_t) b] = times (input, std::conj (inputAt (q - (float) k * factor)));
+    }
+
+    for (int b = 0; b < bands; ++b)
+    {
+        Complex phase {};
+        if (b >= 1)
+        {
+            phase += times (bins[(size_t) b - 1].output, neighbourSteps[(size_t) b]);
+            if (b >= k)
+                phase += times (bins[(size_t) (b - k)].output, farSteps[(size_t) b]);
+        }
+        if (b < bands - 1)
+        {
+            phase += times (bins[(size_t) b + 1].output, std::conj (neighbourSteps[(size_t) b + 1]));
+            if (b < bands - k)
+                phase += times (bins[(size_t) (b + k)].output, std::conj (farSteps[(size_t) (b + k)]));
+        }
+        setLockedOutput (b, phase);
+    }
+}
+
+// A phase estimate of (almost) no magnitude falls back to the input's phase.
+void SpectralStretcher::setLockedOutput (int b, Complex phase) noexcept
+{
+    const auto& prediction = predictions[(size_t) b];
+    float norm = squaredMagnitude (phase);
+    if (norm <= 1.0e-15f)
+    {
+        phase = prediction.input;
+        norm = squaredMagnitude (prediction.input) + 1.0e-15f;
+    }
+    bins[(size_t) b].output = phase * std::sqrt (prediction.energy / norm);
 }
 
 // The hop ratio itself for ordinary hops; for long jumps a random factor

@@ -69,6 +69,9 @@ struct SpectralStretcher
     float baseEstimateSum = 0.0f, baseWeightSum = 0.0f;
     float envelopeBaseBin = 0.0f;
     std::vector<float> envelope;
+    // Scratch of the phase locking when the vertical factor is fixed for the
+    // block: each bin's input phase step from one and from K bins below.
+    std::vector<Complex> neighbourSteps, farSteps;
 
     // Seeds the jitter source once, from the platform's entropy source.
     SpectralStretcher();
@@ -109,6 +112,8 @@ private:
     float estimateEnvelopeBase() noexcept;
     void predict() noexcept;
     void rebuildVerticalPhases() noexcept;
+    void rebuildVerticalPhasesWithFixedFactor (float factor, int k) noexcept;
+    void setLockedOutput (int b, Complex phase) noexcept;
     float verticalFactor() noexcept;
     Complex inputAt (float position) const noexcept;
 };
