@@ -3,37 +3,47 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
-// The tuning module in LIVE at 48 kHz stereo on a voice-like tone 47 cents
-// sharp of A4, so the shifter works all the time. Arg 1: tuning on, 0: off
-// (the module still analyses). "core" is the share of one core the module
+// The tuning module at 48 kHz stereo on a voice-like tone 47 cents sharp of
+// A4, so the shifter works all the time. LIVE arg 1: tuning on, 0: off (the
+// module still analyses). "core" is the share of one core the module
 // needs in real time; compare on with off.
-static void tuningLive (benchmark::State& state)
+namespace
+{
+void runTuning (benchmark::State& state, bool live)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 256;
 
     TuningModule module;
     module.prepare ({ rate, (juce::uint32) block, 2 });
-    module.enabled = state.range (0) != 0;
-    module.liveMode = true;
+    module.enabled = ! live || state.range (0) != 0;
+    module.liveMode = live;
     module.autoKey = false;
     module.targetMode = 1;
     module.amount = 1.0f;
 
-    juce::AudioBuffer<float> buffer (2, block);
+    // Four seconds of the voice, rendered once so the loop times the module
+    // alone; it repeats on a whole number of blocks.
+    constexpr int length = 750 * block;
+    std::vector<float> voice ((size_t) length);
     double phase = 0.0;
+    for (auto& v : voice)
+    {
+        const auto vibrato = 1.0 + 0.01 * std::sin (phase * 0.013);
+        phase += 2.0 * juce::MathConstants<double>::pi * 452.0 * vibrato / rate;
+        v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.3 * std::sin (3.0 * phase));
+    }
+
+    juce::AudioBuffer<float> buffer (2, block);
+    int position = 0;
 
     for (auto _ : state)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            const auto vibrato = 1.0 + 0.01 * std::sin (phase * 0.013);
-            phase += 2.0 * juce::MathConstants<double>::pi * 452.0 * vibrato / rate;
-            const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.3 * std::sin (3.0 * phase));
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, v);
-        }
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, voice.data() + position, block);
+        position = (position + block) % length;
 
         module.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
@@ -42,7 +52,21 @@ static void tuningLive (benchmark::State& state)
     state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+} // namespace
+
+static void tuningLive (benchmark::State& state)
+{
+    runTuning (state, true);
+}
 BENCHMARK (tuningLive)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// The same voice through POST tuning: the stretcher shifts the mid signal
+// and the side is delayed.
+static void tuningPost (benchmark::State& state)
+{
+    runTuning (state, false);
+}
+BENCHMARK (tuningPost)->Unit (benchmark::kMicrosecond);
 
 // One pitch analysis at 48 kHz (2208-sample frame, lags up to 686) with the
 // time-domain difference function (arg 0) or the FFT route (arg 1, the one

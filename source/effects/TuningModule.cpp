@@ -46,6 +46,7 @@ void TuningModule::prepare (const juce::dsp::ProcessSpec& spec)
         shifter.reset (sampleRate);
     }
 
+    preparePost();
     resetAnalysis();
 }
 
@@ -68,6 +69,8 @@ void TuningModule::resetAnalysis()
 
     for (auto& shifter : liveShifters)
         shifter.reset (sampleRate);
+
+    resetPost();
 }
 
 void TuningModule::process (juce::AudioBuffer<float>& buffer)
@@ -75,10 +78,14 @@ void TuningModule::process (juce::AudioBuffer<float>& buffer)
     capture (buffer);
     takeFindKeyRequest();
 
-    if (enabled && liveMode && amount > 0.001f)
+    const bool post = enabled && ! liveMode;
+    if (post)
+        processPost (buffer);
+    else if (enabled && amount > 0.001f)
         processLive (buffer);
     else
         passThrough (buffer);
+    postEngaged = post;
 }
 
 void TuningModule::capture (const juce::AudioBuffer<float>& buffer)
@@ -138,7 +145,7 @@ void TuningModule::trackPitchOnly (int numSamples)
         closeNoteRun();
 }
 
-// Tuning off, POST (its stretcher is not built yet) or a LIVE amount of 0: the
+// Tuning off or a LIVE amount of 0: the
 // audio is left as it is, the shifter rings keep the recent input and the
 // correction decays so a later start does not jump.
 void TuningModule::passThrough (const juce::AudioBuffer<float>& buffer)

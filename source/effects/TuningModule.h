@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/SpectralStretcher.h"
 #include "processor/PowerOfTwoFft.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -14,8 +15,9 @@
 // path chain at the base rate. It keeps a mono copy of the input, estimates the
 // pitch every analysis hop, learns the key from the sung notes, chooses a
 // target note and smooths a correction toward it. In LIVE a zero-latency
-// two-tap delay-line shifter applies the correction to each channel. With
-// tuning off (and in POST, whose stretcher is not built yet) the module only
+// two-tap delay-line shifter applies the correction to each channel; in POST
+// the spectral stretcher shifts the mid signal while the side signal is
+// delayed by the stretcher's latency. With tuning off the module only
 // analyses, so the pitch and key read-outs keep working, and leaves the audio
 // untouched.
 struct TuningModule
@@ -99,6 +101,17 @@ struct TuningModule
 
     std::array<LiveShifterChannel, 2> liveShifters;
 
+    // POST path.
+    SpectralStretcher stretcher;
+    std::vector<float> midBuffer;
+    std::vector<float> stretchOutput;
+    std::vector<float> sideDelayRing;
+    int sideDelay = 0;
+    int sideWriteIndex = 0;
+    // Whether the previous chunk ran the POST path: when it engages again the
+    // stretcher and the side ring start empty, so no old audio is replayed.
+    bool postEngaged = false;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void resetAnalysis();
     void process (juce::AudioBuffer<float>& buffer);
@@ -110,8 +123,8 @@ struct TuningModule
         return keyValid && histogramWeight > 220.0f && keyStableCount > 4;
     }
 
-    // The POST stretcher is not built yet, so POST adds no latency either.
-    int getStretchLatency() const { return 0; }
+    // The side delay while POST tuning runs, else 0.
+    int getStretchLatency() const { return enabled && ! liveMode ? sideDelay : 0; }
 
     // Pitch detector: reads the ring, updates pitchHz and confidence.
     void detectPitch();
@@ -140,6 +153,10 @@ struct TuningModule
 private:
     void passThrough (const juce::AudioBuffer<float>& buffer);
     void processLive (juce::AudioBuffer<float>& buffer);
+    void preparePost();
+    void resetPost();
+    void processPost (juce::AudioBuffer<float>& buffer);
+    void splitMidSide (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void buildDifference (int maxLag);
     void setUnvoiced (float decay) noexcept;
 };

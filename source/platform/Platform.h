@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 // The few operating-system services the plug-in reaches directly rather than
 // through JUCE: known folders, the process environment and a thread yield.
 // Windows uses the Win32 calls named below; Linux has stand-ins with the same
@@ -30,4 +32,8 @@ juce::String getEnvironmentText (const juce::String& name, const juce::String& d
 // Hands the rest of the calling thread's time slice to any other ready thread.
 // Windows: Sleep (0). Linux: std::this_thread::yield.
 void yieldThread() noexcept;
+
+// A nondeterministic 32-bit seed for a random generator. Windows and Linux:
+// the C++ library's std::random_device (the system's entropy source).
+uint32_t getRandomSeed();
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 namespace platform
@@ -49,6 +50,11 @@ juce::String getEnvironmentText (const juce::String& name, const juce::String& d
 void yieldThread() noexcept
 {
     std::this_thread::yield();
+}
+uint32_t getRandomSeed()
+{
+    std::random_device device;
+    return (uint32_t) device();
 }
 } // namespace platform
 

@@ -7,10 +7,12 @@
  #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include "platform/Platform.h"
 
+#include <random>
 #include <vector>
 
 namespace platform
@@ -84,6 +86,11 @@ juce::String getEnvironmentText (const juce::String& name, const juce::String& d
 void yieldThread() noexcept
 {
     Sleep (0);
+}
+uint32_t getRandomSeed()
+{
+    std::random_device device;
+    return (uint32_t) device();
 }
 } // namespace platform
 

@@ -45,4 +45,20 @@ struct ComplexFft
     std::vector<Step> plan;
 
     void setSize (unsigned n);
+
+    using Value = std::complex<float>;
+
+    // Runs entry step of the plan from in to out (both of the transform's
+    // length); the transposes and the inner transforms read in, the twiddles
+    // and the odd-order pass work on out in place.
+    void forwardStep (uint64_t step, const Value* in, Value* out) noexcept { runStep (step, in, out, false); }
+    void inverseStep (uint64_t step, const Value* in, Value* out) noexcept { runStep (step, in, out, true); }
+
+private:
+    void runStep (uint64_t step, const Value* in, Value* out, bool inverted) noexcept;
+    void transpose (const Value* in) noexcept;
+    void twiddle (Value* out, bool inverted) const noexcept;
+    void finalOrder3 (Value* out, bool inverted) const noexcept;
+    void finalOrder5 (Value* out, bool inverted) const noexcept;
+    void finalOrderN (Value* out, bool inverted) noexcept;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -264,17 +266,137 @@ TEST (TuningModule, reachingTheNoteFadesTheShifterOutWithoutAStep)
     EXPECT_EQ (rig.run (440.0, 20), 0.0f);
 }
 
-TEST (TuningModule, offOrPostLeavesAudioUntouchedWhileReadoutsUpdate)
+TEST (TuningModule, offLeavesAudioUntouchedWhileReadoutsUpdate)
 {
-    for (bool live : { true, false })
+    ToneRig rig (false, true);
+    EXPECT_EQ (rig.run (452.0, 300), 0.0f);
+    EXPECT_NEAR (rig.module.pitchHz, 452.0f, 0.5f);
+    EXPECT_GT (rig.module.confidence, 0.5f);
+    EXPECT_GT (rig.module.histogramWeight, 100.0f);
+}
+
+namespace
+{
+// Renders a stereo harmonic tone (R at 0.8 of L plus a small side tone)
+// through the module and keeps input and output.
+struct PostRender
+{
+    std::vector<float> inL, inR, outL, outR;
+
+    void run (TuningModule& module, double hz, int blocks, int blockSize = 256, double gain = 0.2)
     {
-        ToneRig rig (false, live);
-        if (! live)
-            rig.module.enabled = true;
-        EXPECT_EQ (rig.run (452.0, 300), 0.0f) << (live ? "off" : "post");
-        EXPECT_NEAR (rig.module.pitchHz, 452.0f, 0.5f);
-        EXPECT_GT (rig.module.confidence, 0.5f);
-        EXPECT_GT (rig.module.histogramWeight, 100.0f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto t = (double) inL.size() / module.sampleRate;
+                const auto phase = twoPi * hz * t;
+                const auto v = gain * (std::sin (phase) + 0.5 * std::sin (2 * phase) + 0.3 * std::sin (3 * phase));
+                inL.push_back ((float) v);
+                inR.push_back ((float) (0.8 * v + gain * 0.1 * std::sin (twoPi * 97.0 * t)));
+                block.setSample (0, i, inL.back());
+                block.setSample (1, i, inR.back());
+            }
+            module.process (block);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                outL.push_back (block.getSample (0, i));
+                outR.push_back (block.getSample (1, i));
+            }
+        }
+    }
+};
+
+double frequencyOf (const std::vector<float>& x, double rate, double low, double high)
+{
+    const size_t length = 16384, start = x.size() - length;
+    double best = low, bestPower = -1.0;
+    for (auto hz = low; hz <= high; hz += 0.05)
+    {
+        std::complex<double> sum;
+        for (size_t i = 0; i < length; ++i)
+            sum += (0.5 - 0.5 * std::cos (twoPi * (double) i / (double) length)) * (double) x[start + i]
+                   * std::polar (1.0, -twoPi * hz * (double) i / rate);
+        if (std::norm (sum) > bestPower)
+            bestPower = std::norm (sum), best = hz;
+    }
+    return best;
+}
+} // namespace
+
+TEST (TuningModule, postLatencyIsOneStretcherBlock)
+{
+    for (const auto& [rate, expected] : { std::pair { 44100.0, 2646 }, std::pair { 48000.0, 2880 }, std::pair { 96000.0, 5760 } })
+    {
+        ToneRig rig (true, false, rate);
+        EXPECT_EQ (rig.module.getStretchLatency(), expected) << rate;
+        rig.module.liveMode = true;
+        EXPECT_EQ (rig.module.getStretchLatency(), 0) << rate;
+        rig.module.liveMode = false;
+        rig.module.enabled = false;
+        EXPECT_EQ (rig.module.getStretchLatency(), 0) << rate;
+    }
+}
+
+// Amount 0: the mid passes the stretcher at ratio 1 and the side is delayed
+// by exactly the latency, so the output is the input one latency later.
+TEST (TuningModule, postAtAmountZeroDelaysTheInputByTheLatency)
+{
+    ToneRig rig (true, false);
+    rig.module.amount = 0.0f;
+    PostRender render;
+    render.run (rig.module, 220.0, 200);
+    const auto delay = (size_t) rig.module.getStretchLatency();
+
+    double error = 0.0, power = 0.0;
+    for (auto t = 3 * delay; t < render.outL.size(); ++t)
+    {
+        const auto side = 0.5f * (render.outL[t] - render.outR[t]);
+        const auto expectedSide = 0.5f * (render.inL[t - delay] - render.inR[t - delay]);
+        ASSERT_NEAR (side, expectedSide, 1.0e-6f) << "sample " << t;
+        error += std::pow (render.outL[t] - render.inL[t - delay], 2.0);
+        power += std::pow (render.inL[t - delay], 2.0);
+    }
+    EXPECT_LT (std::sqrt (error / power), 0.05);
+    EXPECT_NEAR (rig.module.pitchHz, 220.0f, 0.5f);
+}
+
+TEST (TuningModule, postCorrectsTheMidAndReportsStrength)
+{
+    ToneRig rig (true, false);
+    PostRender render;
+    render.run (rig.module, 452.0, 400);
+    EXPECT_NEAR (frequencyOf (render.outL, 48000.0, 420.0, 470.0), 440.0, 440.0 * 0.0029);
+    EXPECT_NEAR (rig.module.appliedCorrection, rig.module.correction, 1.0e-6f);
+    EXPECT_GT (rig.module.strengthReadout, 0.9f);
+}
+
+// Switching tuning off, or POST to LIVE, and back never replays audio the
+// stretcher or the side ring held from before.
+TEST (TuningModule, reengagingPostNeverReplaysOldAudio)
+{
+    for (const bool viaLive : { false, true })
+    {
+        ToneRig rig (true, false);
+        PostRender render;
+        render.run (rig.module, 300.0, 100);
+
+        if (viaLive)
+            rig.module.liveMode = true;
+        else
+            rig.module.enabled = false;
+        render.run (rig.module, 300.0, 4);
+        rig.module.enabled = true;
+        rig.module.liveMode = false;
+
+        const auto before = render.outL.size();
+        render.run (rig.module, 300.0, 20, 256, 0.0);
+        for (auto t = before; t < render.outL.size(); ++t)
+        {
+            ASSERT_EQ (render.outL[t], 0.0f) << (viaLive ? "via LIVE, " : "via off, ") << "sample " << t - before;
+            ASSERT_EQ (render.outR[t], 0.0f) << (viaLive ? "via LIVE, " : "via off, ") << "sample " << t - before;
+        }
     }
 }
 
@@ -298,9 +420,10 @@ TEST (TuningModule, anyBlockSizeAndLayoutIsSafe)
     {
         TuningModule module;
         module.prepare ({ 44100.0, 64, 2 });
-        module.enabled = module.liveMode = true;
+        module.enabled = true;
+        module.liveMode = channels % 2 == 0;
         module.amount = 1.0f;
-        for (int n : { 0, 1, 7, 64 })
+        for (int n : { 0, 1, 7, 64, 65 })
         {
             juce::AudioBuffer<float> block (channels, n);
             for (int ch = 0; ch < channels; ++ch)

@@ -59,6 +59,7 @@ TEST (LatencyTable, reportedLatencyMatchesTheImpulseDelay)
         { "POST gate", { "oversampling=0", "limiterOn=0", "cleanOn=1", "cleanGateAmount=1%" }, 144, 0 },
         { "POST de-click", { "oversampling=0", "limiterOn=0", "cleanOn=1", "cleanClickSensitivity=1%" }, 96, 0 },
         { "POST 2X de-esser", { "limiterOn=0", "deesserOn=1" }, 99, 4 }, // (192 + 1) / 2 + the oversampler's 3
+        { "POST tuning", { "oversampling=0", "limiterOn=0", "tuningOn=1", "tuningAmount=0%" }, 2880, 2 }, // round (0.06 x 48000)
     };
 
     for (const auto& row : rows)

@@ -246,3 +246,48 @@ TEST (TuningThroughBundle, sungGlideWithVibratoIsPulledToTheScaleWithoutClicks)
             << c.name << ": " << largestStep (result.audio, settled) << " against " << largestStep (input, settled);
     }
 }
+
+// POST: the stretcher shifts the mid signal; the host is told its latency.
+TEST (TuningThroughBundle, sharpToneIsPulledToTheScaleNoteInPostWithTheStretcherLatency)
+{
+    const auto input = voiceTone (3.0, [] (double) { return 452.0; });
+    auto settings = tuningSettings (0, 0);
+    settings.addArray ({ "mode=1", "oversampling=0", "limiterOn=0" });
+    const auto result = render (input, settings);
+    ASSERT_EQ (result.run.exitCode, 0) << result.run.output;
+    EXPECT_EQ (result.run.figure ("latency").getIntValue(), 2880);
+
+    const int lastSecond = result.audio.getNumSamples() - (int) rate;
+    const auto outHz = peakFrequency (result.audio.getReadPointer (0) + lastSecond, (int) rate, 420.0, 470.0);
+    EXPECT_NEAR (centsFrom (outHz, 440.0), 0.0, 5.0) << outHz << " Hz";
+}
+
+TEST (TuningThroughBundle, postAtAmountZeroIsTheInputDelayedByTheLatency)
+{
+    const auto input = voiceTone (5.0, [] (double) { return 220.0; });
+    const juce::StringArray common { "mode=1", "oversampling=0", "limiterOn=0" };
+    auto on = common, off = common;
+    on.addArray ({ "tuningOn=1", "tuningAmount=0%" });
+    off.add ("tuningOn=0");
+    const auto tuned = render (input, on);
+    const auto untuned = render (input, off);
+    ASSERT_EQ (tuned.run.exitCode, 0) << tuned.run.output;
+    ASSERT_EQ (untuned.run.exitCode, 0) << untuned.run.output;
+
+    const auto delay = tuned.run.figure ("latency").getIntValue();
+    ASSERT_EQ (delay, 2880);
+    EXPECT_EQ (untuned.run.figure ("latency").getIntValue(), 0);
+
+    // The last second: the tuning gain matcher first answers the silent
+    // latency fill with a boost that takes a few seconds to settle.
+    double error = 0.0, power = 0.0, cross = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int t = tuned.audio.getNumSamples() - (int) rate; t < tuned.audio.getNumSamples(); ++t)
+        {
+            const auto expected = (double) untuned.audio.getSample (ch, t - delay);
+            error += std::pow (tuned.audio.getSample (ch, t) - expected, 2.0);
+            cross += tuned.audio.getSample (ch, t) * expected;
+            power += expected * expected;
+        }
+    EXPECT_LT (std::sqrt (error / power), 0.05) << "gain " << cross / power;
+}

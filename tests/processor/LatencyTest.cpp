@@ -28,9 +28,13 @@ TEST (Latency, postPathAddsLimiterLookaheadAndOversampler)
     processor.prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor.getLatencySamples(), 221);
 
+    setPlain (processor, "tuningOn", 1.0f);
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 221 + 2646) << "POST tuning adds one stretcher block, round (0.06 x 44100)";
+
     setPlain (processor, "mode", 0.0f);
     processor.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor.getLatencySamples(), 0) << "LIVE has no latency";
+    EXPECT_EQ (processor.getLatencySamples(), 0) << "LIVE has no latency, with tuning on too";
 }
 
 TEST (Latency, hostSeesTheReportedLatency)
