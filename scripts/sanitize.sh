@@ -13,15 +13,17 @@ build_dir="${KD_SANITIZE_DIR:-build-asan}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKD_SANITIZE=address,undefined -DKD_BUILD_BENCHMARKS=OFF
-cmake --build "$build_dir" --parallel "$jobs" --target kd_tests kd-host KestrelDune_VST3
+cmake --build "$build_dir" --parallel "$jobs" --target kd_tests kd_dsp_core_tests kd-host KestrelDune_VST3
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # The leak checker's thread scan reads the dynamic thread-local blocks of
 # every module; once kd-host has unloaded the plug-in, the block it left
 # behind can crash that scan at exit. Pointers held only in thread-local
-# storage would then show up as leaks, never hide one.
-export LSAN_OPTIONS="use_tls=0"
+# storage would then show up as leaks, never hide one. The checker's summary of
+# the suppressions it used would land in kd-host's output, which tests compare
+# line by line, so it stays quiet.
+export LSAN_OPTIONS="use_tls=0:print_suppressions=0"
 
 bundle="$build_dir/KestrelDune_artefacts/RelWithDebInfo/VST3/KestrelDune.vst3"
 
