@@ -12,22 +12,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings,
                                  const juce::StringArray& options = {})
 {
     testsupport::ScratchFolder scratch;
     const auto in = scratch.file ("in.wav");
     const auto out = scratch.file ("out.wav");
-    writeWav (in, input);
+    testsupport::writeWav (in, input, rate);
 
     juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
                              out.getFullPathName(), "--random-blocks" };

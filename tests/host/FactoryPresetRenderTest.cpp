@@ -54,15 +54,6 @@ juce::AudioBuffer<float> makeStereoVoice()
     return buffer;
 }
 
-void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 // The input processed in blocks the way kd-host renders it, by a processor
 // with factory preset `index` applied before prepare.
 juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, int index)
@@ -121,7 +112,7 @@ TEST (FactoryPresetRender, everyPresetByNameMatchesTheProcessorWithThatPreset)
     testsupport::ScratchFolder scratch;
     const auto in = scratch.file ("voice.wav");
     const auto out = scratch.file ("out.wav");
-    writeFloatWav (in, makeStereoVoice());
+    testsupport::writeWav (in, makeStereoVoice(), rate);
 
     juce::AudioBuffer<float> input;
     double fileRate = 0.0;
@@ -161,7 +152,7 @@ TEST (FactoryPresetRender, unknownPresetIsRefusedWithTheListAndNoOutput)
     testsupport::ScratchFolder scratch;
     const auto in = scratch.file ("voice.wav");
     const auto out = scratch.file ("out.wav");
-    writeFloatWav (in, makeStereoVoice());
+    testsupport::writeWav (in, makeStereoVoice(), rate);
 
     const auto run = testsupport::runHost ({ "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
                                              out.getFullPathName(), "--preset", "Clean Voic" });

@@ -6,18 +6,6 @@
 
 // What a host hears at the output of the bundle.
 
-namespace
-{
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-} // namespace
-
 TEST (OutputThroughBundle, limiterHoldsTheCeilingOnHotInput)
 {
     testsupport::ScratchFolder scratch;
@@ -40,7 +28,7 @@ TEST (OutputThroughBundle, limiterHoldsTheCeilingOnHotInput)
         hot.setSample (0, i, v);
         hot.setSample (1, i, v);
     }
-    writeWav (in, hot, rate);
+    testsupport::writeWav (in, hot, rate);
 
     for (const char* lookahead : { "0", "2", "5" })
     {
@@ -73,7 +61,7 @@ TEST (OutputThroughBundle, everySectionOnStaysFiniteAndNearTheInputLevel)
         voice.setSample (0, i, v);
         voice.setSample (1, i, v);
     }
-    writeWav (in, voice, rate);
+    testsupport::writeWav (in, voice, rate);
 
     for (const char* mode : { "0", "1" })
     {

@@ -13,15 +13,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr double twoPi = 6.283185307179586;
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate,
-                                                                          (unsigned int) buffer.getNumChannels(), 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 // A voice-like stereo tone whose fundamental follows hzAt (seconds).
 juce::AudioBuffer<float> voiceTone (double seconds, const std::function<double (double)>& hzAt)
 {
@@ -50,7 +41,7 @@ Render render (const juce::AudioBuffer<float>& input, const juce::StringArray& s
     testsupport::ScratchFolder scratch;
     const auto in = scratch.file ("in.wav");
     const auto out = scratch.file ("out.wav");
-    writeWav (in, input);
+    testsupport::writeWav (in, input, rate);
 
     juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
                              out.getFullPathName(), "--random-blocks", "--set", "mode=0" };

@@ -13,11 +13,7 @@ void writeWav (const juce::File& file, const std::vector<float>& signal, double 
     juce::AudioBuffer<float> buffer (2, (int) signal.size());
     for (int ch = 0; ch < 2; ++ch)
         buffer.copyFrom (ch, 0, signal.data(), (int) signal.size());
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    testsupport::writeWav (file, buffer, rate);
 }
 
 // The kd-host options that give a hosted instance the setting a factory

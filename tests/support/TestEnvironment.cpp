@@ -100,11 +100,16 @@ void writeSineWav (const juce::File& file, double rate, int channels, int numSam
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
 
+    writeWav (file, buffer, rate, bitsPerSample);
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bitsPerSample)
+{
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) channels, bitsPerSample, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        file.createOutputStream().release(), rate, (unsigned int) buffer.getNumChannels(), bitsPerSample, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
 bool readAudio (const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate, int& bitsPerSample)

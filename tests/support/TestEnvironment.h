@@ -48,6 +48,9 @@ juce::String vst3ParameterId (const juce::String& id);
 // The hosted parameter with this string ID, or null.
 juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& instance, const juce::String& id);
 
+// Writes a buffer to a WAV file (32-bit float unless told otherwise).
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bitsPerSample = 32);
+
 // Writes a WAV file of a sine at the given rate and channel count.
 void writeSineWav (const juce::File& file, double rate, int channels, int numSamples, float amplitude, double frequency, int bitsPerSample = 16);
 
