@@ -1,8 +1,8 @@
 #include "dsp/EqModule.h"
-#include "dsp/FastTanh.h"
 #include "dsp/core/BiquadCascade.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -734,13 +734,13 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         if (drive > amountThreshold)
         {
             const auto k = 1.0f + 2.2f * drive;
-            const auto normaliser = 1.0f / fastTanh (k);
+            const auto normaliser = 1.0f / dspcore::exactTanh (k);
 
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             {
                 auto* data = buffer.getWritePointer (ch);
                 for (int i = 0; i < numSamples; ++i)
-                    data[i] += drive * (fastTanh (k * data[i]) * normaliser - data[i]);
+                    data[i] += drive * (dspcore::exactTanh (k * data[i]) * normaliser - data[i]);
             }
         }
     }

@@ -1,5 +1,5 @@
 #include "dsp/FastSine.h"
-#include "dsp/FastTanh.h"
+#include "dsp/core/Tanh.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST (FastMath, TanhIsTheRoundedDoubleTanhOverTheWholeRange)
     forFloats (1.0e-7f, 12.0f, 61, [&] (float x)
     {
         for (const auto v : { x, -x })
-            worst = std::max (worst, ulpDistance (fastTanh (v), (float) std::tanh ((double) v)));
+            worst = std::max (worst, ulpDistance (dspcore::exactTanh (v), (float) std::tanh ((double) v)));
     });
     EXPECT_LE (worst, 1);
 }
