@@ -19,7 +19,7 @@
 // parameter itself. Message thread only.
 class ScopePanel : public juce::Component,
                    public juce::TooltipClient,
-                   private juce::Timer
+                   public juce::Timer
 {
 public:
     using FocusEvent = ScopeFocusEvent;
