@@ -105,4 +105,119 @@ TEST (ScopePanelPaint, InputSourceRepaintsInTeal)
     EXPECT_GT (in.mean.getGreen(), in.mean.getRed() + 30);
     EXPECT_LT (guitest::colourDistance (out.mean.withAlpha (1.0f), out.mean.withAlpha (1.0f).withSaturation (0.0f)), 30);
 }
+
+float gainRow (float db) { return 44.0f + 186.0f - (db + 18.0f) / 36.0f * 186.0f; }
+
+bool isBluish (juce::Colour c) { return c.getBlue() > c.getRed() + 40; }
+bool isYellowish (juce::Colour c) { return c.getRed() > c.getBlue() + 60 && c.getGreen() > c.getBlue() + 30; }
+
+double fractionWhere (const juce::Image& image, juce::Rectangle<int> r, std::function<bool (juce::Colour)> test)
+{
+    int count = 0;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            count += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return (double) count / (double) (r.getWidth() * r.getHeight());
+}
+
+TEST (ScopePanelPaint, EqCurveFilterCurveAndNodes)
+{
+    PaintRig rig;
+    EqCurveState s;
+    s.on = true;
+    s.hpfHz = 100.0f;
+    s.bodyGainDb = 6.0f;
+    s.bands[0] = { true, 2000.0f, 8.0f, 1.0f, 0 };
+    s.bands[1] = { true, 6000.0f, 0.3f, 1.0f, 0 };
+    rig.panel.setEqCurveState (s);
+    const auto image = rig.shot ("scope-eq");
+
+    // The EQ curve peaks over the band at +8 dB (amber ink there).
+    const auto bandX = (int) columnOf (2000.0f);
+    EXPECT_GT (fractionWhere (image, { bandX + 10, (int) gainRow (7.5f) - 4, 6, 8 }, isYellowish), 0.1);
+    // The band node is blue and the Body node amber, each where its gain puts it.
+    EXPECT_GT (fractionWhere (image, { bandX - 3, (int) gainRow (8.0f) - 3, 6, 6 }, isBluish), 0.3);
+    EXPECT_GT (fractionWhere (image, { (int) columnOf (105.0f) - 3, (int) gainRow (6.0f) - 3, 6, 6 }, isYellowish), 0.3);
+    // A band that is on but flat draws no node: the plot stays dark there.
+    EXPECT_LT (guitest::measureRegion (image, { (int) columnOf (6000.0f) - 2, (int) gainRow (0.3f) - 8, 4, 4 }).lightest.getPerceivedBrightness(), 0.4f);
+    // The high-pass node glows blue at its -3 dB corner.
+    EXPECT_GT (fractionWhere (image, { (int) columnOf (100.0f) - 3, (int) gainRow (-3.0f) - 3, 6, 6 }, isBluish), 0.3);
+    // The EQ scale's "+12" label is drawn in orange.
+    const auto label = guitest::measureRegion (image, { 30, (int) gainRow (12.0f) - 8, 30, 16 });
+    EXPECT_GT (label.lightest.getRed(), label.lightest.getBlue() + 60);
+
+    // Dragging the band shows its read-out card: a dark box with light text
+    // up and to the right of the node.
+    const auto node = rig.panel.nodePosition ((ScopePanel::DraggedNode) (ScopePanel::band1));
+    rig.panel.mouseDown (guitest::mouseEventAt (rig.panel, node, juce::ModifierKeys::leftButtonModifier));
+    const auto dragging = rig.shot ("scope-eq-drag");
+    const auto card = guitest::measureRegion (dragging, { (int) node.x + 18, (int) node.y - 50, 60, 30 });
+    EXPECT_LT (card.darkest.getPerceivedBrightness(), 0.2f);
+    EXPECT_GT (card.lightest.getPerceivedBrightness(), 0.8f);
+    rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, node));
+}
+
+TEST (ScopePanelPaint, LimiterBarGrowsWithReduction)
+{
+    PaintRig rig;
+    rig.panel.limiterView = { true, 6.0f };
+    rig.panel.lastSectionId = 7; // the Output card was touched: its layer at full emphasis
+    rig.panel.lastSectionTime = rig.clock.getMs() * 0.001;
+    for (int i = 0; i < 60; ++i)
+    {
+        rig.clock.advanceMs (16.0);
+        rig.panel.runTimerStep();
+    }
+    ASSERT_NEAR (rig.panel.getLimiterReductionSmoothed(), 6.0f, 0.05f);
+    const auto image = rig.shot ("scope-limiter");
+
+    // The bar (inner x 533..539) fills its lowest quarter in orange-red.
+    const auto innerTop = 44 + 18 + 3, innerBottom = 44 + 186 - 16 - 3;
+    const auto quarter = innerBottom - (innerBottom - innerTop) / 4;
+    const auto fill = guitest::measureRegion (image, { 534, quarter + 6, 4, innerBottom - quarter - 10 });
+    EXPECT_GT (fill.mean.getRed(), fill.mean.getBlue() + 80);
+    const auto empty = guitest::measureRegion (image, { 534, innerTop + 20, 4, 40 });
+    EXPECT_LT (empty.mean.getRed(), 60);
+    // "LIM" over the bar.
+    EXPECT_GT (guitest::measureRegion (image, { 523, 48, 24, 12 }).lightest.getPerceivedBrightness(), 0.4f);
+
+    rig.panel.limiterView = { false, 6.0f };
+    for (int i = 0; i < 120; ++i)
+    {
+        rig.clock.advanceMs (16.0);
+        rig.panel.runTimerStep();
+    }
+    const auto off = rig.shot ("scope-limiter-off");
+    EXPECT_LT (guitest::measureRegion (off, { 534, quarter + 6, 4, innerBottom - quarter - 10 }).mean.getRed(), 60);
+}
+
+TEST (ScopePanelPaint, MasterAutoOverlayAndRevertButton)
+{
+    PaintRig rig;
+    const auto before = rig.shot ("scope-before-auto");
+    rig.panel.setMasterAutoProgress (true, 0.5f);
+    rig.clock.advanceMs (500.0);
+    const auto during = rig.shot ("scope-master-auto");
+
+    // The screen dims, the AUTO wordmark glows teal in the middle.
+    const auto corner = juce::Rectangle<int> (30, 190, 60, 30);
+    EXPECT_LT (guitest::measureRegion (during, corner).mean.getPerceivedBrightness(),
+               guitest::measureRegion (before, corner).mean.getPerceivedBrightness());
+    const auto word = guitest::measureRegion (during, { 200, 70, 170, 70 });
+    EXPECT_GT (word.lightest.getGreen(), 90);
+    EXPECT_GT (word.lightest.getGreen(), word.lightest.getRed() + 30);
+    // The button shows the sweep: teal-tinted on its left half.
+    const auto button = guitest::measureRegion (during, { 224, 14, 50, 10 });
+    EXPECT_GT (button.mean.getGreen(), button.mean.getRed());
+
+    rig.panel.setMasterAutoProgress (false, 1.0f);
+    rig.panel.getMasterAutoButton().setRevertMode (true);
+    const auto revert = rig.shot ("scope-revert");
+    const auto revertButton = guitest::measureRegion (revert, { 224, 14, 120, 10 });
+    const auto idleButton = guitest::measureRegion (before, { 224, 14, 120, 10 });
+    EXPECT_GT (revertButton.mean.getRed() - revertButton.mean.getBlue(), idleButton.mean.getRed() - idleButton.mean.getBlue() + 4)
+        << "an orange tint in revert mode";
+    EXPECT_NEAR (guitest::measureRegion (revert, corner).mean.getPerceivedBrightness(),
+                 guitest::measureRegion (before, corner).mean.getPerceivedBrightness(), 0.02f) << "the overlay is gone";
+}
 } // namespace
