@@ -220,4 +220,50 @@ TEST (ScopePanelPaint, MasterAutoOverlayAndRevertButton)
     EXPECT_NEAR (guitest::measureRegion (revert, corner).mean.getPerceivedBrightness(),
                  guitest::measureRegion (before, corner).mean.getPerceivedBrightness(), 0.02f) << "the overlay is gone";
 }
+
+TEST (ScopePanelPaint, CursorReadoutFollowsThePointer)
+{
+    PaintRig rig;
+    rig.feedSine (1000.0f, 80);
+    rig.panel.setTopLeftPosition (0, 0);
+    rig.panel.addToDesktop (0);
+    rig.panel.setVisible (true);
+    guitest::pumpMessages (50);
+
+    const juce::Point<int> inside (20 + 527 / 2, 120);
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (rig.panel.localPointToGlobal (inside).toFloat());
+    guitest::pumpMessages (50);
+    if (rig.panel.getMouseXYRelative() != inside)
+    {
+        rig.panel.removeFromDesktop();
+        GTEST_SKIP() << "no pointer to move on this display";
+    }
+
+    for (int i = 0; i < 20; ++i)
+    {
+        rig.clock.advanceMs (16.0);
+        rig.panel.runTimerStep();
+    }
+    EXPECT_GT (rig.panel.getHoverFade(), 0.9f);
+    const auto image = rig.shot ("scope-cursor");
+
+    // The crosshair: a bright accent column from the plot's top to bottom,
+    // brighter than its neighbours; the card beside the pointer.
+    const auto line = guitest::measureRegion (image, { inside.x, 150, 1, 50 });
+    const auto beside = guitest::measureRegion (image, { inside.x + 6, 150, 1, 50 });
+    EXPECT_GT (line.mean.getRed(), beside.mean.getRed() + 40);
+    const auto card = guitest::measureRegion (image, { inside.x + 20, inside.y - 64, 60, 24 });
+    EXPECT_GT (card.lightest.getPerceivedBrightness(), 0.8f);
+
+    // Dragging a node hides the cursor read-out.
+    EqCurveState s;
+    s.hpfHz = 300.0f;
+    rig.panel.setEqCurveState (s);
+    const auto corner = rig.panel.nodePosition (ScopePanel::highPass);
+    rig.panel.mouseDown (guitest::mouseEventAt (rig.panel, corner, juce::ModifierKeys::leftButtonModifier));
+    const auto dragging = rig.shot ("scope-cursor-drag");
+    EXPECT_LT (guitest::measureRegion (dragging, { inside.x, 150, 1, 50 }).mean.getRed(), line.mean.getRed() - 40);
+    rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, corner));
+    rig.panel.removeFromDesktop();
+}
 } // namespace
