@@ -202,6 +202,7 @@ private:
     void showTypeMenu (DraggedNode node, juce::Point<int> screenPosition);
 
     // painting
+    void drawBackgroundLayer (juce::Graphics&);
     void drawScopeCard (juce::Graphics&, juce::Rectangle<float> bounds) const;
     void drawBarStrip (juce::Graphics&) const;
     void drawBezel (juce::Graphics&) const;
@@ -287,6 +288,8 @@ private:
     double hoverTime = 0.0;
 
     // paint caches
+    juce::Image backgroundImage;
+    int backgroundSource = -1;
     juce::Image staticLayerImage;
     juce::Rectangle<int> staticLayerPlot;
     int staticLayerSource = -1;

@@ -54,11 +54,7 @@ void ScopePanel::paint (juce::Graphics& g)
     const auto now = GuiClock::nowSeconds();
     updateFocusEnvelope (now);
 
-    drawScopeCard (g, getLocalBounds().toFloat());
-    if (! topBarArea.isEmpty())
-        drawBarStrip (g);
-    drawBezel (g);
-    drawGlass (g);
+    drawBackgroundLayer (g);
 
     juce::Graphics::ScopedSaveState save (g);
     clipToRounded (g, plotArea.toFloat(), glassCorner);
@@ -88,6 +84,27 @@ void ScopePanel::paint (juce::Graphics& g)
     drawMasterAutoOverlay (g, plotArea.toFloat());
     drawGlassReflections (g);
     drawCursorReadout (g, plotArea);
+}
+
+// The card, bar strip, bezel and glass change only with the size and the
+// accent, so they are drawn once into an image and blitted on every paint.
+void ScopePanel::drawBackgroundLayer (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (backgroundImage.isNull() || backgroundImage.getBounds() != getLocalBounds() || backgroundSource != analyzerSource)
+    {
+        backgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics bg (backgroundImage);
+        drawScopeCard (bg, getLocalBounds().toFloat());
+        if (! topBarArea.isEmpty())
+            drawBarStrip (bg);
+        drawBezel (bg);
+        drawGlass (bg);
+        backgroundSource = analyzerSource;
+    }
+    g.setColour (juce::Colours::white);
+    g.drawImageAt (backgroundImage, 0, 0);
 }
 
 void ScopePanel::drawScopeCard (juce::Graphics& g, juce::Rectangle<float> b) const
