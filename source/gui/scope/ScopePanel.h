@@ -142,6 +142,9 @@ public:
     DraggedNode getDraggedNode() const noexcept { return draggedNode; }
     float getHoverFade() const noexcept { return hoverFade; }
 
+    // The boot flash's strength t seconds after construction (0 from 0.55 s).
+    static float bootFlashIntensity (double t);
+
     // The focus envelope's target visibility at an age in seconds.
     static float focusTargetAt (double age);
 

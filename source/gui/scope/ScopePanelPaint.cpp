@@ -240,6 +240,13 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const
     g.setOpacity (1.0f);
 }
 
+float ScopePanel::bootFlashIntensity (double t)
+{
+    if (t >= 0.55)
+        return 0.0f;
+    return t < 0.18 ? 0.18f : 0.18f * (float) juce::jlimit (0.0, 1.0, 1.0 - (t - 0.18) / 0.37);
+}
+
 void ScopePanel::drawBootFlash (juce::Graphics& g)
 {
     if (! bootActive)
@@ -250,7 +257,7 @@ void ScopePanel::drawBootFlash (juce::Graphics& g)
         bootActive = false;
         return;
     }
-    const auto intensity = t < 0.18 ? 0.18f : 0.18f * (float) juce::jlimit (0.0, 1.0, 1.0 - (t - 0.18) / 0.37);
+    const auto intensity = bootFlashIntensity (t);
     // The foundation's screen glow is not in this tree yet: a plain wash of
     // the same intensity stands in for its noise tile.
     g.setColour (withAlphaFraction (juce::Colours::white, intensity));

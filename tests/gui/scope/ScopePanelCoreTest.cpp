@@ -347,4 +347,44 @@ TEST (ScopePanelCore, MasterAutoButtonStates)
     EXPECT_FALSE (button.isRevertMode()) << "a new pass leaves revert mode";
     EXPECT_TRUE (button.getTooltip().startsWith ("Master Auto - play clear voice"));
 }
+
+TEST (ScopePanelCore, BootFlashFadesOut)
+{
+    const std::pair<double, float> cases[] { { 0.0, 0.18f }, { 0.1, 0.18f }, { 0.3, 0.18f * (1.0f - 0.12f / 0.37f) },
+                                             { 0.549, 0.0005f }, { 0.6, 0.0f } };
+    for (const auto& [t, intensity] : cases)
+        EXPECT_NEAR (ScopePanel::bootFlashIntensity (t), intensity, 0.001f) << t;
+}
+
+TEST (ScopePanelCore, LimiterPeakHoldsThenFalls)
+{
+    CleanEnvironment env;
+    guitest::ManualClock clock;
+    ScopePanel panel;
+    panel.setSize (568, 250);
+    clock.advanceMs (1600.0);
+    auto run = [&] (int ticks) {
+        for (int i = 0; i < ticks; ++i)
+        {
+            clock.advanceMs (16.0);
+            panel.runTimerStep();
+        }
+    };
+
+    panel.limiterView = { true, 12.0f };
+    run (60);
+    EXPECT_NEAR (panel.getLimiterPeak(), 0.5f, 0.01f);
+
+    panel.limiterView = { true, 0.0f };
+    run (12); // 0.19 s: the reduction eases away, the peak holds
+    EXPECT_LT (panel.getLimiterReductionSmoothed(), 2.0f);
+    EXPECT_NEAR (panel.getLimiterPeak(), 0.5f, 0.01f);
+    run (25); // past the 0.3 s hold: falls at 0.8 per second
+    EXPECT_LT (panel.getLimiterPeak(), 0.45f);
+    EXPECT_GT (panel.getLimiterPeak(), 0.2f);
+
+    panel.limiterView = { false, 12.0f };
+    run (100);
+    EXPECT_EQ (panel.getLimiterPeak(), 0.0f) << "an off limiter holds no peak";
+}
 } // namespace
