@@ -60,6 +60,7 @@ public:
     // The rate of the chain that fills the Mic Pre FIFOs (base rate, or twice
     // it in POST at 2X); 0 or less keeps the stored one.
     void setMicPreSampleRate (double sr);
+    double getMicPreSampleRate() const noexcept { return micPreSampleRate > 0.0 ? micPreSampleRate : sampleRate; }
     void setFocus (const FocusEvent& e);
     void pushTelemetry (const ScopeTelemetry& t);
     void setAnalyzerSource (int source);
@@ -214,7 +215,8 @@ private:
     void renderAxisLabels (juce::Graphics&) const;
     void drawLabelLayer (juce::Graphics&);
     void drawSpectrumTrace (juce::Graphics&, juce::Rectangle<int> plot) const;
-    void drawLayerWithEmphasis (juce::Graphics&, float emphasis, const std::function<void (juce::Graphics&)>& draw);
+    void drawLayerWithEmphasis (juce::Graphics&, float emphasis, const std::function<void (juce::Graphics&)>& draw,
+                                juce::Rectangle<int> area = {});
     void drawBootFlash (juce::Graphics&);
     void drawSourceLabel (juce::Graphics&) const;
     void drawGlassReflections (juce::Graphics&) const;
