@@ -387,4 +387,56 @@ TEST (ScopePanelCore, LimiterPeakHoldsThenFalls)
     run (100);
     EXPECT_EQ (panel.getLimiterPeak(), 0.0f) << "an off limiter holds no peak";
 }
+
+TEST (ScopePanelCore, AnalyzerWaitsForTheSettlingTime)
+{
+    CleanEnvironment env;
+    guitest::ManualClock clock;
+    ScopeFifo fifo;
+    ScopePanel panel;
+    panel.setSize (568, 250);
+    panel.setFifos ({ nullptr, &fifo, nullptr, nullptr });
+    juce::AudioBuffer<float> buffer (1, 1000);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.25f);
+    fifo.push (buffer);
+
+    clock.advanceMs (1400.0);
+    panel.runTimerStep();
+    EXPECT_EQ (panel.getAnalyzer().getRingFill(), 0) << "nothing is read in the first 1.5 s";
+    EXPECT_EQ (panel.getAnalyzerSource(), 1) << "the analyzer shows OUT";
+
+    clock.advanceMs (200.0);
+    panel.runTimerStep();
+    EXPECT_EQ (panel.getAnalyzer().getRingFill(), 1000);
+}
+
+TEST (ScopePanelCore, MasterAutoButtonPaintsItsSweepAndNothingWhenTooSmall)
+{
+    ScopePanel::MasterAutoButton button;
+    auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> r) {
+        return guitest::measureRegion (image, r).mean;
+    };
+
+    button.setSize (80, 18);
+    EXPECT_EQ (guitest::measureRegion (guitest::snapshot (button), { 0, 0, 80, 18 }).mean.getAlpha(), 0) << "too narrow";
+    button.setSize (132, 14);
+    EXPECT_EQ (guitest::measureRegion (guitest::snapshot (button), { 0, 0, 132, 14 }).mean.getAlpha(), 0) << "too low";
+
+    button.setSize (132, 18);
+    button.progress = 0.5f;
+    button.showProgress = true;
+    const auto image = guitest::snapshot (button);
+    guitest::saveSnapshot (image, "master-auto-half");
+    // The sweep fills 63.5 of the 127 inner pixels: a teal-to-orange tint on
+    // the left half, the plain grey body on the right.
+    const auto left = inkIn (image, { 20, 4, 30, 4 });
+    const auto right = inkIn (image, { 80, 4, 30, 4 });
+    EXPECT_GT (left.getGreen() - left.getRed(), right.getGreen() - right.getRed() + 3);
+
+    button.progress = 0.0005f;
+    const auto none = guitest::snapshot (button);
+    const auto noSweep = inkIn (none, { 20, 4, 30, 4 });
+    EXPECT_LE (std::abs ((noSweep.getGreen() - noSweep.getRed()) - (right.getGreen() - right.getRed())), 2) << "no sweep below 0.001";
+}
 } // namespace
