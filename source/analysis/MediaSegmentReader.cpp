@@ -20,17 +20,20 @@ struct Stretch
     int64_t count = 0;
 };
 
-Stretch stretchOf (const TrackMediaInfo& item, double fileRate, int64_t fileLength)
+Stretch stretchOf (const TrackMediaInfo& item, double fileRate, int64_t fileLength, Rounding rounding, ReadReport& report)
 {
     const auto startSeconds = item.sourceOffset, lengthSeconds = std::min (item.length, maxSegmentSeconds);
     if (! std::isfinite (startSeconds) || ! std::isfinite (lengthSeconds) || std::abs (startSeconds) > 1.0e7)
         return {};
 
-    const auto start = std::llround (startSeconds * fileRate);
-    const auto wanted = std::llround (lengthSeconds * fileRate);
+    const auto toSamples = [rounding] (double value) { return rounding == Rounding::nearest ? (int64_t) std::llround (value) : (int64_t) value; };
+    const auto start = toSamples (startSeconds * fileRate);
+    const auto wanted = toSamples (lengthSeconds * fileRate);
+    report.startSample = start;
+    report.wantedCount = wanted;
     if (start >= fileLength)
         return {};
-    return { (int64_t) start, std::min<int64_t> ({ fileLength - (int64_t) start, (int64_t) wanted, maxCount }) };
+    return { start, std::min<int64_t> ({ fileLength - start, wanted, maxCount }) };
 }
 
 void mixBlock (const juce::AudioBuffer<float>& block, int count, float* mono)
@@ -72,7 +75,7 @@ void registerAnalysisFormats (juce::AudioFormatManager& formats)
 }
 
 int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInfo& item, double targetRate, std::vector<float>& output,
-                          const juce::Thread* shouldExit, ReadReport* report)
+                          const juce::Thread* shouldExit, ReadReport* report, Rounding rounding)
 {
     ReadReport local;
     auto& r = report != nullptr ? *report : local;
@@ -86,10 +89,12 @@ int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInf
     const auto fileRate = reader->sampleRate;
     r.opened = true;
     r.fileRate = fileRate;
+    r.fileLength = reader->lengthInSamples;
+    r.channels = (int) reader->numChannels;
     if (! (fileRate > 0.0) || ! std::isfinite (fileRate) || reader->numChannels < 1)
         return 0;
 
-    const auto stretch = stretchOf (item, fileRate, reader->lengthInSamples);
+    const auto stretch = stretchOf (item, fileRate, reader->lengthInSamples, rounding, r);
     if (stretch.count < 1)
         return 0;
 

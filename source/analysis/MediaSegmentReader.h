@@ -19,12 +19,24 @@ inline constexpr int blockSize = 16384;
 // then the system's Windows Media reader where there is one.
 void registerAnalysisFormats (juce::AudioFormatManager& formats);
 
+// How the item's times become file samples: to the nearest sample, or cut
+// toward zero as the breath run's own reading always did.
+enum class Rounding
+{
+    nearest,
+    towardZero
+};
+
 // How a read went, besides the samples appended.
 struct ReadReport
 {
     double fileRate = 0.0;   // the file's rate once it opened, else 0
     bool opened = false;
     bool readError = false;  // a block failed to read; reading stopped before it
+    int64_t fileLength = 0;  // the file's length and channel count once it opened
+    int channels = 0;
+    int64_t startSample = 0; // the item's stretch in file samples, as asked for
+    int64_t wantedCount = 0;
 };
 
 // Opens the item's file, reads its stretch (sourceOffset, length) block by
@@ -35,5 +47,5 @@ struct ReadReport
 // A block the format reader fails to read is not mixed in: reading stops there
 // and the report says so. Returns the number of samples appended.
 int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInfo& item, double targetRate, std::vector<float>& output,
-                          const juce::Thread* shouldExit, ReadReport* report = nullptr);
+                          const juce::Thread* shouldExit, ReadReport* report = nullptr, Rounding rounding = Rounding::nearest);
 } // namespace mediasegment
