@@ -28,6 +28,12 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
+    // The section knob: shadows, rim, shaded face and cap, a 240 degree
+    // track, the value arc, scale marks and a tapered pointer, all scaled by
+    // the knob's radius.
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
     static constexpr juce::Point<int> noAnchor { INT_MIN, INT_MIN };
 
     // The screen point the tooltip bubble's tail aims at, or noAnchor.
