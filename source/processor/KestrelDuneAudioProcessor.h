@@ -110,6 +110,7 @@ public:
     BreathAnalyzer& getBreathAnalyzer() noexcept { return breathAnalyzer; }
     // One line on the embedded breath model: verified with its identity, or unavailable.
     juce::String getBreathModelStatusText() const;
+    bool isBreathModelAvailable() const noexcept { return breathModelOk; }
     RoomAnalyzer& getRoomAnalyzer() noexcept { return roomAnalyzer; }
     NoiseAnalyzer& getNoiseAnalyzer() noexcept { return noiseAnalyzer; }
     ClickAnalyzer& getClickAnalyzer() noexcept { return clickAnalyzer; }
