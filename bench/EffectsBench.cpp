@@ -104,3 +104,28 @@ static void effectsHarmonyThreeVoices (benchmark::State& state)
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (effectsHarmonyThreeVoices)->Unit (benchmark::kMicrosecond);
+
+// The framework reverb tank alone on the same block, for comparison with the
+// reverb's whole cost above.
+static void effectsReverbTankOnly (benchmark::State& state)
+{
+    constexpr int block = 256;
+    juce::Reverb tank;
+    tank.setSampleRate (48000.0);
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.66f;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    tank.setParameters (parameters);
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int i = 0; i < block; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.1f * (float) std::sin (0.03 * i));
+
+    for (auto _ : state)
+    {
+        tank.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+BENCHMARK (effectsReverbTankOnly)->Unit (benchmark::kMicrosecond);
