@@ -1,6 +1,9 @@
 #pragma once
 
-#include "gui/scope/ScopeSharedTypes.h"
+#include "gui/editor/ScopeTelemetry.h"
+#include "gui/editor/placeholders/TapeDisplayState.h"
+#include "gui/foundation/SharedGuiTypes.h"
+#include "gui/scope/EqCurveState.h"
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -155,14 +155,14 @@ TEST (ScopePanelCore, ClickMarkersAreCappedAndExpire)
 
     ScopeTelemetry clicks;
     clicks.cleanOn = true;
-    clicks.cleanTool = 4;
-    clicks.clickEventCount = 9;
-    clicks.clickActivity = 0.5f;
+    clicks.view = 4;
+    clicks.clickEvents = 9;
+    clicks.clickRate = 0.5f;
     panel.pushTelemetry (clicks);
     EXPECT_EQ (panel.getNumClickMarkers(), 8u);
 
     auto otherTool = clicks;
-    otherTool.cleanTool = 1;
+    otherTool.view = 1;
     panel.pushTelemetry (otherTool);
     EXPECT_EQ (panel.getNumClickMarkers(), 8u) << "only the de-click view adds markers";
 
