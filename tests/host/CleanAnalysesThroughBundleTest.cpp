@@ -166,3 +166,69 @@ TEST (CleanAnalysesThroughBundle, denoiseFollowsTheSavedNoiseProfile)
     EXPECT_LT (humDb, noiseDb);
     EXPECT_LT (std::abs (wordsDb), 1.5);
 }
+
+namespace
+{
+// Bursts of voice, each dying away with a 0.5 s reverberation time, then a pause.
+struct ReverberantVoice
+{
+    std::vector<float> samples;
+    std::vector<std::pair<int, int>> bursts, tails;
+
+    ReverberantVoice()
+    {
+        std::mt19937 rng (9);
+        std::normal_distribution<float> noise (0.0f, 1.0f);
+        const int burstLength = 24000, tailLength = 28800, pause = 24000;
+        for (int b = 0; b < 6; ++b)
+        {
+            const auto start = (int) samples.size();
+            bursts.push_back ({ start, start + burstLength });
+            tails.push_back ({ start + burstLength, start + burstLength + tailLength });
+            for (int i = 0; i < burstLength + tailLength + pause; ++i)
+            {
+                const auto t = (double) samples.size() / rate;
+                double gain = 0.0;
+                if (i < burstLength)
+                    gain = std::min (1.0, i / 480.0);
+                else if (i < burstLength + tailLength)
+                    gain = std::exp (-6.908 * (i - burstLength) / rate / 0.5);
+                double voiced = 0.0;
+                for (int h = 1; h <= 10; ++h)
+                    voiced += std::sin (2.0 * M_PI * 150.0 * h * t) / h;
+                samples.push_back ((float) (0.2 * gain * (0.5 * voiced + 0.5 * noise (rng)) + 1e-4 * noise (rng)));
+            }
+        }
+    }
+};
+} // namespace
+
+// The de-room stage at 100 % with the room map of a reverberant voice lowers
+// the tails it was given far more than the bursts before them.
+TEST (CleanAnalysesThroughBundle, deroomFollowsTheSavedRoomRegions)
+{
+    const ReverberantVoice take;
+    RoomAnalyzer analyzer;
+    const auto payload = analysePayload (analyzer, take.samples);
+    ASSERT_GT (analyzer.status.found.load(), 0);
+
+    StageRenders renders;
+    renderStage (renders, take.samples, "roomAnalysisV1", payload, "cleanDeroomAmount");
+    ASSERT_FALSE (HasFatalFailure());
+
+    double tailOn = 0.0, tailOff = 0.0, burstOn = 0.0, burstOff = 0.0;
+    for (size_t b = 1; b < take.bursts.size(); ++b)
+    {
+        const auto [tailStart, tailEnd] = take.tails[b];
+        tailOn += rms (renders.on, tailStart + 4800, tailStart + 14400);
+        tailOff += rms (renders.off, tailStart + 4800, tailStart + 14400);
+        const auto [burstStart, burstEnd] = take.bursts[b]; // the first half: well before the region
+        burstOn += rms (renders.on, burstStart + 2400, burstEnd - 12000);
+        burstOff += rms (renders.off, burstStart + 2400, burstEnd - 12000);
+    }
+    const auto tailDb = 20.0 * std::log10 (tailOn / tailOff);
+    const auto burstDb = 20.0 * std::log10 (burstOn / burstOff);
+    std::printf ("de-room at 100%%: tails %.2f dB, bursts %.2f dB\n", tailDb, burstDb);
+    EXPECT_LT (tailDb, burstDb - 3.0);
+    EXPECT_LT (std::abs (burstDb), 1.5);
+}
