@@ -267,6 +267,7 @@ void ClickAnalyzer::runAnalysis (float sensitivity)
     if (status.state.load() != AnalysisStatus::running)
         return;
     cancelRequest.store (false);
+    clicks.clear(); // keeps its storage: nothing is freed while the audio thread may still be leaving the list
     const auto toIdle = [this] { status.state.store (AnalysisStatus::idle, std::memory_order_release); };
     if (capture.writtenCount < (int64_t) (capture.captureRate * 0.5))
         return toIdle();

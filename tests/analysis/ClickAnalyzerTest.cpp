@@ -222,6 +222,7 @@ TEST (ClickAnalyzer, cancelAndShortCaptureReturnToIdle)
     ClickAnalyzer analyzer;
     analyzer.prepare (rate, 1);
     capture (analyzer, { samples }, 4096, 0);
+    analyzer.clicks.push_back ({ 5, 3, 1.0f, 0.1f, false }); // a list of an earlier run
     ASSERT_TRUE (analyzer.beginRun());
 
     std::atomic<bool> done { false };
