@@ -151,7 +151,7 @@ std::vector<ClickCandidate> ClickAnalyzer::detectSpectralFlux (float sensitivity
         std::fill (buffer.begin(), buffer.end(), 0.0f);
         for (int i = 0; i < size; ++i)
             buffer[(size_t) i] = capture.samples[(size_t) (end - size + i)]
-                                 * (float) (0.5 - 0.5 * std::cos (2.0 * M_PI * i / size));
+                                 * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
         fft.performRealOnlyForwardTransform (buffer.data(), true);
 
         float flux = 0.0f;

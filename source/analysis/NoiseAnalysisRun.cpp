@@ -298,7 +298,7 @@ bool NoiseAnalyzer::measureNoiseSpectrum (const std::vector<float>& frameLevels)
     juce::dsp::FFT fft (11);
     std::vector<float> window (size), buffer (2 * size);
     for (int i = 0; i < size; ++i)
-        window[(size_t) i] = 0.5f * (1.0f - (float) std::cos (2.0 * M_PI * i / size));
+        window[(size_t) i] = 0.5f * (1.0f - (float) std::cos (juce::MathConstants<double>::twoPi * i / size));
     std::vector<double> sums (numBins);
     int noiseFrames = 0;
     const auto lastFrame = (int64_t) frameLevels.size() - 1;
