@@ -1,5 +1,6 @@
 #include "analysis/ClickAnalyzer.h"
 #include "analysis/TimelineJumps.h"
+#include "dsp/core/OnePole.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-float rise (double seconds, double rate) { return (float) (1.0 - std::exp (-1.0 / (rate * seconds))); }
+float rise (double seconds, double rate) { return (float) (1.0 - dspcore::poleForTime (seconds, rate)); }
 
 float settled (float value) noexcept { return std::isfinite (value) ? value : 1e-6f; }
 
