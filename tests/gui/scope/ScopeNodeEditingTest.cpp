@@ -181,9 +181,12 @@ TEST (ScopeNodeEditing, RightClickOnABandOpensTheTypeMenuInsteadOfDragging)
     rig.panel.onNodeTypeChanged = [&] (Node, int) { ++typeMenus; };
 
     const auto band = rig.panel.nodePosition ((Node) (ScopePanel::band1 + 2));
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     rig.panel.mouseDown (rig.at (band, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (rig.panel.getDraggedNode(), ScopePanel::none);
-    guitest::pumpMessages (50);
+    // The menu opens asynchronously; on a busy machine that can take a while.
+    for (int waited = 0; waited < 5000 && juce::Desktop::getInstance().getNumComponents() <= windowsBefore; waited += 20)
+        guitest::pumpMessages (20);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the type menu is open";
     guitest::pumpMessages (50);
     EXPECT_EQ (typeMenus, 0) << "a dismissed menu changes nothing";
