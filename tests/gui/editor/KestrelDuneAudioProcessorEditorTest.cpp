@@ -256,3 +256,37 @@ TEST (EditorShell, SurvivesFiftyOpenAndCloseCyclesWithCallsPendingWhileAudioRuns
     fixture.processor.releaseResources();
 }
 } // namespace
+
+namespace
+{
+TEST (EditorShell, VocalToolsWindowNeverOutlivesTheEditor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the floating window needs an X display (the test command runs under Xvfb)";
+
+    guitest::ScopedEnvironmentVariable noWelcome ("KD_SCREEN_BOOT", "0");
+    guitest::GuiFixture fixture;
+    auto editor = makeEditor (fixture);
+
+    editor->toggleVocalToolsWindow();
+    juce::Component::SafePointer<juce::Component> window (editor->getVocalToolsWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Vocal Tools");
+    EXPECT_EQ (&window->getLookAndFeel(), &editor->getLookAndFeel());
+    editor->toggleVocalToolsWindow();
+    EXPECT_EQ (editor->getVocalToolsWindow(), window.getComponent()) << "a second press brings the same window forward";
+
+    editor->getVocalToolsWindow()->closeButtonPressed();
+    EXPECT_NE (window, nullptr) << "closed from a posted message, not inside the button's own call";
+    guitest::pumpMessages (30);
+    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (editor->getVocalToolsWindow(), nullptr);
+
+    editor->toggleVocalToolsWindow();
+    window = editor->getVocalToolsWindow();
+    editor->getVocalToolsWindow()->closeButtonPressed(); // its close message is still queued
+    editor.reset();
+    EXPECT_EQ (window, nullptr) << "deleted with the editor";
+    guitest::pumpMessages (30);
+}
+} // namespace
