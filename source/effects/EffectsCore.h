@@ -3,14 +3,19 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/AutoGainMatcher.h"
+#include "effects/GrainPitchShifter.h"
+#include "effects/PitchTracker.h"
+
 #include <array>
 #include <cstdint>
 
 // The effects section of one path chain: harmony, character, delay and reverb,
 // each behind its own 14 ms enable ramp, then blended against the untouched
-// block by the 8 ms FX-master ramp that follows "effectOn". Harmony and
-// character pass the signal through for now. Delay and reverb add their wet
-// return to the dry signal. Everything is sized in prepare; process does not
+// block by the 8 ms FX-master ramp that follows "effectOn". Harmony adds
+// shifted voices to the latency-aligned lead (POST chain only); character
+// passes the signal through for now. Delay and reverb add their wet return to
+// the dry signal. Everything is sized in prepare; process does not
 // allocate.
 struct EffectsCore
 {
@@ -69,6 +74,10 @@ struct EffectsCore
     void process (juce::AudioBuffer<float>& buffer);
     void reset();
 
+    // Semitones a harmony voice choice (1..6) is shifted by under the current
+    // settings and pitch context; 0 for "Off" and "Double".
+    float harmonyInterval (int voice) const noexcept;
+
     // The delay: time in samples it aims for now (after sync and clamps).
     int getDelayTargetSamples() const noexcept;
 
@@ -84,8 +93,14 @@ private:
     using StageReset = void (EffectsCore::*)();
 
     void processStage (juce::AudioBuffer<float>& buffer, bool stageOn, float& ramp, StageProcess run, StageReset clear);
-    void processHarmony (juce::AudioBuffer<float>&) {}
-    void resetHarmony() {}
+    void prepareHarmony (int maximumBlock);
+    void processMatchedHarmony (juce::AudioBuffer<float>& buffer);
+    void processHarmony (juce::AudioBuffer<float>& buffer);
+    void runHarmonyShifters (int length) noexcept;
+    void delayLead (juce::AudioBuffer<float>& buffer) noexcept;
+    void addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm) noexcept;
+    void processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcept;
+    void resetHarmony();
     void processCharacter (juce::AudioBuffer<float>&) {}
     void resetCharacter() {}
     void processDelay (juce::AudioBuffer<float>& buffer);
@@ -98,6 +113,26 @@ private:
     float smoothingStep (double seconds) const noexcept;
 
     juce::AudioBuffer<float> stageDry, fxDry, effectScratch;
+
+    static constexpr int doubleRingLength = 4096;
+    struct DoubleChannel
+    {
+        std::array<float, doubleRingLength> ring {};
+        int write = 0;
+        float lowPass = 0.0f, highPass = 0.0f;
+    };
+    struct HarmonyState
+    {
+        PitchTracker tracker;
+        std::array<GrainPitchShifter, 3> shifters;
+        std::array<std::vector<float>, 2> dryDelay;
+        std::array<int, 2> dryWrite {};
+        bool leadDelayed = false;  // the lead went through the delay on the last block
+        std::array<float, 3> voiceGains {};
+        float doubleAmount = 0.0f, doublePhase = 0.0f;
+        std::array<DoubleChannel, 2> doubles;
+    } harmonyState;
+    AutoGainMatcher harmonyAutoGain;
 
     struct DelayChannel
     {
