@@ -89,7 +89,7 @@ void KestrelDuneAudioProcessorEditor::feedMicPreViews()
 
 void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
 {
-    ScopeTelemetry record;
+    editorpanels::ScopeTelemetry record;
 
     if (readParameter ("cleanOn", 0.0f) >= 0.5f)
     {
@@ -236,9 +236,7 @@ void KestrelDuneAudioProcessorEditor::repaintChangedPowerStates()
 {
     for (auto* section : getSections())
     {
-        const auto* power = section->getPowerParameter();
-        const auto on = power == nullptr || power->load() >= 0.5f;
-        if (on != section->isPowerOn())
+        if (section->isSectionOn() != section->powerOn)
             section->repaint();
     }
 }
