@@ -22,4 +22,6 @@ using DeEsserSection = placeholder::DeEsserSection;
 using TapeSection = placeholder::TapeSection;
 using OutputSection = placeholder::OutputSection;
 using VocalToolsWindow = placeholder::VocalToolsWindow;
+using ScopeTelemetry = placeholder::ScopeTelemetry;
+using TapeDisplayState = placeholder::TapeDisplayState;
 } // namespace editorpanels

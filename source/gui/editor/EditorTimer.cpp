@@ -89,7 +89,7 @@ void KestrelDuneAudioProcessorEditor::feedMicPreViews()
 
 void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
 {
-    ScopeTelemetry record;
+    editorpanels::ScopeTelemetry record;
 
     if (readParameter ("cleanOn", 0.0f) >= 0.5f)
     {
@@ -170,9 +170,8 @@ void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
     const auto gr = std::abs (processorRef.getTelemetry().limiterGainReductionDb.load());
 
     outputSection.setGainReduction (limiterActive ? finiteOrZero (gr) : 0.0f);
-    outputSection.wellFraction = limiterActive && std::isfinite (gr) ? juce::jlimit (0.0f, 1.0f, gr / maxShownReductionDb) : 0.0f;
-    outputSection.wellActive = limiterActive;
-    outputSection.repaint();
+    outputSection.setWell (limiterActive && std::isfinite (gr) ? juce::jlimit (0.0f, 1.0f, gr / maxShownReductionDb) : 0.0f,
+                           limiterActive);
 
     const auto trimSet = std::abs (processorRef.getOutputAutoTrim() - 1.0f) > trimLampThreshold;
     outputSection.trimSet = trimSet;
@@ -236,9 +235,7 @@ void KestrelDuneAudioProcessorEditor::repaintChangedPowerStates()
 {
     for (auto* section : getSections())
     {
-        const auto* power = section->getPowerParameter();
-        const auto on = power == nullptr || power->load() >= 0.5f;
-        if (on != section->isPowerOn())
+        if (section->isSectionOn() != section->powerOn)
             section->repaint();
     }
 }

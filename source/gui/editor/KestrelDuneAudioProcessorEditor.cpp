@@ -43,7 +43,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     addSections();
     addAndMakeVisible (scopePanel);
 
-    auto forwardFocus = [this] (const editorpanels::ScopePanel::FocusEvent& event) { scopePanel.setFocus (event); };
+    auto forwardFocus = [this] (const ScopeFocusEvent& event) { scopePanel.setFocus (event); };
     for (auto* section : getSections())
         section->setFocusEventCallback (forwardFocus);
     writeLoadLog ("Editor ctor: Focus overlay wiring attached");

@@ -1,5 +1,4 @@
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
-#include "gui/editor/placeholders/PlaceholderPainting.h"
 #include "gui/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,24 +55,39 @@ TEST (EditorShell, EveryChildSitsAtItsRectangleOnTheFixedCanvas)
     }
 }
 
+// The bounding box of the pixels that differ between two images.
+juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> area;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (guitest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 2)
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+    return area;
+}
+
 TEST (EditorShell, SnapshotShowsTheFrameAndEveryChildInItsPlace)
 {
     guitest::ScopedEnvironmentVariable noWelcome ("KD_SCREEN_BOOT", "0");
     guitest::GuiFixture fixture;
-    fixture.setParameter ("cleanOn", 1.0f); // every stand-in card drawn lit
-    for (auto* id : { "micPreOn", "eqOn", "deesserOn", "dynamicsOn", "tapeOn", "outputOn", "inputEnabled" })
-        fixture.setParameter (id, 1.0f);
     auto editor = makeEditor (fixture);
     const auto image = guitest::snapshot (*editor);
     guitest::saveSnapshot (image, "editor-shell");
 
-    const auto card = juce::Colour (placeholder::panelFill);
-    for (const auto& p : placements)
+    // Each child, hidden, leaves a hole where its rectangle is (the cards'
+    // drop shadows reach a few pixels past it).
+    const auto children = childrenInTableOrder (*editor);
+    for (size_t i = 0; i < children.size(); ++i)
     {
-        const auto inside = juce::Rectangle<int> (p.bounds.getRight() - 60, p.bounds.getY() + 6, 40, 20);
-        EXPECT_GT (guitest::fractionNear (image, inside, card, 6), 0.9) << p.name << " is drawn inside its rectangle";
-        EXPECT_LT (guitest::fractionNear (image, p.bounds.withX (p.bounds.getX() - 8).withWidth (5), card, 30), 0.05)
-            << "the frame shows just left of " << p.name;
+        children[i]->setVisible (false);
+        const auto without = guitest::snapshot (*editor);
+        children[i]->setVisible (true);
+
+        const auto drawn = differingArea (image, without);
+        const auto& expected = placements[i].bounds;
+        EXPECT_TRUE (expected.expanded (8, 12).contains (drawn)) << placements[i].name << " draws away from its rectangle: " << drawn.toString();
+        EXPECT_GE (drawn.getWidth(), expected.getWidth() - 8) << placements[i].name << ": " << drawn.toString();
+        EXPECT_GE (drawn.getHeight(), expected.getHeight() - 8) << placements[i].name << ": " << drawn.toString();
     }
 
     // Wooden cheeks, 26 px on both sides: warm brown, red over green over blue.
@@ -254,5 +268,39 @@ TEST (EditorShell, SurvivesFiftyOpenAndCloseCyclesWithCallsPendingWhileAudioRuns
     audio.stopThread (2000);
     EXPECT_GT (audio.blocks.load(), 0);
     fixture.processor.releaseResources();
+}
+} // namespace
+
+namespace
+{
+TEST (EditorShell, VocalToolsWindowNeverOutlivesTheEditor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the floating window needs an X display (the test command runs under Xvfb)";
+
+    guitest::ScopedEnvironmentVariable noWelcome ("KD_SCREEN_BOOT", "0");
+    guitest::GuiFixture fixture;
+    auto editor = makeEditor (fixture);
+
+    editor->toggleVocalToolsWindow();
+    juce::Component::SafePointer<juce::Component> window (editor->getVocalToolsWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Vocal Tools");
+    EXPECT_EQ (&window->getLookAndFeel(), &editor->getLookAndFeel());
+    editor->toggleVocalToolsWindow();
+    EXPECT_EQ (editor->getVocalToolsWindow(), window.getComponent()) << "a second press brings the same window forward";
+
+    editor->getVocalToolsWindow()->closeButtonPressed();
+    EXPECT_NE (window, nullptr) << "closed from a posted message, not inside the button's own call";
+    guitest::pumpMessages (30);
+    EXPECT_EQ (window, nullptr);
+    EXPECT_EQ (editor->getVocalToolsWindow(), nullptr);
+
+    editor->toggleVocalToolsWindow();
+    window = editor->getVocalToolsWindow();
+    editor->getVocalToolsWindow()->closeButtonPressed(); // its close message is still queued
+    editor.reset();
+    EXPECT_EQ (window, nullptr) << "deleted with the editor";
+    guitest::pumpMessages (30);
 }
 } // namespace

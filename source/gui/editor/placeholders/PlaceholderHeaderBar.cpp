@@ -12,15 +12,20 @@ HeaderBar::HeaderBar()
 
 void HeaderBar::updateOversamplingButton()
 {
-    screenLine1 = isLive ? "LOW LATENCY" : "HIGH QUALITY";
-    screenLine2 = isLive ? "OS OFF" : (osLabel.isEmpty() ? juce::String ("OS 2X") : osLabel);
+    const juce::String line1 = isLive ? "LOW LATENCY" : "HIGH QUALITY";
+    const auto line2 = isLive ? juce::String ("OS OFF") : (osLabel.isEmpty() ? juce::String ("OS 2X") : osLabel);
+    if (line1 == screenLine1 && line2 == screenLine2)
+        return;
+
+    screenLine1 = line1;
+    screenLine2 = line2;
     repaint();
 }
 
 void HeaderBar::setChannelMode (bool mono)
 {
-    isMono = mono;
-    repaint();
+    if (std::exchange (isMono, mono) != mono)
+        repaint();
 }
 
 void HeaderBar::paint (juce::Graphics& g)

@@ -14,6 +14,16 @@ public:
     void setGainReduction (float db) { gainReductionDb = db; }
     float getGainReduction() const noexcept { return gainReductionDb; }
 
+    // The gain-reduction well: repainted when what it shows changes.
+    void setWell (float fraction, bool active)
+    {
+        if (juce::approximatelyEqual (fraction, wellFraction) && active == wellActive)
+            return;
+        wellFraction = fraction;
+        wellActive = active;
+        repaint();
+    }
+
     float wellFraction = 0.0f;
     bool wellActive = false;
     bool trimSet = false;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "gui/editor/ScopeTelemetry.h"
+#include "gui/editor/placeholders/PlaceholderScopeTelemetry.h"
 #include "gui/editor/placeholders/TapeDisplayState.h"
+#include "gui/foundation/SharedGuiTypes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,14 +18,7 @@ namespace placeholder
 class ScopePanel : public juce::Component
 {
 public:
-    struct FocusEvent
-    {
-        juce::String section, text;
-        float centreHz = 0.0f, widthHz = 0.0f;
-        int kind = 9;
-        float bandLowHz = 0.0f, bandHighHz = 0.0f, norm = 0.0f;
-        double timeSec = 0.0;
-    };
+    using FocusEvent = ScopeFocusEvent;
 
     struct DeEsserView
     {
