@@ -81,6 +81,9 @@ private:
     };
 
     static Derived derive (const Smoothed& sm, const SpeedTable& table) noexcept;
+    // One call of process: the block's constants, its running copies of the
+    // smoothers and channel states, and the steps a chunk goes through.
+    class Block;
     // Stores a sample in a channel's ring, and in its copy past the end.
     void writeRing (size_t channel, int index, float value) noexcept;
     static float driveGainFor (float smoothedPush) noexcept;

@@ -19,15 +19,21 @@ inline T levelDecibels (T level) noexcept
     return max (dspcore::fastGainToDecibels (max (level, T (1.0e-6f)), -120.0f), T (-120.0f));
 }
 
-// Moves the follower towards levelDb and returns the depth of the cut in dB.
-inline float depthDecibels (float levelDb, float amount, float maxDb, float& followerDb, float rise, float fall) noexcept
+// Moves the follower towards levelDb, held to -54..-8 dB.
+inline void follow (float levelDb, float& followerDb, float rise, float fall) noexcept
 {
     followerDb += (levelDb - followerDb) * (levelDb > followerDb ? rise : fall);
     followerDb = std::clamp (followerDb, -54.0f, -8.0f);
+}
 
-    const auto threshold = std::max (followerDb - 18.0f, -46.0f);
-    const auto s = std::clamp ((levelDb - threshold) / 14.0f, 0.0f, 1.0f);
-    return std::clamp (s * s * (3.0f - 2.0f * s) * amount * maxDb, 0.0f, maxDb);
+// The depth of the cut in dB at levelDb, with the follower at followerDb.
+template <typename T>
+inline T depthDecibels (T levelDb, T followerDb, float amount, float maxDb) noexcept
+{
+    using dspcore::max, dspcore::min;
+    const auto threshold = max (followerDb - 18.0f, T (-46.0f));
+    const auto s = min (max ((levelDb - threshold) / 14.0f, T (0.0f)), T (1.0f));
+    return min (max (s * s * (3.0f - 2.0f * s) * amount * maxDb, T (0.0f)), T (maxDb));
 }
 
 template <typename T>
@@ -39,29 +45,45 @@ inline T gainForDepth (T depthDb) noexcept
 
 inline float duckGain (float level, float amount, float maxDb, float& followerDb, float rise, float fall) noexcept
 {
-    const auto depth = duckLaw::depthDecibels (duckLaw::levelDecibels (level), amount, maxDb, followerDb, rise, fall);
-    return duckLaw::gainForDepth (depth);
+    const auto levelDb = duckLaw::levelDecibels (level);
+    duckLaw::follow (levelDb, followerDb, rise, fall);
+    return duckLaw::gainForDepth (duckLaw::depthDecibels (levelDb, followerDb, amount, maxDb));
 }
 
 // duckGain over count envelope levels in order, in place: values[i] becomes
-// the gain for the level it held. The logarithms and the gains run four at a
-// time, so this costs a fraction of count single calls and gives the same
-// numbers.
+// the gain for the level it held. Only the follower runs sample by sample;
+// the logarithms, depths and gains run four at a time, so this costs a
+// fraction of count single calls and gives the same numbers.
 inline void duckGains (float* values, int count, float amount, float maxDb, float& followerDb, float rise,
                        float fall) noexcept
 {
     using dspcore::Float4;
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        duckLaw::levelDecibels (Float4::loadUnaligned (values + i)).storeUnaligned (values + i);
-    for (; i < count; ++i)
-        values[i] = duckLaw::levelDecibels (values[i]);
+    constexpr int chunk = 64;
+    for (int start = 0; start < count; start += chunk)
+    {
+        auto* v = values + start;
+        const auto length = std::min (chunk, count - start);
+        float followers[chunk];
 
-    for (i = 0; i < count; ++i)
-        values[i] = duckLaw::depthDecibels (values[i], amount, maxDb, followerDb, rise, fall);
+        int i = 0;
+        for (; i + 4 <= length; i += 4)
+            duckLaw::levelDecibels (Float4::loadUnaligned (v + i)).storeUnaligned (v + i);
+        for (; i < length; ++i)
+            v[i] = duckLaw::levelDecibels (v[i]);
 
-    for (i = 0; i + 4 <= count; i += 4)
-        duckLaw::gainForDepth (Float4::loadUnaligned (values + i)).storeUnaligned (values + i);
-    for (; i < count; ++i)
-        values[i] = duckLaw::gainForDepth (values[i]);
+        for (i = 0; i < length; ++i)
+        {
+            duckLaw::follow (v[i], followerDb, rise, fall);
+            followers[i] = followerDb;
+        }
+
+        for (i = 0; i + 4 <= length; i += 4)
+        {
+            const auto depth = duckLaw::depthDecibels (Float4::loadUnaligned (v + i), Float4::loadUnaligned (followers + i),
+                                                       amount, maxDb);
+            duckLaw::gainForDepth (depth).storeUnaligned (v + i);
+        }
+        for (; i < length; ++i)
+            v[i] = duckLaw::gainForDepth (duckLaw::depthDecibels (v[i], followers[i], amount, maxDb));
+    }
 }
