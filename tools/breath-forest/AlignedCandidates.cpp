@@ -78,6 +78,13 @@ std::vector<AlignedCandidate> labelCandidates (const SyntheticCapture& synthetic
         row.isProbe = cand.isProbe;
         cand.probability = 1.0f;
         const auto regions = BreathCandidateSearch::buildRegions (context, capture, { cand });
+        row.startFrame = cand.startFrame;
+        row.endFrame = cand.endFrame;
+        if (regions.size() == 1)
+        {
+            row.regionStart = regions[0].start;
+            row.regionEnd = regions[0].end;
+        }
         row.breath = matchingBreath (regions, synthetic, 0.03);
         row.aligned = row.breath >= 0;
         row.nearlyAligned = matchingBreath (regions, synthetic, nearTolerance) >= 0;

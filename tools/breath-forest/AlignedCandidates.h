@@ -19,6 +19,8 @@ struct AlignedCandidate
     bool overlapsBreath = false;
     bool isProbe = false;
     int breath = -1; // the capture's breath an aligned candidate matches
+    int64_t startFrame = 0, endFrame = 0;     // the window
+    int64_t regionStart = -1, regionEnd = -1; // the region it makes alone, in samples; -1 for none
 };
 
 std::vector<AlignedCandidate> labelCandidates (const SyntheticCapture& capture, float sensitivity);

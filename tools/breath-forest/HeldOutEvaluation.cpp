@@ -37,12 +37,37 @@ std::vector<BreathRegion> analyse (const Capture& c)
     const auto map = analyzer.readMap();
     return map ? map->regions : std::vector<BreathRegion> {};
 }
+// True when two candidates whose windows overlap by less than half the shorter
+// (so probe thinning keeps both) make regions that merge into one matching the
+// breath: one meets its start, the other its end, neither reaches past either.
+// Trimming at speech onsets and the length cap are left out.
+bool mergedPairMatches (const std::vector<AlignedCandidate>& rows, std::pair<int64_t, int64_t> breath, int64_t tolerance)
+{
+    const auto inside = [&] (const AlignedCandidate& r) {
+        return r.regionStart >= breath.first - tolerance && r.regionEnd <= breath.second + tolerance;
+    };
+    for (const auto& a : rows)
+    {
+        if (a.regionStart < 0 || ! inside (a) || std::abs (a.regionStart - breath.first) > tolerance)
+            continue;
+        for (const auto& b : rows)
+        {
+            if (b.regionStart < 0 || ! inside (b) || std::abs (b.regionEnd - breath.second) > tolerance || b.regionStart > a.regionEnd + 4096)
+                continue;
+            const auto overlap = std::min (a.endFrame, b.endFrame) - std::max (a.startFrame, b.startFrame);
+            const auto shorter = std::min (a.endFrame - a.startFrame, b.endFrame - b.startFrame);
+            if (overlap < shorter / 2)
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 void evaluateOnHeldOutCaptures()
 {
     const auto tolerance = static_cast<int64_t> (0.03 * rate);
-    int matchable = 0, breaths = 0, matchedBreaths = 0, regions = 0, matchedRegions = 0, covered = 0, startsWithin = 0;
+    int matchable = 0, pairMatchable = 0, breaths = 0, matchedBreaths = 0, regions = 0, matchedRegions = 0, covered = 0, startsWithin = 0;
     const char* const voices[] = { "en-us+f4", "en+m7", "en-gb-x-rp", "en-029" };
     unsigned seed = 9001;
     for (auto* voice : voices)
@@ -51,10 +76,13 @@ void evaluateOnHeldOutCaptures()
         const auto found = analyse (capture);
         // Breaths that at least one candidate could match with the region it makes alone.
         std::vector<bool> reachable (capture.breaths.size());
-        for (const auto& row : labelCandidates (capture, 0.5f))
+        const auto rows = labelCandidates (capture, 0.5f);
+        for (const auto& row : rows)
             if (row.breath >= 0)
                 reachable[static_cast<size_t> (row.breath)] = true;
         matchable += static_cast<int> (std::count (reachable.begin(), reachable.end(), true));
+        for (size_t b = 0; b < capture.breaths.size(); ++b)
+            pairMatchable += reachable[b] || mergedPairMatches (rows, capture.breaths[b], tolerance);
         regions += static_cast<int> (found.size());
         for (const auto& r : found)
             matchedRegions += std::any_of (capture.breaths.begin(), capture.breaths.end(), [&] (const auto& b) {
@@ -74,6 +102,6 @@ void evaluateOnHeldOutCaptures()
             covered += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; });
         }
     }
-    std::printf ("held-out: %d breaths, %d regions; within 30 ms: precision %.3f recall %.3f; overlapping a region: %d; start within 30 ms: %d; matchable by one candidate: %d\n", breaths, regions,
-                 regions > 0 ? (double) matchedRegions / regions : 0.0, breaths > 0 ? (double) matchedBreaths / breaths : 0.0, covered, startsWithin, matchable);
+    std::printf ("held-out: %d breaths, %d regions; within 30 ms: precision %.3f recall %.3f; overlapping a region: %d; start within 30 ms: %d; matchable by one candidate: %d, by two merged: %d\n", breaths, regions,
+                 regions > 0 ? (double) matchedRegions / regions : 0.0, breaths > 0 ? (double) matchedBreaths / breaths : 0.0, covered, startsWithin, matchable, pairMatchable);
 }
