@@ -4,12 +4,13 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <vector>
 
-// Trains a random forest in the breath model's table layout: bootstrapped,
-// fully grown Gini trees over random feature subsets, written in pre-order with
-// leaves worth 1/trees when they vote for breath and 0 otherwise.
+// Trains a random forest in the breath model's table layout: Gini trees on
+// bootstrap samples over random feature subsets, grown until a node is pure or
+// too small to split, written in pre-order with leaves worth 1/trees when they
+// vote for breath and 0 otherwise. Each tree has its own seed, so the forest is
+// the same whatever the number of threads that grow it.
 class ForestTrainer
 {
 public:
@@ -25,15 +26,22 @@ public:
 
     ForestTrainer (std::vector<Features> features, std::vector<uint8_t> labels, unsigned seed);
 
-    Tables train (int numTrees);
+    struct Settings
+    {
+        int numTrees = 300;
+        int sampleSize = 0; // rows drawn per tree; 0: as many as there are rows
+        int minLeaf = 1;    // a node smaller than twice this is a leaf
+        int threads = 3;
+    };
+
+    Tables train (const Settings& settings);
 
 private:
-    void grow (std::vector<int> rows, int32_t root, float leafValue, int depth);
-    bool findSplit (const std::vector<int>& rows, int& bestFeature, float& bestThreshold);
-    void addLeaf (const std::vector<int>& rows, float leafValue);
+    struct Tree;
+
+    Tables growTree (unsigned treeSeed, const Settings& settings) const;
 
     std::vector<Features> x;
     std::vector<uint8_t> y;
-    std::mt19937 rng;
-    Tables tables;
+    unsigned seed;
 };

@@ -138,3 +138,37 @@ LabelledWindow LabelledWindows::plosive()
         x[i] += a * uniform (-1.0f, 1.0f);
     return { std::move (x), false };
 }
+
+std::vector<float> LabelledWindows::padded (const std::vector<float>& breath, double before, double after)
+{
+    const auto cutStart = static_cast<size_t> (std::max (0.0, -before) * rate);
+    const auto cutEnd = static_cast<size_t> (std::max (0.0, -after) * rate);
+    if (cutStart + cutEnd + 256 >= breath.size())
+        return room (static_cast<size_t> (0.1 * rate));
+    auto x = room (static_cast<size_t> (std::max (0.0, before) * rate));
+    x.insert (x.end(), breath.begin() + static_cast<std::ptrdiff_t> (cutStart), breath.end() - static_cast<std::ptrdiff_t> (cutEnd));
+    const auto tail = room (static_cast<size_t> (std::max (0.0, after) * rate));
+    x.insert (x.end(), tail.begin(), tail.end());
+    return x;
+}
+
+LabelledWindow LabelledWindows::probeWindow (bool aligned)
+{
+    const auto b = breath().samples;
+    const auto length = static_cast<double> (b.size()) / rate;
+    auto before = static_cast<double> (uniform (-0.025f, 0.025f));
+    auto offset = static_cast<double> (uniform (-0.025f, 0.025f)); // region end less breath end
+    if (! aligned)
+    {
+        const auto miss = static_cast<double> (uniform (0.06f, 0.3f)) * (uniform (0.0f, 1.0f) < 0.5f ? -1.0 : 1.0);
+        (uniform (0.0f, 1.0f) < 0.3f ? before : offset) += miss;
+    }
+    // The tail depends on the window's length, which depends on the tail.
+    auto tail = 0.105;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto total = before + length + offset + tail;
+        tail = total >= 0.65 ? 0.12 : (total > 0.34 ? 0.07 : 0.105);
+    }
+    return { padded (b, before, offset + tail), aligned };
+}

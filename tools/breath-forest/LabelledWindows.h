@@ -21,6 +21,11 @@ public:
     static std::vector<float> speak (const char* voice, const char* text);
 
     LabelledWindow breath();
+
+    // A breath as a probe window sees it: its region (the window less the tail
+    // a window of that length leaves) starts and ends within 25 ms of the
+    // breath when aligned, or is off by 60-300 ms at one end when not.
+    LabelledWindow probeWindow (bool aligned);
     LabelledWindow speechWindow (const std::vector<float>& speech);
     LabelledWindow roomTone();
     LabelledWindow click();
@@ -29,6 +34,7 @@ public:
 private:
     float uniform (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (rng); }
     std::vector<float> room (size_t n);
+    std::vector<float> padded (const std::vector<float>& breath, double before, double after);
 
     std::mt19937 rng;
 };
