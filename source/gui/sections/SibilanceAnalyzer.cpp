@@ -126,6 +126,15 @@ void SibilanceAnalyzer::analyzeFrame (const float* m, int n, double sampleRate)
 {
     if (m == nullptr || n < 64 || sampleRate <= 0.0)
         return;
+    if (m != frame.data())
+    {
+        // Frames fed from outside (the scope's spectrum) may carry non-finite
+        // values; they count as 0 so one bad frame never poisons the listen.
+        feed.assign (m, m + n);
+        for (auto& v : feed)
+            v = std::isfinite (v) ? v : 0.0f;
+        m = feed.data();
+    }
     const auto f = measureFrame (m, n, sampleRate);
     trackEvents (f);
     if (f.hiRms <= 2.0e-6f || f.score < 0.08f || f.flat < 0.04f)

@@ -111,5 +111,5 @@ private:
     float previousConfidence = 0.0f;
 
     juce::dsp::FFT fft { fftOrder };
-    std::vector<float> window, work, frame, weighted, plain;
+    std::vector<float> window, work, frame, feed, weighted, plain;
 };

@@ -117,6 +117,25 @@ TEST (SibilanceAnalyzer, NonFiniteSamplesCountAsSilence)
     EXPECT_NEAR (result->freqHz, expected->freqHz, 0.1f * expected->freqHz);
 }
 
+TEST (SibilanceAnalyzer, NonFiniteFedFramesCountAsSilentFrames)
+{
+    const auto voice = syntheticVoice (5000.0f, 6.5);
+    std::vector<float> silent (2048, 0.0f), poisoned (2048, std::numeric_limits<float>::quiet_NaN());
+    poisoned[500] = std::numeric_limits<float>::infinity();
+
+    auto run = [&] (const std::vector<float>& fed) {
+        SibilanceAnalyzer analyzer;
+        analyzer.analyzeFrame (fed.data(), (int) fed.size(), sampleRate);
+        analyzer.analyzeSamples (voice.data(), (int) voice.size(), sampleRate, 1.0f);
+        return analyzer.finish();
+    };
+    const auto expected = run (silent), result = run (poisoned);
+    ASSERT_TRUE (expected.has_value());
+    ASSERT_TRUE (result.has_value());
+    EXPECT_FLOAT_EQ (result->freqHz, expected->freqHz);
+    EXPECT_FLOAT_EQ (result->width, expected->width);
+}
+
 TEST (SibilanceAnalyzer, RepeatedRunMovesGentlyTowardTheNewEstimate)
 {
     SibilanceAnalyzer analyzer;
