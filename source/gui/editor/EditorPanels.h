@@ -22,6 +22,6 @@ using DeEsserSection = placeholder::DeEsserSection;
 using TapeSection = placeholder::TapeSection;
 using OutputSection = placeholder::OutputSection;
 using VocalToolsWindow = placeholder::VocalToolsWindow;
-using ScopeTelemetry = placeholder::ScopeTelemetry;
-using TapeDisplayState = placeholder::TapeDisplayState;
+using ScopeTelemetry = ::ScopeTelemetry;
+using TapeDisplayState = ::TapeDisplayState;
 } // namespace editorpanels

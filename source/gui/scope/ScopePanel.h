@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/editor/ScopeTelemetry.h"
-#include "gui/editor/placeholders/TapeDisplayState.h"
+#include "gui/scope/ScopeTelemetry.h"
+#include "gui/scope/TapeDisplayState.h"
 #include "gui/foundation/SharedGuiTypes.h"
 #include "gui/scope/EqCurveState.h"
 #include "gui/scope/ScopeSpectrumAnalyzer.h"

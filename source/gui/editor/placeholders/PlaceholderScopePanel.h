@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/editor/placeholders/PlaceholderScopeTelemetry.h"
-#include "gui/editor/placeholders/TapeDisplayState.h"
+#include "gui/scope/ScopeTelemetry.h"
+#include "gui/scope/TapeDisplayState.h"
 #include "gui/foundation/SharedGuiTypes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

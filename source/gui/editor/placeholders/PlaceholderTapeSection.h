@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
-#include "gui/editor/placeholders/TapeDisplayState.h"
+#include "gui/scope/TapeDisplayState.h"
 
 namespace placeholder
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-namespace placeholder
-{
 // What the Tape panel shows in the scope's tape view. The default has every
 // field zero or false.
 struct TapeDisplayState
@@ -11,4 +9,3 @@ struct TapeDisplayState
     float wowFlutter = 0.0f; // the larger of the wow and flutter values
     int modeIndex = 0;
 };
-} // namespace placeholder

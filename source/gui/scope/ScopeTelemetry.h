@@ -2,11 +2,8 @@
 
 #include <cstdint>
 
-namespace placeholder
-{
 // The Clean status the editor hands the scope every tick. With Clean off it
-// carries its defaults (view 0). Kept apart from the scope's own copy of
-// this record until the two are one.
+// carries its defaults (view 0).
 struct ScopeTelemetry
 {
     int32_t view = 0;              // 0 Clean off, else the shown Clean tool + 1
@@ -29,4 +26,3 @@ struct ScopeTelemetry
     float clickRate = 0.0f;
     int32_t clickEvents = 0;       // clicks repaired since the previous tick
 };
-} // namespace placeholder
