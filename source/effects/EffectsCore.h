@@ -1,17 +1,23 @@
 #pragma once
 
+#include "dsp/AutoGainMatcher.h"
+#include "effects/WorldPitchShifter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // The effects section of one path chain: harmony, character, delay and reverb,
 // each behind its own 14 ms enable ramp, then blended against the untouched
-// block by the 8 ms FX-master ramp that follows "effectOn". Harmony and
-// character pass the signal through for now. Delay and reverb add their wet
-// return to the dry signal. Everything is sized in prepare; process does not
-// allocate.
+// block by the 8 ms FX-master ramp that follows "effectOn". Harmony passes the
+// signal through for now. Character mixes a shifted, driven and body-tilted
+// voice against the dry one; for deep downward shifts it crossfades in the
+// vocoder pitch shifter, which runs on its own thread. Delay and reverb add
+// their wet return to the dry signal. Everything is sized in prepare; process
+// does not allocate.
 struct EffectsCore
 {
     bool on = false;          // "effectOn"
@@ -65,9 +71,17 @@ struct EffectsCore
     int harmonyShifterLatency = 0;
     int vocoderLatency = 0;
 
+    // Starts the vocoder pitch shifter's thread: call only for the path chains.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
     void reset();
+
+    // True while the character settings need the shifting path, which delays
+    // the character output by the vocoder latency (false for sub only).
+    bool isCharacterFullPath() const noexcept;
+
+    // Real-time playback: the vocoder works on its thread; offline renders: inline.
+    void setVocoderBackgroundMode (bool background) noexcept { worldShifter->setBackgroundMode (background); }
 
     // The delay: time in samples it aims for now (after sync and clamps).
     int getDelayTargetSamples() const noexcept;
@@ -86,8 +100,19 @@ private:
     void processStage (juce::AudioBuffer<float>& buffer, bool stageOn, float& ramp, StageProcess run, StageReset clear);
     void processHarmony (juce::AudioBuffer<float>&) {}
     void resetHarmony() {}
-    void processCharacter (juce::AudioBuffer<float>&) {}
-    void resetCharacter() {}
+    void processCharacterMatched (juce::AudioBuffer<float>& buffer);
+    void processCharacter (juce::AudioBuffer<float>& buffer);
+    void processCharacterSubOnly (juce::AudioBuffer<float>& buffer, int channels);
+    void processCharacterFull (juce::AudioBuffer<float>& buffer, int channels);
+    void shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int length);
+    void mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, float& mixState);
+    float characterSubSample (float x, int ch) noexcept;
+    float characterFormantFactor() const noexcept;
+    float characterMixStep() const noexcept;
+    void clearCharacterRings() noexcept;
+    void clearCharacterState() noexcept;
+    void prepareCharacter (int maximumBlock);
+    void resetCharacter();
     void processDelay (juce::AudioBuffer<float>& buffer);
     void resetDelay();
     void processReverb (juce::AudioBuffer<float>& buffer);
@@ -112,6 +137,25 @@ private:
         float duckEnvelope = 0.0f, duckFollowerDb = -42.0f;
         std::array<DelayChannel, 2> channels;
     } delayState;
+
+    struct CharacterChannel
+    {
+        std::vector<float> dryRing; // delays the dry voice by the vocoder latency
+        int dryWrite = 0;
+        float subLowPass = 0.0f, subOutput = 0.0f, subPrevious = 0.0f, subPhase = 0.0f, subIncrement = 0.0f;
+        int subCounter = 0;
+        float bodyLowPass = 0.0f;
+    };
+    struct CharacterState
+    {
+        std::vector<float> alignRing; // delays the grain path to the vocoder latency
+        int alignWrite = 0;
+        float worldBlend = 0.0f;      // share of the vocoder in the wet voice, glides per block
+        bool fullPathRan = false;     // the last processed block took the full path
+        std::array<CharacterChannel, 2> channels;
+    } characterState;
+    AutoGainMatcher characterAutoGain;
+    std::unique_ptr<WorldPitchShifter> worldShifter = std::make_unique<WorldPitchShifter>();
 
     struct ReverbChannel
     {

@@ -415,6 +415,7 @@ void KestrelDuneAudioProcessor::pushEffectsParameters (juce::AudioPlayHead* host
         auto& effects = engine.getPathChain (path).getEffects();
         effects.on = readBool (p.effectOn);
         effects.tempoBpm = tempo;
+        effects.setVocoderBackgroundMode (! isNonRealtime());
     }
 
     pushHarmonyAndCharacterParameters();
