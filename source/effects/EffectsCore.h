@@ -80,6 +80,9 @@ struct EffectsCore
     // the character output by the vocoder latency (false for sub only).
     bool isCharacterFullPath() const noexcept;
 
+    // Share of the vocoder in the character's shifted voice (0 grain only .. 1 vocoder only).
+    float getCharacterWorldBlend() const noexcept { return characterState.worldBlend; }
+
     // Real-time playback: the vocoder works on its thread; offline renders: inline.
     void setVocoderBackgroundMode (bool background) noexcept { worldShifter->setBackgroundMode (background); }
 

@@ -83,6 +83,28 @@ TEST (Character, FullPathFollowsPitchFormantAndDrive)
     }
 }
 
+// Deep downward shifts crossfade from the grain shifter to the vocoder between
+// -9.1 and -9.9 semitones, gliding there in about 30 ms.
+TEST (Character, PitchChoosesTheBlendOfTheShifters)
+{
+    struct Case
+    {
+        float pitch, blend;
+    };
+    for (const auto& c : { Case { -12.0f, 1.0f }, Case { -9.5f, 0.5f }, Case { -9.0f, 0.0f }, Case { 5.0f, 0.0f } })
+    {
+        auto core = characterCore (2);
+        core->character.pitch = c.pitch;
+        EXPECT_EQ (core->getCharacterWorldBlend(), 0.0f);
+        auto signal = voice (2, 0.2);
+        run (*core, signal);
+        if (c.blend == 0.0f)
+            EXPECT_EQ (core->getCharacterWorldBlend(), 0.0f) << c.pitch; // exactly: the vocoder is not heard at all
+        else
+            EXPECT_NEAR (core->getCharacterWorldBlend(), c.blend, 0.02f) << c.pitch;
+    }
+}
+
 TEST (Character, SubAloneAddsAnOctaveDownWithoutDelay)
 {
     auto core = characterCore (2);
