@@ -142,6 +142,15 @@ inline Settings everyStageOn()
         { "dynamicsOn", 1.0f }, { "peak", 0.6f }, { "level", 0.6f },
         { "tapeOn", 1.0f }, { "tapeSat", 0.6f }, { "tapeWow", 0.5f }, { "tapeVibe", 0.5f },
         { "outputOn", 1.0f }, { "limiterOn", 1.0f }, { "limiterLookaheadMs", 5.0f }, { "outputLoudness", 3.0f },
+        { "tuningOn", 1.0f }, { "tuningAmount", 0.8f },
+        // Every effect; the character 9 semitones down runs the grain path and
+        // the vocoder (on its own thread) without hearing the vocoder, so two
+        // renders stay identical.
+        { "effectOn", 1.0f }, { "effectHarmonyOn", 1.0f }, { "effectHarmonyVoice1", 4.0f }, { "effectHarmonyVoice2", 2.0f },
+        { "effectCharacterOn", 1.0f }, { "effectCharacterPitch", -9.0f }, { "effectCharacterSub", 0.3f },
+        { "effectCharacterDrive", 0.2f }, { "effectCharacterMonster", 0.3f }, { "effectCharacterMix", 0.7f },
+        { "effectDelayOn", 1.0f }, { "effectDelayMode", 2.0f }, { "effectDelayFeedback", 0.5f }, { "effectDelayMix", 0.3f },
+        { "effectReverbOn", 1.0f }, { "effectReverbMode", 1.0f }, { "effectReverbMix", 0.3f },
     };
 
     for (int band = 1; band <= 8; ++band)
@@ -228,6 +237,23 @@ struct NamedStage
     Settings settings;
 };
 
+// The effects' delay in a voicing at a time (ms), with feedback, saturation,
+// ducking and some cross-feed on.
+inline Settings delay (float mode, float timeMs)
+{
+    return { { "effectOn", 1.0f },          { "effectDelayOn", 1.0f },         { "effectDelayMode", mode },
+             { "effectDelayTimeMs", timeMs }, { "effectDelayFeedback", 0.6f }, { "effectDelaySat", 0.3f },
+             { "effectDelayDuck", 0.5f },    { "effectDelayWidth", 0.4f },      { "effectDelayMix", 0.5f } };
+}
+
+// The effects' reverb in a voicing, with saturation and ducking on.
+inline Settings reverb (float mode)
+{
+    return { { "effectOn", 1.0f },       { "effectReverbOn", 1.0f },    { "effectReverbMode", mode },
+             { "effectReverbSat", 0.3f }, { "effectReverbDuck", 0.5f }, { "effectReverbMix", 0.5f },
+             { "effectReverbWidth", 0.7f } };
+}
+
 inline std::vector<NamedStage> stageTable()
 {
     Settings eq { { "eqOn", 1.0f }, { "eqMode", 1.0f }, { "mud", 0.5f }, { "box", 0.5f }, { "body", 0.4f },
@@ -249,6 +275,12 @@ inline std::vector<NamedStage> stageTable()
         { "Dynamics", { { "dynamicsOn", 1.0f }, { "peak", 0.6f }, { "level", 0.6f } } },
         { "Tape", { { "tapeOn", 1.0f }, { "tapeSat", 0.6f }, { "tapeWow", 0.5f }, { "tapeVibe", 0.5f } } },
         { "Output", { { "outputOn", 1.0f }, { "limiterOn", 1.0f }, { "limiterLookaheadMs", 5.0f }, { "outputLoudness", 3.0f } } },
+        { "DelayTape", delay (2.0f, 300.0f) },
+        { "DelayAnalogLong", delay (1.0f, 700.0f) },
+        { "DelayDigitalShort", delay (0.0f, 12.0f) },
+        { "ReverbHall", reverb (1.0f) },
+        { "ReverbPlate", reverb (2.0f) },
+        { "ReverbRoom", reverb (0.0f) },
     };
 }
 } // namespace chainrig

@@ -54,3 +54,78 @@ static void effectsDelayReverb (benchmark::State& state)
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (effectsDelayReverb)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
+
+// The harmony with three shifted voices (3rd Up, 5th Up, Oct Up, in key in
+// C major) on a 220 Hz voice-like tone at 48 kHz stereo: one pitch tracker and
+// three grain shifters per block. "core" is the share of one core it needs.
+static void effectsHarmonyThreeVoices (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+
+    EffectsCore core;
+    core.on = true;
+    core.harmony.on = true;
+    core.harmony.voices[0] = 4;
+    core.harmony.voices[1] = 5;
+    core.harmony.voices[2] = 6;
+    core.harmony.mix = 0.7f;
+    core.detectedPitchHz = 220.0f;
+    core.pitchConfidence = 0.9f;
+    core.key = 0;
+    core.scale = 0;
+    core.keyValid = true;
+    core.prepare ({ rate, (juce::uint32) block, 2 });
+
+    constexpr int blocks = (int) rate / block;
+    juce::AudioBuffer<float> source (2, blocks * block);
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate;
+        const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.25 * std::sin (3.0 * phase));
+        source.setSample (0, i, v);
+        source.setSample (1, i, v);
+    }
+
+    juce::AudioBuffer<float> buffer (2, block);
+    int next = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, next * block, block);
+        next = (next + 1) % blocks;
+
+        core.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (effectsHarmonyThreeVoices)->Unit (benchmark::kMicrosecond);
+
+// The framework reverb tank alone on the same block, for comparison with the
+// reverb's whole cost above.
+static void effectsReverbTankOnly (benchmark::State& state)
+{
+    constexpr int block = 256;
+    juce::Reverb tank;
+    tank.setSampleRate (48000.0);
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.66f;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    tank.setParameters (parameters);
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int i = 0; i < block; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.setSample (ch, i, 0.1f * (float) std::sin (0.03 * i));
+
+    for (auto _ : state)
+    {
+        tank.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+BENCHMARK (effectsReverbTankOnly)->Unit (benchmark::kMicrosecond);

@@ -1,9 +1,11 @@
 #include "analysis/BreathAnalyzer.h"
+#include "analysis/BreathAnalysisDiagnostics.h"
 #include "analysis/BreathAnalysisLog.h"
 #include "analysis/BreathCandidateSearch.h"
 #include "analysis/BreathForest.h"
 
 #include "platform/Platform.h"
+#include "processor/Diagnostics.h"
 
 #include <algorithm>
 #include <thread>
@@ -20,6 +22,24 @@ int taskCount (int requested)
     if (requested > 0)
         return std::min (requested, 8);
     return std::clamp (static_cast<int> (std::thread::hardware_concurrency()), 1, 8);
+}
+
+void writeCaptureCopy (const AnalysisCapture& capture, BreathAnalysisLog& log)
+{
+    if (! isAnalysisLogEnabled())
+        return;
+    int64_t written = 0;
+    const auto path = BreathAnalysisDiagnostics::writeCaptureWav (capture, &written);
+    if (path.isNotEmpty())
+        log.line ("Capture debug WAV written: " + path + " samples=" + juce::String (written));
+}
+
+void writeFrameDump (const BreathFrameAnalysis::Frames& frames, const BreathFrameAnalysis::Levels& levels, double rate, BreathAnalysisLog& log)
+{
+    if (! isAnalysisLogEnabled())
+        return;
+    BreathAnalysisDiagnostics::replaceDesktopFile ("kestreldune_frame_dump.txt", BreathAnalysisDiagnostics::frameDumpText (frames, levels, rate));
+    log.line ("Frame dump written to Desktop/kestreldune_frame_dump.txt");
 }
 
 // The model's say over the candidates; unscored probes never become regions.
@@ -49,12 +69,27 @@ void runModelPass (const BreathCandidateSearch::Context& context, const Analysis
         log.line ("ML forest skipped: no candidate feature rows");
         return dropProbes();
     }
-    const auto summary = BreathCandidateSearch::applyModelDecisions (context, capture, candidates, probabilities);
-    const auto runFolder = platform::getDesktopFolder().getChildFile ("kestreldune_ml_candidate_wavs").getChildFile ("run_" + juce::String (stamp));
+    namespace diagnostics = BreathAnalysisDiagnostics;
+    diagnostics::DebugContext wavs { 0, diagnostics::debugWavCount(), &capture,
+                                     platform::getDesktopFolder().getChildFile ("kestreldune_ml_candidate_wavs").getChildFile ("run_" + juce::String (stamp)) };
+    if (wavs.limit > 0)
+        wavs.runFolder.createDirectory();
+    juce::String audit (diagnostics::auditHeader);
+    int auditLines = 0;
+    const auto summary = BreathCandidateSearch::applyModelDecisions (context, capture, candidates, probabilities,
+        [&] (size_t index, const BreathCandidate& cand, bool accepted) {
+            const auto wav = diagnostics::writeCaptureDebugWav (wavs, juce::String (static_cast<int64_t> (index)), cand, accepted);
+            audit << diagnostics::auditLine (index, cand, capture.captureRate, accepted, wav);
+            ++auditLines;
+        });
+    if (isAnalysisLogEnabled())
+        diagnostics::replaceDesktopFile ("kestreldune_ml_candidate_audit.csv", audit);
+
     log.line ("ML probe NMS: before=" + juce::String (summary.probesBefore) + " after=" + juce::String (summary.probesAfter) + " threshold=0.92");
-    log.line ("ML forest pass (in-process): candidates=" + juce::String ((int64_t) scored) + " probsRead=" + juce::String ((int64_t) scored)
+    log.line ("ML forest pass (in-process): candidates=" + juce::String ((int64_t) scored) + " probsRead=" + juce::String (auditLines)
               + " accepted=" + juce::String (summary.accepted) + " rejected=" + juce::String (summary.rejected)
-              + " remaining=" + juce::String ((int64_t) candidates.size()) + " debugWavs=0 debugDir=" + runFolder.getFullPathName());
+              + " remaining=" + juce::String ((int64_t) candidates.size()) + " debugWavs=" + juce::String (wavs.written)
+              + " debugDir=" + wavs.runFolder.getFullPathName());
 }
 } // namespace
 
@@ -117,6 +152,7 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
         offsets.push_back (chunk.captureOffset);
     auto frames = analyseFrames (capture.samples.data(), capture.writtenCount, offsets, rate, [this] (float p) { status.progress.store (p); });
     log.frames (frames, capture);
+    writeCaptureCopy (capture, log);
     status.progress.store (0.6f);
 
     auto levels = measureLevels (frames, s);
@@ -130,6 +166,7 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
     gapAmbient = levels.gapAmbient;
     gateScores (frames, levels, s);
     log.gates (frames, levels);
+    writeFrameDump (frames, levels, rate, log);
     status.progress.store (0.72f);
     if (stop())
         return returnToIdle (status);

@@ -365,7 +365,7 @@ void thinProbes (std::vector<BreathCandidate>& candidates, double rate)
 } // namespace
 
 ModelPassSummary applyModelDecisions (const Context& c, const AnalysisCapture& capture, std::vector<BreathCandidate>& candidates,
-                                      const std::vector<float>& probabilities)
+                                      const std::vector<float>& probabilities, const DecisionObserver& onDecision)
 {
     ModelPassSummary summary;
     for (size_t i = 0; i < candidates.size(); ++i)
@@ -383,6 +383,8 @@ ModelPassSummary applyModelDecisions (const Context& c, const AnalysisCapture& c
         else
             cand.weight = cand.isProbe ? 0.0f : cand.weight * 0.5f;
         ++(accepted ? summary.accepted : summary.rejected);
+        if (onDecision)
+            onDecision (i, cand, accepted);
     }
     candidates.erase (std::remove_if (candidates.begin(), candidates.end(), isBreathCandidateRejected), candidates.end());
     const auto countProbes = [&candidates] { return static_cast<int> (std::count_if (candidates.begin(), candidates.end(), [] (const BreathCandidate& x) { return x.isProbe; })); };

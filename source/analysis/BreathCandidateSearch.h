@@ -4,6 +4,7 @@
 #include "analysis/BreathFrameAnalysis.h"
 #include "analysis/BreathRegion.h"
 
+#include <functional>
 #include <vector>
 
 struct AnalysisCapture;
@@ -38,9 +39,14 @@ struct ModelPassSummary
     int accepted = 0, rejected = 0, probesBefore = 0, probesAfter = 0;
 };
 
+// Called for every scored candidate once its decision is made, with its index
+// in the array as it was before the rejected were removed.
+using DecisionObserver = std::function<void (size_t index, const BreathCandidate& candidate, bool accepted)>;
+
 // Applies the model's decisions, removes the rejected and thins the probes.
 ModelPassSummary applyModelDecisions (const Context& context, const AnalysisCapture& capture,
-                          std::vector<BreathCandidate>& candidates, const std::vector<float>& probabilities);
+                          std::vector<BreathCandidate>& candidates, const std::vector<float>& probabilities,
+                          const DecisionObserver& onDecision = {});
 
 // Regions on the host timeline: confidence test, cores and tails, merging,
 // trimming at a speech onset and the length cap.

@@ -9,6 +9,39 @@ namespace
 using Complex = std::complex<float>;
 constexpr float pi = 3.14159265358979323846f;
 
+// Twiddle factors of every stage of a size-point transform, stage after
+// stage: the stage of span b holds b / 2 values starting at index b / 2 - 1.
+// Each stage's run comes from the same single-precision recurrence the
+// butterflies are defined by (start at 1, multiply by the stage's unit step
+// after every butterfly), so a looked-up factor is bit-identical to the one the
+// recurrence reaches; the table only saves recomputing the run for every block
+// of every window. One table per size and analysis thread.
+const std::vector<Complex>& twiddlesFor (size_t size)
+{
+    thread_local std::vector<std::vector<Complex>> tables (64);
+    size_t order = 0;
+    while ((size_t { 1 } << order) < size)
+        ++order;
+
+    auto& table = tables[order];
+    if (table.empty() && size > 1)
+    {
+        table.reserve (size - 1);
+        for (size_t span = 2; span <= size; span <<= 1)
+        {
+            const auto angle = -2.0f * pi / static_cast<float> (span);
+            const Complex step { std::cos (angle), std::sin (angle) };
+            Complex w { 1.0f, 0.0f };
+            for (size_t k = 0; k < span / 2; ++k)
+            {
+                table.push_back (w);
+                w *= step;
+            }
+        }
+    }
+    return table;
+}
+
 // In-place radix-2 FFT in single precision; the size is a power of two.
 void transform (std::vector<Complex>& data)
 {
@@ -24,21 +57,27 @@ void transform (std::vector<Complex>& data)
             std::swap (data[i], data[j]);
     }
 
+    const auto& twiddles = twiddlesFor (size);
     for (size_t span = 2; span <= size; span <<= 1)
     {
-        const auto angle = -2.0f * pi / static_cast<float> (span);
-        const Complex step { std::cos (angle), std::sin (angle) };
+        const auto half = span / 2;
+        const auto* w = twiddles.data() + (half - 1);
 
         for (size_t start = 0; start < size; start += span)
         {
-            Complex w { 1.0f, 0.0f };
-            for (size_t k = 0; k < span / 2; ++k)
+            auto* lower = data.data() + start;
+            auto* upper = lower + half;
+            for (size_t k = 0; k < half; ++k)
             {
-                const auto even = data[start + k];
-                const auto odd = data[start + k + span / 2] * w;
-                data[start + k] = even + odd;
-                data[start + k + span / 2] = even - odd;
-                w *= step;
+                // The product written out (a + ib)(c + id) = (ac - bd) + i(ad + bc),
+                // as the complex type computes it for finite values, so the
+                // loop vectorises without the library's infinity recovery.
+                const auto even = lower[k];
+                const auto u = upper[k];
+                const Complex odd { u.real() * w[k].real() - u.imag() * w[k].imag(),
+                                    u.real() * w[k].imag() + u.imag() * w[k].real() };
+                lower[k] = even + odd;
+                upper[k] = even - odd;
             }
         }
     }

@@ -10,6 +10,21 @@ void NoiseAnalyzer::prepare (double newRate, int numChannels)
     results.prepare (capture, newRate, numChannels);
     if (status.state.load() == AnalysisStatus::idle)
         broadbandFloorDb = 0.0f;
+    clearHumWhenIdle();
+}
+
+void NoiseAnalyzer::clearResult()
+{
+    results.clear();
+    clearHumWhenIdle();
+}
+
+void NoiseAnalyzer::clearHumWhenIdle()
+{
+    if (status.state.load() != AnalysisStatus::idle)
+        return;
+    humHz = 0.0f;
+    std::fill (std::begin (humHarmonicDb), std::end (humHarmonicDb), 0.0f);
 }
 
 void NoiseAnalyzer::publishResult (NoiseMap result)
@@ -33,7 +48,15 @@ bool NoiseAnalyzer::restoreState (const void* data, size_t numBytes, double curr
     next->humHz = payload->humHz;
     std::copy (std::begin (payload->humHarmonicDb), std::end (payload->humHarmonicDb), std::begin (next->humHarmonicDb));
     next->regions = std::move (payload->regions);
-    return results.restore (std::move (next), capture);
+    const auto restored = *next;
+    if (! results.restore (std::move (next), capture))
+        return false;
+
+    humHz = restored.humHz;
+    std::copy (std::begin (restored.humHarmonicDb), std::end (restored.humHarmonicDb), std::begin (humHarmonicDb));
+    for (size_t b = 0; b < numBands; ++b)
+        bandFloorDb[b].store (restored.floorDb[b]);
+    return true;
 }
 
 bool NoiseAnalyzer::writeState (juce::OutputStream& out)

@@ -6,6 +6,7 @@
 #include "analysis/RoomMap.h"
 #include "analysis/RoomRegion.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,7 +24,12 @@ struct RoomAnalyzer
     using MapReader = AnalysisResultSlot<RoomMap>::Reader;
 
     AnalysisStatus status;
+    std::atomic<float> suggestedAmount { 0.0f }; // de-room amount, 0..0.88
+    std::atomic<float> suggestedTailMs { 120.0f };
+    std::atomic<float> avgRT60 { 0.0f };         // mean of the four band times, seconds
     AnalysisCapture capture;
+    float noiseFloor = 0.0f;  // 10th percentile of the frame level
+    float speechLevel = 0.0f; // 90th percentile of the frame level
 
     // Message thread, in the processor's prepare: as BreathAnalyzer::prepare.
     void prepare (double newRate, int numChannels) { results.prepare (capture, newRate, numChannels); }
@@ -41,6 +47,11 @@ struct RoomAnalyzer
 
     // Analysis thread: claims the record for a run, and publishes its regions at its end.
     bool beginRun() { return results.beginRun(); }
+
+    // Analysis thread, once the state is running: finds the room tails in the
+    // capture, publishes them with the band times and suggestions, or returns
+    // to idle when the capture is too short.
+    void runAnalysis (float sensitivity);
     void publishResult (std::vector<RoomRegion> regions, double rate);
 
     // Takes a "roomAnalysisV1" payload with its positions moved to currentSampleRate (a

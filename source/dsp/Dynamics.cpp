@@ -209,12 +209,10 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     numChannels = std::max (1, (int) spec.numChannels);
     maximumBlock = std::max (1, (int) spec.maximumBlockSize);
 
-    sideChainPair = {};
-    for (int lane = 0; lane < 2; ++lane)
-        sideChainPair.setLane (lane, BiquadLanes::highPass, sampleRate, sideChainHighPassHz, 0.707);
-    sideChainHighPass.assign ((size_t) std::max (0, numChannels - 2), {});
+    sideChainDesign = dspcore::biquadDesign::highPass (sampleRate, sideChainHighPassHz, 0.707);
+    sideChainHighPass.assign ((size_t) numChannels, {});
     for (auto& filter : sideChainHighPass)
-        filter.setHighPass (sampleRate, sideChainHighPassHz, 0.707);
+        filter.setCoefficients (sideChainDesign);
 
     peakEmphasisStates.assign ((size_t) numChannels, 0.0f);
     levelLowPassStates.assign ((size_t) numChannels, 0.0f);
@@ -420,9 +418,8 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
             processChunk<0> (chunk.data(), used, length, inputPeak, reductionSum);
     }
 
-    sideChainPair.snapToZero();
     for (auto& filter : sideChainHighPass)
-        filter.snapToZero();
+        filter.flushTinyState();
 
     if (useDry)
     {
@@ -579,11 +576,12 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         // runs from silence here and is not stored back.
         using dspcore::Float4;
         const auto used = Float4 (1.0f, channelCount == 2 ? 1.0f : 0.0f, 0.0f, 0.0f) != Float4 (0.0f);
-        const auto state = [used] (const std::array<float, 4>& values) { return dspcore::keepWhere (used, Float4::load (values.data())); };
-        const auto b0 = Float4::load (sideChainPair.b0.data()), b1 = Float4::load (sideChainPair.b1.data()),
-                   b2 = Float4::load (sideChainPair.b2.data()), a1 = Float4::load (sideChainPair.a1.data()),
-                   a2 = Float4::load (sideChainPair.a2.data());
-        auto s1 = state (sideChainPair.s1), s2 = state (sideChainPair.s2);
+        const auto state = [used] (float left, float right) { return dspcore::keepWhere (used, Float4 (left, right, 0.0f, 0.0f)); };
+        const auto& second = sideChainHighPass[channelCount == 2 ? 1 : 0];
+        dspcore::BiquadSection<Float4> pair;
+        pair.setCoefficients (sideChainDesign);
+        pair.s1 = state (sideChainHighPass[0].s1, second.s1);
+        pair.s2 = state (sideChainHighPass[0].s2, second.s2);
         Float4 emphasis (peakEmphasisStates[0], channelCount == 2 ? peakEmphasisStates[1] : 0.0f, 0.0f, 0.0f);
         const Float4 coefficient (peakEmphasisCoefficient);
 
@@ -593,9 +591,7 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
         {
             const auto x = channelPairAt (left, right, i, channelCount == 2);
             // The side chain's biquad (transposed direct form II) and the emphasis of each channel, in its lane.
-            const auto y = b0 * x + s1;
-            s1 = (b1 * x - a1 * y) + s2;
-            s2 = b2 * x - a2 * y;
+            const auto y = pair.processSample (x);
             emphasis = emphasis + coefficient * (y - emphasis);
             const auto emphasised = dspcore::abs (y + 0.22f * (y - emphasis));
             detectorDb[(size_t) i] = dspcore::max (emphasised.get (0), emphasised.get (1));
@@ -603,22 +599,20 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
 
         detectAheadOfFollower (n, detect, toDecibels, follow);
 
-        const auto keep = [used] (Float4 running, std::array<float, 4>& values)
-        { dspcore::select (used, running, Float4::load (values.data())).store (values.data()); };
-        keep (s1, sideChainPair.s1);
-        keep (s2, sideChainPair.s2);
         for (int c = 0; c < count; ++c)
+        {
+            sideChainHighPass[(size_t) c].s1 = pair.s1.get (c);
+            sideChainHighPass[(size_t) c].s2 = pair.s2.get (c);
             peakEmphasisStates[(size_t) c] = emphasis.get (c);
+        }
     }
     else
     {
-        auto pair = sideChainPair;
-        std::array<BiquadFilter, capacity> highPass;
+        std::array<dspcore::BiquadSection<float>, capacity> highPass;
         std::array<float, capacity> emphasis {};
         for (size_t c = 0; c < (size_t) count; ++c)
         {
-            if (c >= 2)
-                highPass[c] = sideChainHighPass[c - 2];
+            highPass[c] = sideChainHighPass[c];
             emphasis[c] = peakEmphasisStates[c];
         }
 
@@ -629,7 +623,7 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
             for (size_t c = 0; c < (size_t) count; ++c)
             {
                 const auto x = channels[c][i];
-                const auto y = c < 2 ? pair.processLane ((int) c, x) : highPass[c].processSample (x);
+                const auto y = highPass[c].processSample (x);
                 emphasis[c] += coefficient * (y - emphasis[c]);
                 detector = std::max (detector, std::abs (y + 0.22f * (y - emphasis[c])));
             }
@@ -640,11 +634,9 @@ void Dynamics::detectAndFollowPeaks (const float* const* channels, int count, in
 
         for (size_t c = 0; c < (size_t) count; ++c)
         {
-            if (c >= 2)
-                sideChainHighPass[c - 2] = highPass[c];
+            sideChainHighPass[c] = highPass[c];
             peakEmphasisStates[c] = emphasis[c];
         }
-        sideChainPair = pair;
     }
 
     peakReduction = r;
@@ -858,9 +850,11 @@ void Dynamics::copyStateFrom (const Dynamics& other) noexcept
     levelRatio = other.levelRatio;
     style = other.style;
 
-    sideChainPair = other.sideChainPair;
     for (size_t ch = 0; ch < std::min (sideChainHighPass.size(), other.sideChainHighPass.size()); ++ch)
-        sideChainHighPass[ch].copyStateFrom (other.sideChainHighPass[ch]);
+    {
+        sideChainHighPass[ch].s1 = other.sideChainHighPass[ch].s1;
+        sideChainHighPass[ch].s2 = other.sideChainHighPass[ch].s2;
+    }
 
     const auto count = std::min (peakEmphasisStates.size(), other.peakEmphasisStates.size());
     for (size_t ch = 0; ch < count; ++ch)

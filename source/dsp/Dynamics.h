@@ -1,7 +1,6 @@
 #pragma once
 
-#include "dsp/BiquadFilter.h"
-#include "dsp/BiquadLanes.h"
+#include "dsp/core/BiquadCascade.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -109,10 +108,10 @@ private:
     float peakRatio = 8.0f, levelRatio = 3.0f;
     int style = styleStudio;
 
-    // The side-chain high-pass: channels 0 and 1 in lanes 0 and 1, so that a
-    // stereo or mono detector runs them side by side, the others from 2 on.
-    BiquadLanes sideChainPair;
-    std::vector<BiquadFilter> sideChainHighPass;
+    // The side-chain high-pass of each channel. A stereo or mono detector runs
+    // channels 0 and 1 side by side as lanes of one section.
+    dspcore::BiquadCoefficients sideChainDesign;
+    std::vector<dspcore::BiquadSection<float>> sideChainHighPass;
     std::vector<float> peakEmphasisStates, levelLowPassStates, level90States, levelMeanSquares;
     float peakEmphasisCoefficient = 0.0f, level4200Coefficient = 0.0f, level90Coefficient = 0.0f;
 

@@ -131,8 +131,16 @@ void EffectsCore::shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int len
         grain[i] = world[i] = m;
     }
 
-    // Grain path: passes the voice through until the grain shifter is wired in.
-    const int grainLatency = 0;
+    // Grain path, guided by its own pitch tracker; a period outside the
+    // shifter's range leaves its last hint in place.
+    auto& shifter = characterState.shifter;
+    const auto period = characterState.tracker.process (grain, length);
+    if ((float) shifter.getMinPeriod() < period && period < (float) shifter.getMaxPeriod())
+        shifter.periodHint = period;
+    shifter.ratio = juce::jlimit (0.5f, 2.0f, ratio);
+    shifter.formant = juce::jlimit (0.5f, 2.0f, formant);
+    shifter.process (grain, length);
+    const int grainLatency = shifter.getLatency();
 
     auto& state = characterState;
     const auto alignDelay = std::max (vocoderLatency - grainLatency, 0);
@@ -266,6 +274,8 @@ void EffectsCore::resetCharacter()
 void EffectsCore::clearCharacterState() noexcept
 {
     characterAutoGain.reset();
+    characterState.shifter.reset();
+    characterState.tracker.reset();
     clearCharacterRings();
     for (auto& channel : characterState.channels)
     {
@@ -282,7 +292,9 @@ void EffectsCore::prepareCharacter (int maximumBlock)
     characterAutoGain.reset (sampleRate);
     characterAutoGain.setLimits (9.0f, 18.0f);
 
-    const int grainLatency = 0;
+    characterState.tracker.prepare (sampleRate);
+    characterState.shifter.prepare (sampleRate);
+    const int grainLatency = characterState.shifter.getLatency();
     characterState.alignRing.assign ((size_t) (std::max (0, vocoderLatency - grainLatency) + maximumBlock + 4), 0.0f);
     for (auto& channel : characterState.channels)
         channel.dryRing.assign ((size_t) (vocoderLatency + maximumBlock + 4), 0.0f);

@@ -48,6 +48,7 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& channel : reverbState.channels)
         channel.preDelayRing.assign ((size_t) ringLength, 0.0f);
 
+    prepareHarmony (block);
     prepareCharacter (block);
     resetDelay();
     resetReverb();
@@ -113,7 +114,7 @@ void EffectsCore::process (juce::AudioBuffer<float>& buffer)
         copyForBlend (buffer, fxDry);
     }
 
-    processStage (buffer, harmony.on, harmony.ramp, &EffectsCore::processHarmony, &EffectsCore::resetHarmony);
+    processStage (buffer, harmony.on, harmony.ramp, &EffectsCore::processMatchedHarmony, &EffectsCore::resetHarmony);
     processStage (buffer, character.on, character.ramp, &EffectsCore::processCharacterMatched, &EffectsCore::resetCharacter);
     processStage (buffer, delay.on, delay.ramp, &EffectsCore::processDelay, &EffectsCore::resetDelay);
     processStage (buffer, reverb.on, reverb.ramp, &EffectsCore::processReverb, &EffectsCore::resetReverb);

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "dsp/AutoGainMatcher.h"
-#include "effects/WorldPitchShifter.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include "dsp/AutoGainMatcher.h"
+#include "effects/GrainPitchShifter.h"
+#include "effects/PitchTracker.h"
+#include "effects/WorldPitchShifter.h"
 
 #include <array>
 #include <cstdint>
@@ -12,12 +14,13 @@
 
 // The effects section of one path chain: harmony, character, delay and reverb,
 // each behind its own 14 ms enable ramp, then blended against the untouched
-// block by the 8 ms FX-master ramp that follows "effectOn". Harmony passes the
-// signal through for now. Character mixes a shifted, driven and body-tilted
-// voice against the dry one; for deep downward shifts it crossfades in the
-// vocoder pitch shifter, which runs on its own thread. Delay and reverb add
-// their wet return to the dry signal. Everything is sized in prepare; process
-// does not allocate.
+// block by the 8 ms FX-master ramp that follows "effectOn". Harmony adds
+// shifted voices to the latency-aligned lead (POST chain only). Character
+// mixes a shifted, driven and body-tilted voice against the dry one (POST
+// chain only); for deep downward shifts it crossfades in the vocoder pitch
+// shifter, which runs on its own thread. Delay and reverb add their wet return
+// to the dry signal. Everything is sized in prepare; process does not
+// allocate.
 struct EffectsCore
 {
     bool on = false;          // "effectOn"
@@ -76,6 +79,10 @@ struct EffectsCore
     void process (juce::AudioBuffer<float>& buffer);
     void reset();
 
+    // Semitones a harmony voice choice (1..6) is shifted by under the current
+    // settings and pitch context; 0 for "Off" and "Double".
+    float harmonyInterval (int voice) const noexcept;
+
     // True while the character settings need the shifting path, which delays
     // the character output by the vocoder latency (false for sub only).
     bool isCharacterFullPath() const noexcept;
@@ -101,8 +108,14 @@ private:
     using StageReset = void (EffectsCore::*)();
 
     void processStage (juce::AudioBuffer<float>& buffer, bool stageOn, float& ramp, StageProcess run, StageReset clear);
-    void processHarmony (juce::AudioBuffer<float>&) {}
-    void resetHarmony() {}
+    void prepareHarmony (int maximumBlock);
+    void processMatchedHarmony (juce::AudioBuffer<float>& buffer);
+    void processHarmony (juce::AudioBuffer<float>& buffer);
+    void runHarmonyShifters (int length) noexcept;
+    void delayLead (juce::AudioBuffer<float>& buffer) noexcept;
+    void addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm) noexcept;
+    void processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcept;
+    void resetHarmony();
     void processCharacterMatched (juce::AudioBuffer<float>& buffer);
     void processCharacter (juce::AudioBuffer<float>& buffer);
     void processCharacterSubOnly (juce::AudioBuffer<float>& buffer, int channels);
@@ -126,6 +139,26 @@ private:
     float smoothingStep (double seconds) const noexcept;
 
     juce::AudioBuffer<float> stageDry, fxDry, effectScratch;
+
+    static constexpr int doubleRingLength = 4096;
+    struct DoubleChannel
+    {
+        std::array<float, doubleRingLength> ring {};
+        int write = 0;
+        float lowPass = 0.0f, highPass = 0.0f;
+    };
+    struct HarmonyState
+    {
+        PitchTracker tracker;
+        std::array<GrainPitchShifter, 3> shifters;
+        std::array<std::vector<float>, 2> dryDelay;
+        std::array<int, 2> dryWrite {};
+        bool leadDelayed = false;  // the lead went through the delay on the last block
+        std::array<float, 3> voiceGains {};
+        float doubleAmount = 0.0f, doublePhase = 0.0f;
+        std::array<DoubleChannel, 2> doubles;
+    } harmonyState;
+    AutoGainMatcher harmonyAutoGain;
 
     struct DelayChannel
     {
@@ -151,6 +184,8 @@ private:
     };
     struct CharacterState
     {
+        PitchTracker tracker;
+        GrainPitchShifter shifter;
         std::vector<float> alignRing; // delays the grain path to the vocoder latency
         int alignWrite = 0;
         float worldBlend = 0.0f;      // share of the vocoder in the wet voice, glides per block

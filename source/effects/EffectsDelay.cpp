@@ -1,5 +1,6 @@
 #include "effects/DuckGain.h"
 #include "effects/EffectsCore.h"
+#include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
 
 #include <algorithm>
@@ -43,7 +44,10 @@ struct LoopConstants
     bool modulated, ducking;
 };
 
-float saturateLoop (float x, float& state, const LoopConstants& k) noexcept
+// The loop saturator on one channel, or on both channels as lanes of a Float4
+// (the same steps per lane).
+template <typename T>
+T saturateLoop (T x, T& state, const LoopConstants& k) noexcept
 {
     if (k.t <= 0.001f)
         return x;
@@ -51,7 +55,7 @@ float saturateLoop (float x, float& state, const LoopConstants& k) noexcept
     state += (x - state) * (0.12f - 0.055f * k.o);
     const auto b = x + 0.14f * k.A * k.o * state;
     const auto shaped = (dspcore::fastTanh (b * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
-    const auto soft = b / (std::abs (b) * k.softness + 1.0f);
+    const auto soft = b / (dspcore::abs (b) * k.softness + 1.0f);
     return (shaped * (1.0f - k.softBlend) + soft * k.softBlend) * k.outputTrim;
 }
 
@@ -124,6 +128,101 @@ float nextHiss (uint32_t& seed, float& state, float smoothing) noexcept
     state += ((float) (seed >> 8) * (1.0f / 8388608.0f) - 1.0f - state) * smoothing;
     return state;
 }
+
+// Samples per pass of the block: the per-sample delay and return gain of a
+// chunk are worked out first, into arrays this long, then the loop runs.
+constexpr int chunkLength = 64;
+
+// The one-pole step sizes of the smoothers and the duck follower.
+struct Steps
+{
+    float time, mix, attack, release, rise, fall;
+};
+
+// The tilt, saturator and loop filters of both channels as lanes 0 and 1.
+struct LoopLanes
+{
+    dspcore::Float4 tiltLow, saturatorState, loopLowPass, loopHighPass;
+
+    template <typename Channels>
+    static LoopLanes load (const Channels& c) noexcept
+    {
+        return { { c[0].tiltLow, c[1].tiltLow, 0.0f, 0.0f },
+                 { c[0].saturatorState, c[1].saturatorState, 0.0f, 0.0f },
+                 { c[0].loopLowPass, c[1].loopLowPass, 0.0f, 0.0f },
+                 { c[0].loopHighPass, c[1].loopHighPass, 0.0f, 0.0f } };
+    }
+
+    template <typename Channels>
+    void store (Channels& c, int lines) const noexcept
+    {
+        for (int ch = 0; ch < lines; ++ch)
+        {
+            c[(size_t) ch].tiltLow = tiltLow.get (ch);
+            c[(size_t) ch].saturatorState = saturatorState.get (ch);
+            c[(size_t) ch].loopLowPass = loopLowPass.get (ch);
+            c[(size_t) ch].loopHighPass = loopHighPass.get (ch);
+        }
+    }
+
+    // The wet sample of each lane from the delayed sample y of its line.
+    dspcore::Float4 wet (dspcore::Float4 y, const LoopConstants& k) noexcept
+    {
+        tiltLow += (y - tiltLow) * (1.0f - k.kT);
+        auto x = (y - tiltLow) * k.highGain + tiltLow * k.lowGain;
+        x = saturateLoop (x, saturatorState, k);
+        loopLowPass += (x - loopLowPass) * (1.0f - k.kLP);
+        loopHighPass += (loopLowPass - loopHighPass) * (1.0f - k.kHP);
+        return loopLowPass - k.ao * loopHighPass;
+    }
+};
+
+// The delay in samples for each sample of a chunk: the smoothed time plus the
+// two LFOs when the voicing modulates.
+template <typename State>
+void delayTimes (State& s, float target, float step, const LoopConstants& k, float* delays, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        s.smoothedDelay += (target - s.smoothedDelay) * step;
+        auto delaySamples = s.smoothedDelay;
+        if (k.modulated)
+        {
+            s.lfoPhase1 += k.lfo1Step;
+            if (s.lfoPhase1 > twoPi)
+                s.lfoPhase1 -= twoPi;
+            s.lfoPhase2 += k.lfo2Step;
+            if (s.lfoPhase2 > twoPi)
+                s.lfoPhase2 -= twoPi;
+            delaySamples += k.lfo1Depth * std::sin (s.lfoPhase1) + k.lfo2Depth * std::sin (s.lfoPhase2);
+        }
+        delays[i] = delaySamples;
+    }
+}
+
+// The return gain for each sample of a chunk: the smoothed mix, ducked by the
+// input's envelope when ducking is on.
+template <typename State>
+void returnGains (State& s, const EffectsCore::Delay& delay, const Steps& steps, bool ducking, const float* left,
+                  const float* right, float* gains, int count) noexcept
+{
+    if (ducking)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto level = right != nullptr ? (std::abs (left[i]) + std::abs (right[i])) * 0.5f : std::abs (left[i]);
+            s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? steps.attack : steps.release);
+            gains[i] = s.duckEnvelope;
+        }
+        duckGains (gains, count, delay.duck, 16.0f, s.duckFollowerDb, steps.rise, steps.fall);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        s.smoothedMix += (delay.mix - s.smoothedMix) * steps.mix;
+        gains[i] = ducking ? s.smoothedMix * gains[i] : s.smoothedMix;
+    }
+}
 } // namespace
 
 int EffectsCore::getDelayTargetSamples() const noexcept
@@ -157,84 +256,65 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
         s.smoothedDelay = (float) D;
 
     const auto k = loopConstants (delay, delayTimeMs (delay, tempoBpm), D, rate);
-
-    const auto timeStep = smoothingStep (0.04), mixStep = smoothingStep (0.012);
-    const auto attack = smoothingStep (0.008), release = smoothingStep (0.3);
-    const auto rise = smoothingStep (0.2), fall = smoothingStep (4.0);
+    const Steps steps { smoothingStep (0.04), smoothingStep (0.012), smoothingStep (0.008),
+                        smoothingStep (0.3),  smoothingStep (0.2),   smoothingStep (4.0) };
     const bool stereo = channels >= 2 && s.lineCount >= 2;
+    const int lines = stereo ? 2 : 1;
     const auto width = delay.width;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    auto lanes = LoopLanes::load (s.channels);
 
-    for (int i = 0; i < length; ++i)
+    for (int start = 0; start < length; start += chunkLength)
     {
-        s.smoothedDelay += ((float) D - s.smoothedDelay) * timeStep;
-        s.smoothedMix += (delay.mix - s.smoothedMix) * mixStep;
+        const auto count = std::min (chunkLength, length - start);
+        float delays[chunkLength], gains[chunkLength];
+        delayTimes (s, (float) D, steps.time, k, delays, count);
+        returnGains (s, delay, steps, k.ducking, left + start, stereo ? right + start : nullptr, gains, count);
 
-        auto delaySamples = s.smoothedDelay;
-        if (k.modulated)
+        for (int i = start; i < start + count; ++i)
         {
-            s.lfoPhase1 += k.lfo1Step;
-            if (s.lfoPhase1 > twoPi)
-                s.lfoPhase1 -= twoPi;
-            s.lfoPhase2 += k.lfo2Step;
-            if (s.lfoPhase2 > twoPi)
-                s.lfoPhase2 -= twoPi;
-            delaySamples += k.lfo1Depth * std::sin (s.lfoPhase1) + k.lfo2Depth * std::sin (s.lfoPhase2);
-        }
-
-        const float inputs[2] { left[i], stereo ? right[i] : 0.0f };
-        float wet[2] {};
-        const int lines = stereo ? 2 : 1;
-        for (int ch = 0; ch < lines; ++ch)
-        {
-            auto& line = s.lines[(size_t) ch];
-            auto& c = s.channels[(size_t) ch];
-            line.setDelay (delaySamples);
-            const auto y = line.popSample (0);
-            c.tiltLow += (y - c.tiltLow) * (1.0f - k.kT);
-            auto x = (y - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
-            x = saturateLoop (x, c.saturatorState, k);
-            c.loopLowPass += (x - c.loopLowPass) * (1.0f - k.kLP);
-            c.loopHighPass += (c.loopLowPass - c.loopHighPass) * (1.0f - k.kHP);
-            wet[ch] = c.loopLowPass - k.ao * c.loopHighPass;
-
-            if (k.o > 0.001f)
-                wet[ch] += k.hissAmplitude * nextHiss (c.hissSeed, c.hissState, k.hissSmoothing)
-                           * juce::jlimit (0.0f, 1.0f, 3.0f * (std::abs (wet[ch]) + std::abs (inputs[ch])));
-        }
-
-        float level = std::abs (inputs[0]);
-        if (stereo)
-        {
-            if (k.blend > 0.001f)
+            const float inputs[2] { left[i], stereo ? right[i] : 0.0f };
+            float delayed[2] {};
+            for (int ch = 0; ch < lines; ++ch)
             {
-                const auto mid = (wet[0] + wet[1]) * 0.5f;
-                wet[0] += (mid - wet[0]) * k.blend;
-                wet[1] += (mid - wet[1]) * k.blend;
+                s.lines[(size_t) ch].setDelay (delays[i - start]);
+                delayed[ch] = s.lines[(size_t) ch].popSample (0);
             }
-            wet[0] *= k.trim;
-            wet[1] *= k.trim;
-            s.lines[0].pushSample (0, inputs[0] + k.feedback * ((1.0f - width) * wet[0] + width * wet[1]));
-            s.lines[1].pushSample (0, inputs[1] + k.feedback * ((1.0f - width) * wet[1] + width * wet[0]));
-            level = (std::abs (inputs[0]) + std::abs (inputs[1])) * 0.5f;
-        }
-        else
-        {
-            wet[0] *= k.trim;
-            s.lines[0].pushSample (0, inputs[0] + k.feedback * wet[0]);
-        }
 
-        auto gain = s.smoothedMix;
-        if (k.ducking)
-        {
-            s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? attack : release);
-            gain *= duckGain (s.duckEnvelope, delay.duck, 16.0f, s.duckFollowerDb, rise, fall);
-        }
+            const auto wetLanes = lanes.wet ({ delayed[0], delayed[1], 0.0f, 0.0f }, k);
+            float wet[2] { wetLanes.get (0), wetLanes.get (1) };
+            if (k.o > 0.001f)
+                for (int ch = 0; ch < lines; ++ch)
+                {
+                    auto& c = s.channels[(size_t) ch];
+                    wet[ch] += k.hissAmplitude * nextHiss (c.hissSeed, c.hissState, k.hissSmoothing)
+                               * juce::jlimit (0.0f, 1.0f, 3.0f * (std::abs (wet[ch]) + std::abs (inputs[ch])));
+                }
 
-        left[i] = inputs[0] + gain * wet[0];
-        if (stereo)
-            right[i] = inputs[1] + gain * wet[1];
+            if (stereo)
+            {
+                if (k.blend > 0.001f)
+                {
+                    const auto mid = (wet[0] + wet[1]) * 0.5f;
+                    wet[0] += (mid - wet[0]) * k.blend;
+                    wet[1] += (mid - wet[1]) * k.blend;
+                }
+                wet[0] *= k.trim;
+                wet[1] *= k.trim;
+                s.lines[0].pushSample (0, inputs[0] + k.feedback * ((1.0f - width) * wet[0] + width * wet[1]));
+                s.lines[1].pushSample (0, inputs[1] + k.feedback * ((1.0f - width) * wet[1] + width * wet[0]));
+                right[i] = inputs[1] + gains[i - start] * wet[1];
+            }
+            else
+            {
+                wet[0] *= k.trim;
+                s.lines[0].pushSample (0, inputs[0] + k.feedback * wet[0]);
+            }
+            left[i] = inputs[0] + gains[i - start] * wet[0];
+        }
     }
+
+    lanes.store (s.channels, lines);
 }

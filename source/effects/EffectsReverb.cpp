@@ -1,5 +1,6 @@
 #include "effects/DuckGain.h"
 #include "effects/EffectsCore.h"
+#include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
 
 #include <algorithm>
@@ -76,10 +77,22 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float
     return k;
 }
 
-// Tilt, tone filters, modulated delay, saturation and noise floor on one
-// sample of the tank's output for one channel.
+// Samples per pass of a channel's wet chain.
+constexpr int chunkLength = 64;
+
+// The saturator's curve on x, the input after its low-passed emphasis, for one
+// sample or four.
+template <typename T>
+T saturate (T x, const WetConstants& k) noexcept
+{
+    const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
+    return (shaped * (1.0f - k.blend) + x / (dspcore::abs (x) * k.softness + 1.0f) * k.blend) * k.outputTrim;
+}
+
+// Tilt, tone filters and modulated delay on one sample of the tank's output
+// for one channel, then the saturator's emphasis: the value its curve takes.
 template <typename Channel>
-float colourWet (Channel& c, float w, float& angle, const WetConstants& k) noexcept
+float filterWet (Channel& c, float w, float& angle, const WetConstants& k) noexcept
 {
     c.tiltLow += (w - c.tiltLow) * k.split;
     w = (w - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
@@ -108,14 +121,97 @@ float colourWet (Channel& c, float w, float& angle, const WetConstants& k) noexc
     if (k.o > 0.001f)
     {
         c.saturatorState += (0.075f - 0.03f * k.t) * (w - c.saturatorState);
-        const auto x = w + 0.1f * k.A * k.t * c.saturatorState;
-        const auto shaped = (dspcore::fastTanh (x * k.e + k.bias) - k.biasTanh) * k.inverseDrive;
-        w = (shaped * (1.0f - k.blend) + x / (std::abs (x) * k.softness + 1.0f) * k.blend) * k.outputTrim;
+        w = w + 0.1f * k.A * k.t * c.saturatorState;
     }
+    return w;
+}
 
+// The faint noise floor, gated by the wet level.
+template <typename Channel>
+float addNoise (Channel& c, float w, const WetConstants& k) noexcept
+{
     c.noiseSeed = c.noiseSeed * 1664525u + 0x3C6EF35Fu;
     c.noiseState += ((float) (c.noiseSeed >> 8) * (1.0f / 8388608.0f) - 1.0f - c.noiseState) * (0.03f + 0.03f * k.t);
     return w + (0.000006f + 0.00002f * k.A) * k.t * c.noiseState * juce::jlimit (0.0f, 1.0f, 5.0f * std::abs (w));
+}
+
+// The tank output of one channel, after the cross-feed from the other.
+float crossFed (float w, float u, const WetConstants& k) noexcept
+{
+    if (k.crossFeed > 0.0f)
+        return w + (1.0f - 0.35f * k.width) * k.crossFeed * (u - w);
+    return (1.0f - k.crossFeed * k.width) * w + k.crossFeed * k.width * u;
+}
+
+// One channel's wet chain over a block, added to its dry samples: the filters
+// and the modulation sample by sample, the saturator's curve four samples at
+// a time, then the noise floor and the gains. other is the other channel's
+// tank output when it cross-feeds, else null.
+template <typename Channel>
+void colourChannel (Channel& c, const float* tank, const float* other, float angle, const WetConstants& k,
+                    const float* dryGain, const float* wetGain, float* out, int length) noexcept
+{
+    for (int start = 0; start < length; start += chunkLength)
+    {
+        const auto count = std::min (chunkLength, length - start);
+        float w[chunkLength];
+        for (int i = 0; i < count; ++i)
+        {
+            const auto input = other != nullptr ? crossFed (tank[start + i], other[start + i], k) : tank[start + i];
+            w[i] = filterWet (c, input, angle, k);
+        }
+
+        if (k.o > 0.001f)
+        {
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+                saturate (dspcore::Float4::loadUnaligned (w + i), k).storeUnaligned (w + i);
+            for (; i < count; ++i)
+                w[i] = saturate (w[i], k);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto n = start + i;
+            out[n] = k.gain * wetGain[n] * addNoise (c, w[i], k) + dryGain[n] * out[n];
+        }
+    }
+}
+
+// The one-pole step sizes of the mix smoother and the duck follower.
+struct DuckSteps
+{
+    float mix, attack, release, rise, fall;
+};
+
+// The per-sample dry gain (1) and wet gain: the smoothed mix, ducked by the
+// envelope of the mean level of the processed input channels.
+template <typename State>
+void writeGains (State& s, const EffectsCore::Reverb& reverb, const DuckSteps& steps,
+                 const juce::AudioBuffer<float>& input, int processed, float* dryGain, float* wetGain) noexcept
+{
+    const auto length = input.getNumSamples();
+    const bool ducking = reverb.duck > 0.001f;
+    if (ducking)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            float level = 0.0f;
+            for (int ch = 0; ch < processed; ++ch)
+                level += std::abs (input.getSample (ch, i));
+            level /= (float) processed;
+            s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? steps.attack : steps.release);
+            wetGain[i] = s.duckEnvelope;
+        }
+        duckGains (wetGain, length, reverb.duck, 14.0f, s.duckFollowerDb, steps.rise, steps.fall);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        s.smoothedMix += (reverb.mix - s.smoothedMix) * steps.mix;
+        wetGain[i] = ducking ? s.smoothedMix * wetGain[i] : s.smoothedMix;
+        dryGain[i] = 1.0f;
+    }
 }
 } // namespace
 
@@ -190,53 +286,17 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
 
     // Per-sample dry and wet gains into scratch channels 2 and 3.
     const auto rate = (float) sampleRate;
-    const auto mixStep = smoothingStep (0.016);
-    const auto attack = smoothingStep (0.01), release = smoothingStep (0.42);
-    const auto rise = smoothingStep (0.2), fall = smoothingStep (4.0);
-    const bool ducking = reverb.duck > 0.001f;
-    auto* dryGain = effectScratch.getWritePointer (2);
-    auto* wetGain = effectScratch.getWritePointer (3);
-    for (int i = 0; i < length; ++i)
-    {
-        s.smoothedMix += (reverb.mix - s.smoothedMix) * mixStep;
-        auto gain = s.smoothedMix;
-        if (ducking)
-        {
-            float level = 0.0f;
-            for (int ch = 0; ch < processed; ++ch)
-                level += std::abs (buffer.getSample (ch, i));
-            level /= (float) processed;
-            s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? attack : release);
-            gain *= duckGain (s.duckEnvelope, reverb.duck, 14.0f, s.duckFollowerDb, rise, fall);
-        }
-        dryGain[i] = 1.0f;
-        wetGain[i] = gain;
-    }
+    const DuckSteps steps { smoothingStep (0.016), smoothingStep (0.01), smoothingStep (0.42), smoothingStep (0.2),
+                            smoothingStep (4.0) };
+    writeGains (s, reverb, steps, buffer, processed, effectScratch.getWritePointer (2), effectScratch.getWritePointer (3));
 
     const auto k = wetConstants (reverb, v, rate);
     const bool crossFeed = processed == 2 && std::abs (k.crossFeed) > 0.001f;
-    float angles[2] { s.modulationPhase, s.modulationPhase + twoPi * 0.25f };
-
-    // Both channels per sample, so their independent filter chains overlap.
-    for (int i = 0; i < length; ++i)
-    {
-        for (int ch = 0; ch < processed; ++ch)
-        {
-            auto w = effectScratch.getSample (ch, i);
-            if (crossFeed)
-            {
-                const auto u = effectScratch.getSample (1 - ch, i);
-                if (k.crossFeed > 0.0f)
-                    w += (1.0f - 0.35f * k.width) * k.crossFeed * (u - w);
-                else
-                    w = (1.0f - k.crossFeed * k.width) * w + k.crossFeed * k.width * u;
-            }
-
-            w = colourWet (s.channels[(size_t) ch], w, angles[ch], k);
-            auto* out = buffer.getWritePointer (ch);
-            out[i] = k.gain * wetGain[i] * w + dryGain[i] * out[i];
-        }
-    }
+    for (int ch = 0; ch < processed; ++ch)
+        colourChannel (s.channels[(size_t) ch], effectScratch.getReadPointer (ch),
+                       crossFeed ? effectScratch.getReadPointer (1 - ch) : nullptr,
+                       ch == 0 ? s.modulationPhase : s.modulationPhase + twoPi * 0.25f, k, effectScratch.getReadPointer (2),
+                       effectScratch.getReadPointer (3), buffer.getWritePointer (ch), length);
 
     if (k.modulated)
     {

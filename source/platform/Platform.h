@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+namespace juce
+{
+class AudioFormatManager;
+}
+
 // The few operating-system services the plug-in reaches directly rather than
 // through JUCE: known folders, the process environment and a thread yield.
 // Windows uses the Win32 calls named below; Linux has stand-ins with the same
@@ -23,6 +28,19 @@ juce::File getApplicationDataFolder();
 // The user's Desktop folder. Windows: the shell's CSIDL_DESKTOPDIRECTORY
 // folder. Linux: ~/Desktop.
 juce::File getDesktopFolder();
+
+// The folder REAPER's project scan starts from besides the recent projects'
+// own folders. Windows: the shell's CSIDL_MYMUSIC folder. Linux: REAPER's own
+// default project folder, ~/Documents/REAPER Media, when it exists, else
+// ~/Music.
+juce::File getMusicFolder();
+
+// Registers the system's Windows Media reader (".mp3", ".wmv", ".asf", ".wm",
+// ".wma") with the format manager, after the formats already there, and says
+// whether it could. Windows: JUCE's Windows Media format, when the build has
+// it. Linux: false; the system has no such reader, so those files stay
+// unreadable.
+bool registerWindowsMediaFormat (juce::AudioFormatManager& formats);
 
 // The value of an environment variable, or defaultValue when the variable does
 // not exist. A variable that exists with an empty value gives the empty text.

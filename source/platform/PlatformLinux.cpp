@@ -39,6 +39,21 @@ juce::File getDesktopFolder()
     return home == juce::File() ? juce::File() : home.getChildFile ("Desktop");
 }
 
+juce::File getMusicFolder()
+{
+    const auto home = getHomeFolder();
+    if (home == juce::File())
+        return {};
+
+    const auto reaperMedia = home.getChildFile ("Documents").getChildFile ("REAPER Media");
+    return reaperMedia.isDirectory() ? reaperMedia : home.getChildFile ("Music");
+}
+
+bool registerWindowsMediaFormat (juce::AudioFormatManager&)
+{
+    return false;
+}
+
 juce::String getEnvironmentText (const juce::String& name, const juce::String& defaultValue)
 {
     if (const char* value = std::getenv (name.toRawUTF8()))

@@ -12,6 +12,8 @@
 
 #include "platform/Platform.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <random>
 #include <vector>
 
@@ -54,6 +56,22 @@ juce::File getApplicationDataFolder()
 juce::File getDesktopFolder()
 {
     return shellFolder (CSIDL_DESKTOPDIRECTORY);
+}
+
+juce::File getMusicFolder()
+{
+    return shellFolder (CSIDL_MYMUSIC);
+}
+
+bool registerWindowsMediaFormat (juce::AudioFormatManager& formats)
+{
+   #if JUCE_USE_WINDOWS_MEDIA_FORMAT
+    formats.registerFormat (new juce::WindowsMediaAudioFormat(), false);
+    return true;
+   #else
+    juce::ignoreUnused (formats);
+    return false;
+   #endif
 }
 
 juce::String getEnvironmentText (const juce::String& name, const juce::String& defaultValue)

@@ -189,11 +189,16 @@ void DspEngine::shareTuningWithEffects()
     auto scale = harmonyScale;
     bool keyValid = true;
 
+    // An automatic key counts once it is established; until then the voices
+    // take their fixed intervals, the thirds from the selected scale.
     if (key > lastKey)
     {
         keyValid = isDetectedKeyUsable();
-        key = tuning.detectedKey;
-        scale = tuning.detectedScale;
+        if (keyValid)
+        {
+            key = tuning.detectedKey;
+            scale = tuning.detectedScale;
+        }
     }
 
     for (auto* chain : { &liveChain, &postChain })

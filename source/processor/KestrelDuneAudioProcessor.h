@@ -5,6 +5,7 @@
 #include "analysis/ClickAnalyzer.h"
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
+#include "analysis/TrackMediaInfo.h"
 #include "dsp/LevelLoudnessMeter.h"
 #include "processor/AuditionDelta.h"
 #include "processor/DspEngine.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The plug-in processor: owns the parameter tree, the processing state, the
 // analyzers with their worker threads and the records the editor reads.
@@ -108,9 +110,17 @@ public:
     BreathAnalyzer& getBreathAnalyzer() noexcept { return breathAnalyzer; }
     // One line on the embedded breath model: verified with its identity, or unavailable.
     juce::String getBreathModelStatusText() const;
+    bool isBreathModelAvailable() const noexcept { return breathModelOk; }
     RoomAnalyzer& getRoomAnalyzer() noexcept { return roomAnalyzer; }
     NoiseAnalyzer& getNoiseAnalyzer() noexcept { return noiseAnalyzer; }
     ClickAnalyzer& getClickAnalyzer() noexcept { return clickAnalyzer; }
+
+    // Analysis starts (message thread). A live breath run analyses what the
+    // breath capture holds; an offline run analyses the given media items of
+    // the host track, or the live capture when the list is empty or yields no
+    // audio. A start first stops the runs it would collide with.
+    void startBreathAnalysis();
+    void startOfflineAnalysis (std::vector<TrackMediaInfo> media);
     AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
     // The gear menu's A/B items and "Reset to Defaults" (message thread).
@@ -237,9 +247,15 @@ private:
     std::atomic<int> autoLevelCommand { noAutoLevelCommand };
     std::atomic<int> loadLogBlockIndex { 0 };
 
+    // The analysis worker threads (analysis/AnalysisThreads.h).
+    class AnalysisThread;
+    class OfflineAnalysisThread;
+
     BreathAnalyzer breathAnalyzer;
     bool breathModelOk = selfTestBreathForest();
-    float liveBreathSensitivity = 0.5f;
+    // "cleanDebreathSensitivity", copied in by the audio thread every block.
+    std::atomic<float> liveBreathSensitivity { 0.5f };
+    std::vector<TrackMediaInfo> breathMedia;
     std::unique_ptr<juce::Thread> liveBreathThread;
     RoomAnalyzer roomAnalyzer;
     std::unique_ptr<juce::Thread> roomThread;

@@ -1,6 +1,5 @@
-#include "dsp/BiquadFilter.h"
-#include "dsp/BiquadLanes.h"
 #include "dsp/DeEsser.h"
+#include "dsp/core/BiquadCascade.h"
 
 #include "DspTestSignals.h"
 
@@ -197,45 +196,43 @@ TEST (DeEsser, InactiveOrOversizedBlocksPassUntouched)
     deEsser.process (juce::dsp::AudioBlock<float> (empty));
 }
 
-// Every lane of the side-by-side sections computes exactly what a BiquadFilter
-// with the same design does.
-TEST (DeEsser, BiquadLanesMatchBiquadFilterExactly)
+// The de-esser runs its crossover branches and band-passes as lanes of one
+// section: every lane computes exactly what a float section with the same
+// design does.
+TEST (DeEsser, LaneSectionsMatchFloatSectionsExactly)
 {
+    namespace design = dspcore::biquadDesign;
     struct LaneCase
     {
-        BiquadLanes::Shape shape;
-        double rate, frequency, q;
+        const char* shape;
+        dspcore::BiquadCoefficients coefficients;
     };
     const LaneCase cases[] = {
-        { BiquadLanes::highPass, 48000.0, 4225.0, 0.7071068 },
-        { BiquadLanes::lowPass, 96000.0, 1500.0, 0.7071068 },
-        { BiquadLanes::bandPass, 44100.0, 6500.0, 2.59 },
-        { BiquadLanes::bandPass, 22050.0, 9922.5, 0.5 },
+        { "high-pass", design::highPass (48000.0, 4225.0, 0.7071068) },
+        { "low-pass", design::lowPass (96000.0, 1500.0, 0.7071068) },
+        { "band-pass", design::bandPass (44100.0, 6500.0, 2.59) },
+        { "band-pass near Nyquist", design::bandPass (22050.0, 9922.5, 0.5) },
     };
 
     juce::Random random (3);
     for (const auto& c : cases)
     {
-        BiquadLanes lanes;
-        std::array<BiquadFilter, 4> filters;
+        dspcore::BiquadSection<dspcore::Float4> lanes;
+        std::array<dspcore::BiquadSection<float>, 4> filters;
         for (int lane = 0; lane < 4; ++lane)
         {
-            lanes.setLane (lane, c.shape, c.rate, c.frequency, c.q);
-            auto& f = filters[(size_t) lane];
-            if (c.shape == BiquadLanes::highPass)
-                f.setHighPass (c.rate, c.frequency, c.q);
-            else if (c.shape == BiquadLanes::lowPass)
-                f.setLowPass (c.rate, c.frequency, c.q);
-            else
-                f.setBandPass (c.rate, c.frequency, c.q);
+            lanes.setLaneCoefficients (lane, c.coefficients);
+            filters[(size_t) lane].setCoefficients (c.coefficients);
         }
 
         for (int i = 0; i < 200; ++i)
         {
-            const auto x = random.nextFloat() - 0.5f;
+            const float x[4] { random.nextFloat() - 0.5f, random.nextFloat() - 0.5f, random.nextFloat() - 0.5f,
+                               random.nextFloat() - 0.5f };
+            const auto y = lanes.processSample ({ x[0], x[1], x[2], x[3] });
             for (int lane = 0; lane < 4; ++lane)
-                ASSERT_EQ (lanes.processLane (lane, x), filters[(size_t) lane].processSample (x))
-                    << "shape " << c.shape << " sample " << i;
+                ASSERT_EQ (y.get (lane), filters[(size_t) lane].processSample (x[lane]))
+                    << c.shape << ", lane " << lane << ", sample " << i;
         }
     }
 }

@@ -126,17 +126,24 @@ TEST (Character, SubAloneAddsAnOctaveDownWithoutDelay)
     EXPECT_NEAR (testpitch::dominantPitch (difference.getReadPointer (0, 24000), 4800, rate), 100.0, 3.0);
 }
 
-TEST (Character, PitchBlendsTheShiftersAndDelaysTheDryByTheVocoderLatency)
+// After the blend's glide and the latency, the voice sits at the new pitch:
+// from the vocoder an octave down, from the grain shifter above -9.1.
+TEST (Character, PitchMovesTheVoice)
 {
-    auto core = characterCore (1);
-    core->character.pitch = -12.0f;
-    core->character.mix = 1.0f;
-    core->character.smoothedMix = 1.0f;
-    auto output = voice (1, 1.5);
-    run (*core, output);
-    EXPECT_EQ (core->vocoderLatency, vocoderLatency);
-    EXPECT_NEAR (testpitch::dominantPitch (output.getReadPointer (0, 48000), 4800, rate), 100.0, 3.0);
-
+    struct Case
+    {
+        float pitch;
+        double hz;
+    };
+    for (const auto& c : { Case { -12.0f, 100.0 }, Case { -9.0f, 200.0 * std::exp2 (-9.0 / 12.0) }, Case { 5.0f, 200.0 * std::exp2 (5.0 / 12.0) } })
+    {
+        auto core = characterCore (1);
+        core->character.pitch = c.pitch;
+        auto output = voice (1, 1.5);
+        run (*core, output);
+        EXPECT_EQ (core->vocoderLatency, vocoderLatency);
+        EXPECT_NEAR (testpitch::dominantPitch (output.getReadPointer (0, 48000), 4800, rate), c.hz, c.hz * 0.03) << c.pitch;
+    }
 }
 
 // Mix turned to 0 on the full path: while the mix glides down, what is heard

@@ -340,3 +340,52 @@ TEST (EffectsCore, FullDuckHoldsASteadyVoiceReturnSixteenDecibelsDown)
     const auto dropDb = 20.0f * std::log10 (wetLevel (1.0f) / wetLevel (0.0f));
     EXPECT_NEAR (dropDb, -16.0f, 0.5f);
 }
+
+// The delay works its per-sample times and gains out a chunk at a time: once
+// the enable ramps have settled (on silence), the output of every voicing, mono
+// or stereo, is the same whatever the host's block length. The reverb's
+// modulation phase is carried per block, so its output may differ by float
+// rounding only.
+TEST (EffectsCore, DelayAndReverbDoNotDependOnTheBlockLength)
+{
+    struct Setting
+    {
+        const char* name;
+        bool delayOn, reverbOn;
+        int mode;
+        float tolerance;
+    };
+    const Setting settings[] = {
+        { "Digital", true, false, 0, 0.0f }, { "Analog", true, false, 1, 0.0f }, { "Tape", true, false, 2, 0.0f },
+        { "Slapback", true, false, 3, 0.0f }, { "Room", false, true, 0, 1.0e-4f }, { "Hall", false, true, 1, 1.0e-4f },
+        { "Plate", false, true, 2, 1.0e-4f }, { "Chamber", false, true, 3, 1.0e-4f },
+    };
+
+    for (const auto& setting : settings)
+        for (const int channels : { 1, 2 })
+        {
+            const auto render = [&] (int block) {
+                auto core = preparedCore (channels);
+                core->on = true;
+                core->delay = { setting.delayOn, false, setting.mode, 2, 30.0f, 0.7f, 0.4f, 0.5f, 0.8f, 0.5f, 0.6f };
+                core->reverb = { setting.reverbOn, setting.mode, 0.6f, 10.0f, 0.5f, 0.5f, 0.8f, 0.7f, 0.6f };
+                juce::AudioBuffer<float> out (channels, 12000);
+                out.clear();
+                run (*core, out, block);
+                out = noise (channels, 6000);
+                out.applyGainRamp (3000, 3000, 1.0f, 0.0f);
+                run (*core, out, block);
+                return out;
+            };
+            const auto reference = render (maxBlock);
+            for (const int block : { 1, 37, 64, 300 })
+            {
+                const auto out = render (block);
+                float largest = 0.0f;
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < out.getNumSamples(); ++i)
+                        largest = std::max (largest, std::abs (out.getSample (ch, i) - reference.getSample (ch, i)));
+                EXPECT_LE (largest, setting.tolerance) << setting.name << ", " << channels << " channels, block " << block;
+            }
+        }
+}

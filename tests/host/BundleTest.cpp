@@ -129,6 +129,7 @@ TEST (Bundle, hostToolReportsBadInputWithAMessage)
         { { "render", bundle, wav.getFullPathName(), scratch.file ("o.wav").getFullPathName(), "--set", "inputGainDb=loud" }, "not a number" },
         { { "frobnicate", bundle }, "unknown command" },
         { { "editor", bundle, "--scale", "0" }, "--scale must be between" },
+        { { "editor", bundle, "--cycles", "0" }, "--cycles must be at least 1" },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -167,6 +169,27 @@ TEST (PlatformFolders, DesktopIsUnderHome)
     const ScratchDirectory scratch;
     const ScopedEnvironment homeVariable ("HOME", scratch.folder.getFullPathName());
     EXPECT_EQ (platform::getDesktopFolder(), scratch.folder.getChildFile ("Desktop"));
+}
+
+TEST (PlatformFolders, ProjectsFolderIsReaperMediaWhenItExistsElseMusic)
+{
+    const ScratchDirectory scratch;
+    const ScopedEnvironment homeVariable ("HOME", scratch.folder.getFullPathName());
+    EXPECT_EQ (platform::getMusicFolder(), scratch.folder.getChildFile ("Music"));
+
+    const auto reaperMedia = scratch.folder.getChildFile ("Documents").getChildFile ("REAPER Media");
+    ASSERT_TRUE (reaperMedia.createDirectory());
+    EXPECT_EQ (platform::getMusicFolder(), reaperMedia);
+}
+
+TEST (PlatformMedia, LinuxHasNoWindowsMediaReader)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto before = formats.getNumKnownFormats();
+    EXPECT_FALSE (platform::registerWindowsMediaFormat (formats));
+    EXPECT_EQ (formats.getNumKnownFormats(), before);
+    EXPECT_EQ (formats.findFormatForFileExtension (".wma"), nullptr);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <ctime>
 #include <iostream>
 
 namespace
@@ -45,6 +46,50 @@ private:
     double rate;
     int block;
 };
+// CPU time the calling thread has used, in seconds.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+struct EditorRun
+{
+    int width = 0, height = 0;
+    double messageThreadCpu = 0.0, wallSeconds = 0.0, closeMs = 0.0;
+};
+
+// Opens the editor in a window, runs the message loop for the given time and
+// closes it, measuring the message thread's CPU time while it is open and
+// how long closing takes.
+bool openAndCloseEditor (juce::AudioPluginInstance& plugin, double scale, double seconds, EditorRun& run)
+{
+    auto window = std::make_unique<juce::DocumentWindow> ("kd-host editor", juce::Colours::black, 0);
+    auto* editor = plugin.createEditorIfNeeded();
+    if (editor == nullptr)
+        return false;
+
+    // A DAW on a high-density screen tells the plug-in's view its content
+    // scale through the VST3 layer; this does the same.
+    editor->setScaleFactor ((float) scale);
+    window->setContentOwned (editor, true);
+    window->setUsingNativeTitleBar (true);
+    window->setVisible (true);
+    run.width = editor->getWidth();
+    run.height = editor->getHeight();
+
+    const auto cpuStart = threadCpuSeconds();
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    run.messageThreadCpu = threadCpuSeconds() - cpuStart;
+    run.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
+
+    const auto closeStart = juce::Time::getMillisecondCounterHiRes();
+    window.reset();
+    run.closeMs = juce::Time::getMillisecondCounterHiRes() - closeStart;
+    return true;
+}
 } // namespace
 
 int runEditorCommand (const HostOptions& options)
@@ -53,6 +98,8 @@ int runEditorCommand (const HostOptions& options)
     const auto scale = options.getDouble ("scale", 1.0);
     if (! (scale >= 0.25 && scale <= 8.0))
         return fail ("--scale must be between 0.25 and 8");
+    if (options.getInt ("cycles", 1) < 1)
+        return fail ("--cycles must be at least 1");
     const double rate = 48000.0;
     const int block = 512;
 
@@ -70,35 +117,30 @@ int runEditorCommand (const HostOptions& options)
     AudioFeeder feeder (session, rate, block);
     feeder.startThread();
 
-    int width = 0, height = 0;
-    {
-        auto window = std::make_unique<juce::DocumentWindow> ("kd-host editor", juce::Colours::black, 0);
-        auto* editor = plugin.createEditorIfNeeded();
+    const auto cycles = options.getInt ("cycles", 1);
+    double cpu = 0.0, wall = 0.0, slowestCloseMs = 0.0;
 
-        if (editor == nullptr)
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        EditorRun run;
+        if (! openAndCloseEditor (plugin, scale, seconds, run))
         {
             feeder.stopThread (2000);
             return fail ("the plug-in did not create an editor");
         }
-
-        // A DAW on a high-density screen tells the plug-in's view its content
-        // scale through the VST3 layer; this does the same.
-        editor->setScaleFactor ((float) scale);
-        window->setContentOwned (editor, true);
-        window->setUsingNativeTitleBar (true);
-        window->setVisible (true);
-        width = editor->getWidth();
-        height = editor->getHeight();
-        std::cout << "editor_opened: " << width << "x" << height << std::endl;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-        window.reset();
+        if (cycle == 0)
+            std::cout << "editor_opened: " << run.width << "x" << run.height << std::endl;
+        cpu += run.messageThreadCpu;
+        wall += run.wallSeconds;
+        slowestCloseMs = juce::jmax (slowestCloseMs, run.closeMs);
     }
 
     feeder.stopThread (2000);
     session.release();
 
-    std::cout << "editor_closed: 1\n"
-              << "blocks: " << feeder.blocks.load() << std::endl;
+    std::cout << "editor_closed: " << cycles << "\n"
+              << "blocks: " << feeder.blocks.load() << "\n"
+              << "message_thread_cpu_percent: " << juce::String (wall > 0.0 ? 100.0 * cpu / wall : 0.0, 1) << "\n"
+              << "slowest_close_ms: " << juce::String (slowestCloseMs, 1) << std::endl;
     return 0;
 }

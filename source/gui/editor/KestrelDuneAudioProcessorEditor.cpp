@@ -1,25 +1,278 @@
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 
-#include "gui/foundation/UiFonts.h"
+#include "gui/editor/DarkComboStyle.h"
+#include "gui/editor/EditorBackground.h"
+#include "gui/editor/EditorLayout.h"
+#include "gui/editor/EditorScale.h"
+#include "gui/editor/ModuleInfo.h"
+#include "gui/foundation/ThemePalette.h"
+#include "processor/Diagnostics.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
-KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner)
+#include <cmath>
+
+namespace
 {
-    setLookAndFeel (&lookAndFeel);
-    lookAndFeel.setPalette (makeDefaultThemePalette());
-    setSize (canvasWidth / 2, canvasHeight / 2);
+// Set until the first layout of any editor in this process.
+bool firstResizeInProcess = true;
+} // namespace
+
+KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner),
+      processorRef (owner),
+      inputSection (owner.getParameters(), "INPUT", "inputEnabled"),
+      cleanSection (owner.getParameters(), "CLEAN", "cleanOn"),
+      micPreSection (owner.getParameters(), "MIC PRE", "micPreOn"),
+      eqSection (owner.getParameters(), "EQ", "eqOn"),
+      deEsserSection (owner.getParameters()),
+      dynamicsSection (owner.getParameters(), "DYNAMICS", "dynamicsOn"),
+      tapeSection (owner.getParameters()),
+      outputSection (owner.getParameters())
+{
+    writeLoadLog ("Editor ctor: begin");
+    writeLoadLog ("Editor module: " + moduleFilePath());
+    writeLoadLog ("Editor UIRev: " + uiRevisionString());
+
+    setUpLookAndFeel();
+    createHeader();
+
+    meterStrip.setSources (&processorRef.getLevelMeter(), &processorRef.getTelemetry());
+    addAndMakeVisible (meterStrip);
+    writeLoadLog ("Editor ctor: MeterStrip wired");
+
+    addSections();
+    addAndMakeVisible (scopePanel);
+
+    auto forwardFocus = [this] (const editorpanels::ScopePanel::FocusEvent& event) { scopePanel.setFocus (event); };
+    for (auto* section : getSections())
+        section->setFocusEventCallback (forwardFocus);
+    writeLoadLog ("Editor ctor: Focus overlay wiring attached");
+
+    wireScope();
+
+    if (headerBar != nullptr)
+        headerBar->toFront (false);
+    scopePanel.toFront (false);
+    meterStrip.toFront (false);
+
+    applyDarkComboStyleRecursive (*this, editorLookAndFeel);
+    startTimer (timerIntervalMs);
+    setSize (canvasWidth, canvasHeight);
+
+    updateAutoScale (true);
+    juce::Component::SafePointer<KestrelDuneAudioProcessorEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->updateAutoScale (false);
+    });
+
+    setWantsKeyboardFocus (true);
+    grabKeyboardFocus();
+
+    const auto& state = processorRef.getParameters().state;
+    catCommentsEnabled = (bool) state.getProperty ("catCommentsEnabled", true);
+
+    catBubble = std::make_unique<CatBubbleComponent>();
+    addChildComponent (*catBubble);
+    startWelcome();
+
+    tooltipsEnabled = (bool) state.getProperty ("tooltipsEnabled", true);
+    if (tooltipsEnabled)
+        updateTooltipWindow();
+
+    hintCommentsArmed = true;
+    writeLoadLog ("Editor ctor: end");
 }
 
 KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
 {
+    // Nothing here waits on the processor: the editor starts no threads, and
+    // analyses it asked for keep running, owned and stopped by the processor.
+    stopTimer();
+    closeVocalToolsWindow();
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
+}
+
+void KestrelDuneAudioProcessorEditor::setUpLookAndFeel()
+{
+    editorLookAndFeel.setPalette (makeDefaultThemePalette());
+    juce::Component::SafePointer<KestrelDuneAudioProcessorEditor> safeThis (this);
+    editorLookAndFeel.tooltipAnchorProvider = [safeThis]
+    {
+        if (safeThis == nullptr)
+            return CustomLookAndFeel::noAnchor;
+        return safeThis->localPointToGlobal (safeThis->catBubbleAnchor());
+    };
+
+    if (&getLookAndFeel() != &editorLookAndFeel)
+        setLookAndFeel (&editorLookAndFeel);
+    writeLoadLog ("Editor ctor: LookAndFeel set");
+}
+
+void KestrelDuneAudioProcessorEditor::createHeader()
+{
+    headerBar = std::make_unique<editorpanels::HeaderBar>();
+    addAndMakeVisible (*headerBar);
+
+    auto& transport = processorRef.getTransport();
+    headerBar->beatProvider = [&transport]
+    {
+        editorpanels::HeaderBar::BeatInfo info;
+        info.bpm = transport.bpm.load();
+        info.ppq = transport.ppqPosition.load();
+        info.isPlaying = transport.isPlaying.load();
+        info.timeMs = transport.updateTimeMs.load();
+        return info;
+    };
+    headerBar->onFxClicked = [this] { toggleVocalToolsWindow(); };
+    writeLoadLog ("Editor ctor: HeaderBar created");
+}
+
+std::array<editorpanels::SectionPanel*, 8> KestrelDuneAudioProcessorEditor::getSections() noexcept
+{
+    return { &inputSection, &cleanSection, &micPreSection, &eqSection,
+             &deEsserSection, &dynamicsSection, &tapeSection, &outputSection };
+}
+
+void KestrelDuneAudioProcessorEditor::addSections()
+{
+    for (auto* section : getSections())
+    {
+        section->setInterceptsMouseClicks (true, true);
+        section->setOpaque (false);
+        addAndMakeVisible (*section);
+
+        if (section == &deEsserSection)
+        {
+            deEsserSection.captureRing = &processorRef.getDeEsserFifo();
+            if (processorRef.getSampleRate() > 0.0)
+                deEsserSection.sampleRate = processorRef.getSampleRate();
+            deEsserSection.updateHistorySize();
+        }
+    }
+
+    auto sections = getSections();
+    for (int i = 0; i < (int) sections.size(); ++i)
+        sections[(size_t) i]->sectionId = i;
+}
+
+void KestrelDuneAudioProcessorEditor::wireScope()
+{
+    scopePanel.inputFifo = &processorRef.getScopeFifoIn();
+    scopePanel.outputFifo = &processorRef.getScopeFifoOut();
+    scopePanel.setSampleRate (processorRef.getSampleRate());
+    writeLoadLog ("Editor ctor: ScopePanel fifos set");
+    scopePanel.micPreFifoBefore = &processorRef.getMicPreFifoBefore();
+    scopePanel.micPreFifoAfter = &processorRef.getMicPreFifoAfter();
+    scopePanel.tapeDisplay = tapeSection.getDisplayState();
+}
+
+void KestrelDuneAudioProcessorEditor::resized()
+{
+    if (std::exchange (firstResizeInProcess, false))
+        writeLoadLog ("Editor resized: first call");
+
+    const auto layout = buildEditorLayout ({ cheekWidth, 0, canvasWidth - 2 * cheekWidth, canvasHeight });
+    auto place = [] (juce::Component& child, juce::Rectangle<int> r) { child.setBounds (r.translated (cheekWidth, 0)); };
+
+    if (headerBar != nullptr)
+        place (*headerBar, layout.header);
+    place (scopePanel, layout.scope);
+    place (meterStrip, layout.meterStrip);
+    place (inputSection, layout.input);
+    place (cleanSection, layout.clean);
+    place (micPreSection, layout.micPre);
+    place (eqSection, layout.eq);
+    place (deEsserSection, layout.deEsser);
+    place (dynamicsSection, layout.dynamics);
+    place (tapeSection, layout.tape);
+    place (outputSection, layout.output);
+
+    if (headerBar != nullptr)
+        headerBar->toFront (false);
+    meterStrip.toFront (false);
 }
 
 void KestrelDuneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1b1d22));
-    g.setColour (juce::Colours::white);
-    g.setFont (makeUiFont (28.0f, juce::Font::bold));
-    g.drawText ("KestrelDune", getLocalBounds(), juce::Justification::centred);
+    paintEditorBackground (g, (float) getWidth(), (float) getHeight());
+}
+
+bool KestrelDuneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (juce::CharacterFunctions::toLowerCase (key.getTextCharacter()) != 'd')
+        return false;
+
+    if (! std::exchange (scopeRaised, ! scopeRaised))
+        scopePanel.toFront (false);
+    else
+        scopePanel.toBack();
+
+    resized();
+    repaint();
+    return true;
+}
+
+void KestrelDuneAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScale = clampHostScale (newScale);
+    updateAutoScale (true);
+}
+
+void KestrelDuneAudioProcessorEditor::updateAutoScale (bool force)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    const auto s = display != nullptr ? fitScaleForDisplay (display->userArea, display->safeAreaInsets) : 1.0f;
+    const auto applied = s * hostScale;
+
+    if (! force && std::abs (s - lastAutoScale) <= 0.005f && std::abs (applied - lastAppliedScale) <= 0.005f)
+        return;
+
+    lastAutoScale = s;
+    lastAppliedScale = applied;
+    juce::AudioProcessorEditor::setScaleFactor (applied);
+    writeLoadLog ("Editor auto scale: auto=" + juce::String (s, 3) + " host=" + juce::String (hostScale, 3)
+                  + " applied=" + juce::String (applied, 3));
+}
+
+void KestrelDuneAudioProcessorEditor::toggleVocalToolsWindow()
+{
+    if (vocalToolsWindow != nullptr)
+    {
+        vocalToolsWindow->toFront (true);
+        return;
+    }
+
+    vocalToolsWindow = std::make_unique<editorpanels::VocalToolsWindow>();
+    vocalToolsWindow->setLookAndFeel (&editorLookAndFeel);
+    applyDarkComboStyleRecursive (*vocalToolsWindow, editorLookAndFeel);
+
+    juce::Component::SafePointer<KestrelDuneAudioProcessorEditor> safeThis (this);
+    juce::Component::SafePointer<juce::Component> safeWindow (vocalToolsWindow.get());
+    vocalToolsWindow->onCloseRequested = [safeThis, safeWindow]
+    {
+        juce::MessageManager::callAsync ([safeThis, safeWindow]
+        {
+            if (safeThis != nullptr && safeWindow != nullptr && safeWindow == safeThis->vocalToolsWindow.get())
+                safeThis->closeVocalToolsWindow();
+        });
+    };
+
+    const auto area = isShowing() ? getScreenBounds() : juce::Rectangle<int> (0, 0, canvasWidth, canvasHeight);
+    vocalToolsWindow->setTopLeftPosition (area.getCentreX() - vocalToolsWindow->getWidth() / 2, area.getY() + 60);
+    vocalToolsWindow->setVisible (true);
+}
+
+void KestrelDuneAudioProcessorEditor::closeVocalToolsWindow()
+{
+    if (vocalToolsWindow == nullptr)
+        return;
+
+    vocalToolsWindow->setLookAndFeel (nullptr);
+    if (auto* content = vocalToolsWindow->getContentComponent())
+        content->setLookAndFeel (nullptr);
+    vocalToolsWindow.reset();
 }

@@ -28,6 +28,34 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
+    // The section knob: shadows, rim, shaded face and cap, a 240 degree
+    // track, the value arc, scale marks and a tapered pointer, all scaled by
+    // the knob's radius.
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    // The tooltip is a cream speech bubble: its tail points up at the mouse,
+    // or down at the anchor point when tooltipAnchorProvider gives one.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // The tip laid out as the bubble shows it: bold 12, wrapped at 230 px,
+    // its lines shifted so the leftmost starts at x = 0.
+    juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour) const;
+
     static constexpr juce::Point<int> noAnchor { INT_MIN, INT_MIN };
 
     // The screen point the tooltip bubble's tail aims at, or noAnchor.
@@ -41,6 +69,10 @@ public:
 
 private:
     void drawSliderValueLabel (juce::Graphics&, juce::Label&, const juce::Slider&);
+    void drawDarkButtonBody (juce::Graphics&, juce::Rectangle<float> body, float corner, bool highlighted, bool down);
+    void drawLightButtonBody (juce::Graphics&, juce::Rectangle<float> body, float corner, bool highlighted, bool down);
+    void drawLitButtonBody (juce::Graphics&, juce::Rectangle<float> body, float corner, bool dark, bool enabled,
+                            bool highlighted, bool down);
     juce::Colour sliderValueTextColour (const juce::Slider&) const;
 
     juce::SharedResourcePointer<EmbeddedFontLookAndFeel> embeddedFonts;

@@ -1,0 +1,290 @@
+#include "analysis/RppTrackMedia.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace reaperlookup
+{
+namespace
+{
+// Times beyond this many seconds (about 115 days) are no real item's: they
+// could only overflow the sample counters of the analysis.
+constexpr double maxPlausibleSeconds = 1.0e7;
+
+struct ItemText
+{
+    double position = 0.0;
+    double length = 0.0;
+    double sourceOffset = 0.0;
+    juce::String file;
+};
+
+struct TrackText
+{
+    int ordinal = 0;
+    juce::String name;
+    bool carriesPlugin = false;
+    std::vector<ItemText> items;
+};
+
+struct NamedTrack
+{
+    juce::String name;
+    std::vector<TrackMediaInfo> media;
+};
+
+struct ParseResult
+{
+    int trackCount = 0;
+    std::vector<NamedTrack> pluginTracks;
+    std::vector<NamedTrack> namedTracks;
+};
+
+juce::String textAfterFirstSpace (const juce::String& line)
+{
+    return line.fromFirstOccurrenceOf (" ", false, false);
+}
+
+double leadingNumber (const juce::String& line)
+{
+    return textAfterFirstSpace (line).trimStart().getDoubleValue();
+}
+
+juce::String unquotedFileText (const juce::String& line)
+{
+    return textAfterFirstSpace (line).trimCharactersAtStart ("\"").trimCharactersAtEnd ("\"").trim();
+}
+
+juce::String unquotedName (const juce::String& line)
+{
+    auto text = textAfterFirstSpace (line);
+    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+    {
+        text = text.substring (1);
+        if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+            text = text.dropLastCharacters (1);
+    }
+    return text.trim();
+}
+
+bool isPlausible (const ItemText& item)
+{
+    const auto inRange = [] (double seconds) { return std::isfinite (seconds) && std::abs (seconds) <= maxPlausibleSeconds; };
+    return inRange (item.position) && inRange (item.sourceOffset) && inRange (item.length) && item.length > 0.0;
+}
+
+std::vector<TrackMediaInfo> existingMedia (const TrackText& track, const juce::File& projectFolder, juce::String& report)
+{
+    std::vector<TrackMediaInfo> media;
+    for (const auto& item : track.items)
+    {
+        const auto path = resolveMediaPath (item.file, projectFolder);
+        if (path.isEmpty() || ! juce::File (path).existsAsFile())
+            continue;
+
+        if (! isPlausible (item))
+        {
+            report << "  SKIP: item of " << path << " has an unusable position, offset or length\n";
+            continue;
+        }
+        media.push_back ({ path, item.position, item.sourceOffset, item.length });
+    }
+    std::stable_sort (media.begin(), media.end(), [] (const TrackMediaInfo& a, const TrackMediaInfo& b) { return a.position < b.position; });
+    return media;
+}
+
+void endTrack (const TrackText& track, const juce::File& projectFolder, ParseResult& result, juce::String& report)
+{
+    auto media = existingMedia (track, projectFolder, report);
+    if (media.empty())
+        return;
+
+    if (track.carriesPlugin)
+    {
+        report << "  >> Track " << track.ordinal << " \"" << track.name << "\" has KestrelDune + " << (int) media.size() << " item(s)\n";
+        result.pluginTracks.push_back ({ track.name, media });
+    }
+    if (track.name.isNotEmpty())
+        result.namedTracks.push_back ({ track.name, std::move (media) });
+}
+
+// Walks the project's block structure: tracks, their items and the plug-in
+// blocks inside them.
+class ProjectWalker
+{
+public:
+    ProjectWalker (const juce::File& folder, juce::String& reportText) : projectFolder (folder), report (reportText) {}
+
+    void line (const juce::String& text)
+    {
+        if (text.startsWithChar ('<'))
+            openBlock (text);
+        else if (text == ">")
+            closeBlock();
+        else if (trackDepth >= 0)
+            valueLine (text);
+    }
+
+    ParseResult result;
+
+private:
+    void openBlock (const juce::String& text)
+    {
+        ++depth;
+        const auto tag = text.substring (1).upToFirstOccurrenceOf (" ", false, false).trim();
+
+        if (tag.equalsIgnoreCase ("TRACK") && trackDepth < 0)
+        {
+            trackDepth = depth;
+            track = TrackText { ++result.trackCount, {}, false, {} };
+        }
+        else if (tag.equalsIgnoreCase ("ITEM") && trackDepth >= 0 && itemDepth < 0)
+        {
+            itemDepth = depth;
+            item = ItemText {};
+        }
+        else if (tag.equalsIgnoreCase ("VST") && trackDepth >= 0 && text.containsIgnoreCase ("KestrelDune"))
+        {
+            track.carriesPlugin = true;
+        }
+    }
+
+    void closeBlock()
+    {
+        if (itemDepth >= 0 && depth == itemDepth)
+        {
+            if (item.file.isNotEmpty())
+                track.items.push_back (item);
+            itemDepth = -1;
+        }
+        else if (trackDepth >= 0 && depth == trackDepth)
+        {
+            endTrack (track, projectFolder, result, report);
+            trackDepth = -1;
+        }
+        --depth;
+    }
+
+    void valueLine (const juce::String& text)
+    {
+        if (itemDepth >= 0)
+        {
+            if (text.startsWithIgnoreCase ("FILE "))
+                item.file = unquotedFileText (text);
+            else if (text.startsWithIgnoreCase ("POSITION "))
+                item.position = leadingNumber (text);
+            else if (text.startsWithIgnoreCase ("LENGTH "))
+                item.length = leadingNumber (text);
+            else if (text.startsWithIgnoreCase ("SOFFS "))
+                item.sourceOffset = leadingNumber (text);
+        }
+        else if (text.startsWithIgnoreCase ("NAME "))
+        {
+            track.name = unquotedName (text);
+        }
+    }
+
+    const juce::File projectFolder;
+    juce::String& report;
+    int depth = 0, trackDepth = -1, itemDepth = -1;
+    TrackText track;
+    ItemText item;
+};
+
+juce::String emDash()
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
+}
+
+std::vector<TrackMediaInfo> chooseTrack (const ParseResult& result, juce::String& report, const juce::String& hostTrackName)
+{
+    if (hostTrackName.isNotEmpty())
+    {
+        for (const auto& named : result.namedTracks)
+            if (named.name.equalsIgnoreCase (hostTrackName))
+            {
+                report << "  Matched track \"" << hostTrackName << "\" by name " << emDash() << " "
+                       << (int) named.media.size() << " media item(s)\n";
+                return named.media;
+            }
+
+        report << "  No track named \"" << hostTrackName << "\" found in this project\n";
+        return {};
+    }
+
+    if (result.pluginTracks.size() == 1)
+    {
+        report << "  Unique KestrelDune track " << emDash() << " returning its media\n";
+        return result.pluginTracks.front().media;
+    }
+    if (result.pluginTracks.size() > 1)
+        report << "  Multiple KestrelDune tracks " << emDash() << " no track name, skipping\n";
+    return {};
+}
+
+// Unifies the separators and resolves "." and ".." segments; a ".." never
+// climbs above the root or a drive.
+juce::String normalisePath (const juce::String& path)
+{
+    const auto unified = path.replaceCharacter ('\\', '/');
+    const bool rooted = unified.startsWithChar ('/');
+
+    juce::StringArray parts;
+    parts.addTokens (unified, "/", {});
+    juce::StringArray kept;
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            const bool atDrive = kept.size() == 1 && kept[0].endsWithChar (':');
+            if (! kept.isEmpty() && ! atDrive)
+                kept.remove (kept.size() - 1);
+            continue;
+        }
+        kept.add (part);
+    }
+
+    const juce::String separator (juce::File::getSeparatorString());
+    return (rooted ? separator : juce::String()) + kept.joinIntoString (separator);
+}
+} // namespace
+
+juce::String resolveMediaPath (const juce::String& fileText, const juce::File& projectFolder)
+{
+    if (fileText.isEmpty())
+        return {};
+
+    const bool absolute = fileText.startsWithChar ('\\') || fileText.startsWithChar ('/') || fileText.substring (1, 2) == ":";
+    const auto path = normalisePath (absolute ? fileText : projectFolder.getFullPathName() + "/" + fileText);
+    return juce::File::isAbsolutePath (path) ? path : juce::String();
+}
+
+std::vector<TrackMediaInfo> parseRppTrackMedia (const juce::File& projectFile, juce::String& report, const juce::String& hostTrackName)
+{
+    const auto text = projectFile.existsAsFile() ? projectFile.loadFileAsString() : juce::String();
+    if (text.isEmpty())
+    {
+        report << "  RPP is empty or unreadable\n";
+        return {};
+    }
+
+    juce::StringArray lines;
+    lines.addLines (text);
+    report << "  RPP: " << lines.size() << " lines, " << text.length() << " chars\n";
+
+    ProjectWalker walker (projectFile.getParentDirectory(), report);
+    for (const auto& raw : lines)
+    {
+        const auto line = raw.trim();
+        if (line.isNotEmpty())
+            walker.line (line);
+    }
+
+    const auto& result = walker.result;
+    report << "  Scanned " << result.trackCount << " track(s), " << (int) result.pluginTracks.size() << " with KestrelDune, "
+           << (int) result.namedTracks.size() << " with media\n";
+    return chooseTrack (result, report, hostTrackName);
+}
+} // namespace reaperlookup

@@ -1,0 +1,304 @@
+#include "effects/EffectsCore.h"
+
+#include "dsp/core/Tanh.h"
+#include "effects/ScaleTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The harmony effect: up to three voices shifted by fixed or in-key intervals
+// (grain shifters guided by one pitch tracker), panned left, right and centre
+// on top of the lead delayed by the shifters' latency; and a Double path that
+// adds a short, slowly modulated, band-limited, saturated copy per channel.
+// POST chain only: on the LIVE chain every block passes untouched.
+
+namespace
+{
+constexpr float deadGain = 5.0e-4f;
+constexpr int chromatic = 10;
+constexpr int doubleChoice = 7;
+constexpr double twoPi = 6.283185307179586;
+
+bool isShifted (int voice) noexcept { return voice >= 1 && voice <= 6; }
+
+int floorDivide (int a, int b) noexcept
+{
+    return (int) std::floor ((double) a / (double) b);
+}
+} // namespace
+
+float EffectsCore::harmonyInterval (int voice) const noexcept
+{
+    if (! isShifted (voice))
+        return 0.0f;
+
+    const auto& degrees = getScaleTable (scale);
+    const bool steppedVoice = voice >= 2 && voice <= 5;
+    if (harmony.scaleAware && keyValid && pitchConfidence > 0.12f && detectedPitchHz > 20.0f && scale != chromatic
+        && steppedVoice)
+    {
+        // Land exactly on the scale note that many steps from the one nearest the sung pitch.
+        const auto sung = 12.0 * std::log2 ((double) detectedPitchHz / 440.0) + 69.0;
+        const auto count = (int) degrees.size();
+        const auto octave = (int) std::floor ((sung - key) / 12.0);
+        int nearestStep = 0;
+        auto nearestDistance = 1.0e9;
+        for (int o = octave - 1; o <= octave + 1; ++o)
+            for (int j = 0; j < count; ++j)
+            {
+                const auto distance = std::abs ((double) (key + 12 * o + degrees[(size_t) j]) - sung);
+                if (distance < nearestDistance)
+                {
+                    nearestDistance = distance;
+                    nearestStep = o * count + j;
+                }
+            }
+
+        static constexpr int steps[] { 0, 0, -4, -2, 2, 4 };
+        const auto target = nearestStep + steps[voice];
+        const auto q = floorDivide (target, count);
+        return (float) ((double) (key + 12 * q + degrees[(size_t) (target - count * q)]) - sung);
+    }
+
+    const auto third = harmony.scaleAware && scale != chromatic && degrees.size() >= 3 ? (float) degrees[2] : 4.0f;
+    switch (voice)
+    {
+        case 1: return -12.0f;
+        case 2: return -7.0f;
+        case 3: return -third;
+        case 4: return third;
+        case 5: return 7.0f;
+        default: return 12.0f;
+    }
+}
+
+void EffectsCore::processMatchedHarmony (juce::AudioBuffer<float>& buffer)
+{
+    harmonyAutoGain.measureInput (buffer, true);
+    processHarmony (buffer);
+    harmonyAutoGain.process (buffer, true);
+}
+
+void EffectsCore::processHarmony (juce::AudioBuffer<float>& buffer)
+{
+    auto& state = harmonyState;
+    const bool leadWasDelayed = state.leadDelayed;
+    state.leadDelayed = false;
+
+    const auto channels = buffer.getNumChannels();
+    const auto length = buffer.getNumSamples();
+    if (liveChain || channels < 1 || length > effectScratch.getNumSamples())
+        return;
+
+    auto* mono = effectScratch.getWritePointer (0);
+    if (channels >= 2)
+        for (int i = 0; i < length; ++i)
+            mono[i] = (buffer.getSample (0, i) + buffer.getSample (1, i)) * 0.5f;
+    else
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, mono);
+
+    bool anyShifted = false, anyDouble = false;
+    float levelSum = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        anyShifted = anyShifted || isShifted (harmony.voices[i]);
+        anyDouble = anyDouble || harmony.voices[i] == doubleChoice;
+        levelSum += harmony.voices[i] != 0 ? harmony.levels[i] : 0.0f;
+    }
+    const bool doubleAlive = state.doubleAmount > deadGain;
+    if ((! anyShifted && ! anyDouble && ! doubleAlive) || harmony.mix <= 0.001f)
+        return;
+
+    if (! anyShifted)
+    {
+        processDoubleVoices (buffer);
+        return;
+    }
+
+    for (int i = 0; i < 3; ++i)
+        if (isShifted (harmony.voices[i]))
+            state.shifters[(size_t) i].ratio = std::clamp (std::exp2 (harmonyInterval (harmony.voices[i]) / 12.0f), 0.5f, 2.0f);
+
+    runHarmonyShifters (length);
+
+    // A voice engaging again starts the lead's delay from silence rather than
+    // from lead audio left over from the last time it ran.
+    if (! leadWasDelayed)
+        for (auto& ring : state.dryDelay)
+            std::fill (ring.begin(), ring.end(), 0.0f);
+    delayLead (buffer);
+    state.leadDelayed = true;
+
+    if (anyDouble || doubleAlive)
+        processDoubleVoices (buffer);
+
+    addHarmonyVoices (buffer, std::sqrt (1.0f + 0.75f * harmony.mix * levelSum));
+}
+
+// All three shifters run every block, whatever their slot holds, so their
+// histories stay current for a voice switched on later.
+void EffectsCore::runHarmonyShifters (int length) noexcept
+{
+    auto& state = harmonyState;
+    const auto period = state.tracker.process (effectScratch.getReadPointer (0), length);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto& shifter = state.shifters[(size_t) i];
+        effectScratch.copyFrom (i + 1, 0, effectScratch, 0, 0, length);
+        if ((float) shifter.getMinPeriod() < period && period < (float) shifter.getMaxPeriod())
+            shifter.periodHint = period;
+        shifter.formant = 1.0f;
+        shifter.process (effectScratch.getWritePointer (i + 1), length);
+    }
+}
+
+// The lead, delayed by the shifters' latency so the voices line up with it.
+void EffectsCore::delayLead (juce::AudioBuffer<float>& buffer) noexcept
+{
+    auto& state = harmonyState;
+    const auto latency = harmonyShifterLatency;
+    const auto length = buffer.getNumSamples();
+    for (int ch = 0; ch < std::min (buffer.getNumChannels(), 2); ++ch)
+    {
+        auto& ring = state.dryDelay[(size_t) ch];
+        const auto size = (int) ring.size();
+        if (size < latency + 1)
+            continue;
+
+        auto& write = state.dryWrite[(size_t) ch];
+        auto* x = buffer.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+        {
+            ring[(size_t) write] = x[i];
+            auto read = write - latency;
+            if (read < 0)
+                read += size;
+            x[i] = ring[(size_t) read];
+            if (++write == size)
+                write = 0;
+        }
+    }
+}
+
+void EffectsCore::addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm) noexcept
+{
+    auto& gains = harmonyState.voiceGains;
+    const auto channels = buffer.getNumChannels();
+    const auto length = buffer.getNumSamples();
+    const auto step = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.018f));
+    const float pans[3] { -harmony.width, harmony.width, 0.0f };
+
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        auto& gain = gains[(size_t) slot];
+        const bool shifted = isShifted (harmony.voices[slot]);
+        if (! shifted && gain <= deadGain)
+        {
+            gain = 0.0f;
+            continue;
+        }
+
+        const auto target = shifted ? harmony.levels[slot] * harmony.mix / norm : 0.0f;
+        const auto* voice = effectScratch.getReadPointer (slot + 1);
+        const auto leftShare = (1.0f - pans[slot]) * 0.5f, rightShare = (1.0f + pans[slot]) * 0.5f;
+        auto* left = buffer.getWritePointer (0);
+        auto* right = channels >= 2 ? buffer.getWritePointer (1) : nullptr;
+        for (int i = 0; i < length; ++i)
+        {
+            gain += (target - gain) * step;
+            if (right == nullptr)
+            {
+                left[i] += gain * voice[i];
+                continue;
+            }
+            left[i] += leftShare * gain * voice[i];
+            right[i] += rightShare * gain * voice[i];
+        }
+
+        if (! shifted && gain <= deadGain)
+            gain = 0.0f;
+    }
+}
+
+void EffectsCore::processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcept
+{
+    auto& state = harmonyState;
+    float doubledLevels = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        doubledLevels += harmony.voices[i] == doubleChoice ? harmony.levels[i] : 0.0f;
+    const auto target = std::clamp (doubledLevels * harmony.mix * 0.72f, 0.0f, 0.45f);
+
+    const auto rate = sampleRate;
+    const auto amountStep = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
+    const auto lowPassStep = (float) (1.0 - std::exp (-twoPi * 6200.0 / rate));
+    const auto highPassStep = (float) (1.0 - std::exp (-twoPi * 140.0 / rate));
+    const auto increment = (float) (twoPi * 0.38 / rate);
+    const auto depth = 0.55f + 0.75f * harmony.width;
+
+    const auto channels = std::min (buffer.getNumChannels(), 2);
+    const float baseDelay[2] { (float) (8.5 * rate / 1000.0), (float) (11.5 * rate / 1000.0) };
+    const float phaseOffset[2] { 0.0f, 1.9792035f };
+    const float weight[2] { channels == 1 ? 1.0f : 1.0f - 0.28f * harmony.width, 1.0f + 0.28f * harmony.width };
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        state.doubleAmount += (target - state.doubleAmount) * amountStep;
+        state.doublePhase += increment;
+        if (state.doublePhase > (float) twoPi)
+            state.doublePhase -= (float) twoPi;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto& d = state.doubles[(size_t) ch];
+            const auto x = buffer.getSample (ch, i);
+            d.ring[(size_t) d.write] = x;
+
+            auto position = (float) d.write - (baseDelay[ch] + std::sin (state.doublePhase + phaseOffset[ch]) * depth);
+            while (position < 0.0f)
+                position += (float) doubleRingLength;
+            const auto whole = (int) position;
+            const auto fraction = position - (float) whole;
+            const auto r = d.ring[(size_t) (whole & (doubleRingLength - 1))] * (1.0f - fraction)
+                           + d.ring[(size_t) ((whole + 1) & (doubleRingLength - 1))] * fraction;
+
+            d.lowPass += (r - d.lowPass) * lowPassStep;
+            d.highPass += (d.lowPass - d.highPass) * highPassStep;
+            const auto y = dspcore::fastTanh ((d.lowPass - d.highPass) * 1.08f);
+            buffer.setSample (ch, i, x + y * 0.93f * state.doubleAmount * weight[ch]);
+            d.write = (d.write + 1) & (doubleRingLength - 1);
+        }
+    }
+}
+
+void EffectsCore::resetHarmony()
+{
+    auto& state = harmonyState;
+    harmonyAutoGain.reset();
+    state.tracker.reset();
+    for (auto& shifter : state.shifters)
+        shifter.reset();
+    for (auto& ring : state.dryDelay)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+    state.dryWrite = {};
+    state.leadDelayed = false;
+    state.voiceGains = {};
+    state.doubleAmount = 0.0f;
+    state.doublePhase = 0.0f;
+    for (auto& d : state.doubles)
+        d = {};
+}
+
+void EffectsCore::prepareHarmony (int maximumBlock)
+{
+    auto& state = harmonyState;
+    state.tracker.prepare (sampleRate);
+    for (auto& shifter : state.shifters)
+        shifter.prepare (sampleRate);
+    harmonyShifterLatency = state.shifters[0].getLatency();
+    for (auto& ring : state.dryDelay)
+        ring.assign ((size_t) (maximumBlock + harmonyShifterLatency + 4), 0.0f);
+
+    harmonyAutoGain.reset (sampleRate);
+    harmonyAutoGain.setLimits (6.0f, 18.0f);
+    resetHarmony();
+}

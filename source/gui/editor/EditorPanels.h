@@ -1,0 +1,25 @@
+#pragma once
+
+#include "gui/editor/placeholders/PlaceholderDeEsserSection.h"
+#include "gui/editor/placeholders/PlaceholderHeaderBar.h"
+#include "gui/editor/placeholders/PlaceholderMeterStrip.h"
+#include "gui/editor/placeholders/PlaceholderOutputSection.h"
+#include "gui/editor/placeholders/PlaceholderScopePanel.h"
+#include "gui/editor/placeholders/PlaceholderSectionPanel.h"
+#include "gui/editor/placeholders/PlaceholderTapeSection.h"
+#include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
+
+// The panels the editor owns. Panels that are not built yet are stand-ins
+// with the interface the editor uses; each line changes to the real class
+// when its panel lands.
+namespace editorpanels
+{
+using HeaderBar = placeholder::HeaderBar;
+using ScopePanel = placeholder::ScopePanel;
+using MeterStrip = placeholder::MeterStrip;
+using SectionPanel = placeholder::SectionPanel;
+using DeEsserSection = placeholder::DeEsserSection;
+using TapeSection = placeholder::TapeSection;
+using OutputSection = placeholder::OutputSection;
+using VocalToolsWindow = placeholder::VocalToolsWindow;
+} // namespace editorpanels

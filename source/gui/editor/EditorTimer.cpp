@@ -1,0 +1,244 @@
+// The editor's 33 ms heartbeat: the one place that polls the processor and
+// feeds the panels, in a fixed order.
+
+#include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+
+#include "gui/foundation/GuiClock.h"
+#include "processor/KestrelDuneAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double scaleCheckIntervalMs = 1000.0;
+constexpr int modelStatusMs = 12000;
+constexpr float maxShownReductionDb = 24.0f;
+constexpr float trimLampThreshold = 0.012f;
+
+float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
+} // namespace
+
+float KestrelDuneAudioProcessorEditor::readParameter (const char* id, float fallback) const
+{
+    const auto* value = processorRef.getParameters().getRawParameterValue (id);
+    return value != nullptr ? value->load() : fallback;
+}
+
+int KestrelDuneAudioProcessorEditor::readChoice (const char* id, int fallback) const
+{
+    const auto* value = processorRef.getParameters().getRawParameterValue (id);
+    return value != nullptr ? juce::roundToInt (value->load()) : fallback;
+}
+
+void KestrelDuneAudioProcessorEditor::timerCallback()
+{
+    showModelStatusOnce();
+    const auto now = GuiClock::nowMs();
+
+    // The input level every AUTO listen is fed; the peak maximum is taken
+    // each tick so a listen that starts later sees only fresh peaks.
+    auto& meter = processorRef.getLevelMeter();
+    inputLevelFeed = { finiteOrZero (meter.getInputSmoothedRms()), finiteOrZero (meter.takeInputPeakMaximum()), now / 1000.0 };
+
+    checkScaleEvery (now);
+    updateTooltipWindow();
+    checkClipComment();
+    updateSampleRate();
+    feedMicPreViews();
+    feedCleanTelemetry();
+    feedDynamicsView();
+    feedLimiterAndTrim();
+    feedDeEsser (now);
+    mirrorProcessingMode();
+    repaintChangedPowerStates();
+}
+
+void KestrelDuneAudioProcessorEditor::showModelStatusOnce()
+{
+    if (modelStatusShown || processorRef.isBreathModelAvailable())
+        return;
+
+    modelStatusShown = true;
+    showCatComment (processorRef.getBreathModelStatusText(), modelStatusMs);
+}
+
+void KestrelDuneAudioProcessorEditor::checkScaleEvery (double nowMs)
+{
+    if (nowMs - lastScaleCheckMs <= scaleCheckIntervalMs)
+        return;
+
+    lastScaleCheckMs = nowMs;
+    updateAutoScale (false);
+}
+
+void KestrelDuneAudioProcessorEditor::updateSampleRate()
+{
+    const auto rate = processorRef.getSampleRate();
+    if (rate > 0.0)
+        cachedSampleRate = rate;
+}
+
+void KestrelDuneAudioProcessorEditor::feedMicPreViews()
+{
+    const auto on = readParameter ("micPreOn", 0.0f) >= 0.5f;
+    const auto drive = readParameter ("micPreDrive", 0.0f);
+    scopePanel.micPreHarmonics = { on, drive };
+    scopePanel.micPreView = { on, readChoice ("micPreMode", 1), drive, readParameter ("micPreMix", 0.0f) };
+    scopePanel.micPreTypeIndex = readChoice ("micPreType", 0);
+}
+
+void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
+{
+    ScopeTelemetry record;
+
+    if (readParameter ("cleanOn", 0.0f) >= 0.5f)
+    {
+        auto tool = readChoice ("cleanModeView", 0);
+        const auto toolView = tool >= 0 && tool <= 4 ? tool + 1 : 1;
+        const auto live = readChoice ("mode", 0) == 0;
+
+        record.cleanOn = true;
+        record.view = live && toolView == 1 ? 1 : toolView;
+        record.postOnlyNotice = live && toolView != 1 && scopePanel.getAnalyzerSource() == 0;
+        record.gateThresholdDb = gateThresholdDisplayDb;
+
+        auto& t = processorRef.getTelemetry();
+        record.gateGainDb = t.gateReductionDb.load();
+        record.gateGain = t.gateGain.load();
+        record.denoiseReduction = t.denoiseReductionDb.load();
+        record.deroomReduction = t.deroomReductionDb.load();
+        record.debreathDepth = t.debreathReductionDb.load();
+        record.debreathFromMap = t.debreathMapActive.load();
+        record.debreathPosition = t.debreathPosition.load();
+        record.breathN = t.breathRegionCount.load();
+        record.breathFirstStart = t.breathFirstRegionStart.load();
+        record.breathLastEnd = t.breathLastRegionEnd.load();
+        record.debreathPeak = t.debreathPeakWeight.load();
+        record.breathSt = t.breathSelfTest.load();
+        record.cleanActivity = t.cleanActivity.load();
+        record.clickRate = t.clickActivity.load();
+        record.clickEvents = t.clickRepairCount.exchange (0);
+    }
+
+    scopePanel.pushTelemetry (record);
+}
+
+void KestrelDuneAudioProcessorEditor::feedDynamicsView()
+{
+    auto& meters = processorRef.getTelemetry().dynamicsMeters;
+    const auto dynamicsOn = readParameter ("dynamicsOn", 0.0f) >= 0.5f;
+    const auto peak = readParameter ("peak", 0.0f);
+    const auto level = readParameter ("level", 0.0f);
+    const auto peakOn = dynamicsOn && peak > 0.001f;
+    const auto levelOn = dynamicsOn && level > 0.001f;
+    const auto eitherOn = peakOn || levelOn;
+    const auto shown = [] (float v) { return juce::jlimit (0.0f, maxShownReductionDb, std::abs (finiteOrZero (v))); };
+
+    editorpanels::ScopePanel::DynamicsMeters current;
+    current.active = dynamicsOn && eitherOn;
+    current.peakGr = peakOn ? shown (meters[0].load()) : 0.0f;
+    current.levelGr = levelOn ? shown (meters[1].load()) : 0.0f;
+    current.totalGr = eitherOn ? shown (meters[3].load()) : 0.0f;
+    current.signal = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
+
+    auto& view = scopePanel.dynamicsView;
+    view.meters = current;
+    view.style = (int) readParameter ("dynStyle", 1.0f);
+    view.peak = peak;
+    view.level = level;
+    view.mix = readParameter ("dynMix", 1.0f);
+    view.peakRatio = readParameter ("peakRatio", 4.0f);
+    view.levelRatio = readParameter ("levelRatio", 2.5f);
+    view.levelKnee = (1.0f - level) * 6.0f + 9.0f;
+
+    switch (view.style)
+    {
+        case 0:  view.peakThreshold = -13.0f - 9.0f * peak;  view.levelThreshold = -18.0f - 10.0f * level; break;
+        case 2:  view.peakThreshold = -10.0f - 15.0f * peak; view.levelThreshold = -14.0f - 16.0f * level; break;
+        default: view.peakThreshold = -12.0f - 12.0f * peak; view.levelThreshold = -16.0f - 14.0f * level; break;
+    }
+    view.peakKnee = view.style == 2 ? 0.75f + 1.05f * (1.0f - peak) : 1.25f + 1.75f * (1.0f - peak);
+
+    scopePanel.dynamicsMeters = current;
+    if (! scopePanel.screenArea.isEmpty())
+        scopePanel.repaint (scopePanel.screenArea);
+}
+
+void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
+{
+    const auto limiterActive = readParameter ("outputOn", 0.0f) >= 0.5f && readParameter ("limiterOn", 0.0f) >= 0.5f;
+    const auto gr = std::abs (processorRef.getTelemetry().limiterGainReductionDb.load());
+
+    outputSection.setGainReduction (limiterActive ? finiteOrZero (gr) : 0.0f);
+    outputSection.wellFraction = limiterActive && std::isfinite (gr) ? juce::jlimit (0.0f, 1.0f, gr / maxShownReductionDb) : 0.0f;
+    outputSection.wellActive = limiterActive;
+    outputSection.repaint();
+
+    const auto trimSet = std::abs (processorRef.getOutputAutoTrim() - 1.0f) > trimLampThreshold;
+    outputSection.trimSet = trimSet;
+    if (! outputSection.outputAutoRunning && outputSection.autoButton.getToggleState() != trimSet)
+        outputSection.autoButton.setToggleState (trimSet, juce::dontSendNotification);
+
+    scopePanel.limiterView = { limiterActive, finiteOrZero (gr) };
+    if (! scopePanel.screenArea.isEmpty())
+        scopePanel.repaint (scopePanel.screenArea);
+}
+
+void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
+{
+    const auto* meters = processorRef.getEngine().selectPathMeters();
+    const auto rate = processorRef.getSampleRate();
+    if (rate > 0.0)
+    {
+        deEsserSection.sampleRate = rate;
+        deEsserSection.updateHistorySize();
+    }
+    deEsserSection.meters[0] = meters[0];
+    deEsserSection.meters[1] = meters[1];
+
+    scopePanel.deEsserView = { readParameter ("deesserOn", 0.0f) >= 0.5f, readParameter ("deesserFreqHz", 0.0f),
+                               readParameter ("deesserWidth", 0.0f), meters[0], meters[1], deEsserSection.listening };
+    scopePanel.deEsserViewTimeSec = nowMs / 1000.0;
+}
+
+void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
+{
+    if (headerBar == nullptr)
+        return;
+
+    const auto modeIndex = readChoice ("mode", 0);
+    const auto isLive = modeIndex == 0;
+    headerBar->isLive = isLive;
+    if (headerBar->modeRockerLeftActive != isLive)
+    {
+        headerBar->modeRockerLeftActive = isLive;
+        headerBar->repaint();
+    }
+    headerBar->updateOversamplingButton();
+
+    if (lastLiveState != (isLive ? 1 : 0))
+    {
+        lastLiveState = isLive ? 1 : 0;
+        scopePanel.fftOrder = isLive ? 11 : 12;
+        scopePanel.fftSize = 1 << scopePanel.fftOrder;
+        scopePanel.numBins = scopePanel.fftSize / 2;
+        scopePanel.bufferedSamples = juce::jmin (scopePanel.bufferedSamples, scopePanel.fftSize);
+        scopePanel.clearFrameState();
+    }
+
+    const auto twoX = modeIndex == 1 && readChoice ("oversampling", 0) == 1;
+    headerBar->osLabel = ! isLive && twoX ? "OS 2X" : "OS OFF";
+    headerBar->updateOversamplingButton();
+    headerBar->setChannelMode (readParameter ("inputMono", 0.0f) >= 0.5f);
+}
+
+void KestrelDuneAudioProcessorEditor::repaintChangedPowerStates()
+{
+    for (auto* section : getSections())
+    {
+        const auto* power = section->getPowerParameter();
+        const auto on = power == nullptr || power->load() >= 0.5f;
+        if (on != section->isPowerOn())
+            section->repaint();
+    }
+}

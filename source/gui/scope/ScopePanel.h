@@ -1,0 +1,332 @@
+#pragma once
+
+#include "gui/scope/ScopeSharedTypes.h"
+#include "gui/scope/ScopeSpectrumAnalyzer.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The retro screen above the section cards: a spectrum analyzer of the
+// processor's input or output, the EQ curve with draggable nodes, one layer
+// per chain section, and a top bar with the IN, OUT and HOLD pills and the
+// MASTER AUTO button. The editor owns it, hands it the processor's sample
+// FIFOs, feeds it every tick and installs the callbacks through which it
+// reports node gestures and the MASTER AUTO button. The panel never writes a
+// parameter itself. Message thread only.
+class ScopePanel : public juce::Component,
+                   public juce::TooltipClient,
+                   public juce::Timer
+{
+public:
+    using FocusEvent = ScopeFocusEvent;
+
+    // The editable nodes of the plot.
+    enum DraggedNode : int32_t
+    {
+        none = 0,
+        highPass = 1,
+        lowPass = 2,
+        body = 3,
+        clarity = 4,
+        air = 5,
+        mud = 6,
+        box = 7,
+        band1 = 8, // bands 1..8 are band1 .. band1 + 7
+    };
+
+    class PillToggle;
+    class MasterAutoButton;
+
+    ScopePanel();
+    ~ScopePanel() override;
+
+    //==== callbacks to the editor (called only when set)
+    std::function<void()> onMasterAuto;
+    std::function<void()> onRevertAuto;
+    std::function<void (DraggedNode node, float hz, float db)> onNodeDragged;
+    std::function<void (DraggedNode node)> onNodeReset;
+    std::function<void (float hz, float db)> onBandAdded;
+    std::function<void (int bandIndex)> onBandRemoved;
+    std::function<void (DraggedNode node, int type)> onNodeTypeChanged;
+    std::function<void (DraggedNode node, float q)> onNodeQChanged;
+
+    //==== operations the editor calls
+    void setSampleRate (double sr);
+    double getSampleRate() const noexcept { return sampleRate; }
+    // The rate of the chain that fills the Mic Pre FIFOs (base rate, or twice
+    // it in POST at 2X); 0 or less keeps the stored one.
+    void setMicPreSampleRate (double sr);
+    void setFocus (const FocusEvent& e);
+    void pushTelemetry (const ScopeTelemetry& t);
+    void setAnalyzerSource (int source);
+    int getAnalyzerSource() const noexcept { return analyzerSource; }
+    void resetAnalyzer();
+    void setMasterAutoProgress (bool active, float progress);
+    void setEqCurveState (const EqCurveState& s);
+    // The editor's LIVE/POST change: transform size, and a timer restart at
+    // 16 ms for a live screen.
+    void setLiveMode (bool live);
+    void setFifos (const ScopeSpectrumAnalyzer::Fifos& fifos) { analyzer.setFifos (fifos); }
+
+    MasterAutoButton& getMasterAutoButton() noexcept;
+    PillToggle& getInPill() noexcept;
+    PillToggle& getOutPill() noexcept;
+    PillToggle& getHoldPill() noexcept;
+
+    //==== fields the editor writes every tick
+    struct DynamicsView
+    {
+        bool active = false;
+        float peakReductionDb = 0.0f, levelReductionDb = 0.0f, totalReductionDb = 0.0f;
+        float inputLevelDb = -100.0f;
+        int style = 1;
+        float peak = 0.0f, level = 0.0f, mix = 1.0f;
+        float peakThresholdDb = -18.0f, peakRatio = 4.0f, peakKneeDb = 2.0f;
+        float levelThresholdDb = -20.0f, levelRatio = 2.5f, levelKneeDb = 10.0f;
+    };
+    struct DeEsserView
+    {
+        bool on = false;
+        float freqHz = 6500.0f, width = 0.45f, reductionDb = 0.0f, activity = 0.0f;
+        bool listening = false;
+    };
+    struct MicPreView
+    {
+        bool on = false;
+        int mode = 1;
+        float drive = 0.0f, mix = 1.0f;
+        int type = 0;
+    };
+    struct LimiterView
+    {
+        bool on = false;
+        float reductionDb = 0.0f; // positive dB
+    };
+
+    TapeDisplayState tapeState;
+    DynamicsView dynamicsView;
+    bool dynamicsOn = false;
+    float peakReductionDb = 0.0f, levelReductionDb = 0.0f, thirdReductionDb = 0.0f, inputLevelDb = -100.0f;
+    DeEsserView deesserView;
+    double deesserSmoothTime = 0.0;
+    MicPreView micPreView;
+    bool micPreOn = false;
+    float micPreDrive = 0.0f;
+    LimiterView limiterView;
+    int lastSectionId = 0;
+    double lastSectionTime = 0.0;
+
+    //==== read-only views for the editor and tests
+    const EqCurveState& getEqState() const noexcept { return eqState; }
+    bool isEqCurveDirty() const noexcept { return eqCurveDirty; }
+    const juce::Path& getEqCurvePath() const noexcept { return eqCurvePath; }
+    bool isHoldOn() const noexcept { return hold; }
+    bool isMasterAutoActive() const noexcept { return masterAutoActive; }
+    float getMasterAutoProgress() const noexcept { return masterAutoProgress; }
+    const ScopeSpectrumAnalyzer& getAnalyzer() const noexcept { return analyzer; }
+    juce::Rectangle<int> getPlotArea() const noexcept { return plotArea; }
+    juce::Rectangle<int> getScreenArea() const noexcept { return screenArea; }
+    juce::Rectangle<int> getTopBarArea() const noexcept { return topBarArea; }
+    bool isBooting() const noexcept { return bootActive; }
+    bool isSafeMode() const noexcept { return safeMode; }
+    bool isLiveUi() const noexcept { return liveUi; }
+    const std::array<float, 7>& getLayerEmphasis() const noexcept { return layerEmphasis; }
+    size_t getNumClickMarkers() const noexcept { return clickMarkers.size(); }
+    float getFocusAlpha() const noexcept { return focusAlpha; }
+    float getLimiterReductionSmoothed() const noexcept { return limiterReductionSmoothed; }
+    float getLimiterPeak() const noexcept { return limiterPeak; }
+    DraggedNode getDraggedNode() const noexcept { return draggedNode; }
+    float getHoverFade() const noexcept { return hoverFade; }
+
+    // The focus envelope's target visibility at an age in seconds.
+    static float focusTargetAt (double age);
+
+    // One tick of the timer's work, as the timer runs it (tests and the
+    // benchmark call it directly).
+    void runTimerStep() { timerCallback(); }
+
+    // Node geometry and hit test of the plot.
+    juce::Point<float> nodePosition (DraggedNode node) const;
+    DraggedNode hitTestNode (juce::Point<float> p) const;
+    float frequencyToX (float hz) const;
+    float xToFrequency (float x) const;
+    float gainToY (float db) const;
+
+    //==== juce::Component
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==== juce::TooltipClient
+    juce::String getTooltip() override;
+    juce::String getTooltipAt (juce::Point<float> position) const;
+
+private:
+    struct ClickMarker
+    {
+        double time;
+        float level;
+        float jitter;
+    };
+    struct HoldPeak
+    {
+        float value = 0.0f;
+        double holdUntil = 0.0;
+        void feed (float x, double now, double hold, float decayPerSecond, double dt);
+    };
+
+    void timerCallback() override;
+    void stepCleanLayer (double now);
+    void stepDynamics (double now);
+    void stepLimiter (double now);
+    void stepTape (double now);
+    void stepEqReadouts();
+    void stepDeEsser (double now);
+    void stepHover (double now);
+    void stepEmphasis (double now);
+    void writeTimerLogLine();
+    ScopeSpectrumAnalyzer::Context analyzerContext (double now) const;
+    void updateFocusEnvelope (double now);
+    bool hasTypedNode (DraggedNode node) const;
+    int nodeType (DraggedNode node) const;
+    float nodeQ (DraggedNode node) const;
+    void showTypeMenu (DraggedNode node, juce::Point<int> screenPosition);
+
+    // painting
+    void drawBackgroundLayer (juce::Graphics&);
+    void drawScopeCard (juce::Graphics&, juce::Rectangle<float> bounds) const;
+    void drawBarStrip (juce::Graphics&) const;
+    void drawBezel (juce::Graphics&) const;
+    void drawGlass (juce::Graphics&) const;
+    void drawScreenGrid (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void renderAxisLabels (juce::Graphics&) const;
+    void drawLabelLayer (juce::Graphics&);
+    void drawSpectrumTrace (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawLayerWithEmphasis (juce::Graphics&, float emphasis, const std::function<void (juce::Graphics&)>& draw);
+    void drawBootFlash (juce::Graphics&);
+    void drawSourceLabel (juce::Graphics&) const;
+    void drawGlassReflections (juce::Graphics&) const;
+    void drawMasterAutoOverlay (juce::Graphics&, juce::Rectangle<float> area) const;
+    void drawCursorReadout (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawLimiterView (juce::Graphics&, float level) const;
+    void drawInputFilterView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void rebuildEqCurvePath();
+    void drawEqView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawColourOverlay (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawAutoFoundMarker (juce::Graphics&, float hz, float strength, juce::Colour colour) const;
+    void drawCleanupNode (juce::Graphics&, DraggedNode node, const juce::String& label, juce::Colour colour, float amount) const;
+    void drawEqNodes (juce::Graphics&) const;
+    void drawDraggedNodeReadout (juce::Graphics&) const;
+    juce::Colour accentColour() const;
+    float topFrequency() const;
+
+    // focus read-out
+    std::optional<FocusEvent> focus;
+    double focusShownAt = 0.0;
+    float focusAlpha = 0.0f;
+    double focusAlphaTime = 0.0;
+
+    // Clean layer
+    ScopeTelemetry telemetry;
+    float cleanFade = 0.0f;
+    float gateReductionDb = 0.0f, gateGain = 0.0f, denoiseReductionDb = 0.0f, deroomReductionDb = 0.0f,
+          debreathReductionDb = 0.0f, clickActivity = 0.0f, cleanActivityDb = 0.0f;
+    HoldPeak gateWorkPeak;
+    double cleanPeakTime = 0.0, cleanSmoothTime = 0.0;
+    int clickHitCount = 0;
+    std::array<std::array<float, 256>, 5> cleanHistory {};
+    int cleanHistoryIndex = 0;
+    HoldPeak denoisePeak, deroomPeak, debreathPeak;
+
+    // EQ layer
+    EqCurveState eqState;
+    juce::Path eqCurvePath;
+    bool eqCurveDirty = true;
+    float mudCutSmoothedDb = 0.0f, boxCutSmoothedDb = 0.0f, colourBoostSmoothedDb = 0.0f;
+    std::array<float, 4> colourBandBoostSmoothedDb {};
+    float colourPhase = 0.0f;
+
+    // Tape layer
+    float tapeFade = 0.0f;
+    std::array<float, 4> tapeKnobsSmoothed {};
+    float tapeMotionSmoothed = 0.0f, tapeReelPhase = 0.0f;
+    double tapeSmoothTime = 0.0;
+
+    // Dynamics layer (smoothed)
+    float peakReductionSmoothed = 0.0f, levelReductionSmoothed = 0.0f, thirdReductionSmoothed = 0.0f,
+          inputLevelSmoothed = 0.0f;
+    HoldPeak dynamicsPeaks[3];
+    double dynamicsSmoothTime = 0.0;
+    std::array<std::array<float, 256>, 4> dynamicsHistory {};
+    int dynamicsHistoryIndex = 0;
+
+    // De-esser layer
+    float deesserReductionSmoothed = 0.0f, deesserActivitySmoothed = 0.0f;
+    HoldPeak deesserPeak;
+
+    float harmonicsFade = 0.0f;
+
+    // Limiter view
+    float limiterReductionSmoothed = 0.0f;
+    HoldPeak limiterPeakHold;
+    float& limiterPeak = limiterPeakHold.value;
+    double limiterSmoothTime = 0.0;
+
+    // pointer hover
+    bool hovering = false;
+    int hoverX = 0, hoverY = 0;
+    float hoverFade = 0.0f;
+    double hoverTime = 0.0;
+
+    // paint caches
+    juce::Image backgroundImage;
+    int backgroundSource = -1;
+    juce::Image staticLayerImage;
+    juce::Rectangle<int> staticLayerPlot;
+    int staticLayerSource = -1;
+    bool staticLayerEqOn = false;
+    double staticLayerSampleRate = 0.0;
+
+    double emphasisTime = 0.0;
+    std::array<float, 7> layerEmphasis { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
+    juce::Image layerImage;
+
+    bool masterAutoActive = false;
+    float masterAutoProgress = 0.0f;
+    double masterAutoStartTime = 0.0;
+
+    std::vector<ClickMarker> clickMarkers;
+
+    double createdAtMs = 0.0, createdAt = 0.0;
+    bool bootActive = true, liveUi = true, safeMode = false;
+
+    std::unique_ptr<PillToggle> inPill, outPill, holdPill;
+    std::unique_ptr<MasterAutoButton> masterAutoButton;
+
+    bool hold = false;
+    juce::Rectangle<int> topBarArea, screenArea, plotArea;
+
+    DraggedNode draggedNode = none;
+    juce::Point<float> dragStart;
+    float dragStartHz = 0.0f, dragStartDb = 0.0f;
+    float dragCentreHz = 0.0f;
+
+    int analyzerSource = 1;
+    double sampleRate = 48000.0;
+    double micPreSampleRate = 0.0;
+    ScopeSpectrumAnalyzer analyzer;
+
+    double lastTimerTime = 0.0, timerDt = 1.0 / 60.0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ScopePanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopePanel)
+};

@@ -1,0 +1,299 @@
+#include "gui/scope/ScopePanel.h"
+
+#include "gui/foundation/CardPainters.h"
+#include "gui/foundation/GuiClock.h"
+#include "gui/foundation/ThemeColours.h"
+#include "gui/foundation/UiFonts.h"
+#include "gui/scope/ScopeColours.h"
+
+#include <cmath>
+
+// The screen: card, bar strip, bezel and glass, then the content clipped to
+// the glass in a fixed order, and the glass reflections on top.
+
+using scopecolour::withAlphaFraction;
+
+namespace
+{
+constexpr float glassCorner = 14.0f;
+
+enum Layer
+{
+    filterEqLayer,
+    deesserLayer,
+    dynamicsLayer,
+    tapeLayer,
+    micPreLayer,
+    cleanLayer,
+    outputLayer,
+};
+
+juce::ColourGradient vertical (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> r)
+{
+    return juce::ColourGradient (top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false);
+}
+
+void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float width, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.drawRoundedRectangle (r, corner, width);
+}
+
+void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+{
+    juce::Path clip;
+    clip.addRoundedRectangle (r, corner);
+    g.reduceClipRegion (clip);
+}
+} // namespace
+
+juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }
+
+void ScopePanel::paint (juce::Graphics& g)
+{
+    const auto now = GuiClock::nowSeconds();
+    updateFocusEnvelope (now);
+
+    drawBackgroundLayer (g);
+
+    juce::Graphics::ScopedSaveState save (g);
+    clipToRounded (g, plotArea.toFloat(), glassCorner);
+
+    drawScreenGrid (g, plotArea);
+    drawLabelLayer (g);
+    drawSpectrumTrace (g, plotArea);
+
+    if (! plotArea.isEmpty() && (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin()))
+        layerImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
+
+    drawLayerWithEmphasis (g, layerEmphasis[filterEqLayer], [this] (juce::Graphics& lg) { drawInputFilterView (lg, plotArea); });
+    if (eqState.on)
+    {
+        if (eqCurveDirty)
+            rebuildEqCurvePath();
+        drawLayerWithEmphasis (g, layerEmphasis[filterEqLayer], [this] (juce::Graphics& lg) { drawEqView (lg, plotArea); });
+    }
+
+    drawBootFlash (g);
+
+    const auto limiterLevel = juce::jlimit (0.0f, 1.0f, limiterReductionSmoothed / 24.0f);
+    if (limiterView.on && layerEmphasis[outputLayer] > 0.01f && (limiterLevel > 0.001f || limiterPeak > 0.001f))
+        drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); });
+
+    drawSourceLabel (g);
+    drawMasterAutoOverlay (g, plotArea.toFloat());
+    drawGlassReflections (g);
+    drawCursorReadout (g, plotArea);
+}
+
+// The card, bar strip, bezel and glass change only with the size and the
+// accent, so they are drawn once into an image and blitted on every paint.
+void ScopePanel::drawBackgroundLayer (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (backgroundImage.isNull() || backgroundImage.getBounds() != getLocalBounds() || backgroundSource != analyzerSource)
+    {
+        backgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics bg (backgroundImage);
+        drawScopeCard (bg, getLocalBounds().toFloat());
+        if (! topBarArea.isEmpty())
+            drawBarStrip (bg);
+        drawBezel (bg);
+        drawGlass (bg);
+        backgroundSource = analyzerSource;
+    }
+    g.setColour (juce::Colours::white);
+    g.drawImageAt (backgroundImage, 0, 0);
+}
+
+void ScopePanel::drawScopeCard (juce::Graphics& g, juce::Rectangle<float> b) const
+{
+    const juce::Rectangle<float> r (b.getX() + 0.5f, b.getY() + 0.5f, juce::jmax (b.getWidth() - 1.0f, 0.0f),
+                                    juce::jmax (b.getHeight() - 1.0f, 0.0f));
+    g.setGradientFill (vertical (ThemeColours::panel, ThemeColours::lightGrey, r));
+    g.fillRoundedRectangle (r, 12.0f);
+    drawInsetFrame (g, r, 12.0f);
+
+    g.setColour (juce::Colour (0x42ffffff));
+    g.drawLine (r.getX() + 12.0f, r.getY() + 0.5f, r.getRight() - 12.0f, r.getY() + 0.5f, 1.2f);
+
+    const juce::Rectangle<float> i (r.getX() + 8.0f, r.getY() + 8.0f, juce::jmax (r.getWidth() - 16.0f, 0.0f),
+                                    juce::jmax (r.getHeight() - 16.0f, 0.0f));
+    g.setGradientFill (vertical (juce::Colour (0x47181a1c), juce::Colour (0x24181a1c), i));
+    g.fillRoundedRectangle (i, 6.0f);
+    outline (g, { i.getX() + 0.5f, i.getY() + 0.5f, juce::jmax (0.0f, i.getWidth() - 1.0f), juce::jmax (0.0f, i.getHeight() - 1.0f) },
+             5.5f, 1.0f, juce::Colour (0x1a000000));
+    outline (g, { i.getX() + 0.6f, i.getY() + 0.6f, juce::jmax (0.0f, i.getWidth() - 1.2f), juce::jmax (0.0f, i.getHeight() - 1.2f) },
+             5.4f, 1.0f, juce::Colour (0x1affffff));
+}
+
+void ScopePanel::drawBarStrip (juce::Graphics& g) const
+{
+    const auto r = topBarArea.toFloat().reduced (4.0f, 2.0f);
+    g.setGradientFill (vertical (withAlphaFraction (juce::Colours::black, 0.30f), withAlphaFraction (juce::Colours::black, 0.18f), r));
+    g.fillRoundedRectangle (r, 8.0f);
+
+    const auto x0 = r.getX() + 8.0f, x1 = r.getRight() - 8.0f;
+    g.setColour (withAlphaFraction (juce::Colours::black, 0.25f));
+    g.drawLine (x0, r.getY() + 0.8f, x1, r.getY() + 0.8f, 1.5f);
+    g.setColour (withAlphaFraction (juce::Colours::black, 0.10f));
+    g.drawLine (x0, r.getY() + 2.0f, x1, r.getY() + 2.0f, 1.0f);
+    g.setColour (withAlphaFraction (juce::Colours::white, 0.10f));
+    g.drawLine (x0, r.getBottom() - 0.5f, x1, r.getBottom() - 0.5f, 1.0f);
+    outline (g, r, 8.0f, 0.8f, withAlphaFraction (juce::Colours::black, 0.12f));
+}
+
+void ScopePanel::drawBezel (juce::Graphics& g) const
+{
+    const auto s = screenArea.toFloat().reduced (0.5f);
+    if (s.isEmpty())
+        return;
+
+    juce::ColourGradient bezel (juce::Colour (0xffe6e7e9), 0.0f, s.getY(), juce::Colour (0xff696b6e), 0.0f, s.getBottom(), false);
+    bezel.addColour (0.38, ThemeColours::panel);
+    bezel.addColour (0.72, juce::Colour (0xffb1b3b6));
+    g.setGradientFill (bezel);
+    g.fillRoundedRectangle (s, 14.0f);
+
+    const auto ring = s.reduced (3.0f, 2.8f);
+    juce::ColourGradient ringFill (withAlphaFraction (juce::Colours::white, 0.13f), 0.0f, ring.getY(),
+                                   withAlphaFraction (juce::Colours::black, 0.11f), 0.0f, ring.getBottom(), false);
+    ringFill.addColour (0.5, juce::Colours::transparentBlack);
+    g.setGradientFill (ringFill);
+    g.drawRoundedRectangle (ring, 12.0f, 1.2f);
+
+    outline (g, s.reduced (0.8f), 13.2f, 1.1f, withAlphaFraction (juce::Colours::white, 0.16f));
+    outline (g, s.reduced (0.2f), 13.8f, 1.0f, withAlphaFraction (juce::Colours::black, 0.16f));
+    outline (g, s.reduced (2.0f), 12.0f, 1.0f, withAlphaFraction (juce::Colours::white, 0.07f));
+}
+
+void ScopePanel::drawGlass (juce::Graphics& g) const
+{
+    const auto p = plotArea.toFloat();
+    if (p.isEmpty())
+        return;
+    const auto accent = accentColour();
+
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        clipToRounded (g, p.expanded (3.0f), 17.0f);
+        const auto well = p.expanded (2.0f);
+        juce::ColourGradient fill (withAlphaFraction (juce::Colours::black, 0.30f), 0.0f, well.getY(),
+                                   withAlphaFraction (juce::Colours::black, 0.48f), 0.0f, well.getBottom(), false);
+        fill.addColour (0.38, withAlphaFraction (juce::Colours::black, 0.18f));
+        g.setGradientFill (fill);
+        g.fillRoundedRectangle (well, 16.0f);
+        outline (g, well.reduced (0.8f), 15.2f, 1.0f, withAlphaFraction (juce::Colours::white, 0.035f));
+        outline (g, p.expanded (0.9f), 14.9f, 1.3f, withAlphaFraction (juce::Colours::black, 0.34f));
+        outline (g, p.expanded (1.8f), 15.8f, 1.2f, withAlphaFraction (accent, 0.075f));
+    }
+
+    g.setGradientFill (vertical (juce::Colour (0xff1c1e20), juce::Colour (0xff121416), p));
+    g.fillRoundedRectangle (p, glassCorner);
+
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        clipToRounded (g, p, glassCorner);
+        const auto clear = juce::Colours::transparentBlack;
+        g.setGradientFill (juce::ColourGradient (withAlphaFraction (juce::Colours::black, 0.16f), 0.0f, p.getY(), clear, 0.0f,
+                                                 p.getY() + 14.0f, false));
+        g.fillRect (p.getX(), p.getY(), p.getWidth(), 14.0f);
+        g.setGradientFill (juce::ColourGradient (withAlphaFraction (juce::Colours::black, 0.12f), p.getX(), p.getCentreY(), clear,
+                                                 p.getX() + 14.0f, p.getCentreY(), false));
+        g.fillRect (p.getX(), p.getY(), 14.0f, p.getHeight());
+        g.setGradientFill (juce::ColourGradient (clear, 0.0f, p.getBottom() - 12.0f, withAlphaFraction (juce::Colours::black, 0.10f),
+                                                 0.0f, p.getBottom(), false));
+        g.fillRect (p.getX(), p.getBottom() - 12.0f, p.getWidth(), 12.0f);
+    }
+
+    outline (g, p.reduced (0.5f), 13.5f, 1.0f, withAlphaFraction (juce::Colours::black, 0.38f));
+    outline (g, p.reduced (1.4f), 12.6f, 0.8f, withAlphaFraction (juce::Colours::white, 0.055f));
+
+    juce::Graphics::ScopedSaveState save (g);
+    clipToRounded (g, p.expanded (9.0f), 23.0f);
+    outline (g, p.expanded (2.0f), 16.0f, 1.0f, withAlphaFraction (accent, 0.10f));
+    outline (g, p.expanded (4.5f), 18.5f, 1.6f, withAlphaFraction (accent, 0.055f));
+    outline (g, p.expanded (7.0f), 21.0f, 2.0f, withAlphaFraction (accent, 0.028f));
+}
+
+void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const std::function<void (juce::Graphics&)>& draw)
+{
+    if (emphasis < 0.01f || plotArea.isEmpty())
+        return;
+    if (emphasis > 0.99f)
+    {
+        draw (g);
+        return;
+    }
+    if (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin())
+        layerImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
+
+    layerImage.clear (layerImage.getBounds());
+    {
+        juce::Graphics lg (layerImage);
+        lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
+        draw (lg);
+    }
+    g.setOpacity (emphasis);
+    g.drawImageAt (layerImage, plotArea.getX(), plotArea.getY());
+    g.setOpacity (1.0f);
+}
+
+void ScopePanel::drawBootFlash (juce::Graphics& g)
+{
+    if (! bootActive)
+        return;
+    const auto t = GuiClock::nowSeconds() - createdAt;
+    if (t >= 0.55)
+    {
+        bootActive = false;
+        return;
+    }
+    const auto intensity = t < 0.18 ? 0.18f : 0.18f * (float) juce::jlimit (0.0, 1.0, 1.0 - (t - 0.18) / 0.37);
+    // The foundation's screen glow is not in this tree yet: a plain wash of
+    // the same intensity stands in for its noise tile.
+    g.setColour (withAlphaFraction (juce::Colours::white, intensity));
+    g.fillRoundedRectangle (plotArea.toFloat(), glassCorner);
+}
+
+void ScopePanel::drawSourceLabel (juce::Graphics& g) const
+{
+    const auto colour = analyzerSource == 0 ? juce::Colour (0xff33b9ab) : juce::Colour (0xfff1944b);
+    g.setColour (withAlphaFraction (colour, 0.22f));
+    g.setFont (makeMonoFont (11.0f, true));
+    g.drawText (analyzerSource == 0 ? "INPUT" : "OUTPUT", plotArea.reduced (6), juce::Justification::bottomLeft, true);
+}
+
+void ScopePanel::drawGlassReflections (juce::Graphics& g) const
+{
+    if (plotArea.isEmpty())
+        return;
+    const auto u = plotArea.toFloat();
+    juce::Graphics::ScopedSaveState save (g);
+    clipToRounded (g, u, glassCorner);
+    const auto white = juce::Colours::white;
+
+    auto glare = [&g, white] (juce::Rectangle<float> e, float cx, float cy, float centreAlpha, float stop, float stopAlpha) {
+        juce::ColourGradient grad (withAlphaFraction (white, centreAlpha), e.getX() + cx * e.getWidth(), e.getY() + cy * e.getHeight(),
+                                   white.withAlpha (0.0f), e.getRight(), e.getBottom(), true);
+        grad.addColour (stop, withAlphaFraction (white, stopAlpha));
+        g.setGradientFill (grad);
+        g.fillEllipse (e);
+    };
+    const auto h1 = juce::jlimit (24.0f, 52.0f, u.getHeight() * 0.18f);
+    glare ({ u.getX() + 0.02f * u.getWidth(), u.getY() - 0.45f * h1, 0.76f * u.getWidth(), 1.45f * h1 }, 0.24f, 0.58f, 0.026f, 0.44, 0.006f);
+    glare ({ u.getX() + 0.05f * u.getWidth(), u.getY() + 0.05f * u.getHeight(), 0.5f * u.getWidth(), 0.18f * u.getHeight() },
+           0.22f, 0.42f, 0.012f, 0.46, 0.003f);
+
+    const juce::Rectangle<float> bottomShade (u.getX() + 14.0f, u.getBottom() - 24.0f, juce::jmax (0.0f, u.getWidth() - 28.0f), 24.0f);
+    g.setGradientFill (vertical (juce::Colours::transparentBlack, withAlphaFraction (juce::Colours::black, 0.12f), bottomShade));
+    g.fillRoundedRectangle (bottomShade, 8.0f);
+
+    const juce::Rectangle<float> rightShade (u.getRight() - 22.0f, u.getY() + 14.0f, 22.0f, juce::jmax (0.0f, u.getHeight() - 28.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, rightShade.getX(), 0.0f,
+                                             withAlphaFraction (juce::Colours::black, 0.08f), rightShade.getRight(), 0.0f, false));
+    g.fillRoundedRectangle (rightShade, 8.0f);
+
+    outline (g, u.reduced (1.0f), 13.0f, 0.8f, withAlphaFraction (accentColour(), 0.065f));
+}

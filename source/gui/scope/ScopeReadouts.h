@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Small drawings shared by the scope's cursor read-out, the dragged-node
+// read-out and the limiter view.
+
+// A dark floating card with a title and an optional subtitle, placed beside
+// the anchor point and kept inside the plot; nothing for an empty title, a
+// fade below 0.02 or an empty plot.
+void drawReadoutCard (juce::Graphics& g, juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& title,
+                      const juce::String& subtitle, juce::Colour accent, float fade);
+
+// A vertical gain-reduction bar growing up from the bottom with 0/6/12/18 dB
+// ticks and a peak line; level and peak are 0..1 of 24 dB.
+void drawGainReductionBar (juce::Graphics& g, juce::Rectangle<float> r, float level, float peak, juce::Colour colour,
+                           float alpha);

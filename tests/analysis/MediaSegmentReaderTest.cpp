@@ -1,0 +1,219 @@
+#include "analysis/MediaSegmentReader.h"
+#include "analysis/MediaFixture.h"
+#include "support/TestNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using mediasegment::readMediaSegment;
+using mediasegment::ReadReport;
+
+namespace
+{
+juce::AudioFormatManager& analysisFormats()
+{
+    static juce::AudioFormatManager formats;
+    if (formats.getNumKnownFormats() == 0)
+        mediasegment::registerAnalysisFormats (formats);
+    return formats;
+}
+
+// A thread that is never started, only asked to exit.
+class IdleThread : public juce::Thread
+{
+public:
+    IdleThread() : juce::Thread ("idle") {}
+    void run() override {}
+};
+
+float ramp (int, int i) { return (float) (i % 48000) / 48000.0f; }
+
+struct CountCase
+{
+    const char* what;
+    double fileRate;
+    int fileSamples;
+    double sourceOffset, length, targetRate;
+    int32_t expected;
+};
+
+void PrintTo (const CountCase& c, std::ostream* out) { *out << c.what; }
+
+class MediaSegmentCounts : public ::testing::TestWithParam<CountCase>
+{
+};
+} // namespace
+
+TEST_P (MediaSegmentCounts, AppendsThePredictedNumberOfSamples)
+{
+    const auto& c = GetParam();
+    const testsupport::ScratchFolder scratch;
+    const auto file = scratch.file ("take.wav");
+    const auto signal = mediatest::makeSignal (1, c.fileSamples, ramp);
+    ASSERT_TRUE (mediatest::writeAudioFile (file, signal, c.fileRate));
+
+    std::vector<float> output { 7.0f };
+    ReadReport report;
+    const auto got = readMediaSegment (analysisFormats(), { file.getFullPathName(), 0.0, c.sourceOffset, c.length }, c.targetRate, output, nullptr, &report);
+    EXPECT_EQ (got, c.expected);
+    EXPECT_EQ (output.size(), (size_t) c.expected + 1);
+    EXPECT_EQ (output.front(), 7.0f) << "samples are only appended";
+    EXPECT_DOUBLE_EQ (report.fileRate, c.fileRate) << "reported even for an empty stretch";
+
+    // Without resampling the samples are the file's own, from the offset on.
+    if (std::abs (c.fileRate - c.targetRate) <= 0.1 || c.targetRate <= 0.0)
+    {
+        const auto start = std::llround (c.sourceOffset * c.fileRate);
+        for (int32_t k = 0; k < got; k += 997)
+        {
+            const auto source = start + k;
+            EXPECT_EQ (output[(size_t) k + 1], source < 0 ? 0.0f : signal.getSample (0, (int) source)) << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Stretches, MediaSegmentCounts,
+    ::testing::Values (CountCase { "two seconds 48k to 44k1", 48000, 144000, 0.5, 2.0, 44100, 88200 },
+                       CountCase { "rate within a tenth of a hertz is kept", 48000, 144000, 0.0, 2.0, 48000.05, 96000 },
+                       CountCase { "target 0 keeps the file rate", 44100, 44100, 0.25, 0.5, 0.0, 22050 },
+                       CountCase { "one sample to a much lower rate", 48000, 48000, 0.0, 1.0 / 48000.0, 8000, 1 },
+                       CountCase { "length past the end gives the whole file", 48000, 48000, 0.0, 10.0, 48000, 48000 },
+                       CountCase { "offset at the end gives nothing", 48000, 48000, 1.0, 1.0, 48000, 0 },
+                       CountCase { "length under half a sample gives nothing", 48000, 48000, 0.0, 0.4 / 48000.0, 48000, 0 },
+                       CountCase { "negative offset reads silence first", 48000, 48000, -0.25, 1.0, 48000, 48000 },
+                       CountCase { "infinite length is capped to the file", 48000, 48000, 0.0, HUGE_VAL, 48000, 48000 },
+                       CountCase { "not a number gives nothing", 48000, 48000, NAN, 1.0, 48000, 0 }),
+    [] (const auto& param) { return testsupport::nameFromText (param.param.what); });
+
+TEST (MediaSegment, MixesToMonoAndInterpolatesLinearly)
+{
+    const testsupport::ScratchFolder scratch;
+    struct Case
+    {
+        const char* what;
+        int channels;
+        float expected; // at sample 100 of a signal whose channel c holds (c + 1) * 0.1
+    };
+    for (const auto& c : { Case { "mono unchanged", 1, 0.1f }, Case { "stereo mean", 2, 0.15f }, Case { "six channels: first two", 6, 0.15f } })
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = scratch.file (juce::String (c.channels) + ".wav");
+        ASSERT_TRUE (mediatest::writeAudioFile (file, mediatest::makeSignal (c.channels, 4800, [] (int ch, int) { return (float) (ch + 1) * 0.1f; }), 48000));
+        std::vector<float> output;
+        ASSERT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0, 1 }, 48000, output, nullptr), 4800);
+        EXPECT_FLOAT_EQ (output[100], c.expected);
+    }
+
+    // Halving the rate of a ramp keeps every second sample; the last output
+    // positions hold the last input sample.
+    const auto file = scratch.file ("ramp.wav");
+    ASSERT_TRUE (mediatest::writeAudioFile (file, mediatest::makeSignal (1, 1001, [] (int, int i) { return (float) i; }), 48000));
+    std::vector<float> output;
+    ASSERT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0, 1 }, 32000, output, nullptr), 667);
+    EXPECT_FLOAT_EQ (output[2], 3.0f);
+    EXPECT_FLOAT_EQ (output[3], 4.5f);
+    EXPECT_FLOAT_EQ (output[666], 999.0f);
+}
+
+TEST (MediaSegment, ReadsFlacAndOggButNotWindowsMediaOrMissingFiles)
+{
+    const testsupport::ScratchFolder scratch;
+    const auto tone = mediatest::makeSignal (2, 44100, [] (int, int i) { return 0.5f * std::sin ((float) i * 0.05f); });
+
+    for (const char* name : { "take.flac", "take.ogg" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = scratch.file (name);
+        ASSERT_TRUE (mediatest::writeAudioFile (file, tone, 44100));
+        std::vector<float> output;
+        EXPECT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0.5, 0.25 }, 44100, output, nullptr), 11025);
+        EXPECT_NEAR (output[1000], tone.getSample (0, 22050 + 1000), 0.02f);
+    }
+
+    for (const char* name : { "take.wma", "take.mp3", "missing.wav" })
+    {
+        SCOPED_TRACE (name);
+        if (! juce::String (name).startsWith ("missing"))
+            scratch.file (name).replaceWithText ("not audio");
+        std::vector<float> output;
+        ReadReport report;
+        EXPECT_EQ (readMediaSegment (analysisFormats(), { scratch.file (name).getFullPathName(), 0, 0, 1 }, 44100, output, nullptr, &report), 0);
+        EXPECT_TRUE (output.empty());
+        EXPECT_FALSE (report.opened);
+    }
+}
+
+TEST (MediaSegment, StopsOnAnExitRequestAndAppendsBehindEarlierItems)
+{
+    const testsupport::ScratchFolder scratch;
+    const auto file = scratch.file ("take.wav");
+    ASSERT_TRUE (mediatest::writeAudioFile (file, mediatest::makeSignal (1, 48000, ramp), 48000));
+
+    std::vector<float> output;
+    EXPECT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0, 0.5 }, 48000, output, nullptr), 24000);
+    EXPECT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0.5, 0.25 }, 48000, output, nullptr), 12000);
+    ASSERT_EQ (output.size(), 36000u);
+    EXPECT_EQ (output[23999], ramp (0, 23999));
+    EXPECT_EQ (output[24000], ramp (0, 24000));
+
+    IdleThread thread;
+    thread.signalThreadShouldExit();
+    ReadReport report;
+    EXPECT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0, 1 }, 48000, output, &thread, &report), 0);
+    EXPECT_EQ (output.size(), 36000u);
+    EXPECT_DOUBLE_EQ (report.fileRate, 48000.0);
+}
+
+namespace
+{
+// A format whose reader fails from its second block on, as a damaged file would.
+class FailingFormat : public juce::AudioFormat
+{
+public:
+    FailingFormat() : juce::AudioFormat ("Failing", ".fail") {}
+    juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 32 }; }
+    bool canDoStereo() override { return false; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool) override { return new Reader (stream); }
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override { return nullptr; }
+
+private:
+    struct Reader : juce::AudioFormatReader
+    {
+        explicit Reader (juce::InputStream* s) : juce::AudioFormatReader (s, "Failing")
+        {
+            sampleRate = 48000;
+            lengthInSamples = 100000;
+            numChannels = 1;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+        }
+
+        bool readSamples (int* const* dest, int, int offset, juce::int64 start, int count) override
+        {
+            auto* out = reinterpret_cast<float*> (dest[0]) + offset;
+            std::fill (out, out + count, start == 0 ? 0.25f : 9.0f);
+            return start == 0;
+        }
+    };
+};
+} // namespace
+
+TEST (MediaSegment, AReadErrorIsReportedAndItsBlockLeftOut)
+{
+    const testsupport::ScratchFolder scratch;
+    const auto file = scratch.file ("damaged.fail");
+    file.replaceWithText ("x");
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new FailingFormat(), true);
+
+    std::vector<float> output;
+    ReadReport report;
+    EXPECT_EQ (readMediaSegment (formats, { file.getFullPathName(), 0, 0, 2 }, 48000, output, nullptr, &report), mediasegment::blockSize);
+    EXPECT_TRUE (report.readError);
+    EXPECT_EQ (*std::max_element (output.begin(), output.end()), 0.25f) << "nothing of the failed block is mixed in";
+}

@@ -1,0 +1,261 @@
+#include "analysis/ReaperProjectLookup.h"
+#include "analysis/RppTrackMedia.h"
+#include "analysis/ReaperFixture.h"
+#include "support/TestNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace reaperlookup;
+using reapertest::ItemSpec;
+using reapertest::ScratchHome;
+using reapertest::TrackSpec;
+
+namespace
+{
+juce::StringArray fileNames (const juce::StringArray& paths)
+{
+    juce::StringArray names;
+    for (const auto& path : paths)
+        names.add (juce::File (path).getFileName());
+    return names;
+}
+} // namespace
+
+TEST (ReaperProjects, IniEntriesComeFirstThenScannedProjectsNewestFirst)
+{
+    const ScratchHome scratch;
+    const auto work = scratch.home().getChildFile ("work");
+    const auto a = ScratchHome::touch (work.getChildFile ("a.rpp"));
+    const auto b = ScratchHome::touch (work.getChildFile ("b.rpp"));
+    ScratchHome::touch (work.getChildFile ("old.rpp"), 1'600'000'000'000);
+    ScratchHome::touch (work.getChildFile ("sub").getChildFile ("new.RPP"), 1'700'000'000'000);
+    ScratchHome::touch (work.getChildFile ("a.rpp-bak"));
+    ScratchHome::touch (work.getChildFile ("A.RPP-BAK"));
+    ScratchHome::touch (work.getChildFile ("notes.txt"));
+    scratch.writeIni ({ "[REAPER]", "LastProject=/nowhere/x.rpp", "  lastproject=" + a.getFullPathName(), "lastproject=" + b.getFullPathName(),
+                        "recent01=" + a.getFullPathName(), "recentlist=" + b.getFullPathName(), "recent=" + b.getFullPathName(),
+                        "recent02=" + b.getFullPathName(), "recent03=/gone/missing.rpp" });
+
+    juce::String report;
+    const auto candidates = collectReaperProjects (findReaperConfigDir(), report);
+
+    // old.rpp is listed twice: from its own folder and from its parent's
+    // subfolders; new.RPP, two levels below the parent, only once.
+    const auto names = fileNames (candidates);
+    ASSERT_GE (names.size(), 4);
+    EXPECT_EQ (names[0], "a.rpp");
+    EXPECT_EQ (names[1], "b.rpp");
+    EXPECT_EQ (names[2], "new.RPP");
+    EXPECT_FALSE (names.contains ("a.rpp-bak") || names.contains ("A.RPP-BAK") || names.contains ("notes.txt"));
+    EXPECT_EQ (names.indexOf ("new.RPP", false, 3), -1) << "new.RPP is reached only from the work folder";
+    EXPECT_LT (names.indexOf ("new.RPP"), names.indexOf ("old.rpp")) << "newest first";
+    EXPECT_EQ (names.size() - names.indexOf ("old.rpp"), 2);
+    EXPECT_TRUE (report.contains ("  lastproject = " + a.getFullPathName() + "\n"));
+    EXPECT_TRUE (report.contains ("  reaper.ini: 2 project path(s)\n"));
+    EXPECT_TRUE (report.contains ("  Found " + juce::String (candidates.size()) + " project candidate(s) (2 from reaper.ini, "
+                                  + juce::String (candidates.size() - 2) + " scanned)\n"));
+}
+
+TEST (ReaperProjects, IniGivesAtMostTenPathsAndReportsAMissingLastProject)
+{
+    const ScratchHome scratch;
+    juce::StringArray ini { "lastproject=" + ScratchHome::touch (scratch.home().getChildFile ("p/last.rpp")).getFullPathName() };
+    for (int i = 1; i <= 12; ++i)
+        ini.add ("recent" + juce::String (i).paddedLeft ('0', 2) + "=" + ScratchHome::touch (scratch.home().getChildFile ("p/r" + juce::String (i) + ".rpp")).getFullPathName());
+    scratch.writeIni (ini);
+
+    juce::String report;
+    const auto candidates = collectReaperProjects (findReaperConfigDir(), report);
+    EXPECT_TRUE (report.contains ("  reaper.ini: 10 project path(s)\n"));
+    EXPECT_EQ (fileNames (candidates)[9], "r9.rpp");
+
+    scratch.writeIni ({ "lastproject=/gone/last.rpp" });
+    juce::String missingReport;
+    collectReaperProjects (findReaperConfigDir(), missingReport);
+    EXPECT_TRUE (missingReport.contains ("  lastproject = /gone/last.rpp (NOT FOUND on disk)\n"));
+}
+
+namespace
+{
+struct ParseCase
+{
+    const char* what;
+    std::vector<TrackSpec> tracks;
+    juce::String hostName;
+    juce::StringArray expectedFiles; // in result order
+    juce::String reportLine;
+};
+
+void PrintTo (const ParseCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class RppParse : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+std::string caseName (const ::testing::TestParamInfo<ParseCase>& info)
+{
+    return testsupport::nameFromText (info.param.what);
+}
+} // namespace
+
+TEST_P (RppParse, ChoosesTheTrackAndItsExistingItems)
+{
+    const ScratchHome scratch;
+    const auto folder = scratch.projectsFolder().getChildFile ("song");
+    for (const char* name : { "v1.wav", "v2.wav", "v3.wav", "gtr.wav", "Audio/take 1.wav", "other.wav" })
+        ScratchHome::touch (folder.getChildFile (name));
+
+    const auto& c = GetParam();
+    const auto project = folder.getChildFile ("song.rpp");
+    project.replaceWithText (reapertest::projectText (c.tracks));
+
+    juce::String report;
+    const auto media = parseRppTrackMedia (project, report, c.hostName);
+
+    juce::StringArray files;
+    for (const auto& item : media)
+        files.add (item.file.fromFirstOccurrenceOf (folder.getFullPathName() + "/", false, false));
+    EXPECT_EQ (files, c.expectedFiles) << report;
+    if (c.reportLine.isNotEmpty())
+    {
+        EXPECT_TRUE (report.contains (c.reportLine)) << report;
+    }
+}
+
+const auto dash = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
+
+INSTANTIATE_TEST_SUITE_P (
+    Tracks, RppParse,
+    ::testing::Values (
+        ParseCase { "name matches any case", { { "Guitar", false, { { "gtr.wav" } } }, { "VOX", false, { { "v1.wav" } } } }, "vox", { "v1.wav" },
+                    "  Matched track \"vox\" by name " + dash + " 1 media item(s)\n" },
+        ParseCase { "name wins over plugin", { { "Vox", false, { { "v1.wav" } } }, { "Lead", true, { { "v2.wav" } } } }, "Vox", { "v1.wav" }, {} },
+        ParseCase { "unknown name finds nothing", { { "Lead", true, { { "v1.wav" } } } }, "Bass", {}, "  No track named \"Bass\" found in this project\n" },
+        ParseCase { "unique plugin track without name", { { "", true, { { "v1.wav" } } }, { "Gtr", false, { { "gtr.wav" } } } }, "", { "v1.wav" },
+                    "  Unique KestrelDune track " + dash + " returning its media\n" },
+        ParseCase { "unnamed track is never matched by name", { { "", true, { { "v1.wav" } } } }, "Vox", {}, {} },
+        ParseCase { "two plugin tracks without name", { { "A", true, { { "v1.wav" } } }, { "B", true, { { "v2.wav" } } } }, "", {},
+                    "  Multiple KestrelDune tracks " + dash + " no track name, skipping\n" },
+        ParseCase { "plugin track with missing media does not count",
+                    { { "A", true, { { "gone.wav" } } }, { "B", true, { { "v2.wav" } } } }, "", { "v2.wav" },
+                    "  Scanned 2 track(s), 1 with KestrelDune, 1 with media\n" },
+        ParseCase { "items in timeline order and relative paths resolved",
+                    { { "Vox", true, { { "v3.wav", "9" }, { "Audio/take 1.wav", "4.5" }, { "./Audio/../v1.wav", "0.25" }, { "gone.wav", "1" } } } }, "",
+                    { "v1.wav", "Audio/take 1.wav", "v3.wav" }, "  >> Track 1 \"Vox\" has KestrelDune + 3 item(s)\n" },
+        ParseCase { "implausible numbers leave the item out",
+                    { { "Vox", true, { { "v1.wav", "nan" }, { "v2.wav", "0", "1e300" }, { "v3.wav", "0", "-1" }, { "other.wav", "2", "1", "0.5" } } } }, "",
+                    { "other.wav" }, {} }),
+    caseName);
+
+TEST (RppFile, ReadsUtf16ProjectsWithNestedTakesAndAbsolutePaths)
+{
+    const ScratchHome scratch;
+    const auto folder = scratch.projectsFolder().getChildFile (juce::CharPointer_UTF8 ("S\xc3\xa5ng"));
+    const auto first = ScratchHome::touch (folder.getChildFile ("take-a.wav"));
+    const auto second = ScratchHome::touch (scratch.home().getChildFile ("elsewhere").getChildFile ("take-b.flac"));
+
+    // Two takes: the last take's FILE and SOFFS win; the nested LENGTH too.
+    const juce::String name = juce::CharPointer_UTF8 ("R\xc3\xb6st");
+    const juce::String text = "<REAPER_PROJECT\n<TRACK\nNAME '" + name + "'\n<ITEM\nPOSITION 2.5\nLENGTH 3\nSOFFS 0.5\n<SOURCE WAVE\nFILE \""
+                              + first.getFullPathName() + "\"\n>\nTAKE\nSOFFS 1.25\n<SOURCE FLAC\nFILE \"" + second.getFullPathName()
+                              + "\"\nLENGTH 2\n>\n>\n<VST \"VST3: kestreldune\"\n>\n>\n>\n";
+    const auto project = folder.getChildFile ("utf16.rpp");
+    juce::FileOutputStream out (project);
+    ASSERT_TRUE (out.openedOk());
+    out.writeText (text, true, true, "\r\n");
+    out.flush();
+
+    juce::String report;
+    const auto media = parseRppTrackMedia (project, report, name.toUpperCase());
+    ASSERT_EQ (media.size(), 1u) << report;
+    EXPECT_EQ (media[0].file, second.getFullPathName());
+    EXPECT_DOUBLE_EQ (media[0].position, 2.5);
+    EXPECT_DOUBLE_EQ (media[0].sourceOffset, 1.25);
+    EXPECT_DOUBLE_EQ (media[0].length, 2.0);
+
+    juce::String emptyReport;
+    EXPECT_TRUE (parseRppTrackMedia (folder.getChildFile ("missing.rpp"), emptyReport, {}).empty());
+    EXPECT_EQ (emptyReport, "  RPP is empty or unreadable\n");
+}
+
+TEST (ReaperLookup, FindsTheTrackThroughReaperIniAndLogsTheReport)
+{
+    ScratchHome scratch;
+    scratch.set ("KESTRELDUNE_ANALYSIS_LOG", "1");
+    const auto folder = scratch.home().getChildFile ("proj");
+    ScratchHome::touch (folder.getChildFile ("vox.wav"));
+    folder.getChildFile ("empty.rpp").replaceWithText ("");
+    folder.getChildFile ("song.rpp").replaceWithText (reapertest::projectText ({ { "Vox", true, { { "vox.wav", "1.5" } } } }));
+    scratch.writeIni ({ "lastproject=" + folder.getChildFile ("empty.rpp").getFullPathName(), "recent01=" + folder.getChildFile ("song.rpp").getFullPathName() });
+
+    const auto media = lookupReaperTrackMedia ("Vox");
+    ASSERT_EQ (media.size(), 1u);
+    EXPECT_EQ (media[0].file, folder.getChildFile ("vox.wav").getFullPathName());
+    EXPECT_DOUBLE_EQ (media[0].position, 1.5);
+
+    const auto log = scratch.lookupLog().loadFileAsString();
+    for (const auto* line : { "\r\n=== KestrelDune REAPER Track Media Lookup ===\r\nTime: ", "Track: \"Vox\"\r\n\r\nConfig: ", "\r\nParsing: empty.rpp\r\n  RPP is empty or unreadable\r\n",
+                              "\r\nParsing: song.rpp\r\n", "\r\nSUCCESS: 1 media segment(s) ready for analysis\r\n" })
+        EXPECT_TRUE (log.contains (line)) << line << "\n--- log ---\n" << log;
+    EXPECT_FALSE (log.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+}
+
+TEST (ReaperLookup, FailuresEndEmptyWithTheirReportLines)
+{
+    ScratchHome scratch;
+    scratch.set ("KESTRELDUNE_ANALYSIS_LOG", "1");
+    scratch.home().getChildFile ("Desktop").createDirectory();
+
+    EXPECT_TRUE (lookupReaperTrackMedia ({}).empty());
+    EXPECT_TRUE (scratch.lookupLog().loadFileAsString().contains ("Track: \"(unknown)\"\r\n\r\nFAIL: REAPER config directory not found\r\n  (Looked in %APPDATA%\\REAPER)\r\n"));
+
+    scratch.configFolder().createDirectory();
+    EXPECT_TRUE (lookupReaperTrackMedia ("Vox").empty());
+    EXPECT_TRUE (scratch.lookupLog().loadFileAsString().contains ("reaper.ini not found at " + scratch.configFolder().getChildFile ("reaper.ini").getFullPathName()
+                                                                  + "\r\n\r\nFAIL: No .rpp project files found in reaper.ini\r\n"));
+
+    const auto song = scratch.home().getChildFile ("p").getChildFile ("song.rpp");
+    ScratchHome::touch (song).replaceWithText (reapertest::projectText ({ { "Gtr", true, { { "gone.wav" } } } }));
+    scratch.writeIni ({ "lastproject=" + song.getFullPathName() });
+    EXPECT_TRUE (lookupReaperTrackMedia ("Vox").empty());
+    EXPECT_TRUE (scratch.lookupLog().loadFileAsString().contains ("\r\nFAIL: KestrelDune track with media items not found in any project\r\n"
+                                                                  "  Make sure you have saved the REAPER project (Ctrl+S) before analyzing.\r\n"));
+}
+
+TEST (ReaperLookup, LogIsEmptiedPastItsLimitAndSilentInDemoMode)
+{
+    struct Case
+    {
+        const char* what;
+        juce::int64 startSize;
+        const char* analysisLog;
+        const char* demo;
+        bool emptied, appended;
+    };
+    const Case cases[] {
+        { "over the limit", 200001, "1", nullptr, true, true },
+        { "at the limit", 200000, "1", nullptr, false, true },
+        { "switch off", 200001, nullptr, nullptr, false, false },
+        { "demo mode", 200001, "1", "1", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScratchHome scratch;
+        scratch.set ("KESTRELDUNE_ANALYSIS_LOG", c.analysisLog ? std::optional<juce::String> (c.analysisLog) : std::nullopt);
+        scratch.set ("KESTRELDUNE_DEMO", c.demo ? std::optional<juce::String> (c.demo) : std::nullopt);
+        const auto log = ScratchHome::touch (scratch.lookupLog());
+        log.replaceWithText (juce::String::repeatedString ("y", (int) c.startSize));
+
+        lookupReaperTrackMedia ({});
+        const auto text = log.loadFileAsString();
+        EXPECT_EQ (text.startsWith ("y"), ! c.emptied);
+        EXPECT_EQ (text.contains ("=== KestrelDune REAPER Track Media Lookup ==="), c.appended);
+    }
+}

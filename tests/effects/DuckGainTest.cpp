@@ -1,0 +1,28 @@
+#include "effects/DuckGain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+// The block form of the ducking law gives every sample the gain single calls
+// give it and leaves the follower where they leave it, also when the block is
+// not a multiple of the four lanes.
+TEST (DuckGain, BlockOfLevelsMatchesSingleCalls)
+{
+    std::vector<float> levels;
+    for (int i = 0; i < 203; ++i)
+        levels.push_back (i < 40 ? 0.0f : 0.3f * (1.0f + std::sin (0.07f * (float) i)) * (i > 150 ? 1.0e-4f : 1.0f));
+
+    for (const float amount : { 0.0f, 0.4f, 1.0f })
+        for (const int count : { 0, 1, 3, 4, 203 })
+        {
+            float singleFollower = -42.0f, blockFollower = -42.0f;
+            std::vector<float> gains (levels.begin(), levels.begin() + count);
+            duckGains (gains.data(), count, amount, 16.0f, blockFollower, 0.01f, 0.001f);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (gains[(size_t) i], duckGain (levels[(size_t) i], amount, 16.0f, singleFollower, 0.01f, 0.001f))
+                    << "amount " << amount << ", sample " << i;
+            EXPECT_EQ (blockFollower, singleFollower) << "amount " << amount << ", count " << count;
+        }
+}

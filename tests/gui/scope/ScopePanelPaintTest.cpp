@@ -1,0 +1,269 @@
+#include "gui/scope/ScopePanelButtons.h"
+#include "gui/scope/ScopeProcessorLink.h"
+#include "gui/support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour teal { 0xff00a896 };
+const juce::Colour orange { 0xfff08530 };
+
+// A settled scope on a real processor at 48 kHz, showing a 1 kHz sine.
+struct PaintRig
+{
+    guitest::ManualClock clock;
+    guitest::GuiFixture fixture;
+    ScopePanel panel;
+
+    PaintRig()
+    {
+        fixture.processor.prepareToPlay (48000.0, 512);
+        panel.setSize (568, 250);
+        panel.setLookAndFeel (&fixture.lookAndFeel);
+        connectScopeToProcessor (panel, fixture.processor);
+        clock.advanceMs (1600.0);
+    }
+    ~PaintRig() { panel.setLookAndFeel (nullptr); }
+
+    void feedSine (float hz, int ticks)
+    {
+        juce::AudioBuffer<float> buffer (1, 768);
+        for (int t = 0; t < ticks; ++t)
+        {
+            for (int n = 0; n < 768; ++n, phase += juce::MathConstants<double>::twoPi * hz / 48000.0)
+                buffer.setSample (0, n, 0.5f * (float) std::sin (phase));
+            auto& fifo = panel.getAnalyzerSource() == 0 ? fixture.processor.getScopeFifoIn() : fixture.processor.getScopeFifoOut();
+            fifo.push (buffer);
+            if (t >= 5)
+            {
+                clock.advanceMs (16.0);
+                panel.runTimerStep();
+            }
+        }
+    }
+
+    juce::Image shot (const juce::String& name)
+    {
+        auto image = guitest::snapshot (panel);
+        guitest::saveSnapshot (image, name);
+        return image;
+    }
+
+    double phase = 0.0;
+};
+
+float columnOf (float hz) { return 20.0f + std::log10 (hz / 20.0f) / 3.0f * 527.0f; }
+
+TEST (ScopePanelPaint, ScreenGridLabelsAndTrace)
+{
+    PaintRig rig;
+    rig.feedSine (1000.0f, 80);
+    const auto image = rig.shot ("scope-out");
+
+    // The card is light grey, the glass dark.
+    EXPECT_GT (guitest::measureRegion (image, { 2, 240, 60, 6 }).mean.getPerceivedBrightness(), 0.6f);
+    const auto glass = guitest::measureRegion (image, { 380, 60, 40, 30 });
+    EXPECT_LT (glass.mean.getPerceivedBrightness(), 0.2f);
+
+    // The major 100 Hz grid line is an orange tint on the glass (OUT); the
+    // column beside it is not.
+    const auto line = image.getPixelAt ((int) std::round (columnOf (100.0f)), 120);
+    const auto beside = image.getPixelAt ((int) std::round (columnOf (100.0f)) + 4, 120);
+    EXPECT_GT (line.getRed() - line.getBlue(), beside.getRed() - beside.getBlue());
+
+    // Frequency labels along the bottom and dB labels at the left: orange ink.
+    const auto labels = guitest::measureRegion (image, { (int) columnOf (1000.0f) - 12, 206, 24, 14 });
+    EXPECT_GT (labels.lightest.getRed(), 200);
+    EXPECT_GT (labels.lightest.getRed(), labels.lightest.getBlue() + 60);
+    EXPECT_GT (guitest::fractionAway (image, { 30, 48, 30, 14 }, glass.mean, 40), 0.03) << "the 0 dB label";
+
+    // The trace: bright orange above the 1 kHz bump, dark glass well above it.
+    const auto x = (int) columnOf (900.0f);
+    const auto traceColumn = guitest::measureRegion (image, { x - 2, 60, 5, 160 });
+    EXPECT_GT (traceColumn.lightest.getRed(), 180);
+    EXPECT_LT (guitest::measureRegion (image, { x - 2, 50, 5, 10 }).lightest.getPerceivedBrightness(), 0.4f);
+}
+
+TEST (ScopePanelPaint, InputSourceRepaintsInTeal)
+{
+    PaintRig rig;
+    guitest::click (rig.panel.getInPill(), { 5.0f, 5.0f });
+    rig.feedSine (1000.0f, 80);
+    const auto image = rig.shot ("scope-in");
+
+    const auto labels = guitest::measureRegion (image, { (int) columnOf (1000.0f) - 12, 206, 24, 14 });
+    EXPECT_GT (labels.lightest.getGreen(), labels.lightest.getRed() + 40) << "teal labels";
+    const auto traceColumn = guitest::measureRegion (image, { (int) columnOf (900.0f) - 2, 60, 5, 160 });
+    EXPECT_GT (traceColumn.lightest.getGreen(), traceColumn.lightest.getRed());
+
+    // The pills: IN lit teal, OUT grey.
+    const auto in = guitest::measureRegion (image, { 18, 13, 30, 14 });
+    const auto out = guitest::measureRegion (image, { 62, 13, 30, 14 });
+    EXPECT_GT (in.mean.getGreen(), in.mean.getRed() + 30);
+    EXPECT_LT (guitest::colourDistance (out.mean.withAlpha (1.0f), out.mean.withAlpha (1.0f).withSaturation (0.0f)), 30);
+}
+
+float gainRow (float db) { return 44.0f + 186.0f - (db + 18.0f) / 36.0f * 186.0f; }
+
+bool isBluish (juce::Colour c) { return c.getBlue() > c.getRed() + 40; }
+bool isYellowish (juce::Colour c) { return c.getRed() > c.getBlue() + 60 && c.getGreen() > c.getBlue() + 30; }
+
+double fractionWhere (const juce::Image& image, juce::Rectangle<int> r, std::function<bool (juce::Colour)> test)
+{
+    int count = 0;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            count += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return (double) count / (double) (r.getWidth() * r.getHeight());
+}
+
+TEST (ScopePanelPaint, EqCurveFilterCurveAndNodes)
+{
+    PaintRig rig;
+    EqCurveState s;
+    s.on = true;
+    s.hpfHz = 100.0f;
+    s.bodyGainDb = 6.0f;
+    s.bands[0] = { true, 2000.0f, 8.0f, 1.0f, 0 };
+    s.bands[1] = { true, 6000.0f, 0.3f, 1.0f, 0 };
+    rig.panel.setEqCurveState (s);
+    const auto image = rig.shot ("scope-eq");
+
+    // The EQ curve peaks over the band at +8 dB (amber ink there).
+    const auto bandX = (int) columnOf (2000.0f);
+    EXPECT_GT (fractionWhere (image, { bandX + 10, (int) gainRow (7.5f) - 4, 6, 8 }, isYellowish), 0.1);
+    // The band node is blue and the Body node amber, each where its gain puts it.
+    EXPECT_GT (fractionWhere (image, { bandX - 3, (int) gainRow (8.0f) - 3, 6, 6 }, isBluish), 0.3);
+    EXPECT_GT (fractionWhere (image, { (int) columnOf (105.0f) - 3, (int) gainRow (6.0f) - 3, 6, 6 }, isYellowish), 0.3);
+    // A band that is on but flat draws no node: the plot stays dark there.
+    EXPECT_LT (guitest::measureRegion (image, { (int) columnOf (6000.0f) - 2, (int) gainRow (0.3f) - 8, 4, 4 }).lightest.getPerceivedBrightness(), 0.4f);
+    // The high-pass node glows blue at its -3 dB corner.
+    EXPECT_GT (fractionWhere (image, { (int) columnOf (100.0f) - 3, (int) gainRow (-3.0f) - 3, 6, 6 }, isBluish), 0.3);
+    // The EQ scale's "+12" label is drawn in orange.
+    const auto label = guitest::measureRegion (image, { 30, (int) gainRow (12.0f) - 8, 30, 16 });
+    EXPECT_GT (label.lightest.getRed(), label.lightest.getBlue() + 60);
+
+    // Dragging the band shows its read-out card: a dark box with light text
+    // up and to the right of the node.
+    const auto node = rig.panel.nodePosition ((ScopePanel::DraggedNode) (ScopePanel::band1));
+    rig.panel.mouseDown (guitest::mouseEventAt (rig.panel, node, juce::ModifierKeys::leftButtonModifier));
+    const auto dragging = rig.shot ("scope-eq-drag");
+    const auto card = guitest::measureRegion (dragging, { (int) node.x + 18, (int) node.y - 50, 60, 30 });
+    EXPECT_LT (card.darkest.getPerceivedBrightness(), 0.2f);
+    EXPECT_GT (card.lightest.getPerceivedBrightness(), 0.8f);
+    rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, node));
+}
+
+TEST (ScopePanelPaint, LimiterBarGrowsWithReduction)
+{
+    PaintRig rig;
+    rig.panel.limiterView = { true, 6.0f };
+    rig.panel.lastSectionId = 7; // the Output card was touched: its layer at full emphasis
+    rig.panel.lastSectionTime = rig.clock.getMs() * 0.001;
+    for (int i = 0; i < 60; ++i)
+    {
+        rig.clock.advanceMs (16.0);
+        rig.panel.runTimerStep();
+    }
+    ASSERT_NEAR (rig.panel.getLimiterReductionSmoothed(), 6.0f, 0.05f);
+    const auto image = rig.shot ("scope-limiter");
+
+    // The bar (inner x 533..539) fills its lowest quarter in orange-red.
+    const auto innerTop = 44 + 18 + 3, innerBottom = 44 + 186 - 16 - 3;
+    const auto quarter = innerBottom - (innerBottom - innerTop) / 4;
+    const auto fill = guitest::measureRegion (image, { 534, quarter + 6, 4, innerBottom - quarter - 10 });
+    EXPECT_GT (fill.mean.getRed(), fill.mean.getBlue() + 80);
+    const auto empty = guitest::measureRegion (image, { 534, innerTop + 20, 4, 40 });
+    EXPECT_LT (empty.mean.getRed(), 60);
+    // "LIM" over the bar.
+    EXPECT_GT (guitest::measureRegion (image, { 523, 48, 24, 12 }).lightest.getPerceivedBrightness(), 0.4f);
+
+    rig.panel.limiterView = { false, 6.0f };
+    for (int i = 0; i < 120; ++i)
+    {
+        rig.clock.advanceMs (16.0);
+        rig.panel.runTimerStep();
+    }
+    const auto off = rig.shot ("scope-limiter-off");
+    EXPECT_LT (guitest::measureRegion (off, { 534, quarter + 6, 4, innerBottom - quarter - 10 }).mean.getRed(), 60);
+}
+
+TEST (ScopePanelPaint, MasterAutoOverlayAndRevertButton)
+{
+    PaintRig rig;
+    const auto before = rig.shot ("scope-before-auto");
+    rig.panel.setMasterAutoProgress (true, 0.5f);
+    rig.clock.advanceMs (500.0);
+    const auto during = rig.shot ("scope-master-auto");
+
+    // The screen dims, the AUTO wordmark glows teal in the middle.
+    const auto corner = juce::Rectangle<int> (30, 190, 60, 30);
+    EXPECT_LT (guitest::measureRegion (during, corner).mean.getPerceivedBrightness(),
+               guitest::measureRegion (before, corner).mean.getPerceivedBrightness());
+    const auto word = guitest::measureRegion (during, { 200, 70, 170, 70 });
+    EXPECT_GT (word.lightest.getGreen(), 90);
+    EXPECT_GT (word.lightest.getGreen(), word.lightest.getRed() + 30);
+    // The button shows the sweep: teal-tinted on its left half.
+    const auto button = guitest::measureRegion (during, { 224, 14, 50, 10 });
+    EXPECT_GT (button.mean.getGreen(), button.mean.getRed());
+
+    rig.panel.setMasterAutoProgress (false, 1.0f);
+    rig.panel.getMasterAutoButton().setRevertMode (true);
+    const auto revert = rig.shot ("scope-revert");
+    const auto revertButton = guitest::measureRegion (revert, { 224, 14, 120, 10 });
+    const auto idleButton = guitest::measureRegion (before, { 224, 14, 120, 10 });
+    EXPECT_GT (revertButton.mean.getRed() - revertButton.mean.getBlue(), idleButton.mean.getRed() - idleButton.mean.getBlue() + 4)
+        << "an orange tint in revert mode";
+    EXPECT_NEAR (guitest::measureRegion (revert, corner).mean.getPerceivedBrightness(),
+                 guitest::measureRegion (before, corner).mean.getPerceivedBrightness(), 0.02f) << "the overlay is gone";
+}
+
+TEST (ScopePanelPaint, CursorReadoutFollowsThePointer)
+{
+    PaintRig rig;
+    rig.feedSine (1000.0f, 80);
+    rig.panel.setTopLeftPosition (0, 0);
+    rig.panel.addToDesktop (0);
+    rig.panel.setVisible (true);
+    guitest::pumpMessages (50);
+
+    const juce::Point<int> inside (20 + 527 / 2, 120);
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (rig.panel.localPointToGlobal (inside).toFloat());
+    guitest::pumpMessages (50);
+    if (rig.panel.getMouseXYRelative() != inside)
+    {
+        rig.panel.removeFromDesktop();
+        GTEST_SKIP() << "no pointer to move on this display";
+    }
+
+    for (int i = 0; i < 20; ++i)
+    {
+        rig.clock.advanceMs (16.0);
+        rig.panel.runTimerStep();
+    }
+    EXPECT_GT (rig.panel.getHoverFade(), 0.9f);
+    const auto image = rig.shot ("scope-cursor");
+
+    // The crosshair: a bright accent column from the plot's top to bottom,
+    // brighter than its neighbours; the card beside the pointer.
+    const auto line = guitest::measureRegion (image, { inside.x, 150, 1, 50 });
+    const auto beside = guitest::measureRegion (image, { inside.x + 6, 150, 1, 50 });
+    EXPECT_GT (line.mean.getRed(), beside.mean.getRed() + 40);
+    const auto card = guitest::measureRegion (image, { inside.x + 20, inside.y - 64, 60, 24 });
+    EXPECT_GT (card.lightest.getPerceivedBrightness(), 0.8f);
+
+    // Dragging a node hides the cursor read-out.
+    EqCurveState s;
+    s.hpfHz = 300.0f;
+    rig.panel.setEqCurveState (s);
+    const auto corner = rig.panel.nodePosition (ScopePanel::highPass);
+    rig.panel.mouseDown (guitest::mouseEventAt (rig.panel, corner, juce::ModifierKeys::leftButtonModifier));
+    const auto dragging = rig.shot ("scope-cursor-drag");
+    EXPECT_LT (guitest::measureRegion (dragging, { inside.x, 150, 1, 50 }).mean.getRed(), line.mean.getRed() - 40);
+    rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, corner));
+    rig.panel.removeFromDesktop();
+}
+} // namespace

@@ -1,0 +1,308 @@
+#include "gui/scope/ScopePanelButtons.h"
+#include "gui/scope/ScopeProcessorLink.h"
+#include "gui/support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// A sine written into a FIFO as the audio thread would, phase kept across calls.
+struct SineSource
+{
+    float frequency, amplitude;
+    double phase = 0.0;
+
+    void push (ScopeFifo& fifo, int samples)
+    {
+        juce::AudioBuffer<float> buffer (1, samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            buffer.setSample (0, i, amplitude * (float) std::sin (phase));
+            phase += juce::MathConstants<double>::twoPi * frequency / rate;
+        }
+        fifo.push (buffer);
+    }
+};
+
+// A scope on a real processor's FIFOs, past its 1.5 s settling time, with a
+// clock the test moves one 16 ms tick at a time.
+struct AnalyzerRig
+{
+    guitest::ManualClock clock;
+    guitest::GuiFixture fixture;
+    ScopePanel panel;
+
+    AnalyzerRig()
+    {
+        fixture.processor.prepareToPlay (rate, 512);
+        panel.setSize (568, 250);
+        connectScopeToProcessor (panel, fixture.processor);
+        clock.advanceMs (1600.0);
+    }
+
+    void tick()
+    {
+        clock.advanceMs (16.0);
+        panel.runTimerStep();
+    }
+
+    const ScopeSpectrumAnalyzer& analyzer() const { return panel.getAnalyzer(); }
+
+};
+
+// The expected settled display level at a sine's bin: the Hann window's main
+// lobe (0.5, 1, 0.5 of the amplitude) averaged over 2 max(2, 0.2 i) + 1 bins.
+float settledLevelDb (float amplitude, int bin)
+{
+    const auto halfWidth = std::max (2, (int) (0.2 * bin));
+    return 20.0f * std::log10 (2.0f * amplitude / (float) (2 * halfWidth + 1));
+}
+
+// Every bin is the mean of its neighbours within 20 % of its index, so a sine
+// at bin k shows as a bump over k / 1.2 .. k / 0.8 whose top (the narrowest
+// mean that still holds the sine) sits at its low edge.
+void expectBumpAt (const ScopeSpectrumAnalyzer& analyzer, float hz, float amplitude, double sampleRate)
+{
+    const auto k = hz * (float) analyzer.getFftSize() / (float) sampleRate;
+    const auto* d = analyzer.getDisplaySpectrum();
+    const auto peak = (int) (std::max_element (d, d + analyzer.getNumBins()) - d);
+    EXPECT_GE (peak, k / 1.25f - 2.0f);
+    EXPECT_LE (peak, k + 2.0f);
+    const auto atSine = 20.0f * std::log10 (d[(int) std::round (k)]);
+    EXPECT_NEAR (atSine, settledLevelDb (amplitude, (int) std::round (k)), 1.5f);
+    EXPECT_GT (atSine, 20.0f * std::log10 (d[peak]) - 3.0f) << "the sine's own bin is on the bump's top";
+}
+
+TEST (ScopeSpectrumAnalyzer, SinePeaksAtItsFrequencyAndLevel)
+{
+    struct Case { float hz; float amplitude; };
+    for (const auto c : { Case { 1000.0f, 0.5f }, Case { 250.0f, 0.25f }, Case { 6000.0f, 0.8f } })
+    {
+        SCOPED_TRACE (c.hz);
+        AnalyzerRig rig;
+        SineSource sine { c.hz, c.amplitude };
+        sine.push (rig.fixture.processor.getScopeFifoOut(), 4096);
+        for (int i = 0; i < 120; ++i)
+        {
+            sine.push (rig.fixture.processor.getScopeFifoOut(), 768);
+            rig.tick();
+        }
+
+        expectBumpAt (rig.analyzer(), c.hz, c.amplitude, rate);
+        EXPECT_FALSE (rig.analyzer().getSpectrumPath().isEmpty());
+    }
+}
+
+TEST (ScopeSpectrumAnalyzer, TracePeakSitsAtTheSineColumnAndHeight)
+{
+    AnalyzerRig rig;
+    SineSource sine { 1000.0f, 1.0f };
+    sine.push (rig.fixture.processor.getScopeFifoOut(), 4096);
+    for (int i = 0; i < 120; ++i)
+    {
+        sine.push (rig.fixture.processor.getScopeFifoOut(), 768);
+        rig.tick();
+    }
+
+    // The path's highest point lies on the bump just below x(1 kHz), at the
+    // bump's level on the -80..0 dB scale.
+    const auto plot = rig.panel.getPlotArea().toFloat();
+    juce::Point<float> top { 0.0f, 1.0e9f };
+    for (juce::Path::Iterator it (rig.analyzer().getSpectrumPath()); it.next();)
+        if (it.y1 < top.y)
+            top = { it.x1, it.y1 };
+
+    auto columnOf = [&] (float hz) { return plot.getX() + std::log10 (hz / 20.0f) / 3.0f * (plot.getWidth() - 1); };
+    EXPECT_GE (top.x, columnOf (1000.0f / 1.25f) - 2.0f);
+    EXPECT_LE (top.x, columnOf (1000.0f) + 2.0f);
+    const auto db = settledLevelDb (1.0f, 72);
+    EXPECT_NEAR (top.y, plot.getBottom() - (db + 80.0f) / 80.0f * plot.getHeight(), 3.0f);
+}
+
+TEST (ScopeSpectrumAnalyzer, NeedsAFullTransformOfSamplesBeforeACurve)
+{
+    AnalyzerRig rig;
+    auto& fifo = rig.fixture.processor.getScopeFifoOut();
+    SineSource sine { 1000.0f, 0.5f };
+    sine.push (fifo, 3000);
+    rig.tick();
+    EXPECT_EQ (rig.analyzer().getRingFill(), 3000);
+    EXPECT_TRUE (rig.analyzer().getSpectrumPath().isEmpty());
+
+    sine.push (fifo, 1095);
+    rig.tick();
+    EXPECT_TRUE (rig.analyzer().getSpectrumPath().isEmpty()) << "one sample short of 4096";
+
+    sine.push (fifo, 1);
+    rig.tick();
+    EXPECT_FALSE (rig.analyzer().getSpectrumPath().isEmpty());
+}
+
+TEST (ScopeSpectrumAnalyzer, HoldFreezesAndReleaseResumes)
+{
+    AnalyzerRig rig;
+    auto& fifo = rig.fixture.processor.getScopeFifoOut();
+    SineSource sine { 1000.0f, 0.5f };
+    sine.push (fifo, 4096);
+    for (int i = 0; i < 20; ++i)
+    {
+        sine.push (fifo, 768);
+        rig.tick();
+    }
+
+    guitest::click (rig.panel.getHoldPill(), { 5.0f, 5.0f });
+    ASSERT_TRUE (rig.panel.isHoldOn());
+    const auto frozen = rig.analyzer().getSpectrumPath();
+    SineSource other { 5000.0f, 0.9f };
+    for (int i = 0; i < 20; ++i)
+    {
+        other.push (fifo, 768);
+        rig.tick();
+    }
+    EXPECT_EQ (rig.analyzer().getSpectrumPath(), frozen);
+    EXPECT_GT (fifo.getNumReady(), 0) << "the FIFO keeps what the audio thread left";
+
+    guitest::click (rig.panel.getHoldPill(), { 5.0f, 5.0f });
+    other.push (fifo, 768);
+    rig.tick();
+    EXPECT_NE (rig.analyzer().getSpectrumPath(), frozen);
+}
+
+TEST (ScopeSpectrumAnalyzer, SourceSwitchEmptiesAndReadsTheOtherFifo)
+{
+    AnalyzerRig rig;
+    auto& out = rig.fixture.processor.getScopeFifoOut();
+    auto& in = rig.fixture.processor.getScopeFifoIn();
+    SineSource outSine { 1000.0f, 0.5f }, inSine { 4000.0f, 0.5f };
+    outSine.push (out, 4096 + 768);
+    rig.tick();
+    rig.tick();
+    ASSERT_GT (rig.analyzer().getRingFill(), 0);
+
+    guitest::click (rig.panel.getInPill(), { 5.0f, 5.0f });
+    EXPECT_EQ (rig.panel.getAnalyzerSource(), 0);
+    EXPECT_TRUE (rig.panel.getInPill().getToggleState());
+    EXPECT_FALSE (rig.panel.getOutPill().getToggleState());
+    EXPECT_EQ (rig.analyzer().getRingFill(), 0);
+    EXPECT_EQ (rig.analyzer().getDisplaySpectrum()[85], 0.0f);
+
+    inSine.push (in, 4096);
+    for (int i = 0; i < 60; ++i)
+    {
+        inSine.push (in, 768);
+        rig.tick();
+    }
+    expectBumpAt (rig.analyzer(), 4000.0f, 0.5f, rate);
+}
+
+TEST (ScopeSpectrumAnalyzer, ProcessorInputReachesTheInputTrace)
+{
+    AnalyzerRig rig;
+    rig.panel.setAnalyzerSource (0);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    for (int i = 0; i < 80; ++i)
+    {
+        for (int n = 0; n < 512; ++n, phase += juce::MathConstants<double>::twoPi * 2000.0 / rate)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, n, 0.5f * (float) std::sin (phase));
+        rig.fixture.processor.processBlock (block, midi);
+        if (i % 2 == 1)
+            rig.tick();
+    }
+    expectBumpAt (rig.analyzer(), 2000.0f, 0.5f, rate);
+}
+
+TEST (ScopeSpectrumAnalyzer, LiveModeUsesTheSmallTransform)
+{
+    AnalyzerRig rig;
+    rig.fixture.setParameter ("mode", 0.0f);
+    syncScopeWithProcessor (rig.panel, rig.fixture.processor);
+    EXPECT_TRUE (rig.analyzer().isLiveMode());
+    EXPECT_EQ (rig.analyzer().getFftSize(), 2048);
+    EXPECT_EQ (rig.analyzer().getNumBins(), 1024);
+
+    SineSource sine { 1500.0f, 0.5f };
+    sine.push (rig.fixture.processor.getScopeFifoOut(), 2048);
+    rig.tick();
+    EXPECT_FALSE (rig.analyzer().getSpectrumPath().isEmpty()) << "2048 samples make a LIVE frame";
+    for (int i = 0; i < 60; ++i)
+    {
+        sine.push (rig.fixture.processor.getScopeFifoOut(), 768);
+        rig.tick();
+    }
+    expectBumpAt (rig.analyzer(), 1500.0f, 0.5f, rate);
+}
+
+TEST (ScopeSpectrumAnalyzer, CurveEndsAtTheRatesAxisTop)
+{
+    // The axis runs to min(rate / 2, 20 kHz): the same 5 kHz bump sits further
+    // right at 32 kHz (axis to 16 kHz) than at 44.1 kHz (axis to 20 kHz).
+    auto topColumn = [] (double sampleRate) {
+        AnalyzerRig rig;
+        rig.panel.setSampleRate (sampleRate);
+        juce::AudioBuffer<float> buffer (1, 8192);
+        for (int n = 0; n < 8192; ++n)
+            buffer.setSample (0, n, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 5000.0 * n / sampleRate));
+        rig.fixture.processor.getScopeFifoOut().push (buffer);
+        rig.tick();
+
+        juce::Point<float> top { 0.0f, 1.0e9f };
+        for (juce::Path::Iterator it (rig.analyzer().getSpectrumPath()); it.next();)
+            if (it.y1 < top.y)
+                top = { it.x1, it.y1 };
+        return top.x;
+    };
+
+    const auto width = 528.0f - 1.0f;
+    const auto peakHz = 5000.0f / 1.2f;
+    const auto expectedShift = width * (std::log10 (peakHz / 20.0f) / std::log10 (800.0f) - std::log10 (peakHz / 20.0f) / 3.0f);
+    EXPECT_NEAR (topColumn (32000.0) - topColumn (44100.0), expectedShift, 4.0f);
+}
+
+TEST (ScopeSpectrumAnalyzer, HarmonicsUseTheMicPreChainRate)
+{
+    // Mic Pre output at 2x its input level everywhere (+6 dB): the harmonics
+    // curve rises; the fade follows the drive.
+    AnalyzerRig rig;
+    auto& before = rig.fixture.processor.getMicPreFifoBefore();
+    auto& after = rig.fixture.processor.getMicPreFifoAfter();
+    rig.panel.micPreOn = true;
+    rig.panel.micPreDrive = 0.5f;
+
+    juce::Random random (3);
+    auto pushPair = [&] (int samples) {
+        juce::AudioBuffer<float> in (1, samples), out (1, samples);
+        for (int n = 0; n < samples; ++n)
+        {
+            const auto v = random.nextFloat() - 0.5f;
+            in.setSample (0, n, v);
+            out.setSample (0, n, 2.0f * v);
+        }
+        before.push (in);
+        after.push (out);
+    };
+    for (int i = 0; i < 40; ++i)
+    {
+        pushPair (256);
+        pushPair (256);
+        rig.tick();
+    }
+    EXPECT_GT (rig.analyzer().getHarmonicsLevel(), 0.9f);
+    EXPECT_NEAR (rig.analyzer().getHarmonicsSpectrum()[200], 2.0f, 0.05f);
+    EXPECT_FALSE (rig.analyzer().getHarmonicsPath().isEmpty());
+
+    rig.panel.micPreDrive = 0.0f;
+    for (int i = 0; i < 60; ++i)
+        rig.tick();
+    pushPair (256);
+    rig.tick();
+    EXPECT_LT (rig.analyzer().getHarmonicsLevel(), 0.005f);
+    EXPECT_EQ (before.getNumReady(), 256) << "a faded-out layer stops draining the Mic Pre FIFOs";
+}
+} // namespace

@@ -1,0 +1,18 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (EditorThroughBundle, OpensAndClosesFiftyTimesWhileAudioRuns)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test command runs under Xvfb)";
+
+    const auto run = testsupport::runHost ({ "editor", testsupport::bundlePath().getFullPathName(), "--seconds", "0.08", "--cycles", "50" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (run.figure ("editor_opened"), "840x1140") << "the fixed canvas, unscaled on a screen with room for it";
+    EXPECT_EQ (run.figure ("editor_closed"), "50");
+    EXPECT_GT (run.figure ("blocks").getIntValue(), 0);
+}
+} // namespace

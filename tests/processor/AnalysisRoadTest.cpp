@@ -1,0 +1,187 @@
+#include "analysis/MediaFixture.h"
+#include "analysis/ReaperFixture.h"
+#include "analysis/ReaperProjectLookup.h"
+#include "analysis/SyntheticTake.h"
+#include "processor/ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr double rate = breathtest::takeRate;
+constexpr int blockSize = 512;
+// The take starts this far into the project.
+constexpr double itemPosition = 2.0;
+
+// A host transport that plays from a given sample.
+struct PlayingTransport : juce::AudioPlayHead
+{
+    int64_t position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        return info;
+    }
+};
+
+juce::AudioBuffer<float> takeBuffer (unsigned seed)
+{
+    const breathtest::SyntheticTake take (seed);
+    juce::AudioBuffer<float> buffer (2, (int) take.samples.size());
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom (c, 0, take.samples.data(), buffer.getNumSamples());
+    return buffer;
+}
+
+// The processor with Clean and de-breath on, prepared at the take's rate.
+void prepareForDebreath (ProcessorFixture& f)
+{
+    f.set ("cleanOn", 1.0f);
+    f.set ("cleanDebreathAmount", 1.0f);
+    f.prepare (rate, blockSize);
+}
+
+// Plays the input through the processor from a timeline sample on.
+juce::AudioBuffer<float> play (ProcessorFixture& f, const juce::AudioBuffer<float>& input, int64_t from)
+{
+    PlayingTransport transport;
+    f.processor.setPlayHead (&transport);
+    juce::AudioBuffer<float> output (input);
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        transport.position = from + start;
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, output.getNumSamples() - start));
+        f.processor.processBlock (view, f.midi);
+    }
+    f.processor.setPlayHead (nullptr);
+    return output;
+}
+
+// Waits while the breath analysis runs (a guard against a hang, not a speed check).
+int32_t waitWhileRunning (BreathAnalyzer& analyzer)
+{
+    for (int i = 0; i < 6000 && analyzer.status.state.load() == AnalysisStatus::running; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    return analyzer.status.state.load();
+}
+
+// A saved REAPER project whose track "Vox" carries the plug-in and the take.
+std::vector<TrackMediaInfo> lookUpFixtureProject (const reapertest::ScratchHome& home, const juce::AudioBuffer<float>& take)
+{
+    const auto folder = home.projectsFolder().getChildFile ("Session");
+    folder.getChildFile ("Audio").createDirectory();
+    testsupport::writeWav (folder.getChildFile ("Audio").getChildFile ("vox.wav"), take, rate, 24);
+    const auto project = folder.getChildFile ("session.rpp");
+    project.replaceWithText (reapertest::projectText (
+        { { "Vox", true, { { "Audio/vox.wav", juce::String (itemPosition), juce::String ((double) take.getNumSamples() / rate) } } } }));
+    home.writeIni ({ "lastproject=" + project.getFullPathName() });
+    return reaperlookup::lookupReaperTrackMedia ("Vox");
+}
+} // namespace
+
+TEST (AnalysisRoad, OfflineAnalysisOfAProjectSurvivesTheStateIntoAFreshInstance)
+{
+    const reapertest::ScratchHome home;
+    const auto take = takeBuffer (11);
+    auto media = lookUpFixtureProject (home, take);
+    ASSERT_EQ (media.size(), 1u);
+
+    ProcessorFixture analysed;
+    prepareForDebreath (analysed);
+    analysed.processor.startOfflineAnalysis (std::move (media));
+    auto& breath = analysed.processor.getBreathAnalyzer();
+    ASSERT_EQ (waitWhileRunning (breath), AnalysisStatus::ready);
+    ASSERT_GT (breath.status.found.load(), 0);
+    const auto map = breath.readMap();
+    ASSERT_TRUE (map);
+    const auto itemStart = (int64_t) (itemPosition * rate);
+    EXPECT_GE (map->regions.front().start, itemStart) << "regions sit on the project timeline";
+    EXPECT_LE (map->regions.back().end, itemStart + take.getNumSamples());
+
+    juce::MemoryBlock state;
+    analysed.processor.getStateInformation (state);
+    ProcessorFixture restored, unanalysed;
+    prepareForDebreath (restored);
+    prepareForDebreath (unanalysed);
+    restored.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.processor.getBreathAnalyzer().status.found.load(), breath.status.found.load());
+
+    const auto fromAnalysed = play (analysed, take, itemStart);
+    const auto fromRestored = play (restored, take, itemStart);
+    const auto withoutMap = play (unanalysed, take, itemStart);
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto bytes = sizeof (float) * (size_t) take.getNumSamples();
+        EXPECT_EQ (std::memcmp (fromAnalysed.getReadPointer (c), fromRestored.getReadPointer (c), bytes), 0) << "channel " << c;
+        EXPECT_NE (std::memcmp (fromAnalysed.getReadPointer (c), withoutMap.getReadPointer (c), bytes), 0) << "de-breath follows the map";
+    }
+}
+
+TEST (AnalysisRoad, StartsWithoutMediaAnalyseTheLiveCapture)
+{
+    const auto take = takeBuffer (5);
+    struct Case
+    {
+        const char* what;
+        bool offline;
+    };
+    for (const auto& c : { Case { "live breath start", false }, Case { "offline start without media", true } })
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorFixture f;
+        prepareForDebreath (f);
+        const int64_t from = 480000;
+        play (f, take, from);
+
+        if (c.offline)
+            f.processor.startOfflineAnalysis ({});
+        else
+            f.processor.startBreathAnalysis();
+        auto& breath = f.processor.getBreathAnalyzer();
+        ASSERT_EQ (waitWhileRunning (breath), AnalysisStatus::ready);
+        ASSERT_GT (breath.status.found.load(), 0);
+        EXPECT_GE (breath.readMap()->regions.front().start, from);
+    }
+}
+
+TEST (AnalysisRoad, ClosingThePluginStopsALongAnalysisWithinItsTimeOut)
+{
+    const reapertest::ScratchHome home;
+    const auto take = takeBuffer (3);
+    const auto oneItem = lookUpFixtureProject (home, take);
+    ASSERT_EQ (oneItem.size(), 1u);
+
+    struct Case
+    {
+        const char* what;
+        size_t items;
+        bool waitForAnalysis;
+    };
+    for (const auto& c : { Case { "while reading", 400, false }, Case { "while analysing", 6, true } })
+    {
+        SCOPED_TRACE (c.what);
+        auto f = std::make_unique<ProcessorFixture>();
+        prepareForDebreath (*f);
+        std::vector<TrackMediaInfo> media (c.items, oneItem.front());
+        for (size_t i = 0; i < media.size(); ++i)
+            media[i].position = itemPosition + (double) i * 20.0;
+        f->processor.startOfflineAnalysis (std::move (media));
+
+        // The analysis reports progress from 0.05 on, once the reading is done.
+        auto& status = f->processor.getBreathAnalyzer().status;
+        for (int i = 0; c.waitForAnalysis && i < 6000 && status.progress.load() < 0.05f; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        EXPECT_EQ (status.state.load(), AnalysisStatus::running) << "the analysis is still on when the plug-in closes";
+
+        const auto closing = std::chrono::steady_clock::now();
+        f.reset();
+        const auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - closing).count();
+        EXPECT_LT (closeMs, 5000) << "the offline breath thread's time-out";
+    }
+}
