@@ -142,6 +142,15 @@ inline Settings everyStageOn()
         { "dynamicsOn", 1.0f }, { "peak", 0.6f }, { "level", 0.6f },
         { "tapeOn", 1.0f }, { "tapeSat", 0.6f }, { "tapeWow", 0.5f }, { "tapeVibe", 0.5f },
         { "outputOn", 1.0f }, { "limiterOn", 1.0f }, { "limiterLookaheadMs", 5.0f }, { "outputLoudness", 3.0f },
+        { "tuningOn", 1.0f }, { "tuningAmount", 0.8f },
+        // Every effect; the character 9 semitones down runs the grain path and
+        // the vocoder (on its own thread) without hearing the vocoder, so two
+        // renders stay identical.
+        { "effectOn", 1.0f }, { "effectHarmonyOn", 1.0f }, { "effectHarmonyVoice1", 4.0f }, { "effectHarmonyVoice2", 2.0f },
+        { "effectCharacterOn", 1.0f }, { "effectCharacterPitch", -9.0f }, { "effectCharacterSub", 0.3f },
+        { "effectCharacterDrive", 0.2f }, { "effectCharacterMonster", 0.3f }, { "effectCharacterMix", 0.7f },
+        { "effectDelayOn", 1.0f }, { "effectDelayMode", 2.0f }, { "effectDelayFeedback", 0.5f }, { "effectDelayMix", 0.3f },
+        { "effectReverbOn", 1.0f }, { "effectReverbMode", 1.0f }, { "effectReverbMix", 0.3f },
     };
 
     for (int band = 1; band <= 8; ++band)

@@ -49,6 +49,7 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
         channel.preDelayRing.assign ((size_t) ringLength, 0.0f);
 
     prepareHarmony (block);
+    prepareCharacter (block);
     resetDelay();
     resetReverb();
     delayState.smoothedMix = delay.mix;
@@ -114,7 +115,7 @@ void EffectsCore::process (juce::AudioBuffer<float>& buffer)
     }
 
     processStage (buffer, harmony.on, harmony.ramp, &EffectsCore::processMatchedHarmony, &EffectsCore::resetHarmony);
-    processStage (buffer, character.on, character.ramp, &EffectsCore::processCharacter, &EffectsCore::resetCharacter);
+    processStage (buffer, character.on, character.ramp, &EffectsCore::processCharacterMatched, &EffectsCore::resetCharacter);
     processStage (buffer, delay.on, delay.ramp, &EffectsCore::processDelay, &EffectsCore::resetDelay);
     processStage (buffer, reverb.on, reverb.ramp, &EffectsCore::processReverb, &EffectsCore::resetReverb);
 

@@ -6,16 +6,20 @@
 #include "dsp/AutoGainMatcher.h"
 #include "effects/GrainPitchShifter.h"
 #include "effects/PitchTracker.h"
+#include "effects/WorldPitchShifter.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // The effects section of one path chain: harmony, character, delay and reverb,
 // each behind its own 14 ms enable ramp, then blended against the untouched
 // block by the 8 ms FX-master ramp that follows "effectOn". Harmony adds
-// shifted voices to the latency-aligned lead (POST chain only); character
-// passes the signal through for now. Delay and reverb add their wet return to
-// the dry signal. Everything is sized in prepare; process does not
+// shifted voices to the latency-aligned lead (POST chain only). Character
+// mixes a shifted, driven and body-tilted voice against the dry one (POST
+// chain only); for deep downward shifts it crossfades in the vocoder pitch
+// shifter, which runs on its own thread. Delay and reverb add their wet return
+// to the dry signal. Everything is sized in prepare; process does not
 // allocate.
 struct EffectsCore
 {
@@ -70,6 +74,7 @@ struct EffectsCore
     int harmonyShifterLatency = 0;
     int vocoderLatency = 0;
 
+    // Starts the vocoder pitch shifter's thread: call only for the path chains.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
     void reset();
@@ -77,6 +82,16 @@ struct EffectsCore
     // Semitones a harmony voice choice (1..6) is shifted by under the current
     // settings and pitch context; 0 for "Off" and "Double".
     float harmonyInterval (int voice) const noexcept;
+
+    // True while the character settings need the shifting path, which delays
+    // the character output by the vocoder latency (false for sub only).
+    bool isCharacterFullPath() const noexcept;
+
+    // Share of the vocoder in the character's shifted voice (0 grain only .. 1 vocoder only).
+    float getCharacterWorldBlend() const noexcept { return characterState.worldBlend; }
+
+    // Real-time playback: the vocoder works on its thread; offline renders: inline.
+    void setVocoderBackgroundMode (bool background) noexcept { worldShifter->setBackgroundMode (background); }
 
     // The delay: time in samples it aims for now (after sync and clamps).
     int getDelayTargetSamples() const noexcept;
@@ -101,8 +116,19 @@ private:
     void addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm) noexcept;
     void processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcept;
     void resetHarmony();
-    void processCharacter (juce::AudioBuffer<float>&) {}
-    void resetCharacter() {}
+    void processCharacterMatched (juce::AudioBuffer<float>& buffer);
+    void processCharacter (juce::AudioBuffer<float>& buffer);
+    void processCharacterSubOnly (juce::AudioBuffer<float>& buffer, int channels);
+    void processCharacterFull (juce::AudioBuffer<float>& buffer, int channels);
+    void shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int length);
+    void mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, float& mixState);
+    float characterSubSample (float x, int ch) noexcept;
+    float characterFormantFactor() const noexcept;
+    float characterMixStep() const noexcept;
+    void clearCharacterRings() noexcept;
+    void clearCharacterState() noexcept;
+    void prepareCharacter (int maximumBlock);
+    void resetCharacter();
     void processDelay (juce::AudioBuffer<float>& buffer);
     void resetDelay();
     void processReverb (juce::AudioBuffer<float>& buffer);
@@ -147,6 +173,27 @@ private:
         float duckEnvelope = 0.0f, duckFollowerDb = -42.0f;
         std::array<DelayChannel, 2> channels;
     } delayState;
+
+    struct CharacterChannel
+    {
+        std::vector<float> dryRing; // delays the dry voice by the vocoder latency
+        int dryWrite = 0;
+        float subLowPass = 0.0f, subOutput = 0.0f, subPrevious = 0.0f, subPhase = 0.0f, subIncrement = 0.0f;
+        int subCounter = 0;
+        float bodyLowPass = 0.0f;
+    };
+    struct CharacterState
+    {
+        PitchTracker tracker;
+        GrainPitchShifter shifter;
+        std::vector<float> alignRing; // delays the grain path to the vocoder latency
+        int alignWrite = 0;
+        float worldBlend = 0.0f;      // share of the vocoder in the wet voice, glides per block
+        bool fullPathRan = false;     // the last processed block took the full path
+        std::array<CharacterChannel, 2> channels;
+    } characterState;
+    AutoGainMatcher characterAutoGain;
+    std::unique_ptr<WorldPitchShifter> worldShifter = std::make_unique<WorldPitchShifter>();
 
     struct ReverbChannel
     {

@@ -141,6 +141,9 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
 
     oversamplingFactor = readOversamplingFactor (parameterPointers);
 
+    // The chains' prepare settles the effects' smoothed mixes on the current
+    // settings, so the latency reported below matches what the character does.
+    pushHarmonyAndCharacterParameters();
     engine.prepare (sampleRate, preparedMaxBlockSize, channels, oversamplingFactor);
     engine.setTelemetry (&telemetry);
     applyModesPending.store (false);
@@ -415,6 +418,7 @@ void KestrelDuneAudioProcessor::pushEffectsParameters (juce::AudioPlayHead* host
         auto& effects = engine.getPathChain (path).getEffects();
         effects.on = readBool (p.effectOn);
         effects.tempoBpm = tempo;
+        effects.setVocoderBackgroundMode (! isNonRealtime());
     }
 
     pushHarmonyAndCharacterParameters();
@@ -990,6 +994,7 @@ void KestrelDuneAudioProcessor::timerCallback()
             }
 
             oversamplingFactor = factor;
+            pushHarmonyAndCharacterParameters();
             engine.prepare (getSampleRate() > 0.0 ? getSampleRate() : preparedSampleRate, preparedMaxBlockSize,
                             juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels()), factor);
             engine.setTelemetry (&telemetry);

@@ -307,16 +307,8 @@ int ProcessingChain::getEffectsLatency() const
 
     int characterTerm = 0;
     const auto& c = effects.character;
-    if ((c.on || c.ramp > 0.0005f) && std::max (c.smoothedMix, c.mix) > 0.001f)
-    {
-        const auto m = c.monster;
-        const auto k = std::pow (1.5f, c.shift) * (1.0f - std::max (m, 0.0f) * 0.12f) * (1.0f + std::max (-m, 0.0f) * 0.12f);
-        const bool shifting = std::abs (juce::jlimit (-12.0f, 12.0f, c.pitch)) > 0.1f
-                              || std::abs (juce::jlimit (0.65f, 1.65f, k) - 1.0f) > 0.01f
-                              || juce::jlimit (0.0f, 1.0f, c.drive) > 0.01f;
-        if (shifting)
-            characterTerm = effects.vocoderLatency;
-    }
+    if ((c.on || c.ramp > 0.0005f) && std::max (c.smoothedMix, c.mix) > 0.001f && effects.isCharacterFullPath())
+        characterTerm = effects.vocoderLatency;
 
     return harmonyTerm + characterTerm;
 }

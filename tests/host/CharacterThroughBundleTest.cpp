@@ -1,0 +1,152 @@
+#include "effects/AutocorrelationPitch.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+// The character effect as a host hears it on the POST path, rendered through
+// the VST3 bundle by kd-host, both offline (the vocoder works inline) and in
+// real time (it works on its own thread while the render keeps pace).
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int vocoderLatency = 8192;
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    int latency = -1;
+};
+
+Render render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings, bool offline)
+{
+    testsupport::ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    const auto out = scratch.file ("out.wav");
+    testsupport::writeWav (in, input, rate);
+
+    juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(), out.getFullPathName() };
+    args.add (offline ? "--offline" : "--realtime");
+    for (const auto& s : settings)
+        args.addArray ({ "--set", s });
+
+    Render result;
+    const auto run = testsupport::runHost (args);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    if (run.exitCode != 0)
+        return result;
+    double readRate = 0.0;
+    int bits = 0;
+    testsupport::readAudio (out, result.audio, readRate, bits);
+    const auto line = run.output.fromFirstOccurrenceOf ("\nlatency: ", false, false);
+    result.latency = line.upToFirstOccurrenceOf ("\n", false, false).getIntValue();
+    return result;
+}
+
+// Half a second of silence, then a steady harmonic voice at 200 Hz.
+juce::AudioBuffer<float> voiceAfterSilence (double seconds)
+{
+    juce::AudioBuffer<float> out (2, (int) (seconds * rate));
+    out.clear();
+    for (int i = (int) (rate / 2); i < out.getNumSamples(); ++i)
+    {
+        double sum = 0.0;
+        for (int h = 1; h * 200.0 < 4000.0; ++h)
+            sum += std::sin (juce::MathConstants<double>::twoPi * h * 200.0 * i / rate) / h;
+        out.setSample (0, i, (float) (0.2 * sum));
+        out.setSample (1, i, (float) (0.2 * sum));
+    }
+    return out;
+}
+
+juce::StringArray character (const juce::String& pitch, const juce::StringArray& more = {})
+{
+    juce::StringArray sets { "mode=1", "effectOn=1", "effectCharacterOn=1", "effectCharacterPitch=" + pitch };
+    sets.addArray (more);
+    return sets;
+}
+
+// First sample whose level over the next 256 samples passes a tenth of the loudest.
+int onset (const juce::AudioBuffer<float>& audio)
+{
+    const auto peak = audio.getMagnitude (0, 0, audio.getNumSamples());
+    for (int i = 0; i + 256 < audio.getNumSamples(); i += 16)
+        if (audio.getRMSLevel (0, i, 256) > 0.1f * peak)
+            return i;
+    return -1;
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+class CharacterThroughBundle : public ::testing::TestWithParam<bool>
+{
+protected:
+    bool offline() const { return GetParam(); }
+};
+} // namespace
+
+TEST_P (CharacterThroughBundle, OctaveDownComesFromTheVocoderAndTheLatencyIsReported)
+{
+    const auto input = voiceAfterSilence (3.0);
+    const auto dry = render (input, { "mode=1", "effectOn=0" }, offline());
+    const auto shifted = render (input, character ("-12"), offline());
+
+    EXPECT_EQ (shifted.latency - dry.latency, vocoderLatency);
+    // The vocoder's analysis window reaches a few hundred samples ahead.
+    EXPECT_NEAR (onset (shifted.audio) - onset (dry.audio), vocoderLatency, 700);
+    const auto from = (int) rate / 2 + vocoderLatency + (int) rate / 2;
+    EXPECT_NEAR (testpitch::dominantPitch (shifted.audio.getReadPointer (0, from), 4800, rate), 100.0, 3.0);
+}
+
+TEST_P (CharacterThroughBundle, SubAloneAddsNoLatency)
+{
+    const auto input = voiceAfterSilence (1.5);
+    const auto dry = render (input, { "mode=1", "effectOn=0" }, offline());
+    const auto sub = render (input, { "mode=1", "effectOn=1", "effectCharacterOn=1", "effectCharacterSub=60%" }, offline());
+    EXPECT_EQ (sub.latency, dry.latency);
+    EXPECT_NEAR (onset (sub.audio), onset (dry.audio), 32);
+}
+
+// Mix 0 on the full path: the character stops running once the mix has glided
+// to 0, so the dry voice is not delayed, and the host is told no delay either.
+TEST_P (CharacterThroughBundle, MixZeroLeavesTheDryVoiceAtTheReportedLatency)
+{
+    const auto input = voiceAfterSilence (1.5);
+    const auto dry = render (input, { "mode=1", "effectOn=0" }, offline());
+    const auto mixZero = render (input, character ("-12", { "effectCharacterMix=0%" }), offline());
+    EXPECT_EQ (mixZero.latency, dry.latency);
+    EXPECT_EQ (onset (mixZero.audio), onset (dry.audio));
+}
+
+// Above -9.1 semitones the vocoder is not heard, so a real-time render does
+// not depend on its thread: it matches the offline render exactly.
+TEST (CharacterThroughBundleModes, NineSemitonesDownUsesOnlyTheGrainShifter)
+{
+    const auto input = voiceAfterSilence (1.5);
+    const auto offlineRender = render (input, character ("-9"), true);
+    const auto realtimeRender = render (input, character ("-9"), false);
+    EXPECT_EQ (offlineRender.latency, realtimeRender.latency);
+    EXPECT_TRUE (identical (offlineRender.audio, realtimeRender.audio));
+}
+
+TEST (CharacterThroughBundleModes, OfflineRendersRepeatBitForBit)
+{
+    const auto input = voiceAfterSilence (1.5);
+    const auto first = render (input, character ("-12", { "effectCharacterDrive=30%" }), true);
+    const auto second = render (input, character ("-12", { "effectCharacterDrive=30%" }), true);
+    EXPECT_TRUE (identical (first.audio, second.audio));
+}
+
+INSTANTIATE_TEST_SUITE_P (Render, CharacterThroughBundle, ::testing::Bool(),
+                          [] (const auto& test) { return std::string (test.param ? "Offline" : "Realtime"); });
