@@ -2,6 +2,9 @@
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/TimelineJumps.h"
 
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -14,9 +17,9 @@ constexpr int frameSize = 256;
 constexpr size_t numBands = NoiseAnalyzer::numBands;
 using BandValues = std::array<float, numBands>;
 
-float coefficient (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
+float coefficient (double seconds, double rate) { return (float) dspcore::poleForTime (seconds, rate); }
 
-float decibels (double value) { return value > 0.0 ? (float) std::max (-100.0, 20.0 * std::log10 (value)) : -100.0f; }
+float decibels (float value) { return dspcore::gainToDecibels (value); }
 
 struct NoiseFrames
 {
@@ -298,7 +301,7 @@ bool NoiseAnalyzer::measureNoiseSpectrum (const std::vector<float>& frameLevels)
     juce::dsp::FFT fft (11);
     std::vector<float> window (size), buffer (2 * size);
     for (int i = 0; i < size; ++i)
-        window[(size_t) i] = 0.5f * (1.0f - (float) std::cos (2.0 * M_PI * i / size));
+        window[(size_t) i] = 0.5f * (1.0f - (float) std::cos (juce::MathConstants<double>::twoPi * i / size));
     std::vector<double> sums (numBins);
     int noiseFrames = 0;
     const auto lastFrame = (int64_t) frameLevels.size() - 1;

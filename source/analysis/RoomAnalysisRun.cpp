@@ -3,6 +3,8 @@
 #include "analysis/RoomMapDump.h"
 #include "analysis/TimelineJumps.h"
 
+#include "dsp/core/OnePole.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@ using BandValues = std::array<float, numBands>;
 
 float clamp01 (double v) noexcept { return (float) std::clamp (v, 0.0, 1.0); }
 
-float coefficient (double seconds, double rate) { return (float) std::exp (-1.0 / (seconds * rate)); }
+float coefficient (double seconds, double rate) { return (float) dspcore::poleForTime (seconds, rate); }
 
 // Per-frame readings of the sample pass.
 struct RoomFrames

@@ -48,8 +48,9 @@ void GrainPitchShifter::prepare (double newSampleRate)
 
     energyCoefficient = 1.0f - std::exp (-1.0f / (0.15f * (float) sampleRate));
 
-    // The mirror holds the longest run a mark search reads (2 x maxPeriod + 1).
-    inputRing.assign ((size_t) (ringSize + 2 * maxPeriod + 8), 0.0f);
+    // The mirror holds the longest run a mark search reads: 2 x its half-window
+    // + 1, the half-window being at most maxPeriod and at least 8.
+    inputRing.assign ((size_t) (ringSize + 2 * std::max (maxPeriod, 8) + 8), 0.0f);
     grainSum.assign ((size_t) ringSize, 0.0f);
     weightSum.assign ((size_t) ringSize, 0.0f);
     reset();

@@ -19,7 +19,7 @@ public:
     // Written by the caller before process.
     float ratio = 1.0f;       // pitch ratio
     float formant = 1.0f;     // formant factor: how fast each grain reads its source
-    float periodHint = 0.0f;  // period of the voice in samples, from a PitchTracker
+    float periodHint = 220.0f;  // period of the voice in samples, from a PitchTracker
 
     // A rate of 0 or less prepares for 44.1 kHz.
     void prepare (double sampleRate);
@@ -64,8 +64,8 @@ private:
     bool tracking = false;
     bool synthesising = false;
     double synthTime = 0.0;
-    float hintSmooth = 0.0f;
-    float period = 0.0f;
+    float hintSmooth = 220.0f;
+    float period = 220.0f;
     float inputEnergy = 0.0f;
     float outputEnergy = 0.0f;
     float energyCoefficient = 0.0f;

@@ -313,9 +313,9 @@ void DspEngine::setHarmonyParameters (bool on, int voice1, int voice2, int voice
         h.voices[0] = juce::jlimit (0, 7, voice1);
         h.voices[1] = juce::jlimit (0, 7, voice2);
         h.voices[2] = juce::jlimit (0, 7, voice3);
-        h.levels[0] = level1;
-        h.levels[1] = level2;
-        h.levels[2] = level3;
+        h.levels[0] = juce::jlimit (0.0f, 1.0f, level1);
+        h.levels[1] = juce::jlimit (0.0f, 1.0f, level2);
+        h.levels[2] = juce::jlimit (0.0f, 1.0f, level3);
         h.scaleAware = scaleAware;
         h.mix = juce::jlimit (0.0f, 1.0f, mix);
         h.width = juce::jlimit (0.0f, 1.0f, width);

@@ -101,6 +101,10 @@ TEST (EffectsCore, ProcessDoesNotAllocate)
     core->delay.duck = 1.0f;
     core->reverb.on = true;
     core->reverb.duck = 0.5f;
+    core->harmony.on = true;
+    core->harmony.voices[0] = 4;
+    core->harmony.voices[1] = 7;
+    core->harmony.voices[2] = 6;
     auto signal = noise (2, maxBlock);
     core->process (signal);  // first use of anything lazily built by the framework
 

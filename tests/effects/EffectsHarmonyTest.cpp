@@ -49,3 +49,70 @@ TEST (EffectsHarmony, IntervalLandsOnTheScaleNoteOrFallsBackToTheFixedOne)
         EXPECT_NEAR (core.harmonyInterval (c.voice), c.semitones, 1.0e-3f) << c.name;
     }
 }
+
+namespace
+{
+struct OnsetCase
+{
+    const char* name;
+    int voices[3];
+    int channels;
+    bool live;
+    bool delayed;  // the lead comes the shifters' latency late
+};
+} // namespace
+
+// Where the lead starts in the output, at uneven block sizes in mono and
+// stereo: late by the shifters' latency exactly while a voice is shifted
+// (voice levels at 0, so only the lead sounds), on time with Double voices
+// only and on the LIVE chain.
+TEST (EffectsHarmony, LeadIsDelayedOnlyWhileAVoiceIsShifted)
+{
+    constexpr double rate = 44100.0;
+    constexpr int maxBlock = 300, toneAt = 5000;
+    const OnsetCase cases[] {
+        { "mono, Oct Up", { 6, 0, 0 }, 1, false, true },
+        { "stereo, 5th Down beside Doubles", { 7, 2, 7 }, 2, false, true },
+        { "mono, Doubles only", { 7, 0, 7 }, 1, false, false },
+        { "stereo, Doubles only", { 0, 7, 0 }, 2, false, false },
+        { "stereo, LIVE chain", { 6, 6, 6 }, 2, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EffectsCore core;
+        core.on = true;
+        core.liveChain = c.live;
+        core.harmony.on = true;
+        for (int i = 0; i < 3; ++i)
+        {
+            core.harmony.voices[i] = c.voices[i];
+            core.harmony.levels[i] = c.voices[i] == 7 ? 1.0f : 0.0f;
+        }
+        core.prepare ({ rate, (juce::uint32) maxBlock, (juce::uint32) c.channels });
+
+        juce::AudioBuffer<float> signal (c.channels, 20000);
+        signal.clear();
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = toneAt; i < signal.getNumSamples(); ++i)
+                signal.setSample (ch, i, 0.3f * (float) std::cos (6.283185307 * 200.0 * (i - toneAt) / rate));
+
+        juce::Random random (5);
+        for (int start = 0; start < signal.getNumSamples();)
+        {
+            const auto n = std::min (1 + random.nextInt (maxBlock), signal.getNumSamples() - start);
+            juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), c.channels, start, n);
+            core.process (view);
+            start += n;
+        }
+
+        const auto expected = toneAt + (c.delayed ? 2940 : 0);
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            int first = 0;
+            while (first < signal.getNumSamples() && std::abs (signal.getSample (ch, first)) < 1.0e-3f)
+                ++first;
+            EXPECT_EQ (first, expected) << c.name << ", channel " << ch;
+        }
+    }
+}

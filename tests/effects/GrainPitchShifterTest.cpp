@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // The pitch-synchronous grain shifter, driven directly with a known period hint.
@@ -83,7 +84,8 @@ struct Sizes
 TEST (GrainPitchShifter, SizesFollowTheRate)
 {
     for (const auto& s : { Sizes { 44100.0, 588, 40, 2940, 16384 }, Sizes { 48000.0, 640, 43, 3200, 32768 },
-                           Sizes { -1.0, 588, 40, 2940, 16384 }, Sizes { 8000.0, 107, 7, 535, 16384 } })
+                           Sizes { -1.0, 588, 40, 2940, 16384 }, Sizes { 8000.0, 107, 7, 535, 16384 },
+                           Sizes { 300.0, 4, 4, 20, 16384 } })
     {
         GrainPitchShifter shifter;
         shifter.prepare (s.rate);
@@ -91,6 +93,19 @@ TEST (GrainPitchShifter, SizesFollowTheRate)
         EXPECT_EQ (shifter.getMinPeriod(), s.minPeriod) << s.rate;
         EXPECT_EQ (shifter.getLatency(), s.latency) << s.rate;
         EXPECT_EQ (shifter.getRingSize(), s.ring) << s.rate;
+
+        // Any rate runs: a few seconds of noise at ratio 2 stay finite.
+        shifter.ratio = 2.0f;
+        std::vector<float> noise (20000);
+        uint32_t seed = 1;
+        for (auto& x : noise)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = (float) (seed >> 8) / 16777216.0f - 0.5f;
+        }
+        shifter.process (noise.data(), (int) noise.size());
+        for (const auto x : noise)
+            ASSERT_TRUE (std::isfinite (x)) << s.rate;
     }
 }
 

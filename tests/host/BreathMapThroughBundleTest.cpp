@@ -1,10 +1,10 @@
 #include "state/AnalysisPayloadCodec.h"
+#include "host/HostedState.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 // A breath map saved in the plug-in state, loaded by a host at another sample
 // rate: the map follows the rate, and the de-breath stage lowers the voice
@@ -12,60 +12,6 @@
 
 namespace
 {
-constexpr const char* privateTrailerMagic = "JUCEPrivateData";
-
-// The state a host saved through JUCE's VST3 layer: the host XML around the
-// component chunk, and that chunk split into the plug-in's own part and the
-// private trailer the VST3 wrapper appends.
-struct HostedState
-{
-    std::unique_ptr<juce::XmlElement> host;
-    juce::MemoryBlock pluginPart;
-    juce::MemoryBlock trailer;
-
-    explicit HostedState (const juce::File& file)
-    {
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
-            return;
-        host = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
-        const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
-        juce::MemoryBlock chunk;
-        if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
-            return;
-
-        auto size = chunk.getSize();
-        const auto magicLength = std::strlen (privateTrailerMagic);
-        const auto* data = static_cast<const char*> (chunk.getData());
-        if (size >= magicLength + 2 * sizeof (juce::uint64) && std::memcmp (data + size - magicLength, privateTrailerMagic, magicLength) == 0)
-        {
-            juce::uint64 privateSize = 0;
-            std::memcpy (&privateSize, data + size - magicLength - sizeof (juce::uint64), sizeof (privateSize));
-            size -= juce::jmin (size, (size_t) privateSize + magicLength + 2 * sizeof (juce::uint64));
-        }
-        pluginPart = juce::MemoryBlock (data, size);
-        trailer = juce::MemoryBlock (data + size, chunk.getSize() - size);
-    }
-
-    std::unique_ptr<juce::XmlElement> pluginXml() const
-    {
-        return juce::AudioProcessor::getXmlFromBinary (pluginPart.getData(), (int) pluginPart.getSize());
-    }
-
-    bool writeWithPluginXml (const juce::XmlElement& xml, const juce::File& file)
-    {
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary (xml, chunk);
-        chunk.append (trailer.getData(), trailer.getSize());
-        auto* component = host->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock bytes;
-        juce::AudioProcessor::copyXmlToBinary (*host, bytes);
-        return file.replaceWithData (bytes.getData(), bytes.getSize());
-    }
-};
-
 // RMS of channel 0 over [from, to).
 double rms (const juce::AudioBuffer<float>& buffer, int from, int to)
 {
@@ -97,7 +43,7 @@ TEST (BreathMapThroughBundle, aSavedMapFollowsTheHostRateAndLowersOnlyItsRegions
 
     // The same state carrying a breath map analysed at 48 kHz: one breath from
     // 0.5 s to 1.0 s with its core from 0.6 s to 0.9 s.
-    HostedState state (plainState);
+    testsupport::HostedState state (plainState);
     ASSERT_TRUE (state.host != nullptr);
     auto xml = state.pluginXml();
     ASSERT_TRUE (xml != nullptr);
@@ -116,7 +62,7 @@ TEST (BreathMapThroughBundle, aSavedMapFollowsTheHostRateAndLowersOnlyItsRegions
     ASSERT_EQ (second.exitCode, 0) << second.output;
 
     // The map saved after the run is at the host's rate.
-    const auto again = HostedState (savedAgain).pluginXml();
+    const auto again = testsupport::HostedState (savedAgain).pluginXml();
     ASSERT_TRUE (again != nullptr);
     juce::MemoryOutputStream decoded;
     ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, again->getStringAttribute ("breathAnalysisV1")));

@@ -163,3 +163,24 @@ TEST (DspEngine, pathFadeRunsBothPathsThenSettlesOnTheTarget)
     EXPECT_FALSE (engine.isPathFading());
     EXPECT_EQ (engine.getCurrentPath(), 0);
 }
+
+// The harmony settings reach both path chains within their ranges; key and
+// scale stay with the engine, unclamped.
+TEST (DspEngine, harmonySettingsReachBothChainsClamped)
+{
+    DspEngine engine;
+    engine.setHarmonyParameters (true, 9, -2, 6, 1.5f, -0.25f, 0.5f, true, 12, 3, 2.0f, -1.0f);
+    for (auto path : { DspEngine::livePath, DspEngine::postPath })
+    {
+        const auto& h = engine.getPathChain (path).getEffects().harmony;
+        EXPECT_TRUE (h.on);
+        EXPECT_EQ (h.voices[0], 7);
+        EXPECT_EQ (h.voices[1], 0);
+        EXPECT_EQ (h.voices[2], 6);
+        EXPECT_EQ (h.levels[0], 1.0f);
+        EXPECT_EQ (h.levels[1], 0.0f);
+        EXPECT_EQ (h.levels[2], 0.5f);
+        EXPECT_EQ (h.mix, 1.0f);
+        EXPECT_EQ (h.width, 0.0f);
+    }
+}

@@ -483,8 +483,8 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
             if (u >= 0 && clickAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready)
             {
                 auto it = std::lower_bound (clicks.begin(), clicks.end(), u - listSearch,
-                                            [] (const ClickEvent& click, int64_t pos) { return click.position < pos; });
-                const ClickEvent* best = nullptr;
+                                            [] (const DetectedClick& click, int64_t pos) { return click.position < pos; });
+                const DetectedClick* best = nullptr;
 
                 for (; it != clicks.end() && it->position <= u + listSearch; ++it)
                     if (best == nullptr || it->confidence > best->confidence)
@@ -494,7 +494,7 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
                 // 0.8 itself never passes (held in single precision it would).
                 const float bar = std::max (0.95f - 0.15f * e, 0.8f);
 
-                if (best != nullptr && best->confidence > bar && best->length > 2)
+                if (best != nullptr && best->confidence > bar && best->width > 2)
                 {
                     const int shift = best->position >= 0 ? (int) (best->position - u) : 0;
 
@@ -502,10 +502,10 @@ void DeClicker::processWithClickList (const juce::dsp::AudioBlock<float>& block,
                     {
                         pendingPos[(size_t) c] = (writePos[(size_t) c] - latencySamples + shift) & ringMask;
 
-                        if (best->length == 3)
+                        if (best->width == 3)
                             repairShort (c, 3, best->confidence);
                         else
-                            repairLong (c, best->length, best->confidence);
+                            repairLong (c, best->width, best->confidence);
 
                         pendingPos[(size_t) c] = -1;
                     }

@@ -18,7 +18,9 @@
 //   isInverted);
 // - the attachment makers are makeSliderAttachment, makeComboBoxAttachment
 //   and makeButtonAttachment, the listener maker makeParameterListener
-//   (gui/foundation/ParameterAttachments.h).
+//   (gui/foundation/ParameterAttachments.h); the cards' gesture writes are
+//   writePlainParameterValue, writeBoolParameter and flipPowerParameter
+//   (gui/foundation/ParameterWrites.h).
 
 // The chain sections in the editor's order. Plain ints travel between the
 // cards, the editor and the scope; these name them.

@@ -154,7 +154,7 @@ void ScopePanel::setFocus (const FocusEvent& e)
 {
     const auto now = GuiClock::nowSeconds();
     focus = e;
-    focus->time = now;
+    focus->timeSec = now;
     focusShownAt = now;
     if (! plotArea.isEmpty())
         repaint (plotArea);
@@ -165,17 +165,17 @@ void ScopePanel::setFocus (const FocusEvent& e)
 void ScopePanel::pushTelemetry (const ScopeTelemetry& t)
 {
     telemetry = t;
-    clickHitCount = t.clickEventCount;
+    clickHitCount = t.clickEvents;
 
-    if (t.cleanOn && t.cleanTool == 4 && t.clickEventCount > 0)
+    if (t.cleanOn && t.view == 4 && t.clickEvents > 0)
     {
         const auto now = GuiClock::nowSeconds();
         // Pruned as they are added, so a closed or frozen timer cannot let them grow.
         clickMarkers.erase (std::remove_if (clickMarkers.begin(), clickMarkers.end(),
                                             [now] (const ClickMarker& m) { return now - m.time > clickMarkerLifeSeconds; }),
                             clickMarkers.end());
-        const auto level = juce::jlimit (0.0f, 1.0f, t.clickActivity);
-        for (int i = 0; i < juce::jmin (t.clickEventCount, 8); ++i)
+        const auto level = juce::jlimit (0.0f, 1.0f, t.clickRate);
+        for (int i = 0; i < juce::jmin (t.clickEvents, 8); ++i)
             clickMarkers.push_back ({ now, level, markerRandom().nextFloat() });
     }
 }
@@ -292,7 +292,7 @@ void ScopePanel::updateFocusEnvelope (double now)
 {
     if (! focus.has_value())
         return;
-    const auto shownAt = focusShownAt > 0.0 ? focusShownAt : focus->time;
+    const auto shownAt = focusShownAt > 0.0 ? focusShownAt : focus->timeSec;
     const auto target = focusTargetAt (now - shownAt);
     const auto dt = focusAlphaTime > 0.0 ? juce::jlimit (1.0 / 240.0, 0.05, now - focusAlphaTime) : 1.0 / 60.0;
     focusAlpha += (target - focusAlpha) * easeFactor (14.0, dt);

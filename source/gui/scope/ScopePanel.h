@@ -1,6 +1,9 @@
 #pragma once
 
-#include "gui/scope/ScopeSharedTypes.h"
+#include "gui/editor/ScopeTelemetry.h"
+#include "gui/editor/placeholders/TapeDisplayState.h"
+#include "gui/foundation/SharedGuiTypes.h"
+#include "gui/scope/EqCurveState.h"
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -60,6 +63,7 @@ public:
     // The rate of the chain that fills the Mic Pre FIFOs (base rate, or twice
     // it in POST at 2X); 0 or less keeps the stored one.
     void setMicPreSampleRate (double sr);
+    double getMicPreSampleRate() const noexcept { return micPreSampleRate > 0.0 ? micPreSampleRate : sampleRate; }
     void setFocus (const FocusEvent& e);
     void pushTelemetry (const ScopeTelemetry& t);
     void setAnalyzerSource (int source);
@@ -142,6 +146,9 @@ public:
     DraggedNode getDraggedNode() const noexcept { return draggedNode; }
     float getHoverFade() const noexcept { return hoverFade; }
 
+    // The boot flash's strength t seconds after construction (0 from 0.55 s).
+    static float bootFlashIntensity (double t);
+
     // The focus envelope's target visibility at an age in seconds.
     static float focusTargetAt (double age);
 
@@ -211,7 +218,8 @@ private:
     void renderAxisLabels (juce::Graphics&) const;
     void drawLabelLayer (juce::Graphics&);
     void drawSpectrumTrace (juce::Graphics&, juce::Rectangle<int> plot) const;
-    void drawLayerWithEmphasis (juce::Graphics&, float emphasis, const std::function<void (juce::Graphics&)>& draw);
+    void drawLayerWithEmphasis (juce::Graphics&, float emphasis, const std::function<void (juce::Graphics&)>& draw,
+                                juce::Rectangle<int> area = {});
     void drawBootFlash (juce::Graphics&);
     void drawSourceLabel (juce::Graphics&) const;
     void drawGlassReflections (juce::Graphics&) const;

@@ -183,6 +183,13 @@ void ScopePanel::drawLabelLayer (juce::Graphics& g)
         staticLayerEqOn = eqState.on;
         staticLayerSampleRate = sampleRate;
     }
+    // The labels lie in the left and bottom strips; the rest of the layer is
+    // transparent, so only those strips are blitted.
+    juce::RectangleList<int> strips;
+    strips.add (plotArea.withWidth (juce::jmin (plotArea.getWidth(), 58)));
+    strips.add (plotArea.withTrimmedTop (juce::jmax (0, plotArea.getHeight() - 24)));
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (strips);
     g.setColour (juce::Colours::white);
     g.drawImageAt (staticLayerImage, plotArea.getX(), plotArea.getY());
 }

@@ -78,7 +78,8 @@ void ScopePanel::paint (juce::Graphics& g)
 
     const auto limiterLevel = juce::jlimit (0.0f, 1.0f, limiterReductionSmoothed / 24.0f);
     if (limiterView.on && layerEmphasis[outputLayer] > 0.01f && (limiterLevel > 0.001f || limiterPeak > 0.001f))
-        drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); });
+        drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); },
+                               plotArea.withTrimmedLeft (juce::jmax (0, plotArea.getWidth() - 30)));
 
     drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
@@ -217,7 +218,12 @@ void ScopePanel::drawGlass (juce::Graphics& g) const
     outline (g, p.expanded (7.0f), 21.0f, 2.0f, withAlphaFraction (accent, 0.028f));
 }
 
-void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const std::function<void (juce::Graphics&)>& draw)
+// Between 0.01 and 0.99 the layer is drawn into an offscreen image and laid
+// over the screen at the emphasis as one image. Only the part of the image
+// the layer can reach (area, the plot when empty) and the paint needs is
+// cleared and blitted: the rest of the image is transparent.
+void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const std::function<void (juce::Graphics&)>& draw,
+                                        juce::Rectangle<int> area)
 {
     if (emphasis < 0.01f || plotArea.isEmpty())
         return;
@@ -229,15 +235,29 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const
     if (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin())
         layerImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
 
-    layerImage.clear (layerImage.getBounds());
+    const auto used = (area.isEmpty() ? plotArea : area).getIntersection (plotArea).getIntersection (g.getClipBounds());
+    if (used.isEmpty())
+        return;
+
+    const auto origin = plotArea.getPosition();
+    layerImage.clear (used - origin);
     {
         juce::Graphics lg (layerImage);
-        lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
+        lg.reduceClipRegion (used - origin);
+        lg.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
         draw (lg);
     }
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (used);
     g.setOpacity (emphasis);
-    g.drawImageAt (layerImage, plotArea.getX(), plotArea.getY());
-    g.setOpacity (1.0f);
+    g.drawImageAt (layerImage, origin.x, origin.y);
+}
+
+float ScopePanel::bootFlashIntensity (double t)
+{
+    if (t >= 0.55)
+        return 0.0f;
+    return t < 0.18 ? 0.18f : 0.18f * (float) juce::jlimit (0.0, 1.0, 1.0 - (t - 0.18) / 0.37);
 }
 
 void ScopePanel::drawBootFlash (juce::Graphics& g)
@@ -250,7 +270,7 @@ void ScopePanel::drawBootFlash (juce::Graphics& g)
         bootActive = false;
         return;
     }
-    const auto intensity = t < 0.18 ? 0.18f : 0.18f * (float) juce::jlimit (0.0, 1.0, 1.0 - (t - 0.18) / 0.37);
+    const auto intensity = bootFlashIntensity (t);
     // The foundation's screen glow is not in this tree yet: a plain wash of
     // the same intensity stands in for its noise tile.
     g.setColour (withAlphaFraction (juce::Colours::white, intensity));

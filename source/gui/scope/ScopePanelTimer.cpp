@@ -105,21 +105,21 @@ void ScopePanel::stepCleanLayer (double now)
 {
     const auto dt = stepDt (now, cleanSmoothTime, 1.0 / 30.0);
     const auto k = ease (12.0, dt);
-    const auto fadeTarget = telemetry.cleanOn && telemetry.cleanTool != 0 ? 1.0f : 0.0f;
+    const auto fadeTarget = telemetry.cleanOn && telemetry.view != 0 ? 1.0f : 0.0f;
     cleanFade += (fadeTarget - cleanFade) * k;
-    gateReductionDb += (telemetry.gateReductionDb - gateReductionDb) * k;
+    gateReductionDb += (telemetry.gateGainDb - gateReductionDb) * k;
     gateGain += (telemetry.gateGain - gateGain) * k;
-    denoiseReductionDb += (telemetry.denoiseReductionDb - denoiseReductionDb) * k;
-    deroomReductionDb += (telemetry.deroomReductionDb - deroomReductionDb) * k;
-    debreathReductionDb += (telemetry.debreathReductionDb - debreathReductionDb) * k;
-    clickActivity += (telemetry.clickActivity - clickActivity) * k;
-    cleanActivityDb = telemetry.cleanActivityDb;
+    denoiseReductionDb += (telemetry.denoiseReduction - denoiseReductionDb) * k;
+    deroomReductionDb += (telemetry.deroomReduction - deroomReductionDb) * k;
+    debreathReductionDb += (telemetry.debreathDepth - debreathReductionDb) * k;
+    clickActivity += (telemetry.clickRate - clickActivity) * k;
+    cleanActivityDb = telemetry.cleanActivity;
     cleanSmoothTime = now;
 
     const auto dtp = cleanPeakTime > 0.0 ? now - cleanPeakTime : dt;
     cleanPeakTime = now;
 
-    if (telemetry.cleanOn && telemetry.cleanTool == 1)
+    if (telemetry.cleanOn && telemetry.view == 1)
         gateWorkPeak.feed (juce::jlimit (0.0f, 24.0f, -gateReductionDb), now, 0.35, 40.0f, dtp);
     else
         gateWorkPeak.value = juce::jmax (0.0f, gateWorkPeak.value - 24.0f * (float) dtp);
@@ -182,11 +182,12 @@ void ScopePanel::stepTape (double now)
     const auto target = tapeState.on ? 1.0f : 0.0f;
     tapeFade += (target - tapeFade) * ease (target > tapeFade ? 18.0 : 8.0, dt);
 
-    const float knobs[4] { tapeState.saturation, tapeState.push, tapeState.headBump, tapeState.tone };
+    // The editor's tape record carries no TONE value yet; the eased tone stays 0.
+    const float knobs[4] { tapeState.saturation, tapeState.push, tapeState.bump, 0.0f };
     const auto k = ease (18.0, dt);
     for (size_t i = 0; i < 4; ++i)
         tapeKnobsSmoothed[i] += (knobs[i] - tapeKnobsSmoothed[i]) * k;
-    tapeMotionSmoothed += (tapeState.motion - tapeMotionSmoothed) * k;
+    tapeMotionSmoothed += (tapeState.wowFlutter - tapeMotionSmoothed) * k;
 
     tapeReelPhase += (2.5f + 3.0f * tapeMotionSmoothed) * (float) dt * juce::MathConstants<float>::twoPi;
     wrapPhase (tapeReelPhase);

@@ -22,7 +22,8 @@ void connectScopeToProcessor (ScopePanel& panel, KestrelDuneAudioProcessor& proc
 
 void syncScopeWithProcessor (ScopePanel& panel, KestrelDuneAudioProcessor& processor)
 {
-    const auto rate = processor.getSampleRate();
+    // The host's current rate; before a host has set one, the rate of the last prepare.
+    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : processor.getPreparedSampleRate();
     panel.setSampleRate (rate);
 
     const auto live = juce::roundToInt (rawValue (processor, parameterIdTable::mode, 1.0f)) == 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/scope/ScopeSharedTypes.h"
+#include "gui/scope/EqCurveState.h"
 
 // The drawn responses of the input filters and the EQ, in dB at a frequency
 // in Hz. They are the one definition of the scope's EQ curve: an

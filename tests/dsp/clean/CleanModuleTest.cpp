@@ -233,7 +233,7 @@ TEST (CleanModule, listedClicksFollowTheTimelinePositionHandedToClean)
 
     ClickAnalyzer analyzer;
     analyzer.prepare (rate, 2);
-    analyzer.clicks.push_back ({ 100000 + 12003, 6, 0.99f, 0.0f, 0.0f });
+    analyzer.clicks.push_back ({ 100000 + 12003, 6, 0.99f, 0.0f, false });
     analyzer.status.found = 1;
     analyzer.status.state = AnalysisStatus::ready;
 

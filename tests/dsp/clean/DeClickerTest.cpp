@@ -306,9 +306,9 @@ float listedClickResidual (const ListedCase& c, int64_t timelineStart, bool list
 
     ClickAnalyzer analyzer;
     analyzer.prepare (rate, 1);
-    analyzer.clicks.push_back ({ -100000, 8, 1.0f, 0.0f, 0.0f });
+    analyzer.clicks.push_back ({ -100000, 8, 1.0f, 0.0f, false });
     if (listed)
-        analyzer.clicks.push_back ({ timelineStart + at + c.length / 2 + listedPositionOffset, c.length, c.confidence, 0.0f, 0.0f });
+        analyzer.clicks.push_back ({ timelineStart + at + c.length / 2 + listedPositionOffset, c.length, c.confidence, 0.0f, false });
     analyzer.status.found = (int) analyzer.clicks.size();
     analyzer.status.state = AnalysisStatus::ready;
 
@@ -374,7 +374,7 @@ TEST (DeClicker, ownDetectorRunsWhenTheHostGivesNoPosition)
 
     ClickAnalyzer analyzer;
     analyzer.prepare (rate, 1);
-    analyzer.clicks.push_back ({ 5000, 8, 0.99f, 0.0f, 0.0f });
+    analyzer.clicks.push_back ({ 5000, 8, 0.99f, 0.0f, false });
     analyzer.status.found = 1;
     analyzer.status.state = AnalysisStatus::ready;
 

@@ -54,6 +54,24 @@ TEST_P (ToggleDrawing, SmallTogglesFallBackToTheFrameworkBox)
     }
 }
 
+TEST (ToggleDrawingStates, DisabledOnBoxIsFaintAndOffBoxIsNotAccent)
+{
+    CustomLookAndFeel lf;
+    juce::ToggleButton toggle ("Mono");
+    toggle.setSize (80, 20);
+    const auto boxCentre = [&] (bool on, bool enabled)
+    {
+        toggle.setToggleState (on, juce::dontSendNotification);
+        toggle.setEnabled (enabled);
+        const auto image = paintOn (juce::Colours::white, 80, 20, [&] (juce::Graphics& g) { lf.drawToggleButton (g, toggle, false, false); });
+        return guitest::measureRegion (image, { 4, 7, 5, 5 }).mean;
+    };
+    const auto accent = lf.getPalette().accent;
+    EXPECT_LT (guitest::colourDistance (boxCentre (true, true), guitest::over (accent.withAlpha (0.95f), juce::Colours::white)), 10);
+    EXPECT_LT (guitest::colourDistance (boxCentre (true, false), guitest::over (accent.withAlpha (0.18f), juce::Colours::white)), 10);
+    EXPECT_LT (guitest::colourDistance (boxCentre (false, true), guitest::over (lf.getPalette().toggleOffFill.withAlpha (0.7f), juce::Colours::white)), 10);
+}
+
 INSTANTIATE_TEST_SUITE_P (Table, ToggleDrawing, ::testing::Values (
     ToggleCase { "NarrowFallsBack", 19, 16, false, 0 },
     ToggleCase { "LowFallsBack", 40, 12, false, 0 },
@@ -68,10 +86,11 @@ struct ButtonCase
     bool dark, toggled, highlighted, down;
 };
 
-juce::Colour buttonCentre (const ButtonCase& c, CustomLookAndFeel& lf)
+juce::Colour buttonCentre (const ButtonCase& c, CustomLookAndFeel& lf, bool enabled = true)
 {
     juce::TextButton button ("OK");
     button.setSize (60, 20);
+    button.setEnabled (enabled);
     button.getProperties().set (LookAndFeelKeys::darkButton, c.dark);
     button.setToggleState (c.toggled, juce::dontSendNotification);
     const auto image = paintOn (juce::Colours::white, 60, 20, [&] (juce::Graphics& g)
@@ -90,6 +109,9 @@ TEST (ButtonDrawing, StylesAndStates)
     EXPECT_LT (guitest::colourDistance (lit, guitest::over (lf.getPalette().accent.withAlpha (0.9f), juce::Colours::white)), 12);
     EXPECT_EQ (guitest::colourDistance (light, buttonCentre ({ "red", false, false, false, false }, lf)), 0)
         << "the background colour argument is not used";
+
+    EXPECT_GT (buttonCentre ({ "lit", false, true, false, false }, lf, false).getPerceivedBrightness(),
+               lit.getPerceivedBrightness() + 0.05f) << "a disabled lit button is a faint accent";
 
     // Down wins over highlighted, in both styles.
     for (const bool isDark : { false, true })

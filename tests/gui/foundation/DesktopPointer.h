@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unistd.h>
+
 // Puts a component on the desktop (under the test's X server) and sends it
 // pointer events through its window, so they travel the framework's real
 // road: mouse listeners, the pointer's over/down state, hover tracking.
@@ -10,6 +12,10 @@ class DesktopPointer
 public:
     explicit DesktopPointer (juce::Component& c) : component (c)
     {
+        // Test processes running side by side share the server's pointer: a
+        // window of its own place per process keeps their pointers apart.
+        const auto pid = (int) ::getpid();
+        component.setTopLeftPosition (100 + (pid % 7) * 150, 100 + ((pid / 7) % 5) * 150);
         component.addToDesktop (0);
         component.setVisible (true);
     }

@@ -118,6 +118,53 @@ TEST (KnobDrawing, ScaleMarks)
     EXPECT_LT (markDarkness (true, 0.0, false, 80), plain + 0.05f) << "disabled: no marks";
 }
 
+struct MarkSizeCase
+{
+    int size;
+    bool centreMark, halfRangeMarks;
+};
+
+class KnobScaleMarksBySize : public ::testing::TestWithParam<MarkSizeCase> {};
+
+// A -1..1 knob with "kd_scale" 2 against the same knob without it: a large
+// mark at the value 0 (the top) from radius 12, fine marks at -0.5 and 0.5
+// (7pi/6 and 11pi/6) from radius 16.
+TEST_P (KnobScaleMarksBySize, ThresholdsOfTheFaceRadius)
+{
+    const auto& c = GetParam();
+    const auto paint = [&c] (int scale)
+    {
+        KnobPaint k;
+        k.slider.setRange (-1.0, 1.0);
+        k.slider.getProperties().set (LookAndFeelKeys::scale, scale);
+        k.slider.getProperties().set (LookAndFeelKeys::defaultNorm, 0.0);
+        return k.paint (0.0f, true, c.size);
+    };
+    const auto plain = paint (1), scaled = paint (2);
+
+    const auto centre = 20.0f + (float) c.size * 0.5f;
+    const auto r = (float) c.size * 0.5f - std::min ((float) c.size * 0.15f, 5.0f);
+    const auto outer = 1.18f * r + std::min (0.15f * r, 2.5f);
+    const auto markAt = [&] (float angle, float length)
+    {
+        const auto d = outer - length * 0.5f;
+        return juce::Rectangle<int> (juce::roundToInt (centre + d * std::cos (angle)) - 1,
+                                     juce::roundToInt (centre + d * std::sin (angle)) - 1, 3, 3);
+    };
+    const auto differs = [&] (juce::Rectangle<int> area)
+    {
+        return guitest::colourDistance (guitest::measureRegion (plain, area).mean, guitest::measureRegion (scaled, area).mean) > 4;
+    };
+    EXPECT_EQ (differs (markAt (1.5f * pi, std::min (0.53f * r, 8.0f))), c.centreMark) << "r " << r;
+    EXPECT_EQ (differs (markAt (7.0f * pi / 6.0f, std::min (0.24f * r, 3.5f))), c.halfRangeMarks) << "r " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, KnobScaleMarksBySize, ::testing::Values (
+    MarkSizeCase { 30, false, false },   // r 10.5
+    MarkSizeCase { 36, true, false },    // r 13
+    MarkSizeCase { 50, true, true }),    // r 20
+    [] (const auto& row) { return "size" + std::to_string (row.param.size); });
+
 TEST (KnobDrawing, DisabledFaceIsLighter)
 {
     KnobPaint k;

@@ -216,6 +216,20 @@ TEST (SectionBasePainting, LampBadgeAndVeilFollowThePower)
     EXPECT_EQ (guitest::fractionNear (none, badge, orange, 40), 0.0);
 }
 
+TEST (SectionBasePainting, HoverWarmsTheLampSurround)
+{
+    CardFixture f;
+    f.power = 0.0f;
+    const juce::Rectangle<int> ring (287, 17, 2, 5);   // just outside the lamp's socket
+    const auto warmth = [&f, &ring] (bool hover)
+    {
+        f.card.powerHover = hover;
+        const auto mean = guitest::measureRegion (guitest::snapshot (f.card), ring).mean;
+        return (int) mean.getRed() - (int) mean.getBlue();
+    };
+    EXPECT_GT (warmth (true), warmth (false) + 3);
+}
+
 // The veil is a faint light wash: drawn over black it shows plainly.
 TEST (SectionBasePainting, VeilCoversTheBodyOnlyWhileBypassed)
 {

@@ -155,14 +155,14 @@ TEST (ScopePanelCore, ClickMarkersAreCappedAndExpire)
 
     ScopeTelemetry clicks;
     clicks.cleanOn = true;
-    clicks.cleanTool = 4;
-    clicks.clickEventCount = 9;
-    clicks.clickActivity = 0.5f;
+    clicks.view = 4;
+    clicks.clickEvents = 9;
+    clicks.clickRate = 0.5f;
     panel.pushTelemetry (clicks);
     EXPECT_EQ (panel.getNumClickMarkers(), 8u);
 
     auto otherTool = clicks;
-    otherTool.cleanTool = 1;
+    otherTool.view = 1;
     panel.pushTelemetry (otherTool);
     EXPECT_EQ (panel.getNumClickMarkers(), 8u) << "only the de-click view adds markers";
 
@@ -346,5 +346,97 @@ TEST (ScopePanelCore, MasterAutoButtonStates)
     panel.setMasterAutoProgress (true, 0.0f);
     EXPECT_FALSE (button.isRevertMode()) << "a new pass leaves revert mode";
     EXPECT_TRUE (button.getTooltip().startsWith ("Master Auto - play clear voice"));
+}
+
+TEST (ScopePanelCore, BootFlashFadesOut)
+{
+    const std::pair<double, float> cases[] { { 0.0, 0.18f }, { 0.1, 0.18f }, { 0.3, 0.18f * (1.0f - 0.12f / 0.37f) },
+                                             { 0.549, 0.0005f }, { 0.6, 0.0f } };
+    for (const auto& [t, intensity] : cases)
+        EXPECT_NEAR (ScopePanel::bootFlashIntensity (t), intensity, 0.001f) << t;
+}
+
+TEST (ScopePanelCore, LimiterPeakHoldsThenFalls)
+{
+    CleanEnvironment env;
+    guitest::ManualClock clock;
+    ScopePanel panel;
+    panel.setSize (568, 250);
+    clock.advanceMs (1600.0);
+    auto run = [&] (int ticks) {
+        for (int i = 0; i < ticks; ++i)
+        {
+            clock.advanceMs (16.0);
+            panel.runTimerStep();
+        }
+    };
+
+    panel.limiterView = { true, 12.0f };
+    run (60);
+    EXPECT_NEAR (panel.getLimiterPeak(), 0.5f, 0.01f);
+
+    panel.limiterView = { true, 0.0f };
+    run (12); // 0.19 s: the reduction eases away, the peak holds
+    EXPECT_LT (panel.getLimiterReductionSmoothed(), 2.0f);
+    EXPECT_NEAR (panel.getLimiterPeak(), 0.5f, 0.01f);
+    run (25); // past the 0.3 s hold: falls at 0.8 per second
+    EXPECT_LT (panel.getLimiterPeak(), 0.45f);
+    EXPECT_GT (panel.getLimiterPeak(), 0.2f);
+
+    panel.limiterView = { false, 12.0f };
+    run (100);
+    EXPECT_EQ (panel.getLimiterPeak(), 0.0f) << "an off limiter holds no peak";
+}
+
+TEST (ScopePanelCore, AnalyzerWaitsForTheSettlingTime)
+{
+    CleanEnvironment env;
+    guitest::ManualClock clock;
+    ScopeFifo fifo;
+    ScopePanel panel;
+    panel.setSize (568, 250);
+    panel.setFifos ({ nullptr, &fifo, nullptr, nullptr });
+    juce::AudioBuffer<float> buffer (1, 1000);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.25f);
+    fifo.push (buffer);
+
+    clock.advanceMs (1400.0);
+    panel.runTimerStep();
+    EXPECT_EQ (panel.getAnalyzer().getRingFill(), 0) << "nothing is read in the first 1.5 s";
+    EXPECT_EQ (panel.getAnalyzerSource(), 1) << "the analyzer shows OUT";
+
+    clock.advanceMs (200.0);
+    panel.runTimerStep();
+    EXPECT_EQ (panel.getAnalyzer().getRingFill(), 1000);
+}
+
+TEST (ScopePanelCore, MasterAutoButtonPaintsItsSweepAndNothingWhenTooSmall)
+{
+    ScopePanel::MasterAutoButton button;
+    auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> r) {
+        return guitest::measureRegion (image, r).mean;
+    };
+
+    button.setSize (80, 18);
+    EXPECT_EQ (guitest::measureRegion (guitest::snapshot (button), { 0, 0, 80, 18 }).mean.getAlpha(), 0) << "too narrow";
+    button.setSize (132, 14);
+    EXPECT_EQ (guitest::measureRegion (guitest::snapshot (button), { 0, 0, 132, 14 }).mean.getAlpha(), 0) << "too low";
+
+    button.setSize (132, 18);
+    button.progress = 0.5f;
+    button.showProgress = true;
+    const auto image = guitest::snapshot (button);
+    guitest::saveSnapshot (image, "master-auto-half");
+    // The sweep fills 63.5 of the 127 inner pixels: a teal-to-orange tint on
+    // the left half, the plain grey body on the right.
+    const auto left = inkIn (image, { 20, 4, 30, 4 });
+    const auto right = inkIn (image, { 80, 4, 30, 4 });
+    EXPECT_GT (left.getGreen() - left.getRed(), right.getGreen() - right.getRed() + 3);
+
+    button.progress = 0.0005f;
+    const auto none = guitest::snapshot (button);
+    const auto noSweep = inkIn (none, { 20, 4, 30, 4 });
+    EXPECT_LE (std::abs ((noSweep.getGreen() - noSweep.getRed()) - (right.getGreen() - right.getRed())), 2) << "no sweep below 0.001";
 }
 } // namespace

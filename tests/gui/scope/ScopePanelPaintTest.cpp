@@ -266,4 +266,112 @@ TEST (ScopePanelPaint, CursorReadoutFollowsThePointer)
     rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, corner));
     rig.panel.removeFromDesktop();
 }
+
+TEST (ScopePanelPaint, FilterViewWithTheEqOff)
+{
+    struct Case
+    {
+        const char* name;
+        float hpf, lpf;
+        bool hpNode, lpNode;
+    };
+    for (const auto& c : { Case { "filters at their ends: nothing", 20.0f, 20000.0f, false, false },
+                           Case { "high-pass at 21.5 Hz", 21.5f, 20000.0f, true, false },
+                           Case { "both", 200.0f, 4000.0f, true, true } })
+    {
+        SCOPED_TRACE (c.name);
+        PaintRig rig;
+        EqCurveState s;
+        s.hpfHz = c.hpf;
+        s.lpfHz = c.lpf;
+        rig.panel.setEqCurveState (s);
+        const auto image = rig.shot (juce::String ("scope-filter-") + juce::String (c.hpf, 1));
+
+        // Nodes on the -3 dB row of the -18..+18 scale: blue for the high-pass, coral for the low-pass.
+        const juce::Rectangle<int> hp ((int) columnOf (c.hpf) - 3, (int) gainRow (-3.0f) - 3, 6, 6);
+        const juce::Rectangle<int> lp ((int) columnOf (c.lpf) - 3, (int) gainRow (-3.0f) - 3, 6, 6);
+        EXPECT_EQ (fractionWhere (image, hp, isBluish) > 0.3, c.hpNode);
+        const auto coral = [] (juce::Colour col) { return col.getRed() > 180 && col.getRed() > col.getBlue() + 40 && col.getGreen() > 80; };
+        EXPECT_EQ (fractionWhere (image, lp, coral) > 0.3, c.lpNode);
+        // The curve runs along 0 dB between the corners; with no filter there is none.
+        const auto curve = guitest::measureRegion (image, { (int) columnOf (1000.0f) - 3, (int) gainRow (0.0f) - 3, 6, 6 });
+        EXPECT_EQ (curve.lightest.getPerceivedBrightness() > 0.4f, c.hpNode || c.lpNode);
+    }
+}
+
+TEST (ScopePanelPaint, CleanupNodesAndAutoMarkers)
+{
+    PaintRig rig;
+    EqCurveState s;
+    s.on = true;
+    s.cleanupMode = true;
+    s.mudAmount = 0.6f;
+    s.boxAmount = 0.3f;
+    s.autoFlash = 1.0f;
+    s.autoMudHz = 30.0f;
+    s.autoBoxHz = 800.0f;
+    rig.panel.setEqCurveState (s);
+    const auto image = rig.shot ("scope-cleanup");
+
+    // The MUD disc: dark, ringed in orange; the BOX disc ringed in teal.
+    const auto mud = rig.panel.nodePosition (ScopePanel::mud);
+    const auto box = rig.panel.nodePosition (ScopePanel::box);
+    EXPECT_LT (image.getPixelAt ((int) mud.x + 8, (int) mud.y + 8).getPerceivedBrightness(), 0.25f);
+    const auto mudRim = guitest::measureRegion (image, { (int) mud.x + 17, (int) mud.y - 2, 3, 4 });
+    EXPECT_GT (mudRim.lightest.getRed(), mudRim.lightest.getBlue() + 80);
+    const auto boxRim = guitest::measureRegion (image, { (int) box.x + 17, (int) box.y - 2, 3, 4 });
+    EXPECT_GT (boxRim.lightest.getGreen(), boxRim.lightest.getRed() + 40);
+
+    // The AUTO chip at 30 Hz is pulled inside the plot's left edge; its text is cyan.
+    const auto chip = guitest::measureRegion (image, { 22, 50, 48, 16 });
+    EXPECT_GT (chip.lightest.getBlue(), 180);
+    EXPECT_GT (chip.lightest.getGreen(), chip.lightest.getRed() + 40);
+
+    s.autoFlash = 0.01f;
+    rig.panel.setEqCurveState (s);
+    const auto faded = rig.shot ("scope-cleanup-faded");
+    EXPECT_LT (guitest::measureRegion (faded, { 22, 50, 48, 16 }).lightest.getBlue(), 150) << "no markers at 0.01";
+}
+
+TEST (ScopePanelPaint, ColourOverlayNeedsARealBoost)
+{
+    for (const auto boost : { 0.04f, 5.8f })
+    {
+        SCOPED_TRACE (boost);
+        PaintRig rig;
+        EqCurveState s;
+        s.on = true;
+        s.colourMode = true;
+        s.colourBoostDb = boost;
+        s.silkBoostDb = boost;
+        rig.panel.setEqCurveState (s);
+        rig.panel.lastSectionId = 3; // the EQ card was just touched: its layer at full strength
+        rig.panel.lastSectionTime = rig.clock.getMs() * 0.001;
+        for (int i = 0; i < 40; ++i)
+        {
+            rig.clock.advanceMs (16.0);
+            rig.panel.runTimerStep();
+        }
+        const auto image = rig.shot ("scope-colour");
+        // At 16 kHz the silk shelf lifts the overlay to about +4.6 dB: warm glow there.
+        const auto region = juce::Rectangle<int> ((int) columnOf (16000.0f) - 10, (int) gainRow (4.6f) - 8, 20, 16);
+        const auto warm = [] (juce::Colour c) { return c.getRed() > 110 && c.getRed() > c.getBlue() + 50; };
+        EXPECT_EQ (fractionWhere (image, region, warm) > 0.08, boost > 1.0f) << fractionWhere (image, region, warm);
+    }
+}
+
+TEST (ScopePanelPaint, AxisEndsAtTheRatesNyquist)
+{
+    PaintRig rig;
+    rig.panel.setSampleRate (32000.0);
+    const auto image = rig.shot ("scope-32k");
+    // No "20k" label: the bottom right corner of the plot carries no label ink
+    // (the 5k label is further left).
+    const auto glass = guitest::measureRegion (image, { 380, 60, 40, 30 }).mean;
+    EXPECT_LT (guitest::fractionAway (image, { 500, 212, 44, 14 }, glass, 60), 0.01);
+
+    rig.panel.setSampleRate (48000.0);
+    const auto full = rig.shot ("scope-48k");
+    EXPECT_GT (guitest::fractionAway (full, { 500, 212, 44, 14 }, glass, 60), 0.03);
+}
 } // namespace

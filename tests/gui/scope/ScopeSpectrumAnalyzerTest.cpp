@@ -218,6 +218,29 @@ TEST (ScopeSpectrumAnalyzer, ProcessorInputReachesTheInputTrace)
     expectBumpAt (rig.analyzer(), 2000.0f, 0.5f, rate);
 }
 
+TEST (ScopeSpectrumAnalyzer, FollowsTheProcessorsRateAndPathOnEveryTick)
+{
+    AnalyzerRig rig;
+    EXPECT_EQ (rig.panel.getSampleRate(), rate);
+    EXPECT_EQ (rig.panel.getMicPreSampleRate(), 2.0 * rate) << "POST at 2X runs the Mic Pre at twice the rate";
+
+    rig.fixture.processor.setRateAndBufferSizeDetails (96000.0, 256); // as a host does before prepare
+    rig.fixture.processor.prepareToPlay (96000.0, 256);
+    syncScopeWithProcessor (rig.panel, rig.fixture.processor);
+    EXPECT_EQ (rig.panel.getSampleRate(), 96000.0) << "a new rate after the editor opened";
+    EXPECT_EQ (rig.panel.getMicPreSampleRate(), 192000.0);
+
+    rig.fixture.setParameter ("oversampling", 0.0f);
+    syncScopeWithProcessor (rig.panel, rig.fixture.processor);
+    EXPECT_EQ (rig.panel.getMicPreSampleRate(), 96000.0);
+
+    rig.fixture.setParameter ("oversampling", 1.0f);
+    rig.fixture.setParameter ("mode", 0.0f);
+    syncScopeWithProcessor (rig.panel, rig.fixture.processor);
+    EXPECT_EQ (rig.panel.getMicPreSampleRate(), 96000.0) << "LIVE runs at the base rate";
+    EXPECT_TRUE (rig.analyzer().isLiveMode());
+}
+
 TEST (ScopeSpectrumAnalyzer, LiveModeUsesTheSmallTransform)
 {
     AnalyzerRig rig;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// How the cards bind controls to parameters and react to parameter changes.
+// Bindings always exist; the framework attachment inside is absent when the
+// tree lacks the parameter, and the control then keeps its own range and
+// value and writes nothing. Message thread only.
+
+template <typename Attachment>
+struct ParameterBinding
+{
+    std::unique_ptr<Attachment> attachment;
+    bool isBound() const noexcept { return attachment != nullptr; }
+};
+
+using SliderBinding = std::unique_ptr<ParameterBinding<juce::SliderParameterAttachment>>;
+using ComboBoxBinding = std::unique_ptr<ParameterBinding<juce::ComboBoxParameterAttachment>>;
+using ButtonBinding = std::unique_ptr<ParameterBinding<juce::ButtonParameterAttachment>>;
+
+// The attachment gives the slider the parameter's range, default, value and
+// text functions at once: a card installs its own value formatter after
+// this call, or the formatter is lost.
+SliderBinding makeSliderAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::Slider& slider);
+
+// The combo's items must carry ids 1..n in the order of the choices.
+ComboBoxBinding makeComboBoxAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::ComboBox& combo);
+
+ButtonBinding makeButtonAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::Button& button);
+
+// What a listener hands its card with each change, worked out from the
+// parameter's plain value at the moment of the change.
+enum class ListenerFlag
+{
+    none,        // always false
+    onSwitch,    // value >= 0.5
+    liveMode     // value < 0.5: "mode" is LIVE (0) rather than POST (1)
+};
+
+bool listenerFlagFor (ListenerFlag rule, float plainValue) noexcept;
+
+// A listener on one parameter for one card. Every change, from any thread,
+// reaches the callback on the message thread; the callback only posts the
+// reaction, with a weak pointer to the card and the flag, to a later turn of
+// the message loop. There the reaction runs if the card still exists. Two
+// changes before that turn give two reactions, in order. Call
+// sendInitialUpdate() on the result to post one reaction for the current
+// value.
+template <typename Card>
+std::unique_ptr<juce::ParameterAttachment> makeParameterListener (juce::RangedAudioParameter& parameter, Card& card,
+                                                                  ListenerFlag flag,
+                                                                  std::function<void (Card&, bool)> reaction)
+{
+    auto* cardPointer = &card;
+    return std::make_unique<juce::ParameterAttachment> (parameter, [cardPointer, flag, reaction] (float plainValue)
+    {
+        juce::Component::SafePointer<juce::Component> weakCard (cardPointer);
+        const bool value = listenerFlagFor (flag, plainValue);
+        juce::MessageManager::callAsync ([weakCard, value, reaction]
+        {
+            if (auto* target = dynamic_cast<Card*> (weakCard.getComponent()))
+                reaction (*target, value);
+        });
+    }, nullptr);
+}
