@@ -45,6 +45,18 @@ void KestrelDuneAudioProcessor::NoiseOfflineAnalysisThread::run()
     OfflineAnalysisRun (*this, std::move (target), projectRate).run (processor.noiseMedia);
 }
 
+void KestrelDuneAudioProcessor::ClickOfflineAnalysisThread::run()
+{
+    auto& click = processor.clickAnalyzer;
+    // The loaded signal is mono: the channel captures play no part in its analysis.
+    OfflineAnalysisRun::Target target { OfflineAnalysisRun::Kind::click, click.status, click.capture, [&click] {
+                                           click.clicks.clear();
+                                           click.stereo = false;
+                                       },
+                                        [&click] { click.runAnalysis (0.5f); } };
+    OfflineAnalysisRun (*this, std::move (target), projectRate).run (processor.clickMedia);
+}
+
 void KestrelDuneAudioProcessor::startRoomAnalysis (std::vector<TrackMediaInfo> media)
 {
     stopSlot (roomThread, offlineTimeoutMs);
@@ -62,6 +74,15 @@ void KestrelDuneAudioProcessor::startNoiseAnalysis (std::vector<TrackMediaInfo> 
     noiseAnalyzer.beginRun();
     noiseThread = std::make_unique<NoiseOfflineAnalysisThread> (*this);
     noiseThread->startThread();
+}
+
+void KestrelDuneAudioProcessor::startClickAnalysis (std::vector<TrackMediaInfo> media)
+{
+    stopSlot (clickThread, offlineTimeoutMs);
+    clickMedia = std::move (media);
+    clickAnalyzer.beginRun();
+    clickThread = std::make_unique<ClickOfflineAnalysisThread> (*this);
+    clickThread->startThread();
 }
 
 void KestrelDuneAudioProcessor::startBreathAnalysis()

@@ -70,3 +70,19 @@ private:
     KestrelDuneAudioProcessor& processor;
     const double projectRate;
 };
+
+// Reads the click media list into the click capture and analyses it.
+class KestrelDuneAudioProcessor::ClickOfflineAnalysisThread : public juce::Thread
+{
+public:
+    explicit ClickOfflineAnalysisThread (KestrelDuneAudioProcessor& owner)
+        : juce::Thread ("ClickOfflineAnalysis"), processor (owner), projectRate (owner.preparedSampleRate)
+    {
+    }
+
+    void run() override;
+
+private:
+    KestrelDuneAudioProcessor& processor;
+    const double projectRate;
+};

@@ -124,6 +124,7 @@ public:
     // Room and noise runs: the media items given, or the live capture without any.
     void startRoomAnalysis (std::vector<TrackMediaInfo> media = {});
     void startNoiseAnalysis (std::vector<TrackMediaInfo> media = {});
+    void startClickAnalysis (std::vector<TrackMediaInfo> media = {});
     AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
     // The gear menu's A/B items and "Reset to Defaults" (message thread).
@@ -255,6 +256,7 @@ private:
     class OfflineAnalysisThread;
     class RoomOfflineAnalysisThread;
     class NoiseOfflineAnalysisThread;
+    class ClickOfflineAnalysisThread;
 
     BreathAnalyzer breathAnalyzer;
     bool breathModelOk = selfTestBreathForest();
@@ -271,6 +273,7 @@ private:
     std::vector<TrackMediaInfo> noiseMedia;
     ClickAnalyzer clickAnalyzer;
     std::unique_ptr<juce::Thread> clickThread;
+    std::vector<TrackMediaInfo> clickMedia;
     std::unique_ptr<juce::Thread> offlineBreathThread;
 
     // The host state block and the A/B slots; the hooks tie it to this processor's fields.

@@ -191,7 +191,7 @@ TEST (AnalysisRoad, ClosingThePluginStopsALongAnalysisWithinItsTimeOut)
     }
 }
 
-TEST (AnalysisRoad, RoomAndNoiseRunsAnalyseTheProjectMediaOnItsTimeline)
+TEST (AnalysisRoad, RoomNoiseAndClickRunsAnalyseTheProjectMediaOnItsTimeline)
 {
     const reapertest::ScratchHome home;
     const auto take = takeBuffer (7);
@@ -210,6 +210,8 @@ TEST (AnalysisRoad, RoomAndNoiseRunsAnalyseTheProjectMediaOnItsTimeline)
           [] (auto& p) -> AnalysisCapture& { return p.getRoomAnalyzer().capture; } },
         { "noise", [] (auto& p, auto m) { p.startNoiseAnalysis (std::move (m)); }, [] (auto& p) -> AnalysisStatus& { return p.getNoiseAnalyzer().status; },
           [] (auto& p) -> AnalysisCapture& { return p.getNoiseAnalyzer().capture; } },
+        { "click", [] (auto& p, auto m) { p.startClickAnalysis (std::move (m)); }, [] (auto& p) -> AnalysisStatus& { return p.getClickAnalyzer().status; },
+          [] (auto& p) -> AnalysisCapture& { return p.getClickAnalyzer().capture; } },
     };
     for (const auto& c : cases)
     {
