@@ -30,6 +30,61 @@ void KestrelDuneAudioProcessor::OfflineAnalysisThread::run()
     OfflineAnalysisRun (*this, std::move (target), projectRate).run (processor.breathMedia);
 }
 
+void KestrelDuneAudioProcessor::RoomOfflineAnalysisThread::run()
+{
+    auto& room = processor.roomAnalyzer;
+    OfflineAnalysisRun::Target target { OfflineAnalysisRun::Kind::room, room.status, room.capture, {}, [&room] { room.runAnalysis (roomSensitivity); } };
+    OfflineAnalysisRun (*this, std::move (target), projectRate).run (processor.roomMedia);
+}
+
+void KestrelDuneAudioProcessor::NoiseOfflineAnalysisThread::run()
+{
+    auto& noise = processor.noiseAnalyzer;
+    OfflineAnalysisRun::Target target { OfflineAnalysisRun::Kind::noise, noise.status, noise.capture, [&noise] { noise.humHz = 0.0f; },
+                                        [&noise] { noise.runAnalysis (0.5f); } };
+    OfflineAnalysisRun (*this, std::move (target), projectRate).run (processor.noiseMedia);
+}
+
+void KestrelDuneAudioProcessor::ClickOfflineAnalysisThread::run()
+{
+    auto& click = processor.clickAnalyzer;
+    // The loaded signal is mono: the channel captures play no part in its analysis.
+    OfflineAnalysisRun::Target target { OfflineAnalysisRun::Kind::click, click.status, click.capture, [&click] {
+                                           click.clicks.clear();
+                                           click.stereo = false;
+                                       },
+                                        [&click] { click.runAnalysis (0.5f); } };
+    OfflineAnalysisRun (*this, std::move (target), projectRate).run (processor.clickMedia);
+}
+
+void KestrelDuneAudioProcessor::startRoomAnalysis (std::vector<TrackMediaInfo> media)
+{
+    stopSlot (roomThread, offlineTimeoutMs);
+    // Without a list the run takes the live capture, never a list a stopped run left.
+    roomMedia = std::move (media);
+    roomAnalyzer.beginRun();
+    roomThread = std::make_unique<RoomOfflineAnalysisThread> (*this);
+    roomThread->startThread();
+}
+
+void KestrelDuneAudioProcessor::startNoiseAnalysis (std::vector<TrackMediaInfo> media)
+{
+    stopSlot (noiseThread, offlineTimeoutMs);
+    noiseMedia = std::move (media);
+    noiseAnalyzer.beginRun();
+    noiseThread = std::make_unique<NoiseOfflineAnalysisThread> (*this);
+    noiseThread->startThread();
+}
+
+void KestrelDuneAudioProcessor::startClickAnalysis (std::vector<TrackMediaInfo> media)
+{
+    stopSlot (clickThread, offlineTimeoutMs);
+    clickMedia = std::move (media);
+    clickAnalyzer.beginRun();
+    clickThread = std::make_unique<ClickOfflineAnalysisThread> (*this);
+    clickThread->startThread();
+}
+
 void KestrelDuneAudioProcessor::startBreathAnalysis()
 {
     // An offline breath run would share the analyzer with this one: it stops first.

@@ -38,3 +38,51 @@ private:
     // Read once, on the message thread that starts the run.
     const double projectRate;
 };
+
+// Reads the room media list into the room capture and analyses it.
+class KestrelDuneAudioProcessor::RoomOfflineAnalysisThread : public juce::Thread
+{
+public:
+    explicit RoomOfflineAnalysisThread (KestrelDuneAudioProcessor& owner)
+        : juce::Thread ("RoomOfflineAnalysis"), processor (owner), projectRate (owner.preparedSampleRate)
+    {
+    }
+
+    void run() override;
+
+private:
+    KestrelDuneAudioProcessor& processor;
+    const double projectRate;
+};
+
+// Reads the noise media list into the noise capture and analyses it.
+class KestrelDuneAudioProcessor::NoiseOfflineAnalysisThread : public juce::Thread
+{
+public:
+    explicit NoiseOfflineAnalysisThread (KestrelDuneAudioProcessor& owner)
+        : juce::Thread ("NoiseOfflineAnalysis"), processor (owner), projectRate (owner.preparedSampleRate)
+    {
+    }
+
+    void run() override;
+
+private:
+    KestrelDuneAudioProcessor& processor;
+    const double projectRate;
+};
+
+// Reads the click media list into the click capture and analyses it.
+class KestrelDuneAudioProcessor::ClickOfflineAnalysisThread : public juce::Thread
+{
+public:
+    explicit ClickOfflineAnalysisThread (KestrelDuneAudioProcessor& owner)
+        : juce::Thread ("ClickOfflineAnalysis"), processor (owner), projectRate (owner.preparedSampleRate)
+    {
+    }
+
+    void run() override;
+
+private:
+    KestrelDuneAudioProcessor& processor;
+    const double projectRate;
+};

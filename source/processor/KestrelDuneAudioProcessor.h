@@ -121,6 +121,10 @@ public:
     // audio. A start first stops the runs it would collide with.
     void startBreathAnalysis();
     void startOfflineAnalysis (std::vector<TrackMediaInfo> media);
+    // Room and noise runs: the media items given, or the live capture without any.
+    void startRoomAnalysis (std::vector<TrackMediaInfo> media = {});
+    void startNoiseAnalysis (std::vector<TrackMediaInfo> media = {});
+    void startClickAnalysis (std::vector<TrackMediaInfo> media = {});
     AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
     // The gear menu's A/B items and "Reset to Defaults" (message thread).
@@ -250,6 +254,9 @@ private:
     // The analysis worker threads (analysis/AnalysisThreads.h).
     class AnalysisThread;
     class OfflineAnalysisThread;
+    class RoomOfflineAnalysisThread;
+    class NoiseOfflineAnalysisThread;
+    class ClickOfflineAnalysisThread;
 
     BreathAnalyzer breathAnalyzer;
     bool breathModelOk = selfTestBreathForest();
@@ -259,10 +266,14 @@ private:
     std::unique_ptr<juce::Thread> liveBreathThread;
     RoomAnalyzer roomAnalyzer;
     std::unique_ptr<juce::Thread> roomThread;
+    std::vector<TrackMediaInfo> roomMedia;
+    static constexpr float roomSensitivity = 0.5f;
     NoiseAnalyzer noiseAnalyzer;
     std::unique_ptr<juce::Thread> noiseThread;
+    std::vector<TrackMediaInfo> noiseMedia;
     ClickAnalyzer clickAnalyzer;
     std::unique_ptr<juce::Thread> clickThread;
+    std::vector<TrackMediaInfo> clickMedia;
     std::unique_ptr<juce::Thread> offlineBreathThread;
 
     // The host state block and the A/B slots; the hooks tie it to this processor's fields.

@@ -63,12 +63,17 @@ juce::AudioBuffer<float> play (ProcessorFixture& f, const juce::AudioBuffer<floa
     return output;
 }
 
-// Waits while the breath analysis runs (a guard against a hang, not a speed check).
+// Waits while an analysis runs (a guard against a hang, not a speed check).
+int32_t waitWhileRunning (AnalysisStatus& status)
+{
+    for (int i = 0; i < 6000 && status.state.load() == AnalysisStatus::running; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    return status.state.load();
+}
+
 int32_t waitWhileRunning (BreathAnalyzer& analyzer)
 {
-    for (int i = 0; i < 6000 && analyzer.status.state.load() == AnalysisStatus::running; ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    return analyzer.status.state.load();
+    return waitWhileRunning (analyzer.status);
 }
 
 // A saved REAPER project whose track "Vox" carries the plug-in and the take.
@@ -183,5 +188,50 @@ TEST (AnalysisRoad, ClosingThePluginStopsALongAnalysisWithinItsTimeOut)
         f.reset();
         const auto closeMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - closing).count();
         EXPECT_LT (closeMs, 5000) << "the offline breath thread's time-out";
+    }
+}
+
+TEST (AnalysisRoad, RoomNoiseAndClickRunsAnalyseTheProjectMediaOnItsTimeline)
+{
+    const reapertest::ScratchHome home;
+    const auto take = takeBuffer (7);
+    const auto media = lookUpFixtureProject (home, take);
+    ASSERT_EQ (media.size(), 1u);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (KestrelDuneAudioProcessor&, std::vector<TrackMediaInfo>)> start;
+        std::function<AnalysisStatus& (KestrelDuneAudioProcessor&)> status;
+        std::function<AnalysisCapture& (KestrelDuneAudioProcessor&)> capture;
+    };
+    const Case cases[] {
+        { "room", [] (auto& p, auto m) { p.startRoomAnalysis (std::move (m)); }, [] (auto& p) -> AnalysisStatus& { return p.getRoomAnalyzer().status; },
+          [] (auto& p) -> AnalysisCapture& { return p.getRoomAnalyzer().capture; } },
+        { "noise", [] (auto& p, auto m) { p.startNoiseAnalysis (std::move (m)); }, [] (auto& p) -> AnalysisStatus& { return p.getNoiseAnalyzer().status; },
+          [] (auto& p) -> AnalysisCapture& { return p.getNoiseAnalyzer().capture; } },
+        { "click", [] (auto& p, auto m) { p.startClickAnalysis (std::move (m)); }, [] (auto& p) -> AnalysisStatus& { return p.getClickAnalyzer().status; },
+          [] (auto& p) -> AnalysisCapture& { return p.getClickAnalyzer().capture; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorFixture f;
+        prepareForDebreath (f);
+        c.start (f.processor, media);
+        EXPECT_EQ (waitWhileRunning (c.status (f.processor)), AnalysisStatus::ready);
+        const auto& capture = c.capture (f.processor);
+        EXPECT_EQ (capture.writtenCount, take.getNumSamples());
+        ASSERT_FALSE (capture.chunks.empty());
+        EXPECT_EQ (capture.chunks.front().transportPos, (int64_t) (itemPosition * rate));
+
+        // A start without a list after a stopped run takes the live capture
+        // (empty here), not the items the stopped run left behind.
+        ProcessorFixture fresh;
+        prepareForDebreath (fresh);
+        c.start (fresh.processor, std::vector<TrackMediaInfo> (400, media.front()));
+        c.start (fresh.processor, {});
+        EXPECT_EQ (waitWhileRunning (c.status (fresh.processor)), AnalysisStatus::idle);
+        EXPECT_EQ (c.capture (fresh.processor).writtenCount, 0);
     }
 }
