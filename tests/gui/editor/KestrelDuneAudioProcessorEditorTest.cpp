@@ -70,6 +70,20 @@ TEST (EditorShell, SnapshotShowsTheFrameAndEveryChildInItsPlace)
     const auto card = juce::Colour (placeholder::panelFill);
     for (const auto& p : placements)
     {
+        const juce::String name (p.name);
+        if (name == "header" || name == "meterStrip")
+        {
+            // Built panels, right where they go: a dark screen (the pocket's status screen, the headroom
+            // screen) on light metal (the pocket's bezel, the strip's panel under the IN/OUT pills).
+            const auto header = name == "header";
+            const auto screen = header ? juce::Rectangle<int> (p.bounds.getX() + 540, p.bounds.getY() + 112, 140, 16)
+                                       : juce::Rectangle<int> (p.bounds.getX() + 40, p.bounds.getY() + 64, 80, 16);
+            const auto metal = header ? juce::Rectangle<int> (p.bounds.getX() + 514, p.bounds.getY() + 100, 8, 30)
+                                      : juce::Rectangle<int> (p.bounds.getX() + 20, p.bounds.getY() + 41, 100, 2);
+            EXPECT_LT (guitest::measureRegion (image, screen).mean.getBrightness(), 0.3f) << name << " draws its screen in place";
+            EXPECT_GT (guitest::measureRegion (image, metal).mean.getBrightness(), 0.6f) << name << " draws its metal in place";
+            continue;
+        }
         const auto inside = juce::Rectangle<int> (p.bounds.getRight() - 60, p.bounds.getY() + 6, 40, 20);
         EXPECT_GT (guitest::fractionNear (image, inside, card, 6), 0.9) << p.name << " is drawn inside its rectangle";
         EXPECT_LT (guitest::fractionNear (image, p.bounds.withX (p.bounds.getX() - 8).withWidth (5), card, 30), 0.05)
