@@ -231,4 +231,21 @@ TEST (HeaderBarPainting, BrandBlockDrawsAndRepaintsIdentically)
     EXPECT_GT (guitest::fractionAway (first, h.pocketArea.reduced (20), juce::Colours::transparentBlack, 20), 0.9);
 }
 
+
+TEST (HeaderBarPainting, DebugOverlayOnlyWithItsSwitch)
+{
+    // The content area's left edge (x = 16) is clear artwork-free background in the default layout.
+    const juce::Rectangle<int> edge (16, 60, 1, 40);
+    for (auto* value : { "1", "true" })
+    {
+        guitest::ScopedEnvironmentVariable debug ("KD_DEBUG_HEADER", juce::String (value));
+        HeaderFixture f;
+        const auto image = guitest::snapshot (f.header);
+        const auto outlined = guitest::fractionNear (image, edge, juce::Colour (0xffff00ff).withAlpha ((juce::uint8) 89), 8);
+        if (juce::String (value) == "1")
+            EXPECT_GT (outlined, 0.9) << "content area outlined";
+        else
+            EXPECT_EQ (outlined, 0.0) << "only the exact text 1 switches it on";
+    }
+}
 } // namespace
