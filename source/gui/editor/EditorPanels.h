@@ -1,8 +1,8 @@
 #pragma once
 
 #include "gui/editor/placeholders/PlaceholderDeEsserSection.h"
-#include "gui/editor/placeholders/PlaceholderHeaderBar.h"
-#include "gui/editor/placeholders/PlaceholderMeterStrip.h"
+#include "gui/header/HeaderBar.h"
+#include "gui/header/MeterStrip.h"
 #include "gui/editor/placeholders/PlaceholderOutputSection.h"
 #include "gui/editor/placeholders/PlaceholderScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
@@ -14,9 +14,9 @@
 // when its panel lands.
 namespace editorpanels
 {
-using HeaderBar = placeholder::HeaderBar;
+using HeaderBar = ::HeaderBar;
 using ScopePanel = placeholder::ScopePanel;
-using MeterStrip = placeholder::MeterStrip;
+using MeterStrip = ::MeterStrip;
 using SectionPanel = placeholder::SectionPanel;
 using DeEsserSection = placeholder::DeEsserSection;
 using TapeSection = placeholder::TapeSection;

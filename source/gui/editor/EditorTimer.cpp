@@ -208,11 +208,7 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
     const auto modeIndex = readChoice ("mode", 0);
     const auto isLive = modeIndex == 0;
     headerBar->isLive = isLive;
-    if (headerBar->modeRockerLeftActive != isLive)
-    {
-        headerBar->modeRockerLeftActive = isLive;
-        headerBar->repaint();
-    }
+    headerBar->getModeRocker().setState (isLive);
     headerBar->updateOversamplingButton();
 
     if (lastLiveState != (isLive ? 1 : 0))

@@ -87,7 +87,7 @@ TEST (EditorTimer, ProcessingModeSetsTheScopeAnalysisSizeAndTheHeader)
     EXPECT_EQ (f.scope().numBins, 1024);
     EXPECT_EQ (f.scope().bufferedSamples, 0) << "buffered samples cut and the frame state cleared";
     EXPECT_TRUE (header.isLive);
-    EXPECT_TRUE (header.modeRockerLeftActive);
+    EXPECT_TRUE (header.getModeRocker().leftActive);
     EXPECT_EQ (header.getScreenLine1(), "LOW LATENCY");
     EXPECT_EQ (header.getScreenLine2(), "OS OFF");
 

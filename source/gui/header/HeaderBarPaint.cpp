@@ -1,0 +1,112 @@
+#include "gui/editor/ModuleInfo.h"
+#include "gui/foundation/EnvironmentSettings.h"
+#include "gui/foundation/ThemeColours.h"
+#include "gui/foundation/UiFonts.h"
+#include "gui/header/BrandAssets.h"
+#include "gui/header/HeaderArtwork.h"
+#include "gui/header/HeaderBar.h"
+
+namespace
+{
+struct TitleLayer
+{
+    juce::uint32 colour;
+    float strokeWidth;
+    float dx, dy;
+};
+
+constexpr TitleLayer titleLayers[] = { { 0x4730383a, 2.4f, 0.0f, 2.0f },
+                                       { 0xf5008e7f, 2.4f, -1.1f, 0.0f },
+                                       { 0xe0ce7229, 2.4f, 1.1f, 0.0f },
+                                       { 0xfff1e9da, 1.85f, 0.0f, 0.0f } };
+
+void outline (juce::Graphics& g, juce::Rectangle<int> r, juce::uint32 colour, juce::uint8 alpha)
+{
+    g.setColour (juce::Colour (colour).withAlpha (alpha));
+    g.drawRect (r, 1);
+}
+} // namespace
+
+void HeaderBar::paint (juce::Graphics& g)
+{
+    if (layoutInvalid)
+    {
+        g.setColour (juce::Colour (0xffff00ff).withAlpha ((juce::uint8) 166));
+        g.drawRect (getLocalBounds().reduced (2), 1);
+        return;
+    }
+    paintLogo (g);
+    paintTitle (g);
+    paintWaveAndTagline (g);
+}
+
+void HeaderBar::paintLogo (juce::Graphics& g) const
+{
+    if (! accentSilhouette.isValid() || logoBounds.isEmpty())
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    if (beatActive && pulseLevel > 0.01f)
+        g.addTransform (juce::AffineTransform::rotation (-0.045f * pulseLevel, (float) (logoBounds.getX() + logoBounds.getWidth() / 2),
+                                                         (float) logoBounds.getBottom())
+                            .translated (0.0f, 1.2f * pulseLevel));
+    headerart::drawTexturedImage (g, shadowSilhouette, logoBounds.translated (1, 1), 0.1f, 20791, 0.12f);
+    headerart::drawTexturedImage (g, accentSilhouette, logoBounds, 0.86f, 17441, 0.38f);
+    headerart::drawTexturedImage (g, highlightSilhouette, logoBounds.translated (-1, -1), 0.045f, 31019, 0.1f);
+}
+
+void HeaderBar::paintTitle (juce::Graphics& g) const
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (loadHeaderTitleFont (titleFontSize), "KESTRELDUNE", (float) titleArea.getX(), (float) titleArea.getY(),
+                          (float) titleArea.getWidth(), (float) titleArea.getHeight(), juce::Justification::centredLeft, 1, 1.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    juce::Graphics::ScopedSaveState saved (g);
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (const auto& layer : titleLayers)
+    {
+        const auto moved = juce::AffineTransform::translation (layer.dx, layer.dy);
+        g.setColour (juce::Colour (layer.colour));
+        g.strokePath (path, juce::PathStrokeType (layer.strokeWidth, stroke.getJointStyle(), stroke.getEndStyle()), moved);
+        g.fillPath (path, moved);
+    }
+}
+
+void HeaderBar::paintWaveAndTagline (juce::Graphics& g) const
+{
+    if (! waveArea.isEmpty())
+    {
+        const auto area = waveArea.toFloat();
+        const auto path = headerart::makeWavePath (area, 0.5f, beatActive, pulseLevel, beatPhase);
+        const juce::PathStrokeType stroke (juce::jmax (area.getHeight() * 0.13f, 1.5f), juce::PathStrokeType::curved,
+                                           juce::PathStrokeType::rounded);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 15));
+        g.strokePath (path, stroke, juce::AffineTransform::translation (0.0f, 1.0f));
+        const auto midY = area.getCentreY();
+        g.setGradientFill (juce::ColourGradient (ThemeColours::orange, area.getX(), midY, ThemeColours::teal, area.getRight(), midY, false));
+        g.strokePath (path, stroke);
+    }
+    const auto font = loadSignatureFont (taglineFontSize);
+    headerart::drawTexturedText (g, "by Quillhaven", font, taglineArea.translated (0, 1), juce::Colours::black.withAlpha ((juce::uint8) 6),
+                                 27415, 0.12f);
+    headerart::drawTexturedText (g, "by Quillhaven", font, taglineArea, ThemeColours::orange.withAlpha ((juce::uint8) 199), 17441, 0.34f);
+}
+
+void HeaderBar::paintOverChildren (juce::Graphics& g)
+{
+    if (! envFlagExact ("KD_DEBUG_HEADER"))
+        return;
+    g.setColour (juce::Colour (0xff505255).withAlpha ((juce::uint8) 140));
+    g.setFont (makeMonoFont (10.0f, false));
+    g.drawFittedText (uiRevisionString(), debugLabelArea, juce::Justification::topRight, 1);
+    outline (g, contentArea, 0xffff00ff, 89);
+    outline (g, pocketArea, 0xff00ffff, 89);
+    outline (g, brandArea, 0xffffff00, 89);
+    outline (g, pocket.frameArea + pocketArea.getPosition(), 0xffffa500, 115);
+    outline (g, pocket.bayArea + pocketArea.getPosition(), 0xff008000, 115);
+    if (envFlagExact ("KD_DEBUG_POCKET"))
+    {
+        outline (g, contentArea, 0xffffff00, 115);
+        outline (g, pocketArea, 0xff00ffff, 115);
+    }
+}

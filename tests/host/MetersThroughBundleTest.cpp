@@ -1,0 +1,50 @@
+#include "support/TestEnvironment.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// kd-host feeds a 220 Hz sine at -20 dBFS while the editor is open; a picture
+// of the real window shows the meter strip's bars lit to that level.
+TEST (MetersThroughBundle, BarsMoveWithTheSignal)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (the test command runs under Xvfb)";
+    juce::ChildProcess which;
+    if (! which.start ("bash -c \"command -v import\"") || which.readAllProcessOutput().trim().isEmpty())
+        GTEST_SKIP() << "needs ImageMagick's import";
+
+    const auto root = testsupport::testDataDir().getParentDirectory().getParentDirectory();
+    const auto out = juce::File::createTempFile (".png");
+    juce::ChildProcess shot;
+    ASSERT_TRUE (shot.start (juce::StringArray { "bash", root.getChildFile ("scripts/screenshot.sh").getFullPathName(), "--under-display",
+                                                 out.getFullPathName(), "1", "2" }));
+    const auto log = shot.readAllProcessOutput();
+    ASSERT_TRUE (shot.waitForProcessToFinish (60000));
+    const auto image = juce::ImageFileFormat::loadFrom (out);
+    out.deleteFile();
+    ASSERT_TRUE (image.isValid()) << log;
+    ASSERT_EQ (image.getWidth(), 840) << log;
+
+    // The left bar of the meter strip (x about 718): lit teal from the bottom up to about
+    // -20 dB (y about 600), dark above.
+    auto mean = [&image] (juce::Rectangle<int> r)
+    {
+        double red = 0, green = 0;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                red += image.getPixelAt (x, y).getRed();
+                green += image.getPixelAt (x, y).getGreen();
+            }
+        const auto n = (double) r.getWidth() * r.getHeight();
+        return std::make_pair (red / n, green / n);
+    };
+    const auto lit = mean ({ 716, 700, 4, 240 });
+    const auto above = mean ({ 716, 380, 4, 150 });
+    EXPECT_GT (lit.second, lit.first + 60.0) << "teal bar below -18 dB";
+    EXPECT_LT (above.second - above.first, 20.0) << "grey track, no bar, above the level";
+}
+} // namespace
