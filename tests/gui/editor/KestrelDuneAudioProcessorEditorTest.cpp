@@ -55,13 +55,15 @@ TEST (EditorShell, EveryChildSitsAtItsRectangleOnTheFixedCanvas)
     }
 }
 
-// The bounding box of the pixels that differ between two images.
-juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+// The bounding box of the pixels that differ between two images, outside the
+// areas that animate on their own between two snapshots.
+juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b, const std::vector<juce::Rectangle<int>>& animated)
 {
     juce::Rectangle<int> area;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (guitest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 2)
+            if (std::none_of (animated.begin(), animated.end(), [x, y] (const auto& r) { return r.contains (x, y); })
+                && guitest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 2)
                 area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
     return area;
 }
@@ -74,16 +76,32 @@ TEST (EditorShell, SnapshotShowsTheFrameAndEveryChildInItsPlace)
     const auto image = guitest::snapshot (*editor);
     guitest::saveSnapshot (image, "editor-shell");
 
-    // Each child, hidden, leaves a hole where its rectangle is (the cards'
-    // drop shadows reach a few pixels past it).
+    // The header and the meter strip animate (logo, start-up sweeps, meters),
+    // so they are found by their own screens: dark glass on light metal.
+    for (const auto& p : { placements[0], placements[2] })
+    {
+        const auto header = juce::String (p.name) == "header";
+        const auto screen = header ? juce::Rectangle<int> (p.bounds.getX() + 540, p.bounds.getY() + 112, 140, 16)
+                                   : juce::Rectangle<int> (p.bounds.getX() + 40, p.bounds.getY() + 64, 80, 16);
+        const auto metal = header ? juce::Rectangle<int> (p.bounds.getX() + 514, p.bounds.getY() + 100, 8, 30)
+                                  : juce::Rectangle<int> (p.bounds.getX() + 20, p.bounds.getY() + 41, 100, 2);
+        EXPECT_LT (guitest::measureRegion (image, screen).mean.getBrightness(), 0.3f) << p.name << " draws its screen in place";
+        EXPECT_GT (guitest::measureRegion (image, metal).mean.getBrightness(), 0.6f) << p.name << " draws its metal in place";
+    }
+
+    // Every other child, hidden, leaves a hole where its rectangle is (the
+    // cards' drop shadows reach a few pixels past it).
+    const std::vector<juce::Rectangle<int>> animated { placements[0].bounds, placements[2].bounds };
     const auto children = childrenInTableOrder (*editor);
     for (size_t i = 0; i < children.size(); ++i)
     {
+        if (i == 0 || i == 2)
+            continue;
         children[i]->setVisible (false);
         const auto without = guitest::snapshot (*editor);
         children[i]->setVisible (true);
 
-        const auto drawn = differingArea (image, without);
+        const auto drawn = differingArea (image, without, animated);
         const auto& expected = placements[i].bounds;
         EXPECT_TRUE (expected.expanded (8, 12).contains (drawn)) << placements[i].name << " draws away from its rectangle: " << drawn.toString();
         EXPECT_GE (drawn.getWidth(), expected.getWidth() - 8) << placements[i].name << ": " << drawn.toString();
