@@ -205,6 +205,26 @@ void CleanSection::pressChip()
         onGateAutoStart();
 }
 
+void CleanSection::setGateAutoListening (bool listening, float progress)
+{
+    gateAutoListening = listening;
+    gateAutoChip.setButtonText ("AUTO");
+    if (listening)
+    {
+        gateAutoChip.setProgress (progress < 0.01f ? 0.01f : juce::jlimit (0.0f, 0.999f, progress));
+        gateAutoChip.repaint();
+        gateAutoChip.setTooltip ("Gate Auto is listening for normal speech, pauses, and room level.");
+    }
+    else
+    {
+        gateAutoChip.stopProgress();
+        gateAutoChip.setProgress (0.0f);
+        gateAutoChip.repaint();
+        gateAutoChip.setTooltip ("Gate Auto - listen for normal speech and room level, then set a conservative threshold, attack, and release.");
+    }
+    updateToolControls();
+}
+
 bool CleanSection::isCleanOn() const
 {
     return powerParam != nullptr && powerParam->load() >= 0.5f;

@@ -43,6 +43,8 @@ public:
     void setCleanTool (int itemId);
     void setAllCleanControlsEnabled (bool on);
     void pressChip();
+    // Shows the editor's Gate AUTO listen on the Gate AUTO chip.
+    void setGateAutoListening (bool listening, float progress);
 
     // The drag-end rule of the amount knobs: a value left just above zero
     // by a drag becomes exactly zero, so the tool is truly off.

@@ -163,6 +163,23 @@ TEST (CleanGate, ChipClickLightsAndAsksTheEditor)
     EXPECT_FLOAT_EQ (c.value ("cleanGateAuto"), 1.0f);
 }
 
+TEST (CleanGate, ListeningShowsClampedProgressAndKeepsTheChipUsable)
+{
+    CleanCard c;
+    for (const auto& [given, shown] : { std::pair { 0.0f, 0.01f }, std::pair { 0.5f, 0.5f }, std::pair { 1.0f, 0.999f } })
+    {
+        c.card->setGateAutoListening (true, given);
+        EXPECT_FLOAT_EQ (c.card->gateAutoChip.getProgress(), shown) << given;
+    }
+    c.fixture.setParameter ("cleanOn", 0.0f);
+    guitest::pumpMessages();
+    c.card->setGateAutoListening (true, 0.5f);
+    EXPECT_TRUE (c.card->gateAutoChip.isEnabled()); // a running listen keeps it enabled while Clean is off
+    c.card->setGateAutoListening (false, 0.5f);
+    EXPECT_FLOAT_EQ (c.card->gateAutoChip.getProgress(), 0.0f);
+    EXPECT_FALSE (c.card->gateAutoChip.isEnabled());
+}
+
 TEST (CleanKnobs, AmountDragEndSnapsTinyValuesToZero)
 {
     for (const auto& [value, expected] : { std::pair { 0.0008, 0.0 }, std::pair { 0.0011, 0.0011 } })
