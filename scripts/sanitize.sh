@@ -40,9 +40,12 @@ gui_tests="(^|/)(${gui_suites}|EditorThroughBundle|MetersThroughBundle)\.|Bundle
 echo "== unit tests under ASan+UBSan"
 (cd "$build_dir" && "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -E "HostStress|${gui_tests}")
 
+# MetersThroughBundle photographs the editor a fixed time after audio starts;
+# under the sanitizers' slowdown the meters have not risen yet, so it runs in
+# the normal build only.
 echo "== editor tests under ASan+UBSan (leak check off)"
 (cd "$build_dir" && ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" \
-    "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -R "${gui_tests}")
+    "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -R "${gui_tests}" -E MetersThroughBundle)
 
 echo "== kd-host stress --quick under ASan+UBSan"
 "$build_dir/kd-host" stress "$bundle" --quick
