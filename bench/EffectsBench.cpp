@@ -4,6 +4,28 @@
 
 #include <cmath>
 
+// Feeds the core one block after another from a second of input made up front,
+// so the loop times only the effects; "core" is the share of one core it needs.
+static void runBlocks (benchmark::State& state, EffectsCore& core, const juce::AudioBuffer<float>& source, int block, double rate)
+{
+    const int blocks = source.getNumSamples() / block;
+    juce::AudioBuffer<float> buffer (2, block);
+    int next = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, source, ch, next * block, block);
+        next = (next + 1) % blocks;
+
+        core.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The effects section at 48 kHz stereo on a voice-like tone with the delay
 // (Tape voicing, feedback, ducking) and the reverb (Hall, ducking) settled on.
 // Arg: 1 delay only, 2 reverb only, 3 both. "core" is the share of one core
@@ -37,21 +59,7 @@ static void effectsDelayReverb (benchmark::State& state)
         source.setSample (1, i, v);
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
-    int next = 0;
-
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, next * block, block);
-        next = (next + 1) % blocks;
-
-        core.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runBlocks (state, core, source, block, rate);
 }
 BENCHMARK (effectsDelayReverb)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
 
@@ -87,21 +95,7 @@ static void effectsHarmonyThreeVoices (benchmark::State& state)
         source.setSample (1, i, v);
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
-    int next = 0;
-
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, next * block, block);
-        next = (next + 1) % blocks;
-
-        core.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    runBlocks (state, core, source, block, rate);
 }
 BENCHMARK (effectsHarmonyThreeVoices)->Unit (benchmark::kMicrosecond);
 
