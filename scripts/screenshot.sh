@@ -9,18 +9,21 @@
 # --scale S: the content scale the host gives the plug-in's view, as a DAW
 #            on a high-density screen does (default 1).
 # --seconds N: how long the editor stays open before the picture (default 3).
+#
+# KD_BUILD_DIR names another build tree than build/ (the tests pass their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
+build="${KD_BUILD_DIR:-$root/build}"
 
 usage() { echo "usage: bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N]" >&2; exit 2; }
 
 if [ "${1:-}" = "--under-display" ]; then
   shift
   out="$1" scale="$2" seconds="$3"
-  bundle="$root/build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
+  bundle="$build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
   log="$(mktemp)"
-  "$root/build/kd-host" editor "$bundle" --scale "$scale" \
+  "$build/kd-host" editor "$bundle" --scale "$scale" \
     --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 4 }')" > "$log" 2>&1 &
   host_pid=$!
 
@@ -60,7 +63,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ ! -x build/kd-host ] || [ ! -d build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3 ]; then
+if [ ! -x "$build/kd-host" ] || [ ! -d "$build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3" ]; then
   echo "screenshot: no build found: run scripts/build.sh first" >&2
   exit 1
 fi

@@ -7,20 +7,22 @@
 namespace
 {
 // kd-host feeds a 220 Hz sine at -20 dBFS while the editor is open; a picture
-// of the real window shows the meter strip's bars lit to that level.
+// of the real window shows the meter strip's bars lit to that level. The
+// script shows the window on a display of its own, so other tests' windows
+// running beside this one cannot cover it.
 TEST (MetersThroughBundle, BarsMoveWithTheSignal)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (the test command runs under Xvfb)";
     juce::ChildProcess which;
-    if (! which.start ("bash -c \"command -v import\"") || which.readAllProcessOutput().trim().isEmpty())
-        GTEST_SKIP() << "needs ImageMagick's import";
+    if (! which.start ("bash -c \"command -v import && command -v Xvfb\"") || which.readAllProcessOutput().trim().isEmpty())
+        GTEST_SKIP() << "needs ImageMagick's import and Xvfb";
 
     const auto root = testsupport::testDataDir().getParentDirectory().getParentDirectory();
     const auto out = juce::File::createTempFile (".png");
     juce::ChildProcess shot;
-    ASSERT_TRUE (shot.start (juce::StringArray { "bash", root.getChildFile ("scripts/screenshot.sh").getFullPathName(), "--under-display",
-                                                 out.getFullPathName(), "1", "2" }));
+    const auto buildDir = testsupport::hostPath().getParentDirectory();
+    ASSERT_TRUE (shot.start (juce::StringArray { "env", "KD_BUILD_DIR=" + buildDir.getFullPathName(), "bash",
+                                                 root.getChildFile ("scripts/screenshot.sh").getFullPathName(),
+                                                 out.getFullPathName(), "--seconds", "2" }));
     const auto log = shot.readAllProcessOutput();
     ASSERT_TRUE (shot.waitForProcessToFinish (60000));
     const auto image = juce::ImageFileFormat::loadFrom (out);
