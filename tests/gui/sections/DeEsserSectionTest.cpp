@@ -51,6 +51,8 @@ const std::vector<EventCase> eventCases {
     { "DeltaChip", [] (DeEsserCard& c) { c.card.deltaChip.triggerClick(); }, "deesserDelta", 1.0f, false },
 };
 
+void PrintTo (const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class DeEsserEventTable : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P (DeEsserEventTable, WritesItsParameterAndPostsItsFocusEvent)

@@ -50,6 +50,8 @@ const std::vector<EventCase> eventCases {
     { "AutoChip", [] (DynamicsCard& c) { c.card.autoChip.triggerClick(); }, "dynamicsOn", 1.0f, "AUTO LISTEN", 0.35f },
 };
 
+void PrintTo (const EventCase& c, std::ostream* os) { *os << c.name; }
+
 class DynamicsEventTable : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P (DynamicsEventTable, WritesItsParameterAndPostsItsFocusEvent)
