@@ -56,7 +56,7 @@ DeEsserSection::DeEsserSection (juce::AudioProcessorValueTreeState& tree)
     updateAdvancedVisibility();
     deltaOn = switchIsOn (parameters, "deesserDelta");
     deltaChip.setToggleState (deltaOn, juce::dontSendNotification);
-    applyPowerState (switchIsOn (parameters, "deesserOn"));
+    applyPowerState (isPowerSwitchOn());
 
     setUpListeners();
     for (auto* knob : { &amountKnob, &freqKnob, &widthKnob })

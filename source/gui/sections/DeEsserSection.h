@@ -78,7 +78,7 @@ public:
 
     // Frames of the closing pass analysed per timer tick, so one tick stays
     // well inside the 33 ms period.
-    static constexpr int closingFramesPerTick = 80;
+    static constexpr int closingFramesPerTick = 64;
 
 private:
     struct ListenClock

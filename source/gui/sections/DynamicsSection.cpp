@@ -60,7 +60,7 @@ DynamicsSection::DynamicsSection (juce::AudioProcessorValueTreeState& tree)
         addAndMakeVisible (*b);
     flowArrow.onClick = [this] { postFlowText(); };
 
-    applyPowerState (switchIsOn (parameters, "dynamicsOn"));
+    applyPowerState (isPowerSwitchOn());
     advancedOpen = switchIsOn (parameters, "dynAdvOpen");
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     updateAdvancedVisibility();
