@@ -318,6 +318,36 @@ TEST (DeEsserAutoListen, VowelsOrSilenceWriteNothing)
     }
 }
 
+TEST (DeEsserAutoListen, VoiceThatStopsCountsOnlyItsHeldTime)
+{
+    DeEsserCard c;
+    ScriptedListen listen (c, sectiontest::syntheticVoice (6000.0f, 1.0));
+    c.card.startDeEsserAuto();
+    listen.play (3.0);
+    EXPECT_TRUE (c.card.listening);
+    EXPECT_NEAR (c.card.autoChip.getProgress(), (1.0f + 0.6f) / 4.5f, 0.03f) << "voiced time stops 0.6 s after the voice";
+}
+
+TEST (DeEsserAutoListen, TooFewNewFramesListenOnUntil13AndAHalfSeconds)
+{
+    DeEsserCard c;
+    ScriptedListen listen (c, sectiontest::syntheticVoice (0.0f, 20.0));
+    c.card.startDeEsserAuto();
+    std::vector<float> progress;
+    while (c.card.listening && listen.ticks < 600)
+    {
+        listen.playTick (1584);
+        progress.push_back (c.card.autoChip.getProgress());
+    }
+    int fallbacks = 0;
+    for (size_t i = 1; i < progress.size(); ++i)
+        if (progress[i - 1] >= 0.99f && std::abs (progress[i] - 2.9f / 4.5f) < 1.0e-3f)
+            ++fallbacks;
+    EXPECT_GE (fallbacks, 2) << "vowels score no frames: the listen goes on from 2.9 s of voice";
+    EXPECT_NEAR (listen.ticks * 0.033, 13.5, 1.0) << "until the 13.5 s limit";
+    EXPECT_EQ (listen.finished, std::vector<bool> { false });
+}
+
 TEST (DeEsserAutoListen, WithoutCaptureRingProgressFollowsWallTime)
 {
     DeEsserCard c;
