@@ -62,6 +62,7 @@ public:
     editorpanels::MicPreSection& getMicPreSection() noexcept { return micPreSection; }
     editorpanels::EqSection& getEqSection() noexcept { return eqSection; }
     editorpanels::DeEsserSection& getDeEsserSection() noexcept { return deEsserSection; }
+    editorpanels::TapeSection& getTapeSection() noexcept { return tapeSection; }
     editorpanels::OutputSection& getOutputSection() noexcept { return outputSection; }
     CatBubbleComponent* getCatBubble() const noexcept { return catBubble.get(); }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
