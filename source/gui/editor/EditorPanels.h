@@ -7,11 +7,11 @@
 #include "gui/sections/EqSection.h"
 #include "gui/sections/InputSection.h"
 #include "gui/sections/MicPreSection.h"
+#include "gui/sections/OutputSection.h"
+#include "gui/sections/TapeSection.h"
 #include "gui/header/MeterStrip.h"
-#include "gui/editor/placeholders/PlaceholderOutputSection.h"
 #include "gui/editor/placeholders/PlaceholderScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
-#include "gui/editor/placeholders/PlaceholderTapeSection.h"
 #include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
 
 // The panels the editor owns. Panels that are not built yet are stand-ins
@@ -29,8 +29,8 @@ using MicPreSection = ::MicPreSection;
 using EqSection = ::EqSection;
 using DeEsserSection = ::DeEsserSection;
 using DynamicsSection = ::DynamicsSection;
-using TapeSection = placeholder::TapeSection;
-using OutputSection = placeholder::OutputSection;
+using TapeSection = ::TapeSection;
+using OutputSection = ::OutputSection;
 using VocalToolsWindow = placeholder::VocalToolsWindow;
 using ScopeTelemetry = ::ScopeTelemetry;
 using TapeDisplayState = ::TapeDisplayState;

@@ -48,6 +48,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     feedCleanTelemetry();
     feedDynamicsView();
     feedLimiterAndTrim();
+    tapeSection.feedTapeAuto (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
     feedDeEsser (now);
     feedDynamicsAuto();
     mirrorProcessingMode();
@@ -174,10 +175,10 @@ void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
     outputSection.setWell (limiterActive && std::isfinite (gr) ? juce::jlimit (0.0f, 1.0f, gr / maxShownReductionDb) : 0.0f,
                            limiterActive);
 
-    const auto trimSet = std::abs (processorRef.getOutputAutoTrim() - 1.0f) > trimLampThreshold;
-    outputSection.trimSet = trimSet;
-    if (! outputSection.outputAutoRunning && outputSection.autoButton.getToggleState() != trimSet)
-        outputSection.autoButton.setToggleState (trimSet, juce::dontSendNotification);
+    const auto trimActive = std::abs (processorRef.getOutputAutoTrim() - 1.0f) > trimLampThreshold;
+    outputSection.trimActive = trimActive;
+    if (! outputSection.autoLevelOn && outputSection.autoChip.getToggleState() != trimActive)
+        outputSection.autoChip.setToggleState (trimActive, juce::dontSendNotification);
 
     scopePanel.limiterView = { limiterActive, finiteOrZero (gr) };
     if (! scopePanel.screenArea.isEmpty())

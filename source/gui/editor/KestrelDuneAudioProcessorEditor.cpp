@@ -173,6 +173,8 @@ void KestrelDuneAudioProcessorEditor::wireScope()
     scopePanel.micPreFifoBefore = &processorRef.getMicPreFifoBefore();
     scopePanel.micPreFifoAfter = &processorRef.getMicPreFifoAfter();
     scopePanel.tapeDisplay = tapeSection.getDisplayState();
+    tapeSection.onTapeChanged = [this] { scopePanel.tapeDisplay = tapeSection.getDisplayState(); };
+    outputSection.onClearAutoTrim = [this] { processorRef.setOutputAutoTrim (1.0f); };
 }
 
 void KestrelDuneAudioProcessorEditor::resized()

@@ -63,6 +63,7 @@ public:
     editorpanels::EqSection& getEqSection() noexcept { return eqSection; }
     editorpanels::DeEsserSection& getDeEsserSection() noexcept { return deEsserSection; }
     editorpanels::DynamicsSection& getDynamicsSection() noexcept { return dynamicsSection; }
+    editorpanels::TapeSection& getTapeSection() noexcept { return tapeSection; }
     editorpanels::OutputSection& getOutputSection() noexcept { return outputSection; }
     CatBubbleComponent* getCatBubble() const noexcept { return catBubble.get(); }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }

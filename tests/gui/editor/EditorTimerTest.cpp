@@ -113,15 +113,52 @@ TEST (EditorTimer, TrimLampLightsAboveTheThresholdUnlessOutputAutoRuns)
     {
         f.fixture.processor.setOutputAutoTrim (trim);
         f.editor->timerCallback();
-        EXPECT_EQ (output.trimSet, lit) << trim;
-        EXPECT_EQ (output.autoButton.getToggleState(), lit) << trim;
+        EXPECT_EQ (output.trimActive, lit) << trim;
+        EXPECT_EQ (output.autoChip.getToggleState(), lit) << trim;
     }
 
-    output.outputAutoRunning = true;
+    output.autoLevelOn = true;
     f.fixture.processor.setOutputAutoTrim (2.0f);
     f.editor->timerCallback();
-    EXPECT_TRUE (output.trimSet);
-    EXPECT_FALSE (output.autoButton.getToggleState()) << "the lamp is left alone while Output AUTO runs";
+    EXPECT_TRUE (output.trimActive);
+    EXPECT_FALSE (output.autoChip.getToggleState()) << "the lamp is left alone while Output AUTO runs";
+}
+
+TEST (EditorTimer, ClickingTheLitTrimLampClearsTheMeasuredTrim)
+{
+    TimerFixture f;
+    auto& output = f.editor->getOutputSection();
+    f.fixture.processor.setOutputAutoTrim (2.0f);
+    f.editor->timerCallback();
+    ASSERT_TRUE (output.autoChip.getToggleState());
+
+    output.autoChip.triggerClick();
+    guitest::pumpMessages();
+    EXPECT_FLOAT_EQ (f.fixture.processor.getOutputAutoTrim(), 1.0f);
+    EXPECT_LT (f.fixture.parameters().getRawParameterValue ("outputAutoLevel")->load(), 0.5f) << "no new measurement";
+    f.editor->timerCallback();
+    EXPECT_FALSE (output.autoChip.getToggleState()) << "dark on the next tick";
+}
+
+TEST (EditorTimer, TicksFeedTheTapeListenUntilItEnds)
+{
+    guitest::ManualClock clock;
+    TimerFixture f;
+    auto& tape = f.editor->getTapeSection();
+    std::vector<bool> finished;
+    tape.onAutoFinished = [&] (bool ok) { finished.push_back (ok); };
+
+    tape.startTapeAuto();
+    for (int i = 0; i < 20 && tape.listening; ++i)
+    {
+        clock.advanceMs (250.0);
+        f.editor->timerCallback();
+    }
+    EXPECT_EQ (tape.stats.heldTicks, 0) << "silence holds no voice";
+    clock.advanceMs (6000.0);
+    f.editor->timerCallback();
+    EXPECT_FALSE (tape.listening) << "10 s of listening end it";
+    EXPECT_EQ (finished, std::vector<bool> { false });
 }
 
 TEST (EditorTimer, LimiterReductionReachesTheWellAndTheScopeOnlyWhileActive)
@@ -136,7 +173,8 @@ TEST (EditorTimer, LimiterReductionReachesTheWellAndTheScopeOnlyWhileActive)
         f.set ("limiterOn", limiterOn);
         f.editor->timerCallback();
         EXPECT_FLOAT_EQ (output.getGainReduction(), active ? 6.0f : 0.0f);
-        EXPECT_FLOAT_EQ (output.wellFraction, active ? 0.25f : 0.0f);
+        EXPECT_FLOAT_EQ (output.well.target, active ? 0.25f : 0.0f);
+        EXPECT_EQ (output.well.active, active);
         EXPECT_EQ (f.scope().limiterView.active, active);
     }
 }
