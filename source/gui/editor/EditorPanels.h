@@ -3,8 +3,8 @@
 #include "gui/editor/placeholders/PlaceholderDeEsserSection.h"
 #include "gui/header/HeaderBar.h"
 #include "gui/header/MeterStrip.h"
+#include "gui/scope/ScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderOutputSection.h"
-#include "gui/editor/placeholders/PlaceholderScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
 #include "gui/editor/placeholders/PlaceholderTapeSection.h"
 #include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
@@ -15,7 +15,7 @@
 namespace editorpanels
 {
 using HeaderBar = ::HeaderBar;
-using ScopePanel = placeholder::ScopePanel;
+using ScopePanel = ::ScopePanel;
 using MeterStrip = ::MeterStrip;
 using SectionPanel = placeholder::SectionPanel;
 using DeEsserSection = placeholder::DeEsserSection;

@@ -6,6 +6,7 @@
 #include "gui/editor/EditorScale.h"
 #include "gui/editor/ModuleInfo.h"
 #include "gui/foundation/ThemePalette.h"
+#include "gui/scope/ScopeProcessorLink.h"
 #include "processor/Diagnostics.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
@@ -160,13 +161,9 @@ void KestrelDuneAudioProcessorEditor::addSections()
 
 void KestrelDuneAudioProcessorEditor::wireScope()
 {
-    scopePanel.inputFifo = &processorRef.getScopeFifoIn();
-    scopePanel.outputFifo = &processorRef.getScopeFifoOut();
-    scopePanel.setSampleRate (processorRef.getSampleRate());
+    connectScopeToProcessor (scopePanel, processorRef);
     writeLoadLog ("Editor ctor: ScopePanel fifos set");
-    scopePanel.micPreFifoBefore = &processorRef.getMicPreFifoBefore();
-    scopePanel.micPreFifoAfter = &processorRef.getMicPreFifoAfter();
-    scopePanel.tapeDisplay = tapeSection.getDisplayState();
+    scopePanel.tapeState = tapeSection.getDisplayState();
 }
 
 void KestrelDuneAudioProcessorEditor::resized()

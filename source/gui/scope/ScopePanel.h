@@ -126,6 +126,7 @@ public:
 
     //==== read-only views for the editor and tests
     const EqCurveState& getEqState() const noexcept { return eqState; }
+    const ScopeTelemetry& getTelemetry() const noexcept { return telemetry; }
     bool isEqCurveDirty() const noexcept { return eqCurveDirty; }
     const juce::Path& getEqCurvePath() const noexcept { return eqCurvePath; }
     bool isHoldOn() const noexcept { return hold; }
