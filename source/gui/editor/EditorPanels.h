@@ -10,7 +10,7 @@
 #include "gui/sections/OutputSection.h"
 #include "gui/sections/TapeSection.h"
 #include "gui/header/MeterStrip.h"
-#include "gui/editor/placeholders/PlaceholderScopePanel.h"
+#include "gui/scope/ScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
 #include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
 
@@ -20,7 +20,7 @@
 namespace editorpanels
 {
 using HeaderBar = ::HeaderBar;
-using ScopePanel = placeholder::ScopePanel;
+using ScopePanel = ::ScopePanel;
 using MeterStrip = ::MeterStrip;
 using SectionPanel = placeholder::SectionPanel;
 using InputSection = ::InputSection;

@@ -7,6 +7,7 @@
 #include "gui/editor/ModuleInfo.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemePalette.h"
+#include "gui/scope/ScopeProcessorLink.h"
 #include "processor/Diagnostics.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
@@ -166,14 +167,10 @@ void KestrelDuneAudioProcessorEditor::addSections()
 
 void KestrelDuneAudioProcessorEditor::wireScope()
 {
-    scopePanel.inputFifo = &processorRef.getScopeFifoIn();
-    scopePanel.outputFifo = &processorRef.getScopeFifoOut();
-    scopePanel.setSampleRate (processorRef.getSampleRate());
+    connectScopeToProcessor (scopePanel, processorRef);
     writeLoadLog ("Editor ctor: ScopePanel fifos set");
-    scopePanel.micPreFifoBefore = &processorRef.getMicPreFifoBefore();
-    scopePanel.micPreFifoAfter = &processorRef.getMicPreFifoAfter();
-    scopePanel.tapeDisplay = tapeSection.getDisplayState();
-    tapeSection.onTapeChanged = [this] { scopePanel.tapeDisplay = tapeSection.getDisplayState(); };
+    scopePanel.tapeState = tapeSection.getDisplayState();
+    tapeSection.onTapeChanged = [this] { scopePanel.tapeState = tapeSection.getDisplayState(); };
     outputSection.onClearAutoTrim = [this] { processorRef.setOutputAutoTrim (1.0f); };
 }
 

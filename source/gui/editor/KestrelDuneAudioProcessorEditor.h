@@ -96,6 +96,7 @@ private:
     void feedDynamicsAuto();
     void mirrorProcessingMode();
     void repaintChangedPowerStates();
+    void repaintScopeScreen();
 
     float readParameter (const char* id, float fallback) const;
     int readChoice (const char* id, int fallback) const;
@@ -141,7 +142,6 @@ private:
     LevelFeed inputLevelFeed;
     double cachedSampleRate = 0.0;
     float gateThresholdDisplayDb = -70.0f;
-    int lastLiveState = -1; // -1 before the first tick, else 0 or 1
     bool scopeRaised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
