@@ -43,12 +43,12 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     addSections();
     addAndMakeVisible (scopePanel);
 
-    auto forwardFocus = [this] (const ScopeFocusEvent& event) { scopePanel.setFocus (event); };
-    for (auto* section : getSections())
-        section->setFocusEventCallback (forwardFocus);
+    wireSectionFocus();
     writeLoadLog ("Editor ctor: Focus overlay wiring attached");
 
     wireScope();
+    wireAutoHooks();
+    createChangeAttachments();
 
     if (headerBar != nullptr)
         headerBar->toFront (false);
@@ -156,6 +156,7 @@ void KestrelDuneAudioProcessorEditor::addSections()
     auto sections = getSections();
     for (int i = 0; i < (int) sections.size(); ++i)
         sections[(size_t) i]->sectionId = i;
+    wireCleanSection();
 }
 
 void KestrelDuneAudioProcessorEditor::wireScope()

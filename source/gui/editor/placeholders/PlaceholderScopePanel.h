@@ -56,6 +56,7 @@ public:
     int getAnalyzerSource() const noexcept { return analyzerSource; }
     void setAnalyzerSource (int source) { analyzerSource = source; repaint(); }
     void clearFrameState() { bufferedSamples = 0; }
+    void resetAnalyzer() { ++analyzerResets; }
 
     std::function<void()> onMasterAutoClicked, onRevertAutoClicked;
 
@@ -75,6 +76,10 @@ public:
     double deEsserViewTimeSec = 0.0;
     int fftOrder = 12, fftSize = 4096, numBins = 2048, bufferedSamples = 0;
     juce::Rectangle<int> screenArea;
+    // The emphasised section layer and when a section was last touched (s).
+    int lastSectionId = 0;
+    double lastSectionTime = 0.0;
+    int analyzerResets = 0;
 
     ScopeTelemetry lastTelemetry;
     int telemetryCount = 0;
