@@ -79,3 +79,20 @@ void KestrelDuneAudioProcessorEditor::cleanAnalysisHint()
     if (! masterAutoFlags.active)
         showHintOnce (7, cleanAutoHint);
 }
+
+// A tick's check of the Clean tool lock: an analysis that started or finished
+// elsewhere (a worker, Master AUTO, a restored state) locks or unlocks the
+// selected tool within one tick.
+void KestrelDuneAudioProcessorEditor::syncCleanToolLocks()
+{
+    auto& clean = cleanSection;
+    const int tool = clean.selectedTool;
+    const int state = clean.getToolAnalysisState (tool);
+    const bool analysisTool = tool == CleanSection::deroomTool || tool == CleanSection::denoiseTool || tool == CleanSection::debreathTool;
+    const bool needsAnalysis = clean.isCleanOn() && ! clean.postOnlyLocked && analysisTool && state != AnalysisStatus::ready;
+    const bool analysing = needsAnalysis && state == AnalysisStatus::running;
+    if (needsAnalysis == clean.analysisLocked && analysing == clean.analysisRunning)
+        return;
+    clean.updateToolControls();
+    clean.repaint();
+}

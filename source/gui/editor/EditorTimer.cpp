@@ -46,6 +46,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     updateSampleRate();
     feedMicPreViews();
     feedCleanTelemetry();
+    syncCleanToolLocks();
     feedDynamicsView();
     feedLimiterAndTrim();
     feedDeEsser (now);

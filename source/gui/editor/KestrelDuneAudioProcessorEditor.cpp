@@ -87,8 +87,9 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
 
 KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
 {
-    // Nothing here waits on the processor: the editor starts no threads, and
-    // analyses it asked for keep running, owned and stopped by the processor.
+    // Nothing here waits on the processor: analyses the editor asked for keep
+    // running, owned and stopped by the processor. The Clean card's media
+    // lookup worker stops with the card.
     stopTimer();
     closeVocalToolsWindow();
     tooltipWindow.reset();

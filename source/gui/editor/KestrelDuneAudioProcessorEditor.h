@@ -107,6 +107,7 @@ private:
     void wireAutoHooks();
     void createChangeAttachments();
     void cleanAnalysisHint();
+    void syncCleanToolLocks();
 
     // One tick's steps, in the order the timer runs them.
     void showModelStatusOnce();

@@ -87,10 +87,16 @@ TEST (EditorCleanHooks, DeroomAutoReadsTheSavedTakeOnTheWorkerAndWritesTheSugges
     f.fixture.setParameter ("cleanDeroomTailMs", 340.0f);
 
     auto& room = f.fixture.processor.getRoomAnalyzer();
+    f.clean().toolDropdown.setSelectedId (2, juce::sendNotificationSync);
+    guitest::pumpMessages();
+    ASSERT_TRUE (f.clean().analysisLocked) << "Deroom waits for its analysis";
     f.clean().onDeroomAuto();
     EXPECT_EQ (room.status.state.load(), AnalysisStatus::idle) << "the lookup runs on the worker, not in the click";
     ASSERT_TRUE (f.pumpUntil ([&] { return room.status.state.load() == AnalysisStatus::ready && f.clean().roomFlow.resultApplied; }))
         << "chip: " << f.clean().deroomAutoChip.getButtonText();
+
+    f.editor->timerCallback();
+    EXPECT_FALSE (f.clean().analysisLocked) << "the editor's tick unlocks the tool once its analysis is ready";
 
     const auto amount = room.suggestedAmount.load(), tail = room.suggestedTailMs.load();
     EXPECT_NEAR (f.value ("cleanDeroomAmount"), amount, 1.0e-4f);
@@ -104,7 +110,6 @@ TEST (EditorCleanHooks, DeroomAutoReadsTheSavedTakeOnTheWorkerAndWritesTheSugges
     f.clean().onDeroomAuto();
     EXPECT_EQ (room.status.state.load(), AnalysisStatus::idle);
     EXPECT_EQ (f.clean().deroomAutoChip.getButtonText(), "AUTO");
-    f.clean().setCleanTool (2);
     EXPECT_TRUE (f.clean().analysisLocked);
 }
 
