@@ -47,6 +47,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     updateSampleRate();
     feedMicPreViews();
     feedCleanTelemetry();
+    syncCleanToolLocks();
     feedDynamicsView();
     feedLimiterAndTrim();
     tapeSection.feedTapeAuto (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);

@@ -45,12 +45,12 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     addSections();
     addAndMakeVisible (scopePanel);
 
-    auto forwardFocus = [this] (const ScopeFocusEvent& event) { scopePanel.setFocus (event); };
-    for (auto* section : getSections())
-        section->setFocusEventCallback (forwardFocus);
+    wireSectionFocus();
     writeLoadLog ("Editor ctor: Focus overlay wiring attached");
 
     wireScope();
+    wireAutoHooks();
+    createChangeAttachments();
 
     if (headerBar != nullptr)
         headerBar->toFront (false);
@@ -89,8 +89,9 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
 
 KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
 {
-    // Nothing here waits on the processor: the editor starts no threads, and
-    // analyses it asked for keep running, owned and stopped by the processor.
+    // Nothing here waits on the processor: analyses the editor asked for keep
+    // running, owned and stopped by the processor. The Clean card's media
+    // lookup worker stops with the card.
     stopTimer();
     closeVocalToolsWindow();
     tooltipWindow.reset();
@@ -163,6 +164,7 @@ void KestrelDuneAudioProcessorEditor::addSections()
     auto sections = getSections();
     for (int i = 0; i < (int) sections.size(); ++i)
         sections[(size_t) i]->sectionId = i;
+    wireCleanSection();
 }
 
 void KestrelDuneAudioProcessorEditor::wireScope()

@@ -52,6 +52,27 @@ public:
     // The floating Vocal Tools window: creates it or brings it to the front.
     void toggleVocalToolsWindow();
 
+    // Panel hooks (EditorPanelHooks.cpp).
+    // Shows a once-only hint: only while comments are on, so a refused hint
+    // may still appear later.
+    void showHintOnce (int slot, const juce::String& text);
+    void setSectionFocus (const ScopeFocusEvent& event);
+    // The scope's double-click on a fixed node (1 high-pass .. 7 BOX centre)
+    // and on a band node (0..7): the node's parameters back to defaults.
+    void resetScopeNodeParameters (int node);
+    void removeCustomEqBand (int bandIndex);
+
+    // Master AUTO's run flag and the done flags the section hooks set while
+    // it runs.
+    struct MasterAutoFlags
+    {
+        bool active = false;
+        bool inputDone = false, micPreDone = false, dynamicsDone = false, tapeDone = false;
+        bool deesserFound = false, deesserDone = false;
+    };
+    MasterAutoFlags& getMasterAutoFlags() noexcept { return masterAutoFlags; }
+    bool isHintShown (int slot) const noexcept { return hintShown[(size_t) slot]; }
+
     // Parts, for the panels and the tests.
     editorpanels::HeaderBar* getHeaderBar() const noexcept { return headerBar.get(); }
     editorpanels::ScopePanel& getScopePanel() noexcept { return scopePanel; }
@@ -83,6 +104,12 @@ private:
     void startWelcome();
     void showWelcomeIfStillDue();
     void closeVocalToolsWindow();
+    void wireCleanSection();
+    void wireSectionFocus();
+    void wireAutoHooks();
+    void createChangeAttachments();
+    void cleanAnalysisHint();
+    void syncCleanToolLocks();
 
     // One tick's steps, in the order the timer runs them.
     void showModelStatusOnce();
@@ -143,6 +170,11 @@ private:
     double cachedSampleRate = 0.0;
     float gateThresholdDisplayDb = -70.0f;
     bool scopeRaised = false;
+
+    // Called after the scope removes a band: refreshes the scope's EQ curve.
+    std::function<void()> eqCurveRefresh;
+    MasterAutoFlags masterAutoFlags;
+    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, micPreOnAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
 };
