@@ -127,6 +127,7 @@ void KestrelDuneAudioProcessorEditor::createHeader()
         return info;
     };
     headerBar->onFxClicked = [this] { toggleVocalToolsWindow(); };
+    wireHeaderHandlers();
     writeLoadLog ("Editor ctor: HeaderBar created");
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/editor/CatBubbleComponent.h"
 #include "gui/editor/EditorPanels.h"
+#include "gui/editor/SettingsMenuLayout.h"
 #include "gui/foundation/CustomLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,6 +69,36 @@ public:
     double getTooltipsSuppressedUntilMs() const noexcept { return tooltipsSuppressedUntilMs; }
     bool isScopeRaised() const noexcept { return scopeRaised; }
     float getGateThresholdDisplayDb() const noexcept { return gateThresholdDisplayDb; }
+
+    // Header handlers and the once-only hints (EditorHandlers.cpp).
+    void setModeFromHeader (bool isLive);
+    void toggleOversamplingFromHeader();
+    void setInputMonoFromHeader (bool mono);
+    void showHintOnce (int slot, const juce::String& text);
+
+    // The gear menu and its preset dialogs (EditorGearMenu.cpp).
+    SettingsMenuLayout makeSettingsMenuLayout() const;
+    juce::PopupMenu buildSettingsMenu (const SettingsMenuLayout& layout);
+    void showSettingsMenu (juce::Component* anchor);
+    void handleSettingsMenuResult (int id, const SettingsMenuLayout& layout);
+    void openSavePresetDialog();
+    void openDeletePresetDialog (const juce::String& name);
+    juce::AlertWindow* getOpenPresetDialog() const noexcept { return openPresetDialog.getComponent(); }
+    const juce::String& getLastPresetMessage() const noexcept { return lastPresetMessage; }
+
+private:
+    void wireHeaderHandlers();
+    void toggleTooltipsFromMenu();
+    void toggleCatCommentsFromMenu();
+    void loadUserPresetFromMenu (const juce::String& name);
+    void handleSavePresetDialogResult (juce::AlertWindow& dialog, int result);
+    void openOverwritePresetDialog (const juce::String& typed, const juce::String& clean);
+    void savePresetFromDialog (const juce::String& typed, const juce::String& clean, bool overwrite);
+    void handleDeletePresetResult (const juce::String& name, int result);
+    void showPresetMessage (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon);
+
+    juce::Component::SafePointer<juce::AlertWindow> openPresetDialog;
+    juce::String lastPresetMessage;
 
 private:
     void setUpLookAndFeel();
