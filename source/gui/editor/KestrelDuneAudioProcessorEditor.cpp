@@ -81,6 +81,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     if (tooltipsEnabled)
         updateTooltipWindow();
 
+    createHintAttachments();
     hintCommentsArmed = true;
     writeLoadLog ("Editor ctor: end");
 }

@@ -9,6 +9,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class KestrelDuneAudioProcessor;
 
@@ -90,7 +93,37 @@ public:
     juce::AlertWindow* getOpenPresetDialog() const noexcept { return openPresetDialog.getComponent(); }
     const juce::String& getLastPresetMessage() const noexcept { return lastPresetMessage; }
 
+    // Change comments (EditorChangeComments.cpp); the float is the new plain value.
+    void commentOnInputFilterChange (const juce::String& text);
+    void commentOnTapeSpeedChange (float value);
+    void commentOnMicPreTypeChange (float value);
+    void commentOnCleanToolChange (float value);
+    void commentOnTuningStyleChange (float value);
+    void commentOnEffectViewChange (float value);
+    void commentOnDelayModeChange (float value);
+    void commentOnDelayDivisionChange (float value);
+    void commentOnReverbModeChange (float value);
+
+    // Parameter hint comments (EditorHints.cpp): an attachment on the
+    // parameter whose callback takes its new plain value; nothing when the
+    // parameter does not exist.
+    void addParameterCallback (const juce::String& parameterId, std::function<void (float)> callback);
+    bool isMasterAutoRunning() const noexcept;
+
 private:
+    void createHintAttachments();
+    void addHint (const juce::String& parameterId, std::function<void (float)> onChange);
+    void addHintWhenAtLeast (const juce::String& parameterId, float threshold, juce::StringArray lines);
+    void addHintOnOff (const juce::String& parameterId, juce::String onLine, juce::String offLine, bool quietDuringMasterAuto);
+    void addHintPerChoice (const juce::String& parameterId, juce::StringArray linePerIndex);
+    void addOneTimeTip (const juce::String& parameterId, int slot, juce::String line, bool quietDuringMasterAuto = false);
+    void addTapeAndGeneralHints();
+    void addCleanEqAndDynamicsHints();
+    void addOutputAndTuningHints();
+    void addEffectHints();
+
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> hintAttachments;
+
     void wireHeaderHandlers();
     void toggleTooltipsFromMenu();
     void toggleCatCommentsFromMenu();

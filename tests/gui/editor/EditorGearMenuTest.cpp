@@ -111,12 +111,6 @@ TEST (EditorGearMenu, ItemsTicksAndEnabledStatesFollowTheSetting)
 TEST (EditorGearMenu, SwitchesOversamplingSlotsAndPreferences)
 {
     GearFixture f;
-    f.fixture.setParameter ("mode", 0.0f);
-    f.choose (2);
-    EXPECT_FLOAT_EQ (f.plain ("oversampling"), 1.0f) << "choosing 2X writes it even in LIVE";
-    f.choose (1);
-    EXPECT_FLOAT_EQ (f.plain ("oversampling"), 0.0f);
-
     f.choose (20);
     EXPECT_FALSE (f.editor->areTooltipsEnabled());
     EXPECT_EQ (f.editor->getTooltipWindow(), nullptr);
@@ -141,6 +135,12 @@ TEST (EditorGearMenu, SwitchesOversamplingSlotsAndPreferences)
 
     f.choose (51);
     EXPECT_NEAR (f.plain ("inputGainDb"), 0.0f, 0.01f);
+
+    f.fixture.setParameter ("mode", 0.0f);
+    f.choose (2);
+    EXPECT_FLOAT_EQ (f.plain ("oversampling"), 1.0f) << "choosing 2X writes it even in LIVE";
+    f.choose (1);
+    EXPECT_FLOAT_EQ (f.plain ("oversampling"), 0.0f);
 }
 
 TEST (EditorGearMenu, FactoryPresetReplacesTheSettingAndNamesIt)
