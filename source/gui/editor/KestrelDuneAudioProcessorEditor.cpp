@@ -83,6 +83,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     if (tooltipsEnabled)
         updateTooltipWindow();
 
+    createHintAttachments();
     hintCommentsArmed = true;
     writeLoadLog ("Editor ctor: end");
 }
@@ -130,6 +131,7 @@ void KestrelDuneAudioProcessorEditor::createHeader()
         return info;
     };
     headerBar->onFxClicked = [this] { toggleVocalToolsWindow(); };
+    wireHeaderHandlers();
     writeLoadLog ("Editor ctor: HeaderBar created");
 }
 
