@@ -14,15 +14,6 @@ constexpr int inputSectionLayer = 3; // the EQ layer carries the input filters' 
 double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 } // namespace
 
-void KestrelDuneAudioProcessorEditor::showHintOnce (int slot, const juce::String& text)
-{
-    if (slot < 0 || slot >= hintSlotCount || hintShown[(size_t) slot] || ! catCommentsEnabled || catBubble == nullptr)
-        return;
-    hintShown[(size_t) slot] = true;
-    lastRandomCommentMs = juce::Time::getMillisecondCounterHiRes();
-    showCatComment (text, 8000);
-}
-
 void KestrelDuneAudioProcessorEditor::setSectionFocus (const ScopeFocusEvent& event)
 {
     scopePanel.setFocus (event);

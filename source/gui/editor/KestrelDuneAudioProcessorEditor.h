@@ -57,9 +57,6 @@ public:
     void toggleVocalToolsWindow();
 
     // Panel hooks (EditorPanelHooks.cpp).
-    // Shows a once-only hint: only while comments are on, so a refused hint
-    // may still appear later.
-    void showHintOnce (int slot, const juce::String& text);
     void setSectionFocus (const ScopeFocusEvent& event);
     // The scope's double-click on a fixed node (1 high-pass .. 7 BOX centre)
     // and on a band node (0..7): the node's parameters back to defaults.
@@ -104,6 +101,8 @@ public:
     void setModeFromHeader (bool isLive);
     void toggleOversamplingFromHeader();
     void setInputMonoFromHeader (bool mono);
+    // Shows a once-only hint: only while comments are on, so a refused hint
+    // may still appear later.
     void showHintOnce (int slot, const juce::String& text);
 
     // The gear menu and its preset dialogs (EditorGearMenu.cpp).

@@ -142,6 +142,7 @@ public:
     const std::array<float, 7>& getLayerEmphasis() const noexcept { return layerEmphasis; }
     size_t getNumClickMarkers() const noexcept { return clickMarkers.size(); }
     float getFocusAlpha() const noexcept { return focusAlpha; }
+    const std::optional<FocusEvent>& getFocusEvent() const noexcept { return focus; }
     float getLimiterReductionSmoothed() const noexcept { return limiterReductionSmoothed; }
     float getLimiterPeak() const noexcept { return limiterPeak; }
     DraggedNode getDraggedNode() const noexcept { return draggedNode; }

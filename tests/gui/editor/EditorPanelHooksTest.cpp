@@ -171,7 +171,8 @@ TEST (EditorPanelHooks, InteractionsFocusAndAutoResultsReachTheScopeAndTheBubble
     ScopeFocusEvent event;
     event.text = "THRESH 40%";
     f.clean().onFocusEvent (event);
-    EXPECT_EQ (scope.lastFocus.text, "THRESH 40%");
+    ASSERT_TRUE (scope.getFocusEvent().has_value());
+    EXPECT_EQ (scope.getFocusEvent()->text, "THRESH 40%");
 
     scope.setAnalyzerSource (1);
     f.editor->getInputSection().onAutoStarted();
