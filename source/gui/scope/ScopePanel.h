@@ -43,6 +43,7 @@ public:
 
     class PillToggle;
     class MasterAutoButton;
+    class PlotSurface;
 
     ScopePanel();
     ~ScopePanel() override;
@@ -230,7 +231,7 @@ private:
     };
 
     // painting
-    void drawBackgroundLayer (juce::Graphics&, bool withSurface);
+    void paintScreen (juce::Graphics&);
     void refreshBackgroundImage();
     void refreshScreenSurface();
     bool isHarmonicsGlowShown() const;
@@ -351,6 +352,7 @@ private:
 
     std::unique_ptr<PillToggle> inPill, outPill, holdPill;
     std::unique_ptr<MasterAutoButton> masterAutoButton;
+    std::unique_ptr<PlotSurface> plotSurface;
 
     bool hold = false;
     juce::Rectangle<int> topBarArea, screenArea, plotArea;
