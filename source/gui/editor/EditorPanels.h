@@ -1,8 +1,9 @@
 #pragma once
 
-#include "gui/editor/placeholders/PlaceholderDeEsserSection.h"
 #include "gui/header/HeaderBar.h"
 #include "gui/sections/CleanSection.h"
+#include "gui/sections/DeEsserSection.h"
+#include "gui/sections/DynamicsSection.h"
 #include "gui/sections/EqSection.h"
 #include "gui/sections/InputSection.h"
 #include "gui/sections/MicPreSection.h"
@@ -26,7 +27,8 @@ using InputSection = ::InputSection;
 using CleanSection = ::CleanSection;
 using MicPreSection = ::MicPreSection;
 using EqSection = ::EqSection;
-using DeEsserSection = placeholder::DeEsserSection;
+using DeEsserSection = ::DeEsserSection;
+using DynamicsSection = ::DynamicsSection;
 using TapeSection = ::TapeSection;
 using OutputSection = ::OutputSection;
 using VocalToolsWindow = placeholder::VocalToolsWindow;

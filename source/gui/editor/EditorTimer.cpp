@@ -50,6 +50,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     feedLimiterAndTrim();
     tapeSection.feedTapeAuto (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
     feedDeEsser (now);
+    feedDynamicsAuto();
     mirrorProcessingMode();
     repaintChangedPowerStates();
 }
@@ -193,12 +194,18 @@ void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
         deEsserSection.sampleRate = rate;
         deEsserSection.updateHistorySize();
     }
-    deEsserSection.meters[0] = meters[0];
-    deEsserSection.meters[1] = meters[1];
+    deEsserSection.gainReductionDb = meters[0];
+    deEsserSection.activity = meters[1];
 
     scopePanel.deEsserView = { readParameter ("deesserOn", 0.0f) >= 0.5f, readParameter ("deesserFreqHz", 0.0f),
                                readParameter ("deesserWidth", 0.0f), meters[0], meters[1], deEsserSection.listening };
     scopePanel.deEsserViewTimeSec = nowMs / 1000.0;
+}
+
+void KestrelDuneAudioProcessorEditor::feedDynamicsAuto()
+{
+    if (dynamicsSection.listening)
+        dynamicsSection.feedAutoListen (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
 }
 
 void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()

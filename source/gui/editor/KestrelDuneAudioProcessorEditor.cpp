@@ -5,6 +5,7 @@
 #include "gui/editor/EditorLayout.h"
 #include "gui/editor/EditorScale.h"
 #include "gui/editor/ModuleInfo.h"
+#include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemePalette.h"
 #include "processor/Diagnostics.h"
 #include "processor/KestrelDuneAudioProcessor.h"
@@ -25,7 +26,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
       micPreSection (owner.getParameters()),
       eqSection (owner.getParameters()),
       deEsserSection (owner.getParameters()),
-      dynamicsSection (owner.getParameters(), "DYNAMICS", "dynamicsOn"),
+      dynamicsSection (owner.getParameters()),
       tapeSection (owner.getParameters()),
       outputSection (owner.getParameters())
 {
@@ -150,6 +151,11 @@ void KestrelDuneAudioProcessorEditor::addSections()
             if (processorRef.getSampleRate() > 0.0)
                 deEsserSection.sampleRate = processorRef.getSampleRate();
             deEsserSection.updateHistorySize();
+            deEsserSection.onScopeState = [this] (bool on, float freqHz, float width, float grDb, float activity, bool listening)
+            {
+                scopePanel.deEsserView = { on, freqHz, width, grDb, activity, listening };
+                scopePanel.deEsserViewTimeSec = GuiClock::nowSeconds();
+            };
         }
     }
 

@@ -62,6 +62,7 @@ public:
     editorpanels::MicPreSection& getMicPreSection() noexcept { return micPreSection; }
     editorpanels::EqSection& getEqSection() noexcept { return eqSection; }
     editorpanels::DeEsserSection& getDeEsserSection() noexcept { return deEsserSection; }
+    editorpanels::DynamicsSection& getDynamicsSection() noexcept { return dynamicsSection; }
     editorpanels::TapeSection& getTapeSection() noexcept { return tapeSection; }
     editorpanels::OutputSection& getOutputSection() noexcept { return outputSection; }
     CatBubbleComponent* getCatBubble() const noexcept { return catBubble.get(); }
@@ -92,6 +93,7 @@ private:
     void feedDynamicsView();
     void feedLimiterAndTrim();
     void feedDeEsser (double nowMs);
+    void feedDynamicsAuto();
     void mirrorProcessingMode();
     void repaintChangedPowerStates();
 
@@ -124,7 +126,7 @@ private:
     editorpanels::MicPreSection micPreSection;
     editorpanels::EqSection eqSection;
     editorpanels::DeEsserSection deEsserSection;
-    editorpanels::SectionPanel dynamicsSection;
+    editorpanels::DynamicsSection dynamicsSection;
     editorpanels::TapeSection tapeSection;
     editorpanels::OutputSection outputSection;
 
