@@ -1,6 +1,7 @@
 #include "analysis/BreathFeatures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -9,44 +10,42 @@ namespace
 using Complex = std::complex<float>;
 constexpr float pi = 3.14159265358979323846f;
 
-// Twiddle factors of every stage of a size-point transform, stage after
-// stage: the stage of span b holds b / 2 values starting at index b / 2 - 1.
-// Each stage's run comes from the same single-precision recurrence the
-// butterflies are defined by (start at 1, multiply by the stage's unit step
-// after every butterfly), so a looked-up factor is bit-identical to the one the
-// recurrence reaches; the table only saves recomputing the run for every block
-// of every window. One table per size and analysis thread.
-const std::vector<Complex>& twiddlesFor (size_t size)
+// Everything about a transform size that does not depend on the window: the
+// twiddle factors of every stage, the bit-reversal permutation, the bin
+// frequencies and the bins of each band. One set per size and analysis thread.
+struct SizeTables
 {
-    thread_local std::vector<std::vector<Complex>> tables (64);
-    size_t order = 0;
-    while ((size_t { 1 } << order) < size)
-        ++order;
+    // Stage after stage: the stage of span b holds b / 2 values starting at
+    // index b / 2 - 1. Each stage's run comes from the same single-precision
+    // recurrence the butterflies are defined by (start at 1, multiply by the
+    // stage's unit step after every butterfly), so a looked-up factor is
+    // bit-identical to the one the recurrence reaches.
+    std::vector<Complex> twiddles;
+    std::vector<uint32_t> reversed; // reversed[i]: the input index that lands at i
+    std::vector<float> frequency;   // k x rate / size, computed in double
+    size_t bandBegin[4] {}, bandEnd[4] {};
+};
 
-    auto& table = tables[order];
-    if (table.empty() && size > 1)
+constexpr float bandEdges[5] = { 20.0f, 250.0f, 1000.0f, 5000.0f, 16000.0f };
+
+void buildTables (size_t size, SizeTables& t)
+{
+    t.twiddles.reserve (size - 1);
+    for (size_t span = 2; span <= size; span <<= 1)
     {
-        table.reserve (size - 1);
-        for (size_t span = 2; span <= size; span <<= 1)
+        const auto angle = -2.0f * pi / static_cast<float> (span);
+        const Complex step { std::cos (angle), std::sin (angle) };
+        Complex w { 1.0f, 0.0f };
+        for (size_t k = 0; k < span / 2; ++k)
         {
-            const auto angle = -2.0f * pi / static_cast<float> (span);
-            const Complex step { std::cos (angle), std::sin (angle) };
-            Complex w { 1.0f, 0.0f };
-            for (size_t k = 0; k < span / 2; ++k)
-            {
-                table.push_back (w);
-                w *= step;
-            }
+            t.twiddles.push_back (w);
+            w *= step;
         }
     }
-    return table;
-}
 
-// In-place radix-2 FFT in single precision; the size is a power of two.
-void transform (std::vector<Complex>& data)
-{
-    const auto size = data.size();
-
+    t.reversed.resize (size);
+    for (size_t i = 0; i < size; ++i)
+        t.reversed[i] = static_cast<uint32_t> (i);
     for (size_t i = 1, j = 0; i < size; ++i)
     {
         auto bit = size >> 1;
@@ -54,18 +53,74 @@ void transform (std::vector<Complex>& data)
             j ^= bit;
         j ^= bit;
         if (i < j)
-            std::swap (data[i], data[j]);
+            std::swap (t.reversed[i], t.reversed[j]);
     }
 
-    const auto& twiddles = twiddlesFor (size);
+    const auto bins = size / 2 + 1;
+    t.frequency.resize (bins);
+    for (size_t k = 0; k < bins; ++k)
+        t.frequency[k] = static_cast<float> (static_cast<double> (k) * BreathFeatures::modelRate / static_cast<double> (size));
+
+    // The frequencies rise with k, so each band is one run of bins.
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto& f = t.frequency;
+        t.bandBegin[b] = static_cast<size_t> (std::lower_bound (f.begin(), f.end(), bandEdges[b]) - f.begin());
+        t.bandEnd[b] = static_cast<size_t> (std::lower_bound (f.begin(), f.end(), bandEdges[b + 1]) - f.begin());
+    }
+}
+
+const SizeTables& tablesFor (size_t size)
+{
+    thread_local std::vector<SizeTables> tables (64);
+    size_t order = 0;
+    while ((size_t { 1 } << order) < size)
+        ++order;
+
+    auto& t = tables[order];
+    if (t.reversed.empty())
+        buildTables (size, t);
+    return t;
+}
+
+// The Hann window of one length; the breath search scores many windows of
+// the few probe lengths, so the last few lengths are kept per thread.
+const std::vector<float>& hannWindow (int32_t n)
+{
+    struct Entry
+    {
+        int32_t n = 0;
+        std::vector<float> w;
+    };
+    thread_local std::array<Entry, 8> cache;
+    thread_local size_t nextSlot = 0;
+
+    for (auto& e : cache)
+        if (e.n == n)
+            return e.w;
+
+    auto& e = cache[nextSlot];
+    nextSlot = (nextSlot + 1) % cache.size();
+    e.n = n;
+    e.w.resize (static_cast<size_t> (n));
+    for (int32_t i = 0; i < n; ++i)
+        e.w[static_cast<size_t> (i)] = n == 1 ? 1.0f
+                                              : 0.5f - 0.5f * std::cos (2.0f * pi * static_cast<float> (i) / static_cast<float> (n - 1));
+    return e.w;
+}
+
+// In-place radix-2 FFT in single precision of data already in bit-reversed
+// order; the size is a power of two.
+void butterflies (Complex* data, size_t size, const SizeTables& t)
+{
     for (size_t span = 2; span <= size; span <<= 1)
     {
         const auto half = span / 2;
-        const auto* w = twiddles.data() + (half - 1);
+        const auto* w = t.twiddles.data() + (half - 1);
 
         for (size_t start = 0; start < size; start += span)
         {
-            auto* lower = data.data() + start;
+            auto* lower = data + start;
             auto* upper = lower + half;
             for (size_t k = 0; k < half; ++k)
             {
@@ -83,10 +138,14 @@ void transform (std::vector<Complex>& data)
     }
 }
 
+// Magnitudes of bins 0 .. size / 2, in a per-thread array reused window after
+// window (with the transform's own array), so scoring thousands of windows
+// neither allocates nor touches fresh pages.
 struct Spectrum
 {
-    std::vector<float> magnitude;
-    std::vector<float> frequency;
+    const std::vector<float>& magnitude;
+    size_t bins = 0;
+    const SizeTables* tables = nullptr;
 };
 
 Spectrum spectrumOf (const float* x, int32_t n)
@@ -94,57 +153,65 @@ Spectrum spectrumOf (const float* x, int32_t n)
     size_t size = 1;
     while (size < static_cast<size_t> (n))
         size <<= 1;
+    const auto& tables = tablesFor (size);
+    const auto& window = hannWindow (n);
 
-    std::vector<Complex> data (size);
-    for (int32_t i = 0; i < n; ++i)
+    // The windowed samples go straight to their bit-reversed places; the
+    // zero padding and the imaginary parts are 0.
+    thread_local std::vector<Complex> data;
+    data.resize (std::max (data.size(), size));
+    for (size_t i = 0; i < size; ++i)
     {
-        const auto w = n == 1 ? 1.0f
-                              : 0.5f - 0.5f * std::cos (2.0f * pi * static_cast<float> (i) / static_cast<float> (n - 1));
-        data[static_cast<size_t> (i)] = { x[i] * w, 0.0f };
+        const auto from = tables.reversed[i];
+        data[i] = from < static_cast<uint32_t> (n) ? Complex { x[from] * window[from], 0.0f } : Complex {};
     }
-    transform (data);
+    butterflies (data.data(), size, tables);
 
-    Spectrum s;
+    thread_local std::vector<float> magnitude;
     const auto bins = size / 2 + 1;
-    s.magnitude.resize (bins);
-    s.frequency.resize (bins);
+    magnitude.resize (std::max (magnitude.size(), bins));
+    // hypot of two floats, as the C library computes it for finite values: the
+    // square root of the sum of squares in double, rounded once to float.
     for (size_t k = 0; k < bins; ++k)
     {
-        s.magnitude[k] = std::hypot (data[k].real(), data[k].imag());
-        s.frequency[k] = static_cast<float> (static_cast<double> (k) * BreathFeatures::modelRate / static_cast<double> (size));
+        const auto re = static_cast<double> (data[k].real()), im = static_cast<double> (data[k].imag());
+        magnitude[k] = std::isfinite (re) && std::isfinite (im) ? static_cast<float> (std::sqrt (re * re + im * im))
+                                                                : std::hypot (data[k].real(), data[k].imag());
     }
-    return s;
+    return { magnitude, bins, &tables };
 }
 
 float rolloff (const Spectrum& s, const std::vector<double>& runningSums, double share)
 {
-    const auto target = share * runningSums.back();
-    const auto found = std::lower_bound (runningSums.begin(), runningSums.end(), target);
-    const auto bin = std::min (static_cast<size_t> (found - runningSums.begin()), runningSums.size() - 1);
-    return s.frequency[bin];
+    const auto end = runningSums.begin() + static_cast<std::ptrdiff_t> (s.bins);
+    const auto target = share * runningSums[s.bins - 1];
+    const auto found = std::lower_bound (runningSums.begin(), end, target);
+    const auto bin = std::min (static_cast<size_t> (found - runningSums.begin()), s.bins - 1);
+    return s.tables->frequency[bin];
 }
 
 void addSpectralFeatures (const Spectrum& s, float* out)
 {
-    const auto bins = s.magnitude.size();
-    std::vector<double> runningSums (bins);
+    const auto bins = s.bins;
+    const auto& frequency = s.tables->frequency;
+    thread_local std::vector<double> runningSums;
+    runningSums.resize (std::max (runningSums.size(), bins));
     double total = 0.0, weighted = 0.0, logSum = 0.0, linearSum = 0.0;
     double bandSums[4] = {};
-    static constexpr float bandEdges[5] = { 20.0f, 250.0f, 1000.0f, 5000.0f, 16000.0f };
 
     for (size_t k = 0; k < bins; ++k)
     {
         const double m = s.magnitude[k];
         total += m;
         runningSums[k] = total;
-        weighted += static_cast<double> (s.frequency[k]) * m;
-        logSum += std::log (m + 1e-12);
+        weighted += static_cast<double> (frequency[k]) * m;
         linearSum += m + 1e-12;
-
-        for (int b = 0; b < 4; ++b)
-            if (s.frequency[k] >= bandEdges[b] && s.frequency[k] < bandEdges[b + 1])
-                bandSums[b] += m;
     }
+    for (size_t k = 0; k < bins; ++k)
+        logSum += std::log (static_cast<double> (s.magnitude[k]) + 1e-12);
+    for (int b = 0; b < 4; ++b)
+        for (auto k = s.tables->bandBegin[b]; k < s.tables->bandEnd[b]; ++k)
+            bandSums[b] += s.magnitude[k];
 
     const auto binCount = static_cast<double> (bins);
     out[BreathFeatures::centroid] = static_cast<float> (weighted / (1e-12 + total));
