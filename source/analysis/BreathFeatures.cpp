@@ -1,5 +1,7 @@
 #include "analysis/BreathFeatures.h"
 
+#include "dsp/core/Float4.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -20,7 +22,7 @@ struct SizeTables
     // recurrence the butterflies are defined by (start at 1, multiply by the
     // stage's unit step after every butterfly), so a looked-up factor is
     // bit-identical to the one the recurrence reaches.
-    std::vector<Complex> twiddles;
+    std::vector<float> twiddleRe, twiddleIm;
     std::vector<uint32_t> reversed; // reversed[i]: the input index that lands at i
     std::vector<float> frequency;   // k x rate / size, computed in double
     size_t bandBegin[4] {}, bandEnd[4] {};
@@ -30,7 +32,8 @@ constexpr float bandEdges[5] = { 20.0f, 250.0f, 1000.0f, 5000.0f, 16000.0f };
 
 void buildTables (size_t size, SizeTables& t)
 {
-    t.twiddles.reserve (size - 1);
+    t.twiddleRe.reserve (size);
+    t.twiddleIm.reserve (size);
     for (size_t span = 2; span <= size; span <<= 1)
     {
         const auto angle = -2.0f * pi / static_cast<float> (span);
@@ -38,7 +41,8 @@ void buildTables (size_t size, SizeTables& t)
         Complex w { 1.0f, 0.0f };
         for (size_t k = 0; k < span / 2; ++k)
         {
-            t.twiddles.push_back (w);
+            t.twiddleRe.push_back (w.real());
+            t.twiddleIm.push_back (w.imag());
             w *= step;
         }
     }
@@ -110,29 +114,48 @@ const std::vector<float>& hannWindow (int32_t n)
 }
 
 // In-place radix-2 FFT in single precision of data already in bit-reversed
-// order; the size is a power of two.
-void butterflies (Complex* data, size_t size, const SizeTables& t)
+// order, held as separate real and imaginary arrays; the size is a power of
+// two. Every butterfly is the product written out, (a + ib)(c + id) =
+// (ac - bd) + i(ad + bc), as the complex type computes it for finite values,
+// then the sum and the difference; from the stage of span 8 on, four
+// butterflies at a time.
+void butterflies (float* re, float* im, size_t size, const SizeTables& t)
 {
+    using dspcore::Float4;
     for (size_t span = 2; span <= size; span <<= 1)
     {
         const auto half = span / 2;
-        const auto* w = t.twiddles.data() + (half - 1);
+        const auto* wr = t.twiddleRe.data() + (half - 1);
+        const auto* wi = t.twiddleIm.data() + (half - 1);
 
         for (size_t start = 0; start < size; start += span)
         {
-            auto* lower = data + start;
-            auto* upper = lower + half;
-            for (size_t k = 0; k < half; ++k)
+            auto* lowerRe = re + start;
+            auto* lowerIm = im + start;
+            auto* upperRe = lowerRe + half;
+            auto* upperIm = lowerIm + half;
+            size_t k = 0;
+            for (; k + 4 <= half; k += 4)
             {
-                // The product written out (a + ib)(c + id) = (ac - bd) + i(ad + bc),
-                // as the complex type computes it for finite values, so the
-                // loop vectorises without the library's infinity recovery.
-                const auto even = lower[k];
-                const auto u = upper[k];
-                const Complex odd { u.real() * w[k].real() - u.imag() * w[k].imag(),
-                                    u.real() * w[k].imag() + u.imag() * w[k].real() };
-                lower[k] = even + odd;
-                upper[k] = even - odd;
+                const auto ur = Float4::loadUnaligned (upperRe + k), ui = Float4::loadUnaligned (upperIm + k);
+                const auto cr = Float4::loadUnaligned (wr + k), ci = Float4::loadUnaligned (wi + k);
+                const auto er = Float4::loadUnaligned (lowerRe + k), ei = Float4::loadUnaligned (lowerIm + k);
+                const auto oddRe = ur * cr - ui * ci;
+                const auto oddIm = ur * ci + ui * cr;
+                (er + oddRe).storeUnaligned (lowerRe + k);
+                (ei + oddIm).storeUnaligned (lowerIm + k);
+                (er - oddRe).storeUnaligned (upperRe + k);
+                (ei - oddIm).storeUnaligned (upperIm + k);
+            }
+            for (; k < half; ++k)
+            {
+                const auto oddRe = upperRe[k] * wr[k] - upperIm[k] * wi[k];
+                const auto oddIm = upperRe[k] * wi[k] + upperIm[k] * wr[k];
+                const auto er = lowerRe[k], ei = lowerIm[k];
+                lowerRe[k] = er + oddRe;
+                lowerIm[k] = ei + oddIm;
+                upperRe[k] = er - oddRe;
+                upperIm[k] = ei - oddIm;
             }
         }
     }
@@ -158,14 +181,16 @@ Spectrum spectrumOf (const float* x, int32_t n)
 
     // The windowed samples go straight to their bit-reversed places; the
     // zero padding and the imaginary parts are 0.
-    thread_local std::vector<Complex> data;
-    data.resize (std::max (data.size(), size));
+    thread_local std::vector<float> re, im;
+    re.resize (std::max (re.size(), size));
+    im.resize (std::max (im.size(), size));
     for (size_t i = 0; i < size; ++i)
     {
         const auto from = tables.reversed[i];
-        data[i] = from < static_cast<uint32_t> (n) ? Complex { x[from] * window[from], 0.0f } : Complex {};
+        re[i] = from < static_cast<uint32_t> (n) ? x[from] * window[from] : 0.0f;
     }
-    butterflies (data.data(), size, tables);
+    std::fill (im.begin(), im.begin() + static_cast<std::ptrdiff_t> (size), 0.0f);
+    butterflies (re.data(), im.data(), size, tables);
 
     thread_local std::vector<float> magnitude;
     const auto bins = size / 2 + 1;
@@ -174,9 +199,8 @@ Spectrum spectrumOf (const float* x, int32_t n)
     // square root of the sum of squares in double, rounded once to float.
     for (size_t k = 0; k < bins; ++k)
     {
-        const auto re = static_cast<double> (data[k].real()), im = static_cast<double> (data[k].imag());
-        magnitude[k] = std::isfinite (re) && std::isfinite (im) ? static_cast<float> (std::sqrt (re * re + im * im))
-                                                                : std::hypot (data[k].real(), data[k].imag());
+        const auto a = static_cast<double> (re[k]), b = static_cast<double> (im[k]);
+        magnitude[k] = std::isfinite (a) && std::isfinite (b) ? static_cast<float> (std::sqrt (a * a + b * b)) : std::hypot (re[k], im[k]);
     }
     return { magnitude, bins, &tables };
 }
@@ -222,16 +246,44 @@ void addSpectralFeatures (const Spectrum& s, float* out)
         out[BreathFeatures::lowShare + b] = static_cast<float> (bandSums[b] / (1e-12 + total));
 }
 
+// Every term of the sum is 0, 0.5 or 1, so the double sum is exact in any
+// order: the steps are counted as integers and halved once.
 float zeroCrossingRate (const float* x, int32_t n)
 {
     if (n < 2)
         return 0.0f;
 
-    const auto sign = [] (float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); };
-    double crossings = 0.0;
+    const auto sign = [] (float v) { return static_cast<int32_t> (v > 0.0f) - static_cast<int32_t> (v < 0.0f); };
+    int64_t steps = 0;
     for (int32_t i = 1; i < n; ++i)
-        crossings += std::abs (sign (x[i]) - sign (x[i - 1])) * 0.5;
+        steps += std::abs (sign (x[i]) - sign (x[i - 1]));
+    const auto crossings = static_cast<double> (steps) * 0.5;
     return static_cast<float> (crossings / static_cast<double> (n - 1));
+}
+
+float rmsFromSum (double sum, int64_t count) noexcept
+{
+    return count <= 0 ? 0.0f : static_cast<float> (std::sqrt (sum / static_cast<double> (count) + 1e-12));
+}
+
+// The RMS of the whole window and of its quarters in one pass; each sum is
+// accumulated in the same order as a separate pass would.
+void addRmsFeatures (const float* x, int32_t n, float* out)
+{
+    const int64_t bounds[5] = { 0, n / 4, n / 2, (3 * static_cast<int64_t> (n)) / 4, n };
+    double sum = 0.0;
+    for (int q = 0; q < 4; ++q)
+    {
+        double quarter = 0.0;
+        for (auto i = bounds[q]; i < bounds[q + 1]; ++i)
+        {
+            const auto square = static_cast<double> (x[i]) * static_cast<double> (x[i]);
+            sum += square;
+            quarter += square;
+        }
+        out[BreathFeatures::rmsQuarter1 + q] = rmsFromSum (quarter, bounds[q + 1] - bounds[q]);
+    }
+    out[BreathFeatures::rms] = rmsFromSum (sum, n);
 }
 
 void addTimeFeatures (const float* x, int32_t n, float* out)
@@ -242,27 +294,29 @@ void addTimeFeatures (const float* x, int32_t n, float* out)
         peak = std::max (peak, std::abs (x[i]));
     peak = std::max (1e-12f, peak);
 
-    const auto rms = BreathFeatures::rmsOf (x, 0, n);
+    addRmsFeatures (x, n, out);
+    const auto rms = out[BreathFeatures::rms];
     out[BreathFeatures::duration] = seconds (n);
     out[BreathFeatures::peak] = peak;
-    out[BreathFeatures::rms] = rms;
     out[BreathFeatures::level] = static_cast<float> (20.0 * std::log10 (static_cast<double> (rms) + 1e-12));
     out[BreathFeatures::crest] = peak / (rms + 1e-12f);
 
+    // The first and last samples at a tenth of the peak, and the first at half
+    // of it, which (half being above a tenth) cannot come before the first.
     const auto tenth = 0.1f * peak;
     const auto half = 0.5f * peak;
-    int32_t first = -1, last = -1, attack = -1;
-    for (int32_t i = 0; i < n; ++i)
+    int32_t first = 0, last = n - 1, attack = -1;
+    while (first < n && ! (std::abs (x[first]) >= tenth))
+        ++first;
+    if (first == n)
+        first = last = -1;
+    else
     {
-        const auto a = std::abs (x[i]);
-        if (a >= tenth)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-        if (attack < 0 && a >= half)
-            attack = i;
+        while (! (std::abs (x[last]) >= tenth))
+            --last;
+        for (auto i = first; i < n && attack < 0; ++i)
+            if (std::abs (x[i]) >= half)
+                attack = i;
     }
 
     const auto share = [n] (int32_t i) { return static_cast<float> (i) / static_cast<float> (n); };
@@ -272,9 +326,6 @@ void addTimeFeatures (const float* x, int32_t n, float* out)
     out[BreathFeatures::attackTime] = attack < 0 ? seconds (n) : seconds (attack);
 
     out[BreathFeatures::zeroCrossingRate] = zeroCrossingRate (x, n);
-    const int64_t bounds[5] = { 0, n / 4, n / 2, (3 * static_cast<int64_t> (n)) / 4, n };
-    for (int q = 0; q < 4; ++q)
-        out[BreathFeatures::rmsQuarter1 + q] = BreathFeatures::rmsOf (x, bounds[q], bounds[q + 1]);
 }
 } // namespace
 
