@@ -1,5 +1,6 @@
 #include "analysis/BreathFeatures.h"
 
+#include "dsp/core/Double2.h"
 #include "dsp/core/Float4.h"
 
 #include <algorithm>
@@ -113,16 +114,55 @@ const std::vector<float>& hannWindow (int32_t n)
     return e.w;
 }
 
-// In-place radix-2 FFT in single precision of data already in bit-reversed
-// order, held as separate real and imaginary arrays; the size is a power of
-// two. Every butterfly is the product written out, (a + ib)(c + id) =
-// (ac - bd) + i(ad + bc), as the complex type computes it for finite values,
-// then the sum and the difference; from the stage of span 8 on, four
-// butterflies at a time.
-void butterflies (float* re, float* im, size_t size, const SizeTables& t)
+// One butterfly: the product of the upper value and the twiddle factor written
+// out, (a + ib)(c + id) = (ac - bd) + i(ad + bc), as the complex type computes
+// it for finite values, then the sum and the difference.
+inline void butterfly (float& lowerRe, float& lowerIm, float& upperRe, float& upperIm, float wr, float wi) noexcept
+{
+    const auto oddRe = upperRe * wr - upperIm * wi;
+    const auto oddIm = upperRe * wi + upperIm * wr;
+    const auto er = lowerRe, ei = lowerIm;
+    lowerRe = er + oddRe;
+    lowerIm = ei + oddIm;
+    upperRe = er - oddRe;
+    upperIm = ei - oddIm;
+}
+
+// Loads the windowed window into its bit-reversed places and runs the stages
+// of span 2 and 4 on each run of four values as they arrive, so those stages
+// cost no pass of their own. The size is a power of two, at least 4.
+void loadWithFirstStages (const float* windowed, int32_t n, size_t size, const SizeTables& t, float* re, float* im)
+{
+    const auto* wr = t.twiddleRe.data();
+    const auto* wi = t.twiddleIm.data();
+    for (size_t start = 0; start < size; start += 4)
+    {
+        float r[4], m[4] {};
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const auto from = t.reversed[start + j];
+            r[j] = from < static_cast<uint32_t> (n) ? windowed[from] : 0.0f;
+        }
+        butterfly (r[0], m[0], r[1], m[1], wr[0], wi[0]);
+        butterfly (r[2], m[2], r[3], m[3], wr[0], wi[0]);
+        butterfly (r[0], m[0], r[2], m[2], wr[1], wi[1]);
+        butterfly (r[1], m[1], r[3], m[3], wr[2], wi[2]);
+        for (size_t j = 0; j < 4; ++j)
+        {
+            re[start + j] = r[j];
+            im[start + j] = m[j];
+        }
+    }
+}
+
+// Radix-2 FFT in single precision of data already in bit-reversed order, held
+// as separate real and imaginary arrays, from the stage of span `firstSpan`
+// on; the size is a power of two. Stages with at least four butterflies per
+// block run four at a time.
+void butterflies (float* re, float* im, size_t size, size_t firstSpan, const SizeTables& t)
 {
     using dspcore::Float4;
-    for (size_t span = 2; span <= size; span <<= 1)
+    for (size_t span = firstSpan; span <= size; span <<= 1)
     {
         const auto half = span / 2;
         const auto* wr = t.twiddleRe.data() + (half - 1);
@@ -148,15 +188,7 @@ void butterflies (float* re, float* im, size_t size, const SizeTables& t)
                 (ei - oddIm).storeUnaligned (upperIm + k);
             }
             for (; k < half; ++k)
-            {
-                const auto oddRe = upperRe[k] * wr[k] - upperIm[k] * wi[k];
-                const auto oddIm = upperRe[k] * wi[k] + upperIm[k] * wr[k];
-                const auto er = lowerRe[k], ei = lowerIm[k];
-                lowerRe[k] = er + oddRe;
-                lowerIm[k] = ei + oddIm;
-                upperRe[k] = er - oddRe;
-                upperIm[k] = ei - oddIm;
-            }
+                butterfly (lowerRe[k], lowerIm[k], upperRe[k], upperIm[k], wr[k], wi[k]);
         }
     }
 }
@@ -181,27 +213,54 @@ Spectrum spectrumOf (const float* x, int32_t n)
 
     // The windowed samples go straight to their bit-reversed places; the
     // zero padding and the imaginary parts are 0.
-    thread_local std::vector<float> re, im;
+    thread_local std::vector<float> windowed, re, im;
+    windowed.resize (std::max (windowed.size(), static_cast<size_t> (n)));
     re.resize (std::max (re.size(), size));
     im.resize (std::max (im.size(), size));
-    for (size_t i = 0; i < size; ++i)
+    for (int32_t i = 0; i < n; ++i)
+        windowed[static_cast<size_t> (i)] = x[i] * window[static_cast<size_t> (i)];
+
+    if (size >= 4)
     {
-        const auto from = tables.reversed[i];
-        re[i] = from < static_cast<uint32_t> (n) ? x[from] * window[from] : 0.0f;
+        loadWithFirstStages (windowed.data(), n, size, tables, re.data(), im.data());
+        butterflies (re.data(), im.data(), size, 8, tables);
     }
-    std::fill (im.begin(), im.begin() + static_cast<std::ptrdiff_t> (size), 0.0f);
-    butterflies (re.data(), im.data(), size, tables);
+    else
+    {
+        for (size_t i = 0; i < size; ++i)
+        {
+            const auto from = tables.reversed[i];
+            re[i] = from < static_cast<uint32_t> (n) ? windowed[from] : 0.0f;
+            im[i] = 0.0f;
+        }
+        butterflies (re.data(), im.data(), size, 2, tables);
+    }
 
     thread_local std::vector<float> magnitude;
     const auto bins = size / 2 + 1;
     magnitude.resize (std::max (magnitude.size(), bins));
     // hypot of two floats, as the C library computes it for finite values: the
-    // square root of the sum of squares in double, rounded once to float.
-    for (size_t k = 0; k < bins; ++k)
+    // square root of the sum of squares in double, rounded once to float; four
+    // bins at a time, and the library itself for any bin that is not finite.
+    using namespace dspcore;
+    size_t k = 0;
+    for (; k + 4 <= bins; k += 4)
     {
-        const auto a = static_cast<double> (re[k]), b = static_cast<double> (im[k]);
-        magnitude[k] = std::isfinite (a) && std::isfinite (b) ? static_cast<float> (std::sqrt (a * a + b * b)) : std::hypot (re[k], im[k]);
+        const auto a = Float4::loadUnaligned (re.data() + k), b = Float4::loadUnaligned (im.data() + k);
+        if ((isFinite (a) & isFinite (b)).all())
+        {
+            const auto aLow = lowHalfToDouble (a), aHigh = highHalfToDouble (a);
+            const auto bLow = lowHalfToDouble (b), bHigh = highHalfToDouble (b);
+            toFloat4 (sqrt (aLow * aLow + bLow * bLow), sqrt (aHigh * aHigh + bHigh * bHigh)).storeUnaligned (magnitude.data() + k);
+        }
+        else
+        {
+            for (size_t j = k; j < k + 4; ++j)
+                magnitude[j] = std::hypot (re[j], im[j]);
+        }
     }
+    for (; k < bins; ++k)
+        magnitude[k] = std::hypot (re[k], im[k]);
     return { magnitude, bins, &tables };
 }
 
@@ -286,13 +345,26 @@ void addRmsFeatures (const float* x, int32_t n, float* out)
     out[BreathFeatures::rms] = rmsFromSum (sum, n);
 }
 
+// The largest magnitude, four lanes at a time: the order does not matter to a
+// maximum, and a NaN sample is passed over as std::max passes it over.
+float largestMagnitude (const float* x, int32_t n) noexcept
+{
+    auto lanePeaks = dspcore::Float4 (0.0f);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        lanePeaks = dspcore::max (dspcore::abs (dspcore::Float4::loadUnaligned (x + i)), lanePeaks);
+    float peak = 0.0f;
+    for (int lane = 0; lane < 4; ++lane)
+        peak = std::max (peak, lanePeaks.get (lane));
+    for (; i < n; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak;
+}
+
 void addTimeFeatures (const float* x, int32_t n, float* out)
 {
     const auto seconds = [] (double samples) { return static_cast<float> (samples / BreathFeatures::modelRate); };
-    float peak = 0.0f;
-    for (int32_t i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    peak = std::max (1e-12f, peak);
+    const auto peak = std::max (1e-12f, largestMagnitude (x, n));
 
     addRmsFeatures (x, n, out);
     const auto rms = out[BreathFeatures::rms];
