@@ -2,6 +2,7 @@
 
 #include "dsp/core/Double2.h"
 #include "dsp/core/Float4.h"
+#include "dsp/core/Transpose4.h"
 
 #include <algorithm>
 #include <array>
@@ -128,29 +129,53 @@ inline void butterfly (float& lowerRe, float& lowerIm, float& upperRe, float& up
     upperIm = ei - oddIm;
 }
 
-// Loads the windowed window into its bit-reversed places and runs the stages
-// of span 2 and 4 on each run of four values as they arrive, so those stages
-// cost no pass of their own. The size is a power of two, at least 4.
-void loadWithFirstStages (const float* windowed, int32_t n, size_t size, const SizeTables& t, float* re, float* im)
+// Loads the windowed samples into their bit-reversed places and runs the
+// stages of span 2 and 4 on each run of four values as they arrive, so those
+// stages cost no pass of their own. The run of four at position rev(r) (r below
+// size / 4) takes its values from r + 0, r + size / 2, r + size / 4 and
+// r + 3 size / 4, so taking r in order reads the samples in four forward
+// streams, four runs at a time in the lanes; a transpose turns the lanes into
+// runs. The size is a power of two, at least 16.
+void loadWithFirstStages (const float* x, const float* window, int32_t n, size_t size, const SizeTables& t, float* re, float* im)
 {
-    const auto* wr = t.twiddleRe.data();
-    const auto* wi = t.twiddleIm.data();
-    for (size_t start = 0; start < size; start += 4)
+    using dspcore::Float4;
+    const size_t offsets[4] = { 0, size / 2, size / 4, 3 * size / 4 };
+    const auto count = static_cast<size_t> (n);
+    const Float4 w0r (t.twiddleRe[0]), w0i (t.twiddleIm[0]), w1r (t.twiddleRe[1]), w1i (t.twiddleIm[1]);
+    const Float4 w2r (t.twiddleRe[2]), w2i (t.twiddleIm[2]);
+    const auto butterfly4 = [] (Float4& lr, Float4& li, Float4& ur, Float4& ui, Float4 wr, Float4 wi) {
+        const auto oddRe = ur * wr - ui * wi;
+        const auto oddIm = ur * wi + ui * wr;
+        const auto er = lr, ei = li;
+        lr = er + oddRe;
+        li = ei + oddIm;
+        ur = er - oddRe;
+        ui = ei - oddIm;
+    };
+
+    for (size_t r = 0; r < size / 4; r += 4)
     {
-        float r[4], m[4] {};
+        Float4 v[4], m[4];
         for (size_t j = 0; j < 4; ++j)
         {
-            const auto from = t.reversed[start + j];
-            r[j] = from < static_cast<uint32_t> (n) ? windowed[from] : 0.0f;
+            const auto from = r + offsets[j];
+            if (from + 4 <= count)
+                v[j] = Float4::loadUnaligned (x + from) * Float4::loadUnaligned (window + from);
+            else
+                for (int lane = 0; lane < 4; ++lane)
+                    v[j].set (lane, from + (size_t) lane < count ? x[from + (size_t) lane] * window[from + (size_t) lane] : 0.0f);
         }
-        butterfly (r[0], m[0], r[1], m[1], wr[0], wi[0]);
-        butterfly (r[2], m[2], r[3], m[3], wr[0], wi[0]);
-        butterfly (r[0], m[0], r[2], m[2], wr[1], wi[1]);
-        butterfly (r[1], m[1], r[3], m[3], wr[2], wi[2]);
-        for (size_t j = 0; j < 4; ++j)
+        butterfly4 (v[0], m[0], v[1], m[1], w0r, w0i);
+        butterfly4 (v[2], m[2], v[3], m[3], w0r, w0i);
+        butterfly4 (v[0], m[0], v[2], m[2], w1r, w1i);
+        butterfly4 (v[1], m[1], v[3], m[3], w2r, w2i);
+        dspcore::transpose (v[0], v[1], v[2], v[3]);
+        dspcore::transpose (m[0], m[1], m[2], m[3]);
+        for (size_t lane = 0; lane < 4; ++lane)
         {
-            re[start + j] = r[j];
-            im[start + j] = m[j];
+            const auto to = t.reversed[r + lane];
+            v[lane].storeUnaligned (re + to);
+            m[lane].storeUnaligned (im + to);
         }
     }
 }
@@ -213,16 +238,13 @@ Spectrum spectrumOf (const float* x, int32_t n)
 
     // The windowed samples go straight to their bit-reversed places; the
     // zero padding and the imaginary parts are 0.
-    thread_local std::vector<float> windowed, re, im;
-    windowed.resize (std::max (windowed.size(), static_cast<size_t> (n)));
+    thread_local std::vector<float> re, im;
     re.resize (std::max (re.size(), size));
     im.resize (std::max (im.size(), size));
-    for (int32_t i = 0; i < n; ++i)
-        windowed[static_cast<size_t> (i)] = x[i] * window[static_cast<size_t> (i)];
 
-    if (size >= 4)
+    if (size >= 16)
     {
-        loadWithFirstStages (windowed.data(), n, size, tables, re.data(), im.data());
+        loadWithFirstStages (x, window.data(), n, size, tables, re.data(), im.data());
         butterflies (re.data(), im.data(), size, 8, tables);
     }
     else
@@ -230,7 +252,7 @@ Spectrum spectrumOf (const float* x, int32_t n)
         for (size_t i = 0; i < size; ++i)
         {
             const auto from = tables.reversed[i];
-            re[i] = from < static_cast<uint32_t> (n) ? windowed[from] : 0.0f;
+            re[i] = from < static_cast<uint32_t> (n) ? x[from] * window[from] : 0.0f;
             im[i] = 0.0f;
         }
         butterflies (re.data(), im.data(), size, 2, tables);
@@ -290,8 +312,13 @@ void addSpectralFeatures (const Spectrum& s, float* out)
         weighted += static_cast<double> (frequency[k]) * m;
         linearSum += m + 1e-12;
     }
+    // The logarithms first, independent of each other, then their sum in order.
+    thread_local std::vector<double> logs;
+    logs.resize (std::max (logs.size(), bins));
     for (size_t k = 0; k < bins; ++k)
-        logSum += std::log (static_cast<double> (s.magnitude[k]) + 1e-12);
+        logs[k] = std::log (static_cast<double> (s.magnitude[k]) + 1e-12);
+    for (size_t k = 0; k < bins; ++k)
+        logSum += logs[k];
     for (int b = 0; b < 4; ++b)
         for (auto k = s.tables->bandBegin[b]; k < s.tables->bandEnd[b]; ++k)
             bandSums[b] += s.magnitude[k];
