@@ -304,24 +304,37 @@ void addSpectralFeatures (const Spectrum& s, float* out)
     double total = 0.0, weighted = 0.0, logSum = 0.0, linearSum = 0.0;
     double bandSums[4] = {};
 
-    for (size_t k = 0; k < bins; ++k)
-    {
-        const double m = s.magnitude[k];
-        total += m;
-        runningSums[k] = total;
-        weighted += static_cast<double> (frequency[k]) * m;
-        linearSum += m + 1e-12;
-    }
-    // The logarithms first, independent of each other, then their sum in order.
+    // The logarithms first, independent of each other; then every sum in one
+    // pass, each still in bin order, so the chains of additions overlap.
     thread_local std::vector<double> logs;
     logs.resize (std::max (logs.size(), bins));
     for (size_t k = 0; k < bins; ++k)
         logs[k] = std::log (static_cast<double> (s.magnitude[k]) + 1e-12);
-    for (size_t k = 0; k < bins; ++k)
-        logSum += logs[k];
+
+    const auto sumOver = [&] (size_t from, size_t to, double& band) {
+        for (size_t k = from; k < to; ++k)
+        {
+            const double m = s.magnitude[k];
+            total += m;
+            runningSums[k] = total;
+            weighted += static_cast<double> (frequency[k]) * m;
+            linearSum += m + 1e-12;
+            logSum += logs[k];
+            band += m;
+        }
+    };
+    // The bands are consecutive runs of bins; bins outside them add to a sum that is not read.
+    double outside = 0.0;
+    size_t next = 0;
     for (int b = 0; b < 4; ++b)
-        for (auto k = s.tables->bandBegin[b]; k < s.tables->bandEnd[b]; ++k)
-            bandSums[b] += s.magnitude[k];
+    {
+        const auto begin = std::min (bins, std::max (next, s.tables->bandBegin[b]));
+        const auto end = std::min (bins, std::max (begin, s.tables->bandEnd[b]));
+        sumOver (next, begin, outside);
+        sumOver (begin, end, bandSums[b]);
+        next = end;
+    }
+    sumOver (next, bins, outside);
 
     const auto binCount = static_cast<double> (bins);
     out[BreathFeatures::centroid] = static_cast<float> (weighted / (1e-12 + total));
