@@ -5,7 +5,9 @@
 #include "gui/editor/EditorLayout.h"
 #include "gui/editor/EditorScale.h"
 #include "gui/editor/ModuleInfo.h"
+#include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemePalette.h"
+#include "gui/scope/ScopeProcessorLink.h"
 #include "processor/Diagnostics.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
@@ -25,7 +27,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
       micPreSection (owner.getParameters()),
       eqSection (owner.getParameters()),
       deEsserSection (owner.getParameters()),
-      dynamicsSection (owner.getParameters(), "DYNAMICS", "dynamicsOn"),
+      dynamicsSection (owner.getParameters()),
       tapeSection (owner.getParameters()),
       outputSection (owner.getParameters())
 {
@@ -81,6 +83,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     if (tooltipsEnabled)
         updateTooltipWindow();
 
+    createHintAttachments();
     hintCommentsArmed = true;
     writeLoadLog ("Editor ctor: end");
 }
@@ -128,6 +131,7 @@ void KestrelDuneAudioProcessorEditor::createHeader()
         return info;
     };
     headerBar->onFxClicked = [this] { toggleVocalToolsWindow(); };
+    wireHeaderHandlers();
     writeLoadLog ("Editor ctor: HeaderBar created");
 }
 
@@ -151,6 +155,11 @@ void KestrelDuneAudioProcessorEditor::addSections()
             if (processorRef.getSampleRate() > 0.0)
                 deEsserSection.sampleRate = processorRef.getSampleRate();
             deEsserSection.updateHistorySize();
+            deEsserSection.onScopeState = [this] (bool on, float freqHz, float width, float grDb, float activity, bool listening)
+            {
+                scopePanel.deEsserView = { on, freqHz, width, grDb, activity, listening };
+                scopePanel.deEsserViewTimeSec = GuiClock::nowSeconds();
+            };
         }
     }
 
@@ -162,13 +171,11 @@ void KestrelDuneAudioProcessorEditor::addSections()
 
 void KestrelDuneAudioProcessorEditor::wireScope()
 {
-    scopePanel.inputFifo = &processorRef.getScopeFifoIn();
-    scopePanel.outputFifo = &processorRef.getScopeFifoOut();
-    scopePanel.setSampleRate (processorRef.getSampleRate());
+    connectScopeToProcessor (scopePanel, processorRef);
     writeLoadLog ("Editor ctor: ScopePanel fifos set");
-    scopePanel.micPreFifoBefore = &processorRef.getMicPreFifoBefore();
-    scopePanel.micPreFifoAfter = &processorRef.getMicPreFifoAfter();
-    scopePanel.tapeDisplay = tapeSection.getDisplayState();
+    scopePanel.tapeState = tapeSection.getDisplayState();
+    tapeSection.onTapeChanged = [this] { scopePanel.tapeState = tapeSection.getDisplayState(); };
+    outputSection.onClearAutoTrim = [this] { processorRef.setOutputAutoTrim (1.0f); };
 }
 
 void KestrelDuneAudioProcessorEditor::resized()
