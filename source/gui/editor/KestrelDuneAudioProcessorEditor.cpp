@@ -157,8 +157,8 @@ void KestrelDuneAudioProcessorEditor::addSections()
             deEsserSection.updateHistorySize();
             deEsserSection.onScopeState = [this] (bool on, float freqHz, float width, float grDb, float activity, bool listening)
             {
-                scopePanel.deEsserView = { on, freqHz, width, grDb, activity, listening };
-                scopePanel.deEsserViewTimeSec = GuiClock::nowSeconds();
+                scopePanel.deesserView = { on, freqHz, width, grDb, activity, listening };
+                scopePanel.deesserSmoothTime = GuiClock::nowSeconds();
             };
         }
     }

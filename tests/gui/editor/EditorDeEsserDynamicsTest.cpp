@@ -26,9 +26,9 @@ TEST (EditorDeEsserCard, GetsTheCaptureRingAndFeedsTheScopeThroughItsHook)
 
     f.fixture.setParameter ("deesserOn", 1.0f);
     card.freqKnob.setValue (8000.0, juce::sendNotificationSync);
-    const auto& view = f.editor->getScopePanel().deEsserView;
+    const auto& view = f.editor->getScopePanel().deesserView;
     EXPECT_TRUE (view.on);
-    EXPECT_NEAR (view.frequencyHz, 8000.0f, 1.0f) << "the card's hook reaches the scope at once";
+    EXPECT_NEAR (view.freqHz, 8000.0f, 1.0f) << "the card's hook reaches the scope at once";
 }
 
 TEST (EditorDynamicsCard, TheEditorTickFeedsItsListenToTheEnd)
