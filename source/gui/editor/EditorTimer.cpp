@@ -231,11 +231,14 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
     headerBar->setChannelMode (readParameter ("inputMono", 0.0f) >= 0.5f);
 }
 
+// The dynamics and limiter views lie on the glass: the plot is what changes,
+// and repainting only the plot paints only the scope's opaque plot surface,
+// not the bezel and the editor's background around it.
 void KestrelDuneAudioProcessorEditor::repaintScopeScreen()
 {
-    const auto screen = scopePanel.getScreenArea();
-    if (! screen.isEmpty())
-        scopePanel.repaint (screen);
+    const auto plot = scopePanel.getPlotArea();
+    if (! plot.isEmpty())
+        scopePanel.repaint (plot);
 }
 
 void KestrelDuneAudioProcessorEditor::repaintChangedPowerStates()

@@ -43,6 +43,7 @@ public:
 
     class PillToggle;
     class MasterAutoButton;
+    class PlotSurface;
 
     ScopePanel();
     ~ScopePanel() override;
@@ -142,6 +143,7 @@ public:
     const std::array<float, 7>& getLayerEmphasis() const noexcept { return layerEmphasis; }
     size_t getNumClickMarkers() const noexcept { return clickMarkers.size(); }
     float getFocusAlpha() const noexcept { return focusAlpha; }
+    const std::optional<FocusEvent>& getFocusEvent() const noexcept { return focus; }
     float getLimiterReductionSmoothed() const noexcept { return limiterReductionSmoothed; }
     float getLimiterPeak() const noexcept { return limiterPeak; }
     DraggedNode getDraggedNode() const noexcept { return draggedNode; }
@@ -229,7 +231,7 @@ private:
     };
 
     // painting
-    void drawBackgroundLayer (juce::Graphics&, bool withSurface);
+    void paintScreen (juce::Graphics&);
     void refreshBackgroundImage();
     void refreshScreenSurface();
     bool isHarmonicsGlowShown() const;
@@ -350,6 +352,7 @@ private:
 
     std::unique_ptr<PillToggle> inPill, outPill, holdPill;
     std::unique_ptr<MasterAutoButton> masterAutoButton;
+    std::unique_ptr<PlotSurface> plotSurface;
 
     bool hold = false;
     juce::Rectangle<int> topBarArea, screenArea, plotArea;

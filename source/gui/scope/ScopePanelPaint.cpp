@@ -5,6 +5,7 @@
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
+#include "gui/scope/ScopePanelPlotSurface.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,16 +51,42 @@ void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 
 juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }
 
+// The panel paints its card, bar strip, bezel and glass; the plot's
+// rectangle, which the opaque plot surface covers, is left out of the clip
+// by the framework and drawn by paintScreen.
 void ScopePanel::paint (juce::Graphics& g)
 {
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    refreshBackgroundImage();
+    g.setColour (juce::Colours::white);
+    g.drawImageAt (backgroundImage, 0, 0);
+}
+
+// Everything on the glass, in the panel's coordinates. The plot's rectangle
+// of the background comes first: the screen surface (background, grid,
+// labels and glass finish in one opaque image), or, while the harmonics glow
+// shows (it lies under the grid), the background with the grid, the labels
+// and the glass finish drawn over the glow here.
+void ScopePanel::paintScreen (juce::Graphics& g)
+{
+    if (plotArea.isEmpty())
+        return;
     const auto now = GuiClock::nowSeconds();
     updateFocusEnvelope (now);
 
-    // The harmonics glow lies under the grid, so while it shows, the grid,
-    // the labels and the glass finish are drawn here instead of coming with
-    // the screen surface.
+    refreshBackgroundImage();
     const auto glow = isHarmonicsGlowShown();
-    drawBackgroundLayer (g, ! glow);
+    g.setColour (juce::Colours::white);
+    if (glow)
+    {
+        g.drawImageAt (backgroundImage, 0, 0);
+    }
+    else
+    {
+        refreshScreenSurface();
+        g.drawImageAt (screenSurface, plotArea.getX(), plotArea.getY());
+    }
 
     juce::Graphics::ScopedSaveState save (g);
     clipToRounded (g, plotArea.toFloat(), glassCorner);
@@ -89,32 +116,6 @@ void ScopePanel::paint (juce::Graphics& g)
 
 // The card, bar strip, bezel and glass change only with the size and the
 // accent, so they are drawn once into an image and blitted on every paint.
-// With the surface, the plot's rectangle comes from the screen surface
-// instead: the timer's repaints, which cover only the plot, then copy one
-// opaque image and draw no grid line or label.
-void ScopePanel::drawBackgroundLayer (juce::Graphics& g, bool withSurface)
-{
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return;
-    refreshBackgroundImage();
-
-    const auto surface = withSurface && ! plotArea.isEmpty();
-    if (! surface || ! plotArea.contains (g.getClipBounds()))
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        if (surface)
-            g.excludeClipRegion (plotArea);
-        g.setColour (juce::Colours::white);
-        g.drawImageAt (backgroundImage, 0, 0);
-    }
-    if (surface)
-    {
-        refreshScreenSurface();
-        g.setColour (juce::Colours::white);
-        g.drawImageAt (screenSurface, plotArea.getX(), plotArea.getY());
-    }
-}
-
 void ScopePanel::refreshBackgroundImage()
 {
     if (backgroundImage.isValid() && backgroundImage.getBounds() == getLocalBounds() && backgroundSource == analyzerSource)

@@ -133,8 +133,8 @@ bool ScopeSpectrumAnalyzer::drainSelectedFifo (ScopeFifo& fifo)
     }
 }
 
-// The newest fftSize samples of the ring, windowed, into the work buffer's
-// lower half; the magnitudes come back in its first numBins entries.
+// The newest fftSize samples of the ring, windowed, into the work buffer;
+// the magnitudes come back in its first numBins entries.
 void ScopeSpectrumAnalyzer::transformNewest (const std::vector<float>& ring, int writePos, std::vector<float>& work)
 {
     const auto ringSize = (int) ring.size();
@@ -144,8 +144,7 @@ void ScopeSpectrumAnalyzer::transformNewest (const std::vector<float>& ring, int
     std::copy (ring.begin(), ring.begin() + (fftSize - firstPart), work.begin() + firstPart);
 
     juce::FloatVectorOperations::multiply (work.data(), activeWindow().data(), fftSize);
-    std::fill (work.begin() + fftSize, work.begin() + 2 * fftSize, 0.0f);
-    activeFft().performFrequencyOnlyForwardTransform (work.data(), true);
+    activeFft().performMagnitudes (work.data());
 }
 
 void ScopeSpectrumAnalyzer::updateAnalyzerSpectrum (const Context& context)
@@ -305,13 +304,18 @@ void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bo
         micPreInMagnitude[(size_t) j] = harmonicsWork[(size_t) j] / n;
 
     transformNewest (micPreOutRing, micPreOutWritePos, harmonicsWork);
+    // The level the stage adds, out / in with each side floored at -100 dB,
+    // as a gain between 1 (nothing added, or less out than in) and +12 dB:
+    // the ratio of magnitudes itself, no decibels needed.
+    constexpr float floorMagnitude = 1.0e-5f;  // -100 dB
+    constexpr float largestGain = 3.98107171f; // +12 dB
     const auto weight = liveMode ? 0.3f : 0.2f;
     for (int j = 0; j < numBins; ++j)
     {
-        const auto out = juce::jmax (-100.0f, 20.0f * std::log10 (harmonicsWork[(size_t) j] / n + 1.0e-9f));
-        const auto in = juce::jmax (-100.0f, 20.0f * std::log10 (micPreInMagnitude[(size_t) j] + 1.0e-9f));
-        const auto d = out - in;
-        harmonicsRaw[(size_t) j] = d < 0.0f ? 1.0f : std::pow (10.0f, juce::jmin (d, 12.0f) / 20.0f);
+        const auto out = juce::jmax (floorMagnitude, harmonicsWork[(size_t) j] / n + 1.0e-9f);
+        const auto in = juce::jmax (floorMagnitude, micPreInMagnitude[(size_t) j] + 1.0e-9f);
+        const auto ratio = out / in;
+        harmonicsRaw[(size_t) j] = ratio < 1.0f ? 1.0f : juce::jmin (ratio, largestGain);
         harmonicsSpectrum[(size_t) j] += (harmonicsRaw[(size_t) j] - harmonicsSpectrum[(size_t) j]) * weight;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/scope/ScopeMagnitudeFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -76,7 +78,7 @@ public:
     bool isAligned() const noexcept;
 
 private:
-    juce::dsp::FFT& activeFft() noexcept { return liveMode ? fftSmall : fftLarge; }
+    ScopeMagnitudeFft& activeFft() noexcept { return liveMode ? fftSmall : fftLarge; }
     const std::vector<float>& activeWindow() const noexcept { return liveMode ? windowSmall : windowLarge; }
     bool drainSelectedFifo (ScopeFifo& fifo);
     void transformNewest (const std::vector<float>& ring, int writePos, std::vector<float>& work);
@@ -85,7 +87,7 @@ private:
     void buildDifferencePath (const Context& context);
     float harmonicsValueAt (float bin) const noexcept;
 
-    juce::dsp::FFT fftSmall { 11 }, fftLarge { 12 };
+    ScopeMagnitudeFft fftSmall { 11 }, fftLarge { 12 };
     std::vector<float> windowSmall, windowLarge;
 
     std::vector<float> inputRing, fftData, rawSpectrum, smoothedSpectrum, displaySpectrum;

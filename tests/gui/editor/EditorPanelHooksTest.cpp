@@ -168,6 +168,12 @@ TEST (EditorPanelHooks, InteractionsFocusAndAutoResultsReachTheScopeAndTheBubble
     EXPECT_EQ (scope.lastSectionId, 3) << "the Input card emphasises the EQ layer, whose curve holds its filters";
     EXPECT_GT (scope.lastSectionTime, 0.0);
 
+    ScopeFocusEvent event;
+    event.text = "THRESH 40%";
+    f.clean().onFocusEvent (event);
+    ASSERT_TRUE (scope.getFocusEvent().has_value());
+    EXPECT_EQ (scope.getFocusEvent()->text, "THRESH 40%");
+
     scope.setAnalyzerSource (1);
     f.editor->getInputSection().onAutoStarted();
     EXPECT_EQ (scope.getAnalyzerSource(), 0);
