@@ -85,6 +85,16 @@ void KestrelDuneAudioProcessor::startClickAnalysis (std::vector<TrackMediaInfo> 
     clickThread->startThread();
 }
 
+void KestrelDuneAudioProcessor::stopRoomNoiseClickAnalyses()
+{
+    stopSlot (roomThread, offlineTimeoutMs);
+    roomAnalyzer.status.state.exchange (AnalysisStatus::idle);
+    stopSlot (noiseThread, offlineTimeoutMs);
+    noiseAnalyzer.status.state.exchange (AnalysisStatus::idle);
+    stopSlot (clickThread, offlineTimeoutMs);
+    clickAnalyzer.status.state.exchange (AnalysisStatus::idle);
+}
+
 void KestrelDuneAudioProcessor::startBreathAnalysis()
 {
     // An offline breath run would share the analyzer with this one: it stops first.

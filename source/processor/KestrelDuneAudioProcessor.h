@@ -125,6 +125,9 @@ public:
     void startRoomAnalysis (std::vector<TrackMediaInfo> media = {});
     void startNoiseAnalysis (std::vector<TrackMediaInfo> media = {});
     void startClickAnalysis (std::vector<TrackMediaInfo> media = {});
+    // Stops the room, noise and click runs (waiting up to 5 s for each) and
+    // puts those analyzers back to idle (Master AUTO's cancel).
+    void stopRoomNoiseClickAnalyses();
     AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
     // The gear menu's A/B items and "Reset to Defaults" (message thread).

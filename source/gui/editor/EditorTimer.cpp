@@ -40,6 +40,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     auto& meter = processorRef.getLevelMeter();
     inputLevelFeed = { finiteOrZero (meter.getInputSmoothedRms()), finiteOrZero (meter.takeInputPeakMaximum()), now / 1000.0 };
 
+    tickMasterAuto (now);
     checkScaleEvery (now);
     updateTooltipWindow();
     checkClipComment();
@@ -51,6 +52,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     feedDeEsser (now);
     mirrorProcessingMode();
     repaintChangedPowerStates();
+    tickAutoAnalyses();
 }
 
 void KestrelDuneAudioProcessorEditor::showModelStatusOnce()

@@ -49,6 +49,8 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     writeLoadLog ("Editor ctor: Focus overlay wiring attached");
 
     wireScope();
+    createAutoAnalyses();
+    createMasterAuto();
 
     if (headerBar != nullptr)
         headerBar->toFront (false);
@@ -88,8 +90,10 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
 
 KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
 {
-    // Nothing here waits on the processor: the editor starts no threads, and
-    // analyses it asked for keep running, owned and stopped by the processor.
+    // The editor starts no threads, and analyses it asked for keep running,
+    // owned and stopped by the processor; only a Master AUTO run still going
+    // is abandoned here: its analyses stop and its snapshot is restored.
+    cancelMasterAuto();
     stopTimer();
     closeVocalToolsWindow();
     tooltipWindow.reset();

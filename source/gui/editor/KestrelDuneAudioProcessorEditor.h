@@ -2,7 +2,12 @@
 
 #include "gui/editor/CatBubbleComponent.h"
 #include "gui/editor/EditorPanels.h"
+#include "gui/editor/EditorAutoAnalyses.h"
+#include "gui/editor/MasterAuto.h"
+#include "gui/editor/MasterAutoState.h"
 #include "gui/editor/SettingsMenuLayout.h"
+#include "dsp/EqDisplayValues.h"
+#include "gui/scope/EqCurveState.h"
 #include "gui/foundation/CustomLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,7 +115,44 @@ public:
     void addParameterCallback (const juce::String& parameterId, std::function<void (float)> callback);
     bool isMasterAutoRunning() const noexcept;
 
+    // AUTO starts, the editor's analyses and Master AUTO (EditorAutoWiring.cpp).
+    void startCleanAuto();
+    void startGateAuto();
+    void startEqAuto();
+    void startColourAuto();
+    void startCleanupAuto();
+    void armMasterAuto();
+    void revertMasterAuto();
+    void cancelMasterAuto();
+    void tickMasterAuto (double nowMs);
+    void tickAutoAnalyses();
+    EditorAutoAnalyses& getAutoAnalyses() noexcept { return *autoAnalyses; }
+    MasterAuto& getMasterAuto() noexcept { return *masterAuto; }
+    const MasterAutoState& getMasterAutoState() const noexcept { return masterAutoState; }
+
+    // The EQ curve the scope draws, from the parameters and the EQ module.
+    void syncEqCurveToScope();
+
+    // The scope's node edits (EditorScopeNodes.cpp); node is the scope's
+    // dragged-node number (1 high-pass .. 7 BOX, 8..15 bands 1..8).
+    void handleScopeNodeDrag (int node, float frequencyHz, float gainDb);
+    void addCustomEqBand (float frequencyHz, float gainDb);
+    void setScopeNodeType (int node, int typeIndex);
+    void setScopeNodeQ (int node, float q);
+
 private:
+    void createAutoAnalyses();
+    void createMasterAuto();
+    bool isActiveCleanupLearnerListening();
+    void stopSectionAutoListens();
+    void scopeShowInputSpectrum();
+    EditorAutoAnalyses::SpectrumView scopeSpectrumView() const;
+    void scopeSetMasterAutoProgress (bool active, float progress);
+    void scopeSetRevertMode (bool revert);
+    void wireScopeMasterAutoButton();
+    void scopeSetEqCurveState (const EqCurveState& state);
+    const EqDisplayValues& shownEqDisplay();
+
     void createHintAttachments();
     void addHint (const juce::String& parameterId, std::function<void (float)> onChange);
     void addHintWhenAtLeast (const juce::String& parameterId, float threshold, juce::StringArray lines);
@@ -204,6 +246,12 @@ private:
     float gateThresholdDisplayDb = -70.0f;
     int lastLiveState = -1; // -1 before the first tick, else 0 or 1
     bool scopeRaised = false;
+
+    // Master AUTO and the editor's AUTO analyses; declared last so they go
+    // first, before the panels their hooks reach.
+    MasterAutoState masterAutoState;
+    std::unique_ptr<EditorAutoAnalyses> autoAnalyses;
+    std::unique_ptr<MasterAuto> masterAuto;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
 };
