@@ -18,10 +18,6 @@ DspEngine::Path otherPath (DspEngine::Path path)
     return path == DspEngine::livePath ? DspEngine::postPath : DspEngine::livePath;
 }
 
-bool isRunning (const AnalysisStatus& status)
-{
-    return status.state.load() == AnalysisStatus::running;
-}
 } // namespace
 
 void KestrelDuneAudioProcessorEditor::createAutoAnalyses()
@@ -56,7 +52,7 @@ void KestrelDuneAudioProcessorEditor::createAutoAnalyses()
     };
     env.clearOfflineAnalysis = [&p] { p.clearOfflineAnalysis(); };
 
-    autoAnalyses = std::make_unique<EditorAutoAnalyses> (p.getParameters(), masterAutoState, std::move (env));
+    autoAnalyses = std::make_unique<EditorAutoAnalyses> (p.getParameters(), masterAutoFlags, std::move (env));
 
     cleanSection.onGateAutoStart = [this] { startGateAuto(); };
     eqSection.onEqAutoRequested = [this] { startEqAuto(); };
@@ -79,11 +75,6 @@ void KestrelDuneAudioProcessorEditor::createMasterAuto()
     env.setOutputAutoTrim = [&p] (float trim) { p.setOutputAutoTrim (trim); };
     env.clearOfflineAnalysis = [&p] { p.clearOfflineAnalysis(); };
     env.isActiveLearnerListening = [this] { return isActiveCleanupLearnerListening(); };
-    env.stopRoomNoiseClickAnalyses = [&p] { p.stopRoomNoiseClickAnalyses(); };
-    env.isAnyOfflineAnalysisRunning = [&p]
-    {
-        return isRunning (p.getRoomAnalyzer().status) || isRunning (p.getNoiseAnalyzer().status) || isRunning (p.getClickAnalyzer().status);
-    };
     env.setProgress = [this] (bool active, float progress) { scopeSetMasterAutoProgress (active, progress); };
     env.setRevertMode = [this] (bool revert) { scopeSetRevertMode (revert); };
     env.showInputSpectrum = [this] { scopeShowInputSpectrum(); };
@@ -96,32 +87,64 @@ void KestrelDuneAudioProcessorEditor::createMasterAuto()
     env.requestEqAuto = [this] { if (eqSection.onEqAutoRequested) eqSection.onEqAutoRequested(); };
     env.requestColourAuto = [this] { if (eqSection.onColourAutoRequested) eqSection.onColourAutoRequested(); };
     env.resetEqChip = [this] { eqSection.setAutoRunning (false, "AUTO"); };
+    env.startDeEsserAuto = [this] { deEsserSection.startDeEsserAuto(); };
     env.isDeEsserListening = [this] { return deEsserSection.listening; };
+    env.startDynamicsAuto = [this] { dynamicsSection.startDynamicsAuto(); };
+    env.isDynamicsListening = [this] { return dynamicsSection.listening; };
+    env.startTapeAuto = [this] { tapeSection.startTapeAuto(); };
+    env.isTapeListening = [this] { return tapeSection.listening; };
+    env.requestCleanAnalyses = [this]
+    {
+        cleanSection.requestRoomAnalysis();
+        cleanSection.requestNoiseAnalysis();
+        cleanSection.requestClickAnalysis();
+    };
+    env.isAnyOfflineAnalysisRunning = [this] { return cleanSection.isAnyOfflineAnalysisRunning(); };
+    env.stopRoomNoiseClickAnalyses = [&p]
+    {
+        p.stopRoomAnalysis();
+        p.getRoomAnalyzer().status.state.exchange (AnalysisStatus::idle);
+        p.stopNoiseAnalysis();
+        p.getNoiseAnalyzer().status.state.exchange (AnalysisStatus::idle);
+        p.stopClickAnalysis();
+        p.getClickAnalyzer().status.state.exchange (AnalysisStatus::idle);
+    };
     env.stopSectionListens = [this] { stopSectionAutoListens(); };
-    // The De-esser, Dynamics and Tape AUTO starts and the Clean panel's
-    // analysis requests join here as those panels land.
 
-    masterAuto = std::make_unique<MasterAuto> (p.getParameters(), masterAutoState, *autoAnalyses, std::move (env));
+    masterAuto = std::make_unique<MasterAuto> (p.getParameters(), masterAutoFlags, *autoAnalyses, std::move (env));
     wireScopeMasterAutoButton();
+    wireSectionResults();
+}
 
-    inputSection.onAutoFinished = [this] (bool applied)
+void KestrelDuneAudioProcessorEditor::wireSectionResults()
+{
+    deEsserSection.onAutoFinished = [this] (bool applied) { masterAuto->reportDeEsser (applied); };
+    dynamicsSection.onAutoFinished = [this] (bool applied)
     {
-        if (masterAuto->reportInput (applied))
+        if (masterAuto->reportDynamics (applied))
             return;
         if (applied)
-            showCatComment ("Input AUTO set gain and a safe low-cut from the voice it heard.", 5000);
+            showCatComment ("Dynamics AUTO set both stages from the voice it heard. Tweak Peak, Level, and Parallel from there; Auto Gain moves slowly by design.", 5200);
         else
-            showCatComment ("Input AUTO needs a few seconds of clear voice. Existing settings were left alone.", 5600);
+            showCatComment ("Dynamics AUTO needs a few seconds of clear voice. Existing settings were left alone.", 5600);
     };
-    micPreSection.onAutoFinished = [this] (bool applied)
+    tapeSection.onAutoFinished = [this] (bool applied)
     {
-        if (masterAuto->reportMicPre (applied))
+        if (masterAuto->reportTape (applied))
             return;
         if (applied)
-            showCatComment ("Mic Pre AUTO set a clean voice starting point. Drive and Mix are still the main taste controls.", 5200);
+            showCatComment ("Tape AUTO set speed, restrained oxide colour, tone, and tiny transport motion. PUSH controls density; BUMP controls low-end weight.", 5200);
         else
-            showCatComment ("Mic Pre AUTO needs a few seconds of clear voice. Existing settings were left alone.", 5600);
+            showCatComment ("Tape AUTO needs a few seconds of clear voice. Existing settings were left alone.", 5600);
     };
+
+    eqCurveRefresh = [this] { syncEqCurveToScope(); };
+    eqSection.onEqCurveChanged = [this] { syncEqCurveToScope(); };
+    inputSection.onEqCurveChanged = [this] { syncEqCurveToScope(); };
+    inputSection.onInputFilterPreset = [this] (const juce::String& text) { commentOnInputFilterChange (text); };
+    addParameterCallback ("tapeMode", [this] (float value) { commentOnTapeSpeedChange (value); });
+    addParameterCallback ("micPreType", [this] (float value) { commentOnMicPreTypeChange (value); });
+    syncEqCurveToScope();
 }
 
 void KestrelDuneAudioProcessorEditor::stopSectionAutoListens()
@@ -132,10 +155,37 @@ void KestrelDuneAudioProcessorEditor::stopSectionAutoListens()
     micPreSection.listening = false;
     micPreSection.listener.active = false;
     micPreSection.autoChip.stopProgress();
+    deEsserSection.listening = false;
+    deEsserSection.autoChip.stopProgress();
+    dynamicsSection.listening = false;
+    dynamicsSection.listener.active = false;
+    dynamicsSection.autoChip.stopProgress();
+    tapeSection.listening = false;
+    tapeSection.listener.active = false;
+    tapeSection.autoChip.stopProgress();
+}
+
+void KestrelDuneAudioProcessorEditor::feedInputAndMicPreAuto()
+{
+    auto feed = [this] (AutoListener& listener, AutoVoiceStats& stats, ChipButton& chip, auto finish)
+    {
+        const auto tick = listener.feed (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
+        stats.addReading (tick);
+        const auto progress = listener.voicedTotalSec / juce::jmax (listener.minVoicedSec, 0.1);
+        chip.setProgress (juce::jlimit (0.01f, 0.999f, (float) progress));
+        if (tick.done)
+            finish();
+    };
+
+    if (inputSection.listening)
+        feed (inputSection.listener, inputSection.stats, inputSection.autoChip, [this] { inputSection.finishInputAuto(); });
+    if (micPreSection.listening)
+        feed (micPreSection.listener, micPreSection.stats, micPreSection.autoChip, [this] { micPreSection.finishMicPreAuto(); });
 }
 
 void KestrelDuneAudioProcessorEditor::tickAutoAnalyses()
 {
+    feedInputAndMicPreAuto();
     const EditorAutoAnalyses::LevelFeed feed { inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec };
     autoAnalyses->tickGate (feed);
     autoAnalyses->tickEq (feed);
@@ -145,7 +195,7 @@ void KestrelDuneAudioProcessorEditor::tickAutoAnalyses()
 
 bool KestrelDuneAudioProcessorEditor::isMasterAutoRunning() const noexcept
 {
-    return masterAutoState.active;
+    return masterAutoFlags.active;
 }
 
 void KestrelDuneAudioProcessorEditor::startCleanAuto()

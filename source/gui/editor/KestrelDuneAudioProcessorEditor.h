@@ -61,6 +61,22 @@ public:
     // The floating Vocal Tools window: creates it or brings it to the front.
     void toggleVocalToolsWindow();
 
+    // Panel hooks (EditorPanelHooks.cpp).
+    // Shows a once-only hint: only while comments are on, so a refused hint
+    // may still appear later.
+    void showHintOnce (int slot, const juce::String& text);
+    void setSectionFocus (const ScopeFocusEvent& event);
+    // The scope's double-click on a fixed node (1 high-pass .. 7 BOX centre)
+    // and on a band node (0..7): the node's parameters back to defaults.
+    void resetScopeNodeParameters (int node);
+    void removeCustomEqBand (int bandIndex);
+
+    // Master AUTO's run: its flag and the done flags the section hooks set
+    // while it runs.
+    using MasterAutoFlags = MasterAutoState;
+    MasterAutoFlags& getMasterAutoFlags() noexcept { return masterAutoFlags; }
+    bool isHintShown (int slot) const noexcept { return hintShown[(size_t) slot]; }
+
     // Parts, for the panels and the tests.
     editorpanels::HeaderBar* getHeaderBar() const noexcept { return headerBar.get(); }
     editorpanels::ScopePanel& getScopePanel() noexcept { return scopePanel; }
@@ -71,6 +87,8 @@ public:
     editorpanels::MicPreSection& getMicPreSection() noexcept { return micPreSection; }
     editorpanels::EqSection& getEqSection() noexcept { return eqSection; }
     editorpanels::DeEsserSection& getDeEsserSection() noexcept { return deEsserSection; }
+    editorpanels::DynamicsSection& getDynamicsSection() noexcept { return dynamicsSection; }
+    editorpanels::TapeSection& getTapeSection() noexcept { return tapeSection; }
     editorpanels::OutputSection& getOutputSection() noexcept { return outputSection; }
     CatBubbleComponent* getCatBubble() const noexcept { return catBubble.get(); }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
@@ -86,7 +104,6 @@ public:
     void setModeFromHeader (bool isLive);
     void toggleOversamplingFromHeader();
     void setInputMonoFromHeader (bool mono);
-    void showHintOnce (int slot, const juce::String& text);
 
     // The gear menu and its preset dialogs (EditorGearMenu.cpp).
     SettingsMenuLayout makeSettingsMenuLayout() const;
@@ -128,7 +145,6 @@ public:
     void tickAutoAnalyses();
     EditorAutoAnalyses& getAutoAnalyses() noexcept { return *autoAnalyses; }
     MasterAuto& getMasterAuto() noexcept { return *masterAuto; }
-    const MasterAutoState& getMasterAutoState() const noexcept { return masterAutoState; }
 
     // The EQ curve the scope draws, from the parameters and the EQ module.
     void syncEqCurveToScope();
@@ -145,6 +161,8 @@ private:
     void createMasterAuto();
     bool isActiveCleanupLearnerListening();
     void stopSectionAutoListens();
+    void wireSectionResults();
+    void feedInputAndMicPreAuto();
     void scopeShowInputSpectrum();
     EditorAutoAnalyses::SpectrumView scopeSpectrumView() const;
     void scopeSetMasterAutoProgress (bool active, float progress);
@@ -187,6 +205,12 @@ private:
     void startWelcome();
     void showWelcomeIfStillDue();
     void closeVocalToolsWindow();
+    void wireCleanSection();
+    void wireSectionFocus();
+    void wireAutoHooks();
+    void createChangeAttachments();
+    void cleanAnalysisHint();
+    void syncCleanToolLocks();
 
     // One tick's steps, in the order the timer runs them.
     void showModelStatusOnce();
@@ -197,8 +221,10 @@ private:
     void feedDynamicsView();
     void feedLimiterAndTrim();
     void feedDeEsser (double nowMs);
+    void feedDynamicsAuto();
     void mirrorProcessingMode();
     void repaintChangedPowerStates();
+    void repaintScopeScreen();
 
     float readParameter (const char* id, float fallback) const;
     int readChoice (const char* id, int fallback) const;
@@ -229,7 +255,7 @@ private:
     editorpanels::MicPreSection micPreSection;
     editorpanels::EqSection eqSection;
     editorpanels::DeEsserSection deEsserSection;
-    editorpanels::SectionPanel dynamicsSection;
+    editorpanels::DynamicsSection dynamicsSection;
     editorpanels::TapeSection tapeSection;
     editorpanels::OutputSection outputSection;
 
@@ -244,12 +270,15 @@ private:
     LevelFeed inputLevelFeed;
     double cachedSampleRate = 0.0;
     float gateThresholdDisplayDb = -70.0f;
-    int lastLiveState = -1; // -1 before the first tick, else 0 or 1
     bool scopeRaised = false;
+
+    // Called after the scope removes a band: refreshes the scope's EQ curve.
+    std::function<void()> eqCurveRefresh;
+    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, micPreOnAttachment;
 
     // Master AUTO and the editor's AUTO analyses; declared last so they go
     // first, before the panels their hooks reach.
-    MasterAutoState masterAutoState;
+    MasterAutoState masterAutoFlags;
     std::unique_ptr<EditorAutoAnalyses> autoAnalyses;
     std::unique_ptr<MasterAuto> masterAuto;
 

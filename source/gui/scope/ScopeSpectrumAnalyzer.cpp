@@ -32,6 +32,37 @@ void appendToRing (std::vector<float>& ring, int& writePos, int& fill, const flo
     fill = juce::jmin (fill + count, size);
 }
 
+// Columns of the curves: one per pixel of the plot's width, at least 64.
+int columnCount (juce::Rectangle<int> plot) { return juce::jlimit (64, ScopeSpectrumAnalyzer::maxColumns, plot.getWidth()); }
+
+// The polyline through one height per column, left to right, keeping only
+// the corners: a column is left out when the straight segment between the
+// points kept around it passes within a quarter pixel of it. Flat and gently
+// sloping stretches (the floor, the smooth low end) shrink to a few points,
+// so the several strokes of the trace handle a fraction of the columns.
+void appendCorners (juce::Path& path, const float* heights, int count, float x0, float dx)
+{
+    constexpr float tolerance = 0.25f;
+    constexpr int longestRun = 48; // bounds the check's cost per column
+
+    path.startNewSubPath (x0, heights[0]);
+    int anchor = 0;
+    for (int next = 2; next < count; ++next)
+    {
+        const auto span = (float) (next - anchor);
+        const auto slope = (heights[next] - heights[anchor]) / span;
+        auto fits = next - anchor <= longestRun;
+        for (int i = anchor + 1; i < next && fits; ++i)
+            fits = std::abs (heights[anchor] + slope * (float) (i - anchor) - heights[i]) <= tolerance;
+        if (! fits)
+        {
+            anchor = next - 1;
+            path.lineTo (x0 + dx * (float) anchor, heights[anchor]);
+        }
+    }
+    path.lineTo (x0 + dx * (float) (count - 1), heights[count - 1]);
+}
+
 // The log-frequency plot axis: 20 Hz .. min(rate / 2, 20 kHz); 0 when the
 // rate or the plot cannot carry a curve.
 float plotTopFrequency (double sampleRate, juce::Rectangle<int> plot)
@@ -55,8 +86,11 @@ ScopeSpectrumAnalyzer::ScopeSpectrumAnalyzer()
       inputRing (maxFftSize), fftData (2 * maxFftSize), rawSpectrum (maxBins), smoothedSpectrum (maxBins),
       displaySpectrum (maxBins), micPreInRing (maxFftSize), micPreOutRing (maxFftSize),
       harmonicsWork (2 * maxFftSize), micPreInMagnitude (maxBins), harmonicsRaw (maxBins),
-      harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256)
+      harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256),
+      columnHeights ((size_t) maxColumns)
 {
+    spectrumPath.preallocateSpace (3 * maxColumns);
+    harmonicsPath.preallocateSpace (3 * maxColumns);
 }
 
 bool ScopeSpectrumAnalyzer::isAligned() const noexcept
@@ -215,7 +249,7 @@ void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
         return;
 
     spectrumPath.clear();
-    const auto count = juce::jmax (64, plot.getWidth());
+    const auto count = columnCount (plot);
     const auto binPerHz = (float) fftSize / (float) context.sampleRate;
     const auto height = (float) plot.getHeight();
     const auto bottom = (float) plot.getBottom();
@@ -226,13 +260,10 @@ void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
         const auto f = 20.0f * std::pow (fMax / 20.0f, t);
         const auto v = spectrumValueAt (juce::jmax (f * binPerHz, 1.0f));
         const auto db = v > 0.0f ? juce::jmax (-80.0f, 20.0f * std::log10 (v)) : -80.0f;
-        const auto x = (float) plot.getX() + t * (float) (plot.getWidth() - 1);
-        const auto y = bottom - (juce::jlimit (-80.0f, 0.0f, db) + 80.0f) / 80.0f * height;
-        if (i == 0)
-            spectrumPath.startNewSubPath (x, y);
-        else
-            spectrumPath.lineTo (x, y);
+        columnHeights[(size_t) i] = bottom - (juce::jlimit (-80.0f, 0.0f, db) + 80.0f) / 80.0f * height;
     }
+    appendCorners (spectrumPath, columnHeights.data(), count, (float) plot.getX(),
+                   (float) (plot.getWidth() - 1) / (float) (count - 1));
 }
 
 void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bool micPreOn, float micPreDrive)
@@ -299,7 +330,7 @@ void ScopeSpectrumAnalyzer::buildDifferencePath (const Context& context)
         return;
 
     harmonicsPath.clear();
-    const auto count = juce::jmax (64, plot.getWidth());
+    const auto count = columnCount (plot);
     const auto binPerHz = (float) fftSize / (float) chainRate;
     const auto height = (float) plot.getHeight();
     const auto bottom = (float) plot.getBottom();
@@ -310,11 +341,8 @@ void ScopeSpectrumAnalyzer::buildDifferencePath (const Context& context)
         const auto f = 20.0f * std::pow (fMax / 20.0f, t);
         const auto v = harmonicsValueAt (juce::jmax (f * binPerHz, 1.0f));
         const auto level = v > 0.0f ? 20.0f * std::log10 (v) : 0.0f;
-        const auto x = (float) plot.getX() + t * (float) (plot.getWidth() - 1);
-        const auto y = bottom - juce::jlimit (0.0f, 12.0f, level) / 12.0f * height;
-        if (i == 0)
-            harmonicsPath.startNewSubPath (x, y);
-        else
-            harmonicsPath.lineTo (x, y);
+        columnHeights[(size_t) i] = bottom - juce::jlimit (0.0f, 12.0f, level) / 12.0f * height;
     }
+    appendCorners (harmonicsPath, columnHeights.data(), count, (float) plot.getX(),
+                   (float) (plot.getWidth() - 1) / (float) (count - 1));
 }

@@ -18,6 +18,7 @@ class ScopeSpectrumAnalyzer
 public:
     static constexpr int maxFftSize = 4096;
     static constexpr int maxBins = maxFftSize / 2;
+    static constexpr int maxColumns = 4096; // the widest plot the curves follow pixel by pixel
 
     struct Fifos
     {
@@ -91,6 +92,7 @@ private:
     std::vector<float> micPreInRing, micPreOutRing, harmonicsWork, micPreInMagnitude, harmonicsRaw,
         harmonicsSpectrum;
     std::vector<float> drainBuffer, pairBufferIn, pairBufferOut;
+    std::vector<float> columnHeights; // one curve height per plot column
     int ringWritePos = 0, ringFill = 0;
     int micPreInWritePos = 0, micPreInFill = 0, micPreOutWritePos = 0, micPreOutFill = 0;
 
