@@ -213,8 +213,3 @@ void KestrelDuneAudioProcessorEditor::addEffectHints()
         "Reverb DUCK sidechains the wet return from the dry vocal. It can move the tail about 14 dB behind words, then releases into the gaps." });
     addHint ("effectReverbMode", [this] (float value) { commentOnReverbModeChange (value); });
 }
-
-bool KestrelDuneAudioProcessorEditor::isMasterAutoRunning() const noexcept
-{
-    return masterAutoFlags.active;
-}

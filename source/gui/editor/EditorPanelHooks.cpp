@@ -35,9 +35,6 @@ void KestrelDuneAudioProcessorEditor::wireSectionFocus()
 
 void KestrelDuneAudioProcessorEditor::wireAutoHooks()
 {
-    inputSection.onInputFilterPreset = [this] (const juce::String& name) { commentOnInputFilterChange (name); };
-    scopePanel.onNodeReset = [this] (ScopePanel::DraggedNode node) { resetScopeNodeParameters ((int) node); };
-    scopePanel.onBandRemoved = [this] (int bandIndex) { removeCustomEqBand (bandIndex); };
     inputSection.onAutoStarted = [this]
     {
         scopePanel.setAnalyzerSource (0);
@@ -95,8 +92,6 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
                                         "Tape has a built-in machine tone. Use SAT for oxide colour, PUSH for stable crest density, and BUMP for broad low-end weight.",
                                         "Tape stage engaged. Nothing here rides vocal gain: SAT, PUSH, and BUMP are fixed responses; WOW/FLUTTER add transport motion." });
         });
-    if (auto* tapeMode = tree.getParameter ("tapeMode"))
-        tapeModeAttachment = std::make_unique<juce::ParameterAttachment> (*tapeMode, [this] (float value) { commentOnTapeSpeedChange (value); });
     if (auto* micPreOn = tree.getParameter ("micPreOn"))
         micPreOnAttachment = std::make_unique<juce::ParameterAttachment> (*micPreOn, [this] (float value)
         {
@@ -105,8 +100,6 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
                                         "Mic Pre is on. Keep MIX modest for polish, or push DRIVE when a deliberate edge is useful.",
                                         "Mic Pre adds front-end character while matching loudness continuously, so judge the tone rather than a level jump." });
         });
-    if (auto* micPreType = tree.getParameter ("micPreType"))
-        micPreTypeAttachment = std::make_unique<juce::ParameterAttachment> (*micPreType, [this] (float value) { commentOnMicPreTypeChange (value); });
 }
 
 void KestrelDuneAudioProcessorEditor::resetScopeNodeParameters (int node)

@@ -41,6 +41,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     auto& meter = processorRef.getLevelMeter();
     inputLevelFeed = { finiteOrZero (meter.getInputSmoothedRms()), finiteOrZero (meter.takeInputPeakMaximum()), now / 1000.0 };
 
+    tickMasterAuto (now);
     checkScaleEvery (now);
     updateTooltipWindow();
     checkClipComment();
@@ -55,6 +56,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     feedDynamicsAuto();
     mirrorProcessingMode();
     repaintChangedPowerStates();
+    tickAutoAnalyses();
 }
 
 void KestrelDuneAudioProcessorEditor::showModelStatusOnce()

@@ -51,6 +51,8 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     wireScope();
     wireAutoHooks();
     createChangeAttachments();
+    createAutoAnalyses();
+    createMasterAuto();
 
     if (headerBar != nullptr)
         headerBar->toFront (false);
@@ -90,9 +92,11 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
 
 KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
 {
-    // Nothing here waits on the processor: analyses the editor asked for keep
-    // running, owned and stopped by the processor. The Clean card's media
+    // Analyses the editor asked for keep running, owned and stopped by the
+    // processor; only a Master AUTO run still going is abandoned here: its
+    // analyses stop and its snapshot is restored. The Clean card's media
     // lookup worker stops with the card.
+    cancelMasterAuto();
     stopTimer();
     closeVocalToolsWindow();
     tooltipWindow.reset();

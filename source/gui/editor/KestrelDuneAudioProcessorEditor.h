@@ -2,7 +2,12 @@
 
 #include "gui/editor/CatBubbleComponent.h"
 #include "gui/editor/EditorPanels.h"
+#include "gui/editor/EditorAutoAnalyses.h"
+#include "gui/editor/MasterAuto.h"
+#include "gui/editor/MasterAutoState.h"
 #include "gui/editor/SettingsMenuLayout.h"
+#include "dsp/EqDisplayValues.h"
+#include "gui/scope/EqCurveState.h"
 #include "gui/foundation/CustomLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,14 +68,9 @@ public:
     void resetScopeNodeParameters (int node);
     void removeCustomEqBand (int bandIndex);
 
-    // Master AUTO's run flag and the done flags the section hooks set while
-    // it runs.
-    struct MasterAutoFlags
-    {
-        bool active = false;
-        bool inputDone = false, micPreDone = false, dynamicsDone = false, tapeDone = false;
-        bool deesserFound = false, deesserDone = false;
-    };
+    // Master AUTO's run: its flag and the done flags the section hooks set
+    // while it runs.
+    using MasterAutoFlags = MasterAutoState;
     MasterAutoFlags& getMasterAutoFlags() noexcept { return masterAutoFlags; }
     bool isHintShown (int slot) const noexcept { return hintShown[(size_t) slot]; }
 
@@ -101,9 +101,6 @@ public:
     void setModeFromHeader (bool isLive);
     void toggleOversamplingFromHeader();
     void setInputMonoFromHeader (bool mono);
-    // Shows a once-only hint: only while comments are on, so a refused hint
-    // may still appear later.
-    void showHintOnce (int slot, const juce::String& text);
 
     // The gear menu and its preset dialogs (EditorGearMenu.cpp).
     SettingsMenuLayout makeSettingsMenuLayout() const;
@@ -132,7 +129,45 @@ public:
     void addParameterCallback (const juce::String& parameterId, std::function<void (float)> callback);
     bool isMasterAutoRunning() const noexcept;
 
+    // AUTO starts, the editor's analyses and Master AUTO (EditorAutoWiring.cpp).
+    void startCleanAuto();
+    void startGateAuto();
+    void startEqAuto();
+    void startColourAuto();
+    void startCleanupAuto();
+    void armMasterAuto();
+    void revertMasterAuto();
+    void cancelMasterAuto();
+    void tickMasterAuto (double nowMs);
+    void tickAutoAnalyses();
+    EditorAutoAnalyses& getAutoAnalyses() noexcept { return *autoAnalyses; }
+    MasterAuto& getMasterAuto() noexcept { return *masterAuto; }
+
+    // The EQ curve the scope draws, from the parameters and the EQ module.
+    void syncEqCurveToScope();
+
+    // The scope's node edits (EditorScopeNodes.cpp); node is the scope's
+    // dragged-node number (1 high-pass .. 7 BOX, 8..15 bands 1..8).
+    void handleScopeNodeDrag (int node, float frequencyHz, float gainDb);
+    void addCustomEqBand (float frequencyHz, float gainDb);
+    void setScopeNodeType (int node, int typeIndex);
+    void setScopeNodeQ (int node, float q);
+
 private:
+    void createAutoAnalyses();
+    void createMasterAuto();
+    bool isActiveCleanupLearnerListening();
+    void stopSectionAutoListens();
+    void wireSectionResults();
+    void feedInputAndMicPreAuto();
+    void scopeShowInputSpectrum();
+    EditorAutoAnalyses::SpectrumView scopeSpectrumView() const;
+    void scopeSetMasterAutoProgress (bool active, float progress);
+    void scopeSetRevertMode (bool revert);
+    void wireScopeMasterAutoButton();
+    void scopeSetEqCurveState (const EqCurveState& state);
+    const EqDisplayValues& shownEqDisplay();
+
     void createHintAttachments();
     void addHint (const juce::String& parameterId, std::function<void (float)> onChange);
     void addHintWhenAtLeast (const juce::String& parameterId, float threshold, juce::StringArray lines);
@@ -236,8 +271,13 @@ private:
 
     // Called after the scope removes a band: refreshes the scope's EQ curve.
     std::function<void()> eqCurveRefresh;
-    MasterAutoFlags masterAutoFlags;
-    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, tapeModeAttachment, micPreOnAttachment, micPreTypeAttachment;
+    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, micPreOnAttachment;
+
+    // Master AUTO and the editor's AUTO analyses; declared last so they go
+    // first, before the panels their hooks reach.
+    MasterAutoState masterAutoFlags;
+    std::unique_ptr<EditorAutoAnalyses> autoAnalyses;
+    std::unique_ptr<MasterAuto> masterAuto;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
 };

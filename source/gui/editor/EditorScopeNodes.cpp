@@ -1,0 +1,169 @@
+// The scope's EQ node edits (drag, band add, type, Q) and the EQ curve the
+// scope draws. Node edits write without change gestures, as a drag does.
+
+#include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+
+#include "gui/editor/EditorParameterWrites.h"
+#include "processor/KestrelDuneAudioProcessor.h"
+
+#include <cmath>
+
+using namespace editorwrites;
+
+namespace
+{
+enum Node
+{
+    highPassNode = 1, lowPassNode, bodyNode, clarityNode, airNode, mudNode, boxNode, firstBandNode
+};
+constexpr int bandCount = 8;
+
+struct NodeParameters
+{
+    juce::String frequency, gain, q, type;
+};
+
+// The parameters a node moves; empty IDs where the node has none.
+NodeParameters parametersOf (int node)
+{
+    static const char* const tone[] = { "body", "clarity", "air" };
+    if (node == highPassNode)
+        return { "inputHpfHz", {}, {}, {} };
+    if (node == lowPassNode)
+        return { "inputLpfHz", {}, {}, {} };
+    if (node >= bodyNode && node <= airNode)
+    {
+        const juce::String name = tone[node - bodyNode];
+        return { name + "Hz", name, name + "Q", name + "Type" };
+    }
+    if (node >= firstBandNode && node < firstBandNode + bandCount)
+    {
+        const auto n = juce::String (node - firstBandNode + 1);
+        return { "peqFreq_" + n, "peqGain_" + n, "peqQ_" + n, "peqType_" + n };
+    }
+    return {};
+}
+
+bool isBand (int node) { return node >= firstBandNode && node < firstBandNode + bandCount; }
+} // namespace
+
+const EqDisplayValues& KestrelDuneAudioProcessorEditor::shownEqDisplay()
+{
+    return processorRef.getEngine().getShownChain().getEq().display;
+}
+
+void KestrelDuneAudioProcessorEditor::handleScopeNodeDrag (int node, float frequencyHz, float gainDb)
+{
+    auto& tree = processorRef.getParameters();
+    if (node == mudNode || node == boxNode)
+    {
+        const auto& display = shownEqDisplay();
+        const auto base = juce::jmax (1.0f, node == mudNode ? display.mudBaseHz : display.boxBaseHz);
+        const auto offset = juce::jlimit (-10.0f, 10.0f, std::log2 (juce::jmax (frequencyHz, 20.0f) / base));
+        setParameterPlainWithoutGesture (tree, node == mudNode ? "cleanupMudOffset" : "cleanupBoxOffset", offset);
+        return;
+    }
+
+    const auto ids = parametersOf (node);
+    if (ids.frequency.isEmpty())
+        return;
+
+    if (isBand (node))
+    {
+        setParameterPlainWithoutGesture (tree, ids.frequency, juce::jlimit (20.0f, 20000.0f, frequencyHz));
+        setParameterPlainWithoutGesture (tree, ids.gain, juce::jlimit (-18.0f, 18.0f, gainDb));
+    }
+    else
+    {
+        setParameterPlainWithoutGesture (tree, ids.frequency, frequencyHz);
+        if (ids.gain.isNotEmpty())
+            setParameterPlainWithoutGesture (tree, ids.gain, juce::jlimit (-1.0f, 1.0f, gainDb / 12.0f));
+    }
+    syncEqCurveToScope();
+}
+
+void KestrelDuneAudioProcessorEditor::addCustomEqBand (float frequencyHz, float gainDb)
+{
+    auto& tree = processorRef.getParameters();
+    for (int n = 1; n <= bandCount; ++n)
+    {
+        const auto suffix = juce::String (n);
+        const auto type = (int) readPlain (tree, "peqType_" + suffix);
+        const auto isCut = type == 3 || type == 4;
+        const auto free = readPlain (tree, "peqOn_" + suffix) < 0.5f
+                          || (! isCut && std::abs (readPlain (tree, "peqGain_" + suffix)) <= 0.5f);
+        if (! free)
+            continue;
+
+        setParameterPlainWithoutGesture (tree, "peqOn_" + suffix, 1.0f);
+        setParameterPlainWithoutGesture (tree, "peqFreq_" + suffix, juce::jlimit (20.0f, 20000.0f, frequencyHz));
+        setParameterPlainWithoutGesture (tree, "peqGain_" + suffix, juce::jlimit (-18.0f, 18.0f, gainDb));
+        setParameterPlainWithoutGesture (tree, "peqQ_" + suffix, 1.0f);
+        syncEqCurveToScope();
+        showHintOnce (1, "Custom EQ band added. Double-click empty graph space for more; drag nodes to tune, scroll for Q, right-click for type.");
+        return;
+    }
+
+    showHintOnce (2, "All 8 custom EQ bands are busy. Double-click a blue band node to remove one, then add another.");
+}
+
+void KestrelDuneAudioProcessorEditor::setScopeNodeType (int node, int typeIndex)
+{
+    if (typeIndex < 0 || typeIndex > 4)
+        return;
+
+    const auto ids = parametersOf (node);
+    if (ids.type.isNotEmpty())
+        setParameterPlainWithoutGesture (processorRef.getParameters(), ids.type, (float) typeIndex);
+
+    syncEqCurveToScope();
+    showHintOnce (4, "EQ node type changed. Bell is precise, shelves shape tone, and cuts act as filters. Right-click a node to swap again.");
+}
+
+void KestrelDuneAudioProcessorEditor::setScopeNodeQ (int node, float q)
+{
+    const auto ids = parametersOf (node);
+    if (ids.q.isEmpty())
+        return;
+
+    setParameterPlainWithoutGesture (processorRef.getParameters(), ids.q, q);
+    if (isBand (node))
+        syncEqCurveToScope();
+    showHintOnce (5, "Scroll over an EQ node to change Q. Narrow for surgical cuts; wider for smoother tone shaping.");
+}
+
+void KestrelDuneAudioProcessorEditor::syncEqCurveToScope()
+{
+    auto& tree = processorRef.getParameters();
+    auto state = eqSection.makeEqCurveState ((float) inputSection.hpfKnob.getValue(), (float) inputSection.lpfKnob.getValue(),
+                                             readPlain (tree, "bodyHz"), readPlain (tree, "clarityHz"), readPlain (tree, "airHz"),
+                                             readPlain (tree, "bodyQ"), readPlain (tree, "clarityQ"), readPlain (tree, "airQ"));
+
+    for (int n = 1; n <= bandCount; ++n)
+    {
+        const auto suffix = juce::String (n);
+        auto& band = state.bands[(size_t) n - 1];
+        band.on = readPlain (tree, "peqOn_" + suffix) > 0.5f;
+        band.freqHz = readPlain (tree, "peqFreq_" + suffix);
+        band.gainDb = readPlain (tree, "peqGain_" + suffix);
+        band.q = readPlain (tree, "peqQ_" + suffix);
+        band.type = (int) readPlain (tree, "peqType_" + suffix);
+    }
+    state.bodyType = (int) readPlain (tree, "bodyType");
+    state.clarityType = (int) readPlain (tree, "clarityType");
+    state.airType = (int) readPlain (tree, "airType");
+
+    const auto& display = shownEqDisplay();
+    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, "cleanupMudOffset")) * display.mudBaseHz);
+    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, "cleanupBoxOffset")) * display.boxBaseHz);
+    state.mudReductionDb = display.mudCutDb;
+    state.boxReductionDb = display.boxCutDb;
+    state.colourBoostDb = display.colourMaxBoostDb;
+    state.warmthBoostDb = display.warmthDb;
+    state.honeyBoostDb = display.honeyDb;
+    state.biteBoostDb = display.biteDb;
+    state.silkBoostDb = display.silkDb;
+
+    scopeSetEqCurveState (state);
+    scopePanel.repaint();
+}
