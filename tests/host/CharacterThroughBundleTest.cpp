@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 // The character effect as a host hears it on the POST path, rendered through
 // the VST3 bundle by kd-host, both offline (the vocoder works inline) and in
@@ -15,34 +14,10 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int vocoderLatency = 8192;
 
-struct Render
+testsupport::HostRender render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings, bool offline)
 {
-    juce::AudioBuffer<float> audio;
-    int latency = -1;
-};
-
-Render render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings, bool offline)
-{
-    testsupport::ScratchFolder scratch;
-    const auto in = scratch.file ("in.wav");
-    const auto out = scratch.file ("out.wav");
-    testsupport::writeWav (in, input, rate);
-
-    juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(), out.getFullPathName() };
-    args.add (offline ? "--offline" : "--realtime");
-    for (const auto& s : settings)
-        args.addArray ({ "--set", s });
-
-    Render result;
-    const auto run = testsupport::runHost (args);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    if (run.exitCode != 0)
-        return result;
-    double readRate = 0.0;
-    int bits = 0;
-    testsupport::readAudio (out, result.audio, readRate, bits);
-    const auto line = run.output.fromFirstOccurrenceOf ("\nlatency: ", false, false);
-    result.latency = line.upToFirstOccurrenceOf ("\n", false, false).getIntValue();
+    auto result = testsupport::renderThroughHost (input, rate, { offline ? "--offline" : "--realtime" }, settings);
+    EXPECT_EQ (result.run.exitCode, 0) << result.run.output;
     return result;
 }
 
@@ -77,16 +52,6 @@ int onset (const juce::AudioBuffer<float>& audio)
         if (audio.getRMSLevel (0, i, 256) > 0.1f * peak)
             return i;
     return -1;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 class CharacterThroughBundle : public ::testing::TestWithParam<bool>
@@ -137,7 +102,7 @@ TEST (CharacterThroughBundleModes, NineSemitonesDownUsesOnlyTheGrainShifter)
     const auto offlineRender = render (input, character ("-9"), true);
     const auto realtimeRender = render (input, character ("-9"), false);
     EXPECT_EQ (offlineRender.latency, realtimeRender.latency);
-    EXPECT_TRUE (identical (offlineRender.audio, realtimeRender.audio));
+    EXPECT_TRUE (testsupport::bitIdentical (offlineRender.audio, realtimeRender.audio));
 }
 
 TEST (CharacterThroughBundleModes, OfflineRendersRepeatBitForBit)
@@ -145,7 +110,7 @@ TEST (CharacterThroughBundleModes, OfflineRendersRepeatBitForBit)
     const auto input = voiceAfterSilence (1.5);
     const auto first = render (input, character ("-12", { "effectCharacterDrive=30%" }), true);
     const auto second = render (input, character ("-12", { "effectCharacterDrive=30%" }), true);
-    EXPECT_TRUE (identical (first.audio, second.audio));
+    EXPECT_TRUE (testsupport::bitIdentical (first.audio, second.audio));
 }
 
 INSTANTIATE_TEST_SUITE_P (Render, CharacterThroughBundle, ::testing::Bool(),

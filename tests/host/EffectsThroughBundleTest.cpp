@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 // Delay and reverb as a host hears them: rendered through the VST3 bundle by
 // kd-host, compared against the same render with the effects section off.
@@ -15,25 +14,11 @@ constexpr double rate = 48000.0;
 juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings,
                                  const juce::StringArray& options = {})
 {
-    testsupport::ScratchFolder scratch;
-    const auto in = scratch.file ("in.wav");
-    const auto out = scratch.file ("out.wav");
-    testsupport::writeWav (in, input, rate);
-
-    juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
-                             out.getFullPathName(), "--random-blocks" };
-    args.addArray (options);
-    for (const auto& s : settings)
-        args.addArray ({ "--set", s });
-
-    const auto run = testsupport::runHost (args);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    juce::AudioBuffer<float> audio;
-    double readRate = 0.0;
-    int bits = 0;
-    if (run.exitCode == 0)
-        testsupport::readAudio (out, audio, readRate, bits);
-    return audio;
+    auto args = options;
+    args.insert (0, "--random-blocks");
+    auto result = testsupport::renderThroughHost (input, rate, args, settings);
+    EXPECT_EQ (result.run.exitCode, 0) << result.run.output;
+    return std::move (result.audio);
 }
 
 juce::AudioBuffer<float> impulse (int length, int at)
@@ -68,16 +53,6 @@ juce::StringArray digitalDelay (const juce::String& path)
     return { "mode=" + path, "effectOn=1", "effectDelayOn=1", "effectDelayMode=0", "effectDelayFeedback=0%",
              "effectDelayMix=100%", "effectDelayTimeMs=250", "effectDelayTone=50%", "effectDelayWidth=0%" };
 }
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (EffectsThroughBundle, OffPassesBitExact)
@@ -89,9 +64,9 @@ TEST (EffectsThroughBundle, OffPassesBitExact)
             input.setSample (ch, i, random.nextFloat() * 0.4f - 0.2f);
 
     const auto baseline = render (input, { "effectOn=0" });
-    EXPECT_TRUE (identical (baseline, render (input, { "effectOn=0", "effectDelayOn=1", "effectReverbOn=1" })))
+    EXPECT_TRUE (testsupport::bitIdentical (baseline, render (input, { "effectOn=0", "effectDelayOn=1", "effectReverbOn=1" })))
         << "master off, effects on";
-    EXPECT_TRUE (identical (baseline, render (input, { "effectOn=1", "effectDelayOn=0", "effectReverbOn=0" })))
+    EXPECT_TRUE (testsupport::bitIdentical (baseline, render (input, { "effectOn=1", "effectDelayOn=0", "effectReverbOn=0" })))
         << "master on, every effect off";
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 // The harmony voices as a host hears them: rendered through the VST3 bundle by
 // kd-host on the POST path, with the oversampler and limiter out of the way so
@@ -13,39 +12,17 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-struct Render
+testsupport::HostRender render (const juce::AudioBuffer<float>& input, double rate, const juce::StringArray& settings,
+                                const juce::StringArray& options = {})
 {
-    juce::AudioBuffer<float> audio;
-    int latency = -1;
-};
-
-Render render (const juce::AudioBuffer<float>& input, double rate, const juce::StringArray& settings,
-               const juce::StringArray& options = {})
-{
-    testsupport::ScratchFolder scratch;
-    const auto in = scratch.file ("in.wav");
-    const auto out = scratch.file ("out.wav");
-    testsupport::writeWav (in, input, rate);
-
-    juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
-                             out.getFullPathName() };
-    args.addArray (options);
-    for (const auto& s : juce::StringArray { "oversampling=0", "limiterOn=0" })
-        args.addArray ({ "--set", s });
-    for (const auto& s : settings)
-        args.addArray ({ "--set", s });
-
-    Render result;
-    const auto run = testsupport::runHost (args);
-    EXPECT_EQ (run.exitCode, 0) << run.output;
-    if (run.exitCode != 0)
-        return result;
-
-    double readRate = 0.0;
-    int bits = 0;
-    testsupport::readAudio (out, result.audio, readRate, bits);
-    result.latency = run.figure ("latency").getIntValue();
-    EXPECT_EQ (run.figure ("latency_end").getIntValue(), result.latency) << settings.joinIntoString (" ");
+    juce::StringArray sets { "oversampling=0", "limiterOn=0" };
+    sets.addArray (settings);
+    auto result = testsupport::renderThroughHost (input, rate, options, sets);
+    EXPECT_EQ (result.run.exitCode, 0) << result.run.output;
+    if (result.run.exitCode == 0)
+    {
+        EXPECT_EQ (result.run.figure ("latency_end").getIntValue(), result.latency) << settings.joinIntoString (" ");
+    }
     return result;
 }
 
@@ -98,16 +75,6 @@ double strongestBetween (const juce::AudioBuffer<float>& audio, double lowHz, do
             best = hz;
         }
     return best;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 juce::StringArray harmony (const juce::String& voice1, const juce::String& voice2 = "0", const juce::String& voice3 = "0")
@@ -197,7 +164,7 @@ TEST (HarmonyThroughBundle, LiveChainPassesHarmonyThroughUntouched)
     {
         auto settings = harmony (voices, "4", "7");
         settings.add ("mode=0");
-        EXPECT_TRUE (identical (baseline, render (input, rate, settings).audio)) << "voice 1 = " << voices;
+        EXPECT_TRUE (testsupport::bitIdentical (baseline, render (input, rate, settings).audio)) << "voice 1 = " << voices;
     }
 }
 

@@ -30,31 +30,11 @@ juce::AudioBuffer<float> voiceTone (double seconds, const std::function<double (
     return out;
 }
 
-struct Render
+testsupport::HostRender render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings)
 {
-    testsupport::HostRun run;
-    juce::AudioBuffer<float> audio;
-};
-
-Render render (const juce::AudioBuffer<float>& input, const juce::StringArray& settings)
-{
-    testsupport::ScratchFolder scratch;
-    const auto in = scratch.file ("in.wav");
-    const auto out = scratch.file ("out.wav");
-    testsupport::writeWav (in, input, rate);
-
-    juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
-                             out.getFullPathName(), "--random-blocks", "--set", "mode=0" };
-    for (const auto& s : settings)
-        args.addArray ({ "--set", s });
-
-    Render result;
-    result.run = testsupport::runHost (args);
-    double readRate = 0.0;
-    int bits = 0;
-    if (result.run.exitCode == 0)
-        testsupport::readAudio (out, result.audio, readRate, bits);
-    return result;
+    juce::StringArray sets { "mode=0" };
+    sets.addArray (settings);
+    return testsupport::renderThroughHost (input, rate, { "--random-blocks" }, sets);
 }
 
 juce::StringArray tuningSettings (int key, int scale)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -124,6 +125,41 @@ bool readAudio (const juce::File& file, juce::AudioBuffer<float>& buffer, double
     bitsPerSample = (int) reader->bitsPerSample;
     buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return true;
+}
+HostRender renderThroughHost (const juce::AudioBuffer<float>& input, double rate, const juce::StringArray& options,
+                              const juce::StringArray& settings)
+{
+    ScratchFolder scratch;
+    const auto in = scratch.file ("in.wav");
+    const auto out = scratch.file ("out.wav");
+    writeWav (in, input, rate);
+
+    juce::StringArray args { "render", bundlePath().getFullPathName(), in.getFullPathName(), out.getFullPathName() };
+    args.addArray (options);
+    for (const auto& s : settings)
+        args.addArray ({ "--set", s });
+
+    HostRender result;
+    result.run = runHost (args);
+    if (result.run.exitCode != 0)
+        return result;
+
+    double readRate = 0.0;
+    int bits = 0;
+    readAudio (out, result.audio, readRate, bits);
+    const auto latency = result.run.figure ("latency");
+    result.latency = latency.isNotEmpty() ? latency.getIntValue() : -1;
+    return result;
+}
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
     return true;
 }
 } // namespace testsupport

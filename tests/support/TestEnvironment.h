@@ -56,4 +56,21 @@ void writeSineWav (const juce::File& file, double rate, int channels, int numSam
 
 // Reads a whole audio file; returns false when it cannot.
 bool readAudio (const juce::File& file, juce::AudioBuffer<float>& buffer, double& rate, int& bitsPerSample);
+
+// What `kd-host render` made of a buffer: its run, the rendered audio (empty
+// when it failed) and the latency it reported (-1 when none).
+struct HostRender
+{
+    HostRun run;
+    juce::AudioBuffer<float> audio;
+    int latency = -1;
+};
+
+// Renders `input` through the bundle with kd-host: `options` go after the
+// file names as they are, each of `settings` as a "--set" pair.
+HostRender renderThroughHost (const juce::AudioBuffer<float>& input, double rate, const juce::StringArray& options,
+                              const juce::StringArray& settings);
+
+// True when both buffers have the same shape and the same bits.
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace testsupport

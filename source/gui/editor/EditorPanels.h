@@ -2,6 +2,10 @@
 
 #include "gui/editor/placeholders/PlaceholderDeEsserSection.h"
 #include "gui/header/HeaderBar.h"
+#include "gui/sections/CleanSection.h"
+#include "gui/sections/EqSection.h"
+#include "gui/sections/InputSection.h"
+#include "gui/sections/MicPreSection.h"
 #include "gui/header/MeterStrip.h"
 #include "gui/editor/placeholders/PlaceholderOutputSection.h"
 #include "gui/editor/placeholders/PlaceholderScopePanel.h"
@@ -18,6 +22,10 @@ using HeaderBar = ::HeaderBar;
 using ScopePanel = placeholder::ScopePanel;
 using MeterStrip = ::MeterStrip;
 using SectionPanel = placeholder::SectionPanel;
+using InputSection = ::InputSection;
+using CleanSection = ::CleanSection;
+using MicPreSection = ::MicPreSection;
+using EqSection = ::EqSection;
 using DeEsserSection = placeholder::DeEsserSection;
 using TapeSection = placeholder::TapeSection;
 using OutputSection = placeholder::OutputSection;

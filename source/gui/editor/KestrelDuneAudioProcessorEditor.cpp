@@ -20,10 +20,10 @@ bool firstResizeInProcess = true;
 KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       processorRef (owner),
-      inputSection (owner.getParameters(), "INPUT", "inputEnabled"),
-      cleanSection (owner.getParameters(), "CLEAN", "cleanOn"),
-      micPreSection (owner.getParameters(), "MIC PRE", "micPreOn"),
-      eqSection (owner.getParameters(), "EQ", "eqOn"),
+      inputSection (owner.getParameters()),
+      cleanSection (owner.getParameters()),
+      micPreSection (owner.getParameters()),
+      eqSection (owner.getParameters()),
       deEsserSection (owner.getParameters()),
       dynamicsSection (owner.getParameters(), "DYNAMICS", "dynamicsOn"),
       tapeSection (owner.getParameters()),
@@ -130,7 +130,7 @@ void KestrelDuneAudioProcessorEditor::createHeader()
     writeLoadLog ("Editor ctor: HeaderBar created");
 }
 
-std::array<editorpanels::SectionPanel*, 8> KestrelDuneAudioProcessorEditor::getSections() noexcept
+std::array<SectionBase*, 8> KestrelDuneAudioProcessorEditor::getSections() noexcept
 {
     return { &inputSection, &cleanSection, &micPreSection, &eqSection,
              &deEsserSection, &dynamicsSection, &tapeSection, &outputSection };

@@ -56,7 +56,11 @@ public:
     editorpanels::HeaderBar* getHeaderBar() const noexcept { return headerBar.get(); }
     editorpanels::ScopePanel& getScopePanel() noexcept { return scopePanel; }
     editorpanels::MeterStrip& getMeterStrip() noexcept { return meterStrip; }
-    std::array<editorpanels::SectionPanel*, 8> getSections() noexcept;
+    std::array<SectionBase*, 8> getSections() noexcept;
+    editorpanels::InputSection& getInputSection() noexcept { return inputSection; }
+    editorpanels::CleanSection& getCleanSection() noexcept { return cleanSection; }
+    editorpanels::MicPreSection& getMicPreSection() noexcept { return micPreSection; }
+    editorpanels::EqSection& getEqSection() noexcept { return eqSection; }
     editorpanels::DeEsserSection& getDeEsserSection() noexcept { return deEsserSection; }
     editorpanels::OutputSection& getOutputSection() noexcept { return outputSection; }
     CatBubbleComponent* getCatBubble() const noexcept { return catBubble.get(); }
@@ -114,7 +118,10 @@ private:
 
     editorpanels::ScopePanel scopePanel;
     editorpanels::MeterStrip meterStrip;
-    editorpanels::SectionPanel inputSection, cleanSection, micPreSection, eqSection;
+    editorpanels::InputSection inputSection;
+    editorpanels::CleanSection cleanSection;
+    editorpanels::MicPreSection micPreSection;
+    editorpanels::EqSection eqSection;
     editorpanels::DeEsserSection deEsserSection;
     editorpanels::SectionPanel dynamicsSection;
     editorpanels::TapeSection tapeSection;
