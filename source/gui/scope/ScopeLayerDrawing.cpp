@@ -2,6 +2,7 @@
 
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
+#include "gui/scope/ScopeText.h"
 
 #include <cmath>
 
@@ -21,28 +22,30 @@ void dashedVertical (juce::Graphics& g, float x, float y0, float y1, float dash,
         g.drawLine (x, y, x, juce::jmin (y + dash, y1), thickness);
 }
 
+juce::Rectangle<float> statusChipBounds (juce::Rectangle<int> plot, float textWidth, float wantedX, float wantedY)
+{
+    const auto x = (float) plot.getX(), y = (float) plot.getY(), w = (float) plot.getWidth();
+    const auto b = std::ceil (textWidth + 12.0f);
+    const auto cw = b <= 55.0f ? 56.0f : juce::jmin (w - 12.0f, b);
+    const auto cy = juce::jmin (juce::jmax (wantedY, y + 6.0f), (float) plot.getBottom() - 23.0f);
+    const auto cx = juce::jmin (juce::jmax (wantedX, x + 6.0f), x + w - cw - 6.0f);
+    return { cx, cy, cw, 17.0f };
+}
+
 void drawStatusChip (juce::Graphics& g, juce::Rectangle<int> plot, const juce::String& text, float wantedX, float wantedY, float alpha)
 {
     if (text.isEmpty())
         return;
     const auto font = makeUiFont (11.0f, juce::Font::bold);
-    const auto x = (float) plot.getX(), y = (float) plot.getY(), w = (float) plot.getWidth();
-    const auto right = x + w, bottom = (float) plot.getBottom();
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    const auto b = std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth() + 12.0f);
-    const auto cw = b <= 55.0f ? 56.0f : juce::jmin (w - 12.0f, b);
-    const auto cy = juce::jmin (juce::jmax (wantedY, y + 6.0f), bottom - 23.0f);
-    const auto cx = juce::jmin (juce::jmax (wantedX, x + 6.0f), right - cw - 6.0f);
+    const auto chip = statusChipBounds (plot, measureTextWidth (font, text), wantedX, wantedY);
 
     g.setColour (withAlphaFraction (juce::Colours::black, 0.22f * alpha));
-    g.fillRoundedRectangle ({ cx, cy, cw, 17.0f }, 6.0f);
+    g.fillRoundedRectangle (chip, 6.0f);
     g.setColour (withAlphaFraction (juce::Colour (0xff282a2c), 0.1f * alpha));
-    g.drawRoundedRectangle ({ cx + 0.5f, cy + 0.5f, cw - 1.0f, 16.0f }, 6.0f, 1.0f);
+    g.drawRoundedRectangle (chip.reduced (0.5f), 6.0f, 1.0f);
     g.setColour (withAlphaFraction (juce::Colour (0xff808285), 0.95f * alpha));
     g.setFont (font);
-    g.drawText (text, juce::Rectangle<float> (cx + 6.0f, cy, juce::jmax (cw - 12.0f, 0.0f), 17.0f), juce::Justification::centredLeft, true);
+    g.drawText (text, chip.withTrimmedLeft (6.0f).withWidth (juce::jmax (chip.getWidth() - 12.0f, 0.0f)), juce::Justification::centredLeft, true);
 }
 
 void strokeGlowPath (juce::Graphics& g, const juce::Path& path, juce::Colour core, float coreWidth, juce::Colour glow, float glowWidth,

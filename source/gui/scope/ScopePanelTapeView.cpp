@@ -5,6 +5,7 @@
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeLayerMath.h"
 #include "gui/scope/ScopeLayerText.h"
+#include "gui/scope/ScopeText.h"
 
 #include <cmath>
 
@@ -28,13 +29,6 @@ enum TapeKnob
     toneKnob,
 };
 
-float textWidth (const juce::Font& font, const juce::String& s)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, s, 0.0f, 0.0f);
-    return glyphs.getBoundingBox (0, -1, true).getWidth();
-}
-
 void drawChip (juce::Graphics& g, const juce::String& s, juce::Rectangle<float> box, float boxAlpha, float textAlpha)
 {
     g.setColour (withAlphaFraction (juce::Colours::black, boxAlpha));
@@ -53,11 +47,11 @@ void ScopePanel::drawTapeChips (juce::Graphics& g, juce::Rectangle<int> plot) co
     const auto x = (float) plot.getX(), y = (float) plot.getY() + 6.0f;
 
     const auto speed = text::tapeSpeedText (tapeState.speedIndex);
-    const auto w1 = juce::jmax (std::ceil (textWidth (font, speed)) + 12.0f, 40.0f);
+    const auto w1 = juce::jmax (std::ceil (measureTextWidth (font, speed)) + 12.0f, 40.0f);
     drawChip (g, speed, { x + 6.0f, y, w1, 14.0f }, tapeFade * 0.35f, tapeFade * 0.85f);
 
     auto tapeChip = [&] (const juce::String& s, float chipX) {
-        const auto w = std::ceil (textWidth (font, s)) + 12.0f;
+        const auto w = std::ceil (measureTextWidth (font, s)) + 12.0f;
         drawChip (g, s, { chipX, y, w, 14.0f }, tapeFade * 0.3f, tapeFade * 0.78f);
         return w;
     };

@@ -143,3 +143,22 @@ TEST (ScopeLayerMath, HistoryPathPassesThroughItsPoints)
     EXPECT_EQ (cubics, 255);
 }
 } // namespace
+
+#include "gui/scope/ScopeLayerDrawing.h"
+
+namespace
+{
+TEST (ScopeLayerDrawing, StatusChipStaysInsideThePlot)
+{
+    using scopelayerdraw::statusChipBounds;
+    const juce::Rectangle<int> plot (10, 20, 200, 100);
+    const auto wide = statusChipBounds (plot, 300.0f, 210.0f, 28.0f);
+    EXPECT_EQ (wide, juce::Rectangle<float> (16.0f, 28.0f, 188.0f, 17.0f)) << "w - 12 wide, 6 px from the left edge";
+
+    const auto small = statusChipBounds (plot, 20.0f, 210.0f, 28.0f);
+    EXPECT_EQ (small, juce::Rectangle<float> (148.0f, 28.0f, 56.0f, 17.0f)) << "56 px, 6 px from the right edge";
+
+    EXPECT_EQ (statusChipBounds (plot, 60.0f, 210.0f, 28.0f).getWidth(), 72.0f);
+    EXPECT_EQ (statusChipBounds (plot, 20.0f, 0.0f, 500.0f).getPosition(), juce::Point<float> (16.0f, 97.0f));
+}
+} // namespace
