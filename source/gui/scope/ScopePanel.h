@@ -237,6 +237,10 @@ private:
     juce::Colour accentColour() const;
 
     // section layers and the focus read-out (drawn by paint)
+    void drawCleanStatusLayer (juce::Graphics&, double now) const;
+    void drawTapeLayer (juce::Graphics&);
+    void drawDeEsserAndMicPreLayers (juce::Graphics&);
+    void drawDynamicsLayer (juce::Graphics&);
     void drawCleanLayer (juce::Graphics&, float alpha, double now) const;
     void drawCleanGate (juce::Graphics&, float alpha) const;
     void drawCleanReductionTool (juce::Graphics&, int tool, float alpha) const;

@@ -61,19 +61,13 @@ void ScopePanel::paint (juce::Graphics& g)
 
     drawScreenGrid (g, plotArea);
     drawLabelLayer (g);
-    if (cleanFade > 0.01f && layerEmphasis[cleanLayer] > 0.01f)
-        drawCleanLayer (g, cleanFade * layerEmphasis[cleanLayer], now);
+    drawCleanStatusLayer (g, now);
     drawSpectrumTrace (g, plotArea);
 
     if (! plotArea.isEmpty() && (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin()))
         layerImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
 
-    if (tapeFade > 0.01f)
-        drawLayerWithEmphasis (g, layerEmphasis[tapeLayer], [this] (juce::Graphics& lg) {
-            drawTapeChips (lg, plotArea);
-            drawTapeView (lg, plotArea);
-            drawTapePushInset (lg, plotArea);
-        });
+    drawTapeLayer (g);
     drawLayerWithEmphasis (g, layerEmphasis[filterEqLayer], [this] (juce::Graphics& lg) { drawInputFilterView (lg, plotArea); });
     if (eqState.on)
     {
@@ -82,11 +76,7 @@ void ScopePanel::paint (juce::Graphics& g)
         drawLayerWithEmphasis (g, layerEmphasis[filterEqLayer], [this] (juce::Graphics& lg) { drawEqView (lg, plotArea); });
     }
 
-    if (deesserView.on)
-        drawLayerWithEmphasis (g, layerEmphasis[deesserLayer], [this] (juce::Graphics& lg) { drawDeEsserView (lg, plotArea); });
-    if (micPreView.on && micPreView.drive > 0.02f)
-        drawLayerWithEmphasis (g, layerEmphasis[micPreLayer], [this] (juce::Graphics& lg) { drawMicPreView (lg, plotArea); });
-
+    drawDeEsserAndMicPreLayers (g);
     drawBootFlash (g);
     drawFocusReadout (g, now);
 
@@ -95,10 +85,7 @@ void ScopePanel::paint (juce::Graphics& g)
         drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); },
                                plotArea.withTrimmedLeft (juce::jmax (0, plotArea.getWidth() - 30)));
 
-    // An idle compressor draws nothing, so the compositing is skipped.
-    if (dynamicsOn && layerEmphasis[dynamicsLayer] > 0.01f)
-        drawLayerWithEmphasis (g, layerEmphasis[dynamicsLayer], [this] (juce::Graphics& lg) { drawDynamicsView (lg, plotArea); });
-
+    drawDynamicsLayer (g);
     drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
     drawGlassReflections (g);

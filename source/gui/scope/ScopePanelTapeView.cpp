@@ -46,7 +46,7 @@ void ScopePanel::drawTapeChips (juce::Graphics& g, juce::Rectangle<int> plot) co
     g.setFont (font);
     const auto x = (float) plot.getX(), y = (float) plot.getY() + 6.0f;
 
-    const auto speed = text::tapeSpeedText (tapeState.speedIndex);
+    const auto speed = text::tapeSpeedText (tapeState.modeIndex);
     const auto w1 = juce::jmax (std::ceil (measureTextWidth (font, speed)) + 12.0f, 40.0f);
     drawChip (g, speed, { x + 6.0f, y, w1, 14.0f }, tapeFade * 0.35f, tapeFade * 0.85f);
 
@@ -64,7 +64,7 @@ void ScopePanel::drawTapeView (juce::Graphics& g, juce::Rectangle<int> plot) con
 {
     if (tapeFade < 0.01f || plot.getWidth() <= 0 || plot.getHeight() <= 0)
         return;
-    const auto voicing = lmath::tapeVoicing (tapeState.speedIndex);
+    const auto voicing = lmath::tapeVoicing (tapeState.modeIndex);
     const auto px = (float) plot.getX(), py = (float) plot.getY(), pw = (float) plot.getWidth(), ph = (float) plot.getHeight();
     const auto decades = std::log10 (20000.0f) - std::log10 (20.0f);
 

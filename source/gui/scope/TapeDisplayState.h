@@ -6,7 +6,7 @@ struct TapeDisplayState
 {
     bool on = false;
     float saturation = 0.0f, push = 0.0f, bump = 0.0f, bias = 0.0f;
-    float tone = 0.0f;       // -1..1
+    float tone = 0.0f;       // -1 darker .. +1 brighter
     float wowFlutter = 0.0f; // the larger of the wow and flutter values
-    int speedIndex = 0;      // 0 = 7.5 ips, 1 = 15 ips, 2 = 30 ips; -1 none selected
+    int modeIndex = 0;       // 0 = 7.5 ips, 1 = 15 ips, 2 = 30 ips; -1 none selected
 };

@@ -279,7 +279,7 @@ TEST (ScopeSectionLayers, TapeChipsCurveAndPushInset)
         rig.panel.tapeState.saturation = 0.5f;
         rig.panel.tapeState.push = push;
         rig.panel.tapeState.bump = 2.0f;
-        rig.panel.tapeState.speedIndex = 0;
+        rig.panel.tapeState.modeIndex = 0;
         rig.ticks (80);
         const auto image = rig.shot ("scope-tape-" + juce::String (push));
 
