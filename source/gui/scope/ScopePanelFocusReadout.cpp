@@ -347,6 +347,8 @@ void ScopePanel::drawFocusReadout (juce::Graphics& g, double now)
         }
     }
 
-    if (focusAlpha < 0.01f && target <= 0.0f)
+    // An event painted the instant it arrives has a target of 0 too; it is
+    // kept until its envelope has started.
+    if (focusAlpha < 0.01f && target <= 0.0f && now > shownAt)
         focus.reset();
 }

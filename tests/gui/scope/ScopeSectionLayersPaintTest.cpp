@@ -262,8 +262,10 @@ TEST (ScopeSectionLayers, FocusEventLongGoneIsClearedWithoutDrawing)
     const juce::Rectangle<int> box (plotX + plotW - 246, plotY + 6, 240, 22);
     EXPECT_LE (guitest::colourDistance (guitest::measureRegion (late, box).lightest, guitest::measureRegion (before, box).lightest), 2);
 
-    // The plain read-out of the same event shows when it is fresh.
+    // The plain read-out of the same event shows when it is fresh, also when
+    // the screen paints in the very instant it arrives.
     rig.panel.setFocus (focusEvent (9, "GAIN +3.5 dB"));
+    rig.shot ("scope-focus-arrival");
     const auto fresh = rig.paintFor (400.0, "scope-focus-text");
     EXPECT_GT (guitest::measureRegion (fresh, box).lightest.getPerceivedBrightness(), 0.45f);
 }
