@@ -62,6 +62,12 @@ void BM_ScopeAnalyzerStep (benchmark::State& state)
         analyzer.updateDifferenceSpectrum (context, true, 0.6f);
         benchmark::DoNotOptimize (analyzer.getSpectrumPath().getBounds());
     }
+
+    // How many points the trace's strokes handle (the plot is 528 columns wide).
+    int points = 0;
+    for (juce::Path::Iterator it (analyzer.getSpectrumPath()); it.next();)
+        ++points;
+    state.counters["tracePoints"] = points;
 }
 BENCHMARK (BM_ScopeAnalyzerStep)->Arg (0)->Arg (1)->ArgName ("live")->Unit (benchmark::kMicrosecond);
 
@@ -91,6 +97,14 @@ void BM_ScopePaint (benchmark::State& state)
     // Arg 2 set: the timer's repaint, clipped to the plot.
     const auto plotOnly = state.range (1) != 0;
     juce::Image image (juce::Image::ARGB, 568, 250, true);
+
+    // One paint first: the fonts load and the caches fill once per editor,
+    // not once per frame.
+    {
+        juce::Graphics g (image);
+        panel.paintEntireComponent (g, true);
+    }
+
     for (auto _ : state)
     {
         juce::Graphics g (image);

@@ -1,3 +1,4 @@
+#include "gui/sections/DeEsserSection.h"
 #include "gui/sections/SibilanceAnalyzer.h"
 
 #include <benchmark/benchmark.h>
@@ -6,8 +7,9 @@
 #include <vector>
 
 // Cost of one De-esser AUTO history pass: 6 s of a speech-like signal at
-// 48 kHz (about 550 frames of 4096 points), which the card runs inside one
-// 33 ms timer tick.
+// 48 kHz (about 550 frames of 4096 points), and of the slice of that pass
+// (DeEsserSection::closingFramesPerTick frames) that the card's closing pass
+// works through in one 33 ms timer tick.
 namespace
 {
 std::vector<float> makeVoice (int numSamples)
@@ -39,4 +41,25 @@ void sibilanceHistoryPass (benchmark::State& state)
     }
 }
 BENCHMARK (sibilanceHistoryPass)->Unit (benchmark::kMillisecond);
+
+void sibilanceClosingPassSlice (benchmark::State& state)
+{
+    const auto voice = makeVoice (6 * 48000);
+    const int count = (int) voice.size();
+    SibilanceAnalyzer analyzer;
+    int frame = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < DeEsserSection::closingFramesPerTick; ++i)
+        {
+            if (frame == SibilanceAnalyzer::framesInPass (count))
+            {
+                analyzer.clear();
+                frame = 0;
+            }
+            analyzer.analyzeFrameAt (voice.data(), count, frame++ * SibilanceAnalyzer::hopSize, 48000.0, 1.0f);
+        }
+    }
+}
+BENCHMARK (sibilanceClosingPassSlice)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -27,9 +27,14 @@ if [ "${1:-}" = "--under-display" ]; then
     --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 4 }')" > "$log" 2>&1 &
   host_pid=$!
 
+  # The window the host shows may be replaced by another of the same name
+  # while it is set up, so the newest (topmost) one is looked up again right
+  # before each try.
+  find_window() { xwininfo -root -tree 2>/dev/null | awk '/"kd-host editor"/ { id = $1 } END { print id }'; }
+
   window=""
   for _ in $(seq 1 100); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk '/"kd-host editor"/ { print $1; exit }')
+    window=$(find_window)
     [ -n "$window" ] && break
     kill -0 "$host_pid" 2>/dev/null || break
     sleep 0.1
@@ -42,8 +47,15 @@ if [ "${1:-}" = "--under-display" ]; then
   fi
 
   sleep "$seconds"
-  status=0
-  import -window "$window" "$out" || status=$?
+  # import asks for a click when the window has gone; the time limit turns
+  # that wait into a failed try.
+  status=1
+  for _ in 1 2 3; do
+    window=$(find_window)
+    [ -n "$window" ] || break
+    if timeout 20 import -window "$window" "$out"; then status=0; break; fi
+    sleep 0.5
+  done
   wait "$host_pid" || status=$?
   grep -E '^editor_(opened|closed):' "$log" || true
   rm -f "$log"

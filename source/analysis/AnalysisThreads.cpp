@@ -113,3 +113,34 @@ void KestrelDuneAudioProcessor::startOfflineAnalysis (std::vector<TrackMediaInfo
     offlineBreathThread = std::make_unique<OfflineAnalysisThread> (*this);
     offlineBreathThread->startThread();
 }
+
+void KestrelDuneAudioProcessor::stopRoomAnalysis() { stopSlot (roomThread, offlineTimeoutMs); }
+void KestrelDuneAudioProcessor::stopNoiseAnalysis() { stopSlot (noiseThread, offlineTimeoutMs); }
+void KestrelDuneAudioProcessor::stopClickAnalysis() { stopSlot (clickThread, offlineTimeoutMs); }
+
+// Every run returns its analyzer to idle when it is stopped, so the clears
+// below find no run going on and drop the result whole.
+void KestrelDuneAudioProcessor::resetBreathAnalysis()
+{
+    stopSlot (liveBreathThread, liveTimeoutMs);
+    stopSlot (offlineBreathThread, offlineTimeoutMs);
+    breathAnalyzer.clearResult();
+}
+
+void KestrelDuneAudioProcessor::resetRoomAnalysis()
+{
+    stopRoomAnalysis();
+    roomAnalyzer.clearResult();
+}
+
+void KestrelDuneAudioProcessor::resetNoiseAnalysis()
+{
+    stopNoiseAnalysis();
+    noiseAnalyzer.clearResult();
+}
+
+void KestrelDuneAudioProcessor::resetClickAnalysis()
+{
+    stopClickAnalysis();
+    clickAnalyzer.clearResult();
+}

@@ -125,6 +125,15 @@ public:
     void startRoomAnalysis (std::vector<TrackMediaInfo> media = {});
     void startNoiseAnalysis (std::vector<TrackMediaInfo> media = {});
     void startClickAnalysis (std::vector<TrackMediaInfo> media = {});
+    // Stops a room, noise or click run and releases its worker; a ready result stays.
+    void stopRoomAnalysis();
+    void stopNoiseAnalysis();
+    void stopClickAnalysis();
+    // Stops every run of that kind, then drops its result: idle, nothing found.
+    void resetBreathAnalysis();
+    void resetRoomAnalysis();
+    void resetNoiseAnalysis();
+    void resetClickAnalysis();
     AbSnapshots& getSnapshots() noexcept { return savedState.getSnapshots(); }
 
     // The gear menu's A/B items and "Reset to Defaults" (message thread).

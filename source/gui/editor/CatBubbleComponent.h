@@ -24,6 +24,9 @@ public:
     double getEndTimeMs() const noexcept { return endTimeMs; }
     float getAlpha() const noexcept { return alpha; }
 
+    // Ends the current comment at once; the bubble fades from its next step.
+    void endNow() noexcept { endTimeMs = 0.0; }
+
     // One fade step, as the 33 ms timer runs it.
     void fadeStep();
 

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "gui/editor/placeholders/PlaceholderDeEsserSection.h"
 #include "gui/header/HeaderBar.h"
 #include "gui/sections/CleanSection.h"
+#include "gui/sections/DeEsserSection.h"
+#include "gui/sections/DynamicsSection.h"
 #include "gui/sections/EqSection.h"
 #include "gui/sections/InputSection.h"
 #include "gui/sections/MicPreSection.h"
+#include "gui/sections/OutputSection.h"
+#include "gui/sections/TapeSection.h"
 #include "gui/header/MeterStrip.h"
-#include "gui/editor/placeholders/PlaceholderOutputSection.h"
-#include "gui/editor/placeholders/PlaceholderScopePanel.h"
+#include "gui/scope/ScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
-#include "gui/editor/placeholders/PlaceholderTapeSection.h"
 #include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
 
 // The panels the editor owns. Panels that are not built yet are stand-ins
@@ -19,16 +20,17 @@
 namespace editorpanels
 {
 using HeaderBar = ::HeaderBar;
-using ScopePanel = placeholder::ScopePanel;
+using ScopePanel = ::ScopePanel;
 using MeterStrip = ::MeterStrip;
 using SectionPanel = placeholder::SectionPanel;
 using InputSection = ::InputSection;
 using CleanSection = ::CleanSection;
 using MicPreSection = ::MicPreSection;
 using EqSection = ::EqSection;
-using DeEsserSection = placeholder::DeEsserSection;
-using TapeSection = placeholder::TapeSection;
-using OutputSection = placeholder::OutputSection;
+using DeEsserSection = ::DeEsserSection;
+using DynamicsSection = ::DynamicsSection;
+using TapeSection = ::TapeSection;
+using OutputSection = ::OutputSection;
 using VocalToolsWindow = placeholder::VocalToolsWindow;
 using ScopeTelemetry = ::ScopeTelemetry;
 using TapeDisplayState = ::TapeDisplayState;

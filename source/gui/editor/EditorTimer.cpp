@@ -4,6 +4,7 @@
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
 
 #include "gui/foundation/GuiClock.h"
+#include "gui/scope/ScopeProcessorLink.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include <cmath>
@@ -46,9 +47,12 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     updateSampleRate();
     feedMicPreViews();
     feedCleanTelemetry();
+    syncCleanToolLocks();
     feedDynamicsView();
     feedLimiterAndTrim();
+    tapeSection.feedTapeAuto (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
     feedDeEsser (now);
+    feedDynamicsAuto();
     mirrorProcessingMode();
     repaintChangedPowerStates();
 }
@@ -76,15 +80,19 @@ void KestrelDuneAudioProcessorEditor::updateSampleRate()
     const auto rate = processorRef.getSampleRate();
     if (rate > 0.0)
         cachedSampleRate = rate;
+
+    // The scope follows the current rate and the LIVE/POST transform size.
+    syncScopeWithProcessor (scopePanel, processorRef);
 }
 
 void KestrelDuneAudioProcessorEditor::feedMicPreViews()
 {
     const auto on = readParameter ("micPreOn", 0.0f) >= 0.5f;
     const auto drive = readParameter ("micPreDrive", 0.0f);
-    scopePanel.micPreHarmonics = { on, drive };
-    scopePanel.micPreView = { on, readChoice ("micPreMode", 1), drive, readParameter ("micPreMix", 0.0f) };
-    scopePanel.micPreTypeIndex = readChoice ("micPreType", 0);
+    scopePanel.micPreOn = on;
+    scopePanel.micPreDrive = drive;
+    scopePanel.micPreView = { on, readChoice ("micPreMode", 1), drive, readParameter ("micPreMix", 0.0f),
+                              readChoice ("micPreType", 0) };
 }
 
 void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
@@ -134,34 +142,35 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
     const auto eitherOn = peakOn || levelOn;
     const auto shown = [] (float v) { return juce::jlimit (0.0f, maxShownReductionDb, std::abs (finiteOrZero (v))); };
 
-    editorpanels::ScopePanel::DynamicsMeters current;
-    current.active = dynamicsOn && eitherOn;
-    current.peakGr = peakOn ? shown (meters[0].load()) : 0.0f;
-    current.levelGr = levelOn ? shown (meters[1].load()) : 0.0f;
-    current.totalGr = eitherOn ? shown (meters[3].load()) : 0.0f;
-    current.signal = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
-
     auto& view = scopePanel.dynamicsView;
-    view.meters = current;
+    view.active = dynamicsOn && eitherOn;
+    view.peakReductionDb = peakOn ? shown (meters[0].load()) : 0.0f;
+    view.levelReductionDb = levelOn ? shown (meters[1].load()) : 0.0f;
+    view.totalReductionDb = eitherOn ? shown (meters[3].load()) : 0.0f;
+    view.inputLevelDb = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
     view.style = (int) readParameter ("dynStyle", 1.0f);
     view.peak = peak;
     view.level = level;
     view.mix = readParameter ("dynMix", 1.0f);
     view.peakRatio = readParameter ("peakRatio", 4.0f);
     view.levelRatio = readParameter ("levelRatio", 2.5f);
-    view.levelKnee = (1.0f - level) * 6.0f + 9.0f;
+    view.levelKneeDb = (1.0f - level) * 6.0f + 9.0f;
 
     switch (view.style)
     {
-        case 0:  view.peakThreshold = -13.0f - 9.0f * peak;  view.levelThreshold = -18.0f - 10.0f * level; break;
-        case 2:  view.peakThreshold = -10.0f - 15.0f * peak; view.levelThreshold = -14.0f - 16.0f * level; break;
-        default: view.peakThreshold = -12.0f - 12.0f * peak; view.levelThreshold = -16.0f - 14.0f * level; break;
+        case 0:  view.peakThresholdDb = -13.0f - 9.0f * peak;  view.levelThresholdDb = -18.0f - 10.0f * level; break;
+        case 2:  view.peakThresholdDb = -10.0f - 15.0f * peak; view.levelThresholdDb = -14.0f - 16.0f * level; break;
+        default: view.peakThresholdDb = -12.0f - 12.0f * peak; view.levelThresholdDb = -16.0f - 14.0f * level; break;
     }
-    view.peakKnee = view.style == 2 ? 0.75f + 1.05f * (1.0f - peak) : 1.25f + 1.75f * (1.0f - peak);
+    view.peakKneeDb = view.style == 2 ? 0.75f + 1.05f * (1.0f - peak) : 1.25f + 1.75f * (1.0f - peak);
 
-    scopePanel.dynamicsMeters = current;
-    if (! scopePanel.screenArea.isEmpty())
-        scopePanel.repaint (scopePanel.screenArea);
+    // The copies the scope's timer eases.
+    scopePanel.dynamicsOn = view.active;
+    scopePanel.peakReductionDb = view.peakReductionDb;
+    scopePanel.levelReductionDb = view.levelReductionDb;
+    scopePanel.thirdReductionDb = view.totalReductionDb;
+    scopePanel.inputLevelDb = view.inputLevelDb;
+    repaintScopeScreen();
 }
 
 void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
@@ -173,14 +182,13 @@ void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
     outputSection.setWell (limiterActive && std::isfinite (gr) ? juce::jlimit (0.0f, 1.0f, gr / maxShownReductionDb) : 0.0f,
                            limiterActive);
 
-    const auto trimSet = std::abs (processorRef.getOutputAutoTrim() - 1.0f) > trimLampThreshold;
-    outputSection.trimSet = trimSet;
-    if (! outputSection.outputAutoRunning && outputSection.autoButton.getToggleState() != trimSet)
-        outputSection.autoButton.setToggleState (trimSet, juce::dontSendNotification);
+    const auto trimActive = std::abs (processorRef.getOutputAutoTrim() - 1.0f) > trimLampThreshold;
+    outputSection.trimActive = trimActive;
+    if (! outputSection.autoLevelOn && outputSection.autoChip.getToggleState() != trimActive)
+        outputSection.autoChip.setToggleState (trimActive, juce::dontSendNotification);
 
     scopePanel.limiterView = { limiterActive, finiteOrZero (gr) };
-    if (! scopePanel.screenArea.isEmpty())
-        scopePanel.repaint (scopePanel.screenArea);
+    repaintScopeScreen();
 }
 
 void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
@@ -192,12 +200,18 @@ void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
         deEsserSection.sampleRate = rate;
         deEsserSection.updateHistorySize();
     }
-    deEsserSection.meters[0] = meters[0];
-    deEsserSection.meters[1] = meters[1];
+    deEsserSection.gainReductionDb = meters[0];
+    deEsserSection.activity = meters[1];
 
-    scopePanel.deEsserView = { readParameter ("deesserOn", 0.0f) >= 0.5f, readParameter ("deesserFreqHz", 0.0f),
+    scopePanel.deesserView = { readParameter ("deesserOn", 0.0f) >= 0.5f, readParameter ("deesserFreqHz", 0.0f),
                                readParameter ("deesserWidth", 0.0f), meters[0], meters[1], deEsserSection.listening };
-    scopePanel.deEsserViewTimeSec = nowMs / 1000.0;
+    scopePanel.deesserSmoothTime = nowMs / 1000.0;
+}
+
+void KestrelDuneAudioProcessorEditor::feedDynamicsAuto()
+{
+    if (dynamicsSection.listening)
+        dynamicsSection.feedAutoListen (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
 }
 
 void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
@@ -211,20 +225,20 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
     headerBar->getModeRocker().setState (isLive);
     headerBar->updateOversamplingButton();
 
-    if (lastLiveState != (isLive ? 1 : 0))
-    {
-        lastLiveState = isLive ? 1 : 0;
-        scopePanel.fftOrder = isLive ? 11 : 12;
-        scopePanel.fftSize = 1 << scopePanel.fftOrder;
-        scopePanel.numBins = scopePanel.fftSize / 2;
-        scopePanel.bufferedSamples = juce::jmin (scopePanel.bufferedSamples, scopePanel.fftSize);
-        scopePanel.clearFrameState();
-    }
-
     const auto twoX = modeIndex == 1 && readChoice ("oversampling", 0) == 1;
     headerBar->osLabel = ! isLive && twoX ? "OS 2X" : "OS OFF";
     headerBar->updateOversamplingButton();
     headerBar->setChannelMode (readParameter ("inputMono", 0.0f) >= 0.5f);
+}
+
+// The dynamics and limiter views lie on the glass: the plot is what changes,
+// and repainting only the plot paints only the scope's opaque plot surface,
+// not the bezel and the editor's background around it.
+void KestrelDuneAudioProcessorEditor::repaintScopeScreen()
+{
+    const auto plot = scopePanel.getPlotArea();
+    if (! plot.isEmpty())
+        scopePanel.repaint (plot);
 }
 
 void KestrelDuneAudioProcessorEditor::repaintChangedPowerStates()

@@ -5,7 +5,9 @@
 #include "gui/editor/EditorLayout.h"
 #include "gui/editor/EditorScale.h"
 #include "gui/editor/ModuleInfo.h"
+#include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemePalette.h"
+#include "gui/scope/ScopeProcessorLink.h"
 #include "processor/Diagnostics.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
@@ -25,7 +27,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
       micPreSection (owner.getParameters()),
       eqSection (owner.getParameters()),
       deEsserSection (owner.getParameters()),
-      dynamicsSection (owner.getParameters(), "DYNAMICS", "dynamicsOn"),
+      dynamicsSection (owner.getParameters()),
       tapeSection (owner.getParameters()),
       outputSection (owner.getParameters())
 {
@@ -43,12 +45,12 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     addSections();
     addAndMakeVisible (scopePanel);
 
-    auto forwardFocus = [this] (const ScopeFocusEvent& event) { scopePanel.setFocus (event); };
-    for (auto* section : getSections())
-        section->setFocusEventCallback (forwardFocus);
+    wireSectionFocus();
     writeLoadLog ("Editor ctor: Focus overlay wiring attached");
 
     wireScope();
+    wireAutoHooks();
+    createChangeAttachments();
 
     if (headerBar != nullptr)
         headerBar->toFront (false);
@@ -81,14 +83,16 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     if (tooltipsEnabled)
         updateTooltipWindow();
 
+    createHintAttachments();
     hintCommentsArmed = true;
     writeLoadLog ("Editor ctor: end");
 }
 
 KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
 {
-    // Nothing here waits on the processor: the editor starts no threads, and
-    // analyses it asked for keep running, owned and stopped by the processor.
+    // Nothing here waits on the processor: analyses the editor asked for keep
+    // running, owned and stopped by the processor. The Clean card's media
+    // lookup worker stops with the card.
     stopTimer();
     closeVocalToolsWindow();
     tooltipWindow.reset();
@@ -127,6 +131,7 @@ void KestrelDuneAudioProcessorEditor::createHeader()
         return info;
     };
     headerBar->onFxClicked = [this] { toggleVocalToolsWindow(); };
+    wireHeaderHandlers();
     writeLoadLog ("Editor ctor: HeaderBar created");
 }
 
@@ -150,23 +155,27 @@ void KestrelDuneAudioProcessorEditor::addSections()
             if (processorRef.getSampleRate() > 0.0)
                 deEsserSection.sampleRate = processorRef.getSampleRate();
             deEsserSection.updateHistorySize();
+            deEsserSection.onScopeState = [this] (bool on, float freqHz, float width, float grDb, float activity, bool listening)
+            {
+                scopePanel.deesserView = { on, freqHz, width, grDb, activity, listening };
+                scopePanel.deesserSmoothTime = GuiClock::nowSeconds();
+            };
         }
     }
 
     auto sections = getSections();
     for (int i = 0; i < (int) sections.size(); ++i)
         sections[(size_t) i]->sectionId = i;
+    wireCleanSection();
 }
 
 void KestrelDuneAudioProcessorEditor::wireScope()
 {
-    scopePanel.inputFifo = &processorRef.getScopeFifoIn();
-    scopePanel.outputFifo = &processorRef.getScopeFifoOut();
-    scopePanel.setSampleRate (processorRef.getSampleRate());
+    connectScopeToProcessor (scopePanel, processorRef);
     writeLoadLog ("Editor ctor: ScopePanel fifos set");
-    scopePanel.micPreFifoBefore = &processorRef.getMicPreFifoBefore();
-    scopePanel.micPreFifoAfter = &processorRef.getMicPreFifoAfter();
-    scopePanel.tapeDisplay = tapeSection.getDisplayState();
+    scopePanel.tapeState = tapeSection.getDisplayState();
+    tapeSection.onTapeChanged = [this] { scopePanel.tapeState = tapeSection.getDisplayState(); };
+    outputSection.onClearAutoTrim = [this] { processorRef.setOutputAutoTrim (1.0f); };
 }
 
 void KestrelDuneAudioProcessorEditor::resized()

@@ -2,12 +2,16 @@
 
 #include "gui/editor/CatBubbleComponent.h"
 #include "gui/editor/EditorPanels.h"
+#include "gui/editor/SettingsMenuLayout.h"
 #include "gui/foundation/CustomLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class KestrelDuneAudioProcessor;
 
@@ -52,6 +56,24 @@ public:
     // The floating Vocal Tools window: creates it or brings it to the front.
     void toggleVocalToolsWindow();
 
+    // Panel hooks (EditorPanelHooks.cpp).
+    void setSectionFocus (const ScopeFocusEvent& event);
+    // The scope's double-click on a fixed node (1 high-pass .. 7 BOX centre)
+    // and on a band node (0..7): the node's parameters back to defaults.
+    void resetScopeNodeParameters (int node);
+    void removeCustomEqBand (int bandIndex);
+
+    // Master AUTO's run flag and the done flags the section hooks set while
+    // it runs.
+    struct MasterAutoFlags
+    {
+        bool active = false;
+        bool inputDone = false, micPreDone = false, dynamicsDone = false, tapeDone = false;
+        bool deesserFound = false, deesserDone = false;
+    };
+    MasterAutoFlags& getMasterAutoFlags() noexcept { return masterAutoFlags; }
+    bool isHintShown (int slot) const noexcept { return hintShown[(size_t) slot]; }
+
     // Parts, for the panels and the tests.
     editorpanels::HeaderBar* getHeaderBar() const noexcept { return headerBar.get(); }
     editorpanels::ScopePanel& getScopePanel() noexcept { return scopePanel; }
@@ -62,6 +84,8 @@ public:
     editorpanels::MicPreSection& getMicPreSection() noexcept { return micPreSection; }
     editorpanels::EqSection& getEqSection() noexcept { return eqSection; }
     editorpanels::DeEsserSection& getDeEsserSection() noexcept { return deEsserSection; }
+    editorpanels::DynamicsSection& getDynamicsSection() noexcept { return dynamicsSection; }
+    editorpanels::TapeSection& getTapeSection() noexcept { return tapeSection; }
     editorpanels::OutputSection& getOutputSection() noexcept { return outputSection; }
     CatBubbleComponent* getCatBubble() const noexcept { return catBubble.get(); }
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
@@ -73,6 +97,68 @@ public:
     bool isScopeRaised() const noexcept { return scopeRaised; }
     float getGateThresholdDisplayDb() const noexcept { return gateThresholdDisplayDb; }
 
+    // Header handlers and the once-only hints (EditorHandlers.cpp).
+    void setModeFromHeader (bool isLive);
+    void toggleOversamplingFromHeader();
+    void setInputMonoFromHeader (bool mono);
+    // Shows a once-only hint: only while comments are on, so a refused hint
+    // may still appear later.
+    void showHintOnce (int slot, const juce::String& text);
+
+    // The gear menu and its preset dialogs (EditorGearMenu.cpp).
+    SettingsMenuLayout makeSettingsMenuLayout() const;
+    juce::PopupMenu buildSettingsMenu (const SettingsMenuLayout& layout);
+    void showSettingsMenu (juce::Component* anchor);
+    void handleSettingsMenuResult (int id, const SettingsMenuLayout& layout);
+    void openSavePresetDialog();
+    void openDeletePresetDialog (const juce::String& name);
+    juce::AlertWindow* getOpenPresetDialog() const noexcept { return openPresetDialog.getComponent(); }
+    const juce::String& getLastPresetMessage() const noexcept { return lastPresetMessage; }
+
+    // Change comments (EditorChangeComments.cpp); the float is the new plain value.
+    void commentOnInputFilterChange (const juce::String& text);
+    void commentOnTapeSpeedChange (float value);
+    void commentOnMicPreTypeChange (float value);
+    void commentOnCleanToolChange (float value);
+    void commentOnTuningStyleChange (float value);
+    void commentOnEffectViewChange (float value);
+    void commentOnDelayModeChange (float value);
+    void commentOnDelayDivisionChange (float value);
+    void commentOnReverbModeChange (float value);
+
+    // Parameter hint comments (EditorHints.cpp): an attachment on the
+    // parameter whose callback takes its new plain value; nothing when the
+    // parameter does not exist.
+    void addParameterCallback (const juce::String& parameterId, std::function<void (float)> callback);
+    bool isMasterAutoRunning() const noexcept;
+
+private:
+    void createHintAttachments();
+    void addHint (const juce::String& parameterId, std::function<void (float)> onChange);
+    void addHintWhenAtLeast (const juce::String& parameterId, float threshold, juce::StringArray lines);
+    void addHintOnOff (const juce::String& parameterId, juce::String onLine, juce::String offLine, bool quietDuringMasterAuto);
+    void addHintPerChoice (const juce::String& parameterId, juce::StringArray linePerIndex);
+    void addOneTimeTip (const juce::String& parameterId, int slot, juce::String line, bool quietDuringMasterAuto = false);
+    void addTapeAndGeneralHints();
+    void addCleanEqAndDynamicsHints();
+    void addOutputAndTuningHints();
+    void addEffectHints();
+
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> hintAttachments;
+
+    void wireHeaderHandlers();
+    void toggleTooltipsFromMenu();
+    void toggleCatCommentsFromMenu();
+    void loadUserPresetFromMenu (const juce::String& name);
+    void handleSavePresetDialogResult (juce::AlertWindow& dialog, int result);
+    void openOverwritePresetDialog (const juce::String& typed, const juce::String& clean);
+    void savePresetFromDialog (const juce::String& typed, const juce::String& clean, bool overwrite);
+    void handleDeletePresetResult (const juce::String& name, int result);
+    void showPresetMessage (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon);
+
+    juce::Component::SafePointer<juce::AlertWindow> openPresetDialog;
+    juce::String lastPresetMessage;
+
 private:
     void setUpLookAndFeel();
     void createHeader();
@@ -81,6 +167,12 @@ private:
     void startWelcome();
     void showWelcomeIfStillDue();
     void closeVocalToolsWindow();
+    void wireCleanSection();
+    void wireSectionFocus();
+    void wireAutoHooks();
+    void createChangeAttachments();
+    void cleanAnalysisHint();
+    void syncCleanToolLocks();
 
     // One tick's steps, in the order the timer runs them.
     void showModelStatusOnce();
@@ -91,8 +183,10 @@ private:
     void feedDynamicsView();
     void feedLimiterAndTrim();
     void feedDeEsser (double nowMs);
+    void feedDynamicsAuto();
     void mirrorProcessingMode();
     void repaintChangedPowerStates();
+    void repaintScopeScreen();
 
     float readParameter (const char* id, float fallback) const;
     int readChoice (const char* id, int fallback) const;
@@ -123,7 +217,7 @@ private:
     editorpanels::MicPreSection micPreSection;
     editorpanels::EqSection eqSection;
     editorpanels::DeEsserSection deEsserSection;
-    editorpanels::SectionPanel dynamicsSection;
+    editorpanels::DynamicsSection dynamicsSection;
     editorpanels::TapeSection tapeSection;
     editorpanels::OutputSection outputSection;
 
@@ -138,8 +232,12 @@ private:
     LevelFeed inputLevelFeed;
     double cachedSampleRate = 0.0;
     float gateThresholdDisplayDb = -70.0f;
-    int lastLiveState = -1; // -1 before the first tick, else 0 or 1
     bool scopeRaised = false;
+
+    // Called after the scope removes a band: refreshes the scope's EQ curve.
+    std::function<void()> eqCurveRefresh;
+    MasterAutoFlags masterAutoFlags;
+    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, micPreOnAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
 };

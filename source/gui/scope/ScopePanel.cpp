@@ -4,6 +4,7 @@
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemeColours.h"
 #include "gui/scope/ScopePanelButtons.h"
+#include "gui/scope/ScopePanelPlotSurface.h"
 #include <cmath>
 
 namespace
@@ -47,6 +48,8 @@ ScopePanel::ScopePanel()
     outPill = std::make_unique<PillToggle> ("OUT", ThemeColours::orange);
     holdPill = std::make_unique<PillToggle> ("HOLD", ThemeColours::orange);
     masterAutoButton = std::make_unique<MasterAutoButton>();
+    plotSurface = std::make_unique<PlotSurface> (*this);
+    addAndMakeVisible (*plotSurface);
 
     inPill->setRadioGroupId (9001);
     outPill->setRadioGroupId (9001);
@@ -111,6 +114,7 @@ void ScopePanel::resized()
     screenArea = { 10, barHeight + 10, juce::jmax (0, w - 20), juce::jmax (0, h - 16 - barHeight - 4) };
     plotArea = { screenArea.getX() + 10, screenArea.getY() + 10, juce::jmax (0, screenArea.getWidth() - 20),
                  juce::jmax (0, screenArea.getHeight() - 20) };
+    plotSurface->setBounds (plotArea);
 
     const auto x0 = topBarArea.getX() + 6;
     const auto usableWidth = juce::jmax (0, topBarArea.getWidth() - 12);

@@ -43,6 +43,7 @@ public:
 
     class PillToggle;
     class MasterAutoButton;
+    class PlotSurface;
 
     ScopePanel();
     ~ScopePanel() override;
@@ -126,6 +127,7 @@ public:
 
     //==== read-only views for the editor and tests
     const EqCurveState& getEqState() const noexcept { return eqState; }
+    const ScopeTelemetry& getTelemetry() const noexcept { return telemetry; }
     bool isEqCurveDirty() const noexcept { return eqCurveDirty; }
     const juce::Path& getEqCurvePath() const noexcept { return eqCurvePath; }
     bool isHoldOn() const noexcept { return hold; }
@@ -141,6 +143,7 @@ public:
     const std::array<float, 7>& getLayerEmphasis() const noexcept { return layerEmphasis; }
     size_t getNumClickMarkers() const noexcept { return clickMarkers.size(); }
     float getFocusAlpha() const noexcept { return focusAlpha; }
+    const std::optional<FocusEvent>& getFocusEvent() const noexcept { return focus; }
     float getLimiterReductionSmoothed() const noexcept { return limiterReductionSmoothed; }
     float getLimiterPeak() const noexcept { return limiterPeak; }
     DraggedNode getDraggedNode() const noexcept { return draggedNode; }
@@ -208,8 +211,33 @@ private:
     float nodeQ (DraggedNode node) const;
     void showTypeMenu (DraggedNode node, juce::Point<int> screenPosition);
 
+    // The keys the paint caches were drawn for.
+    struct SurfaceKey
+    {
+        juce::Rectangle<int> plot;
+        int source = -1;
+        bool eqOn = false;
+        double sampleRate = 0.0;
+        bool operator== (const SurfaceKey&) const noexcept;
+    };
+    struct FilterEqKey
+    {
+        std::array<unsigned char, sizeof (EqCurveState)> eqBytes {};
+        juce::Rectangle<int> plot;
+        double sampleRate = 0.0;
+        float mudCutDb = 0.0f, boxCutDb = 0.0f;
+        DraggedNode dragged = none;
+        bool operator== (const FilterEqKey&) const noexcept;
+    };
+
     // painting
-    void drawBackgroundLayer (juce::Graphics&);
+    void paintScreen (juce::Graphics&);
+    void refreshBackgroundImage();
+    void refreshScreenSurface();
+    bool isHarmonicsGlowShown() const;
+    void drawHarmonicsGlow (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawFilterEqLayer (juce::Graphics&);
+    void refreshFilterEqImage (const std::function<void (juce::Graphics&)>& drawViews);
     void drawScopeCard (juce::Graphics&, juce::Rectangle<float> bounds) const;
     void drawBarStrip (juce::Graphics&) const;
     void drawBezel (juce::Graphics&) const;
@@ -320,6 +348,11 @@ private:
     // paint caches
     juce::Image backgroundImage;
     int backgroundSource = -1;
+    juce::Image screenSurface; // the plot's rectangle: background, grid and labels
+    SurfaceKey screenSurfaceKey;
+    juce::Image filterEqImage; // the input filter and EQ views at full strength
+    juce::RectangleList<int> filterEqContent; // where the image is not transparent
+    FilterEqKey filterEqKey;
     juce::Image staticLayerImage;
     juce::Rectangle<int> staticLayerPlot;
     int staticLayerSource = -1;
@@ -341,6 +374,7 @@ private:
 
     std::unique_ptr<PillToggle> inPill, outPill, holdPill;
     std::unique_ptr<MasterAutoButton> masterAutoButton;
+    std::unique_ptr<PlotSurface> plotSurface;
 
     bool hold = false;
     juce::Rectangle<int> topBarArea, screenArea, plotArea;

@@ -71,6 +71,30 @@ juce::Path closedAlongBottom (const juce::Path& path, juce::Rectangle<int> plot)
 }
 } // namespace
 
+bool ScopePanel::isHarmonicsGlowShown() const
+{
+    return ! analyzer.getHarmonicsPath().isEmpty() && analyzer.getHarmonicsLevel() > 0.01f;
+}
+
+// The Mic Pre harmonics glow lies under the grid lines.
+void ScopePanel::drawHarmonicsGlow (juce::Graphics& g, juce::Rectangle<int> plot) const
+{
+    if (plot.getWidth() <= 0 || plot.getHeight() <= 0 || ! isHarmonicsGlowShown())
+        return;
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (plot);
+    const auto& harmonics = analyzer.getHarmonicsPath();
+    const auto a = juce::jmin (0.2f, analyzer.getHarmonicsLevel() * 0.1f);
+    g.setColour (withAlphaFraction (ThemeColours::orange, a));
+    g.strokePath (harmonics, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setOpacity (0.6f * a);
+    g.fillPath (closedAlongBottom (harmonics, plot));
+    g.setOpacity (1.0f);
+}
+
+// Only the grid: it changes with the plot, the source, the EQ scale and the
+// rate, so paint keeps it in the screen surface (ScopePanelPaint.cpp).
 void ScopePanel::drawScreenGrid (juce::Graphics& g, juce::Rectangle<int> plot) const
 {
     if (plot.getWidth() <= 0 || plot.getHeight() <= 0)
@@ -79,19 +103,6 @@ void ScopePanel::drawScreenGrid (juce::Graphics& g, juce::Rectangle<int> plot) c
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (plot);
     const auto accent = accentColour();
-    const auto rounded = juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-
-    const auto& harmonics = analyzer.getHarmonicsPath();
-    const auto level = analyzer.getHarmonicsLevel();
-    if (! harmonics.isEmpty() && level > 0.01f)
-    {
-        const auto a = juce::jmin (0.2f, level * 0.1f);
-        g.setColour (withAlphaFraction (ThemeColours::orange, a));
-        g.strokePath (harmonics, rounded);
-        g.setOpacity (0.6f * a);
-        g.fillPath (closedAlongBottom (harmonics, plot));
-        g.setOpacity (1.0f);
-    }
 
     const auto fMax = sampleRate > 0.0 ? (float) juce::jmin (sampleRate / 2.0, 20000.0) : 20000.0f;
     auto frequencyLine = [&] (float f, juce::uint8 alpha) {

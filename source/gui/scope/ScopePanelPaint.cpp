@@ -5,8 +5,10 @@
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
+#include "gui/scope/ScopePanelPlotSurface.h"
 
 #include <cmath>
+#include <cstring>
 
 // The screen: card, bar strip, bezel and glass, then the content clipped to
 // the glass in a fixed order, and the glass reflections on top.
@@ -49,33 +51,56 @@ void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 
 juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }
 
+// The panel paints its card, bar strip, bezel and glass; the plot's
+// rectangle, which the opaque plot surface covers, is left out of the clip
+// by the framework and drawn by paintScreen.
 void ScopePanel::paint (juce::Graphics& g)
 {
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    refreshBackgroundImage();
+    g.setColour (juce::Colours::white);
+    g.drawImageAt (backgroundImage, 0, 0);
+}
+
+// Everything on the glass, in the panel's coordinates. The plot's rectangle
+// of the background comes first: the screen surface (background, grid,
+// labels and glass finish in one opaque image), or, while the harmonics glow
+// shows (it lies under the grid), the background with the grid, the labels
+// and the glass finish drawn over the glow here.
+void ScopePanel::paintScreen (juce::Graphics& g)
+{
+    if (plotArea.isEmpty())
+        return;
     const auto now = GuiClock::nowSeconds();
     updateFocusEnvelope (now);
 
-    drawBackgroundLayer (g);
+    refreshBackgroundImage();
+    const auto glow = isHarmonicsGlowShown();
+    g.setColour (juce::Colours::white);
+    if (glow)
+    {
+        g.drawImageAt (backgroundImage, 0, 0);
+    }
+    else
+    {
+        refreshScreenSurface();
+        g.drawImageAt (screenSurface, plotArea.getX(), plotArea.getY());
+    }
 
     juce::Graphics::ScopedSaveState save (g);
     clipToRounded (g, plotArea.toFloat(), glassCorner);
 
-    drawScreenGrid (g, plotArea);
-    drawLabelLayer (g);
+    if (glow)
+    {
+        drawHarmonicsGlow (g, plotArea);
+        drawScreenGrid (g, plotArea);
+        drawLabelLayer (g);
+    }
     drawCleanStatusLayer (g, now);
     drawSpectrumTrace (g, plotArea);
-
-    if (! plotArea.isEmpty() && (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin()))
-        layerImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
-
     drawTapeLayer (g);
-    drawLayerWithEmphasis (g, layerEmphasis[filterEqLayer], [this] (juce::Graphics& lg) { drawInputFilterView (lg, plotArea); });
-    if (eqState.on)
-    {
-        if (eqCurveDirty)
-            rebuildEqCurvePath();
-        drawLayerWithEmphasis (g, layerEmphasis[filterEqLayer], [this] (juce::Graphics& lg) { drawEqView (lg, plotArea); });
-    }
-
+    drawFilterEqLayer (g);
     drawDeEsserAndMicPreLayers (g);
     drawBootFlash (g);
     drawFocusReadout (g, now);
@@ -86,31 +111,58 @@ void ScopePanel::paint (juce::Graphics& g)
                                plotArea.withTrimmedLeft (juce::jmax (0, plotArea.getWidth() - 30)));
 
     drawDynamicsLayer (g);
-    drawSourceLabel (g);
+    if (glow)
+        drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
-    drawGlassReflections (g);
+    if (glow)
+        drawGlassReflections (g);
     drawCursorReadout (g, plotArea);
 }
 
 // The card, bar strip, bezel and glass change only with the size and the
 // accent, so they are drawn once into an image and blitted on every paint.
-void ScopePanel::drawBackgroundLayer (juce::Graphics& g)
+void ScopePanel::refreshBackgroundImage()
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
+    if (backgroundImage.isValid() && backgroundImage.getBounds() == getLocalBounds() && backgroundSource == analyzerSource)
         return;
-    if (backgroundImage.isNull() || backgroundImage.getBounds() != getLocalBounds() || backgroundSource != analyzerSource)
-    {
-        backgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        juce::Graphics bg (backgroundImage);
-        drawScopeCard (bg, getLocalBounds().toFloat());
-        if (! topBarArea.isEmpty())
-            drawBarStrip (bg);
-        drawBezel (bg);
-        drawGlass (bg);
-        backgroundSource = analyzerSource;
-    }
-    g.setColour (juce::Colours::white);
-    g.drawImageAt (backgroundImage, 0, 0);
+    backgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    juce::Graphics bg (backgroundImage);
+    drawScopeCard (bg, getLocalBounds().toFloat());
+    if (! topBarArea.isEmpty())
+        drawBarStrip (bg);
+    drawBezel (bg);
+    drawGlass (bg);
+    backgroundSource = analyzerSource;
+}
+
+// The plot's rectangle of the background with what never moves on the glass
+// over it: the grid, the axis labels, the source label and the reflections,
+// clipped to the glass as paint clips them. The source label and the faint
+// reflections (at most 3 % white) then lie under the trace instead of over
+// it, which no eye can tell. The glass is opaque, so the surface is an RGB
+// image and its blit a plain copy.
+void ScopePanel::refreshScreenSurface()
+{
+    const SurfaceKey key { plotArea, analyzerSource, eqState.on, sampleRate };
+    if (screenSurface.isValid() && key == screenSurfaceKey)
+        return;
+
+    screenSurface = juce::Image (juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), false);
+    juce::Graphics sg (screenSurface);
+    sg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
+    sg.setColour (juce::Colours::white);
+    sg.drawImageAt (backgroundImage, 0, 0);
+    clipToRounded (sg, plotArea.toFloat(), glassCorner);
+    drawScreenGrid (sg, plotArea);
+    drawLabelLayer (sg);
+    drawSourceLabel (sg);
+    drawGlassReflections (sg);
+    screenSurfaceKey = key;
+}
+
+bool ScopePanel::SurfaceKey::operator== (const SurfaceKey& other) const noexcept
+{
+    return plot == other.plot && source == other.source && eqOn == other.eqOn && sampleRate == other.sampleRate;
 }
 
 void ScopePanel::drawScopeCard (juce::Graphics& g, juce::Rectangle<float> b) const
@@ -256,6 +308,107 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const
     g.reduceClipRegion (used);
     g.setOpacity (emphasis);
     g.drawImageAt (layerImage, origin.x, origin.y);
+}
+
+// The input filter and EQ views form one layer. Unless the colour overlay
+// moves, what they draw depends only on the EQ record, the eased MUD and BOX
+// cuts, the dragged node and the plot's mapping, so it is drawn once into
+// filterEqImage and only blitted (at the layer's emphasis) while those stay.
+void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
+{
+    const auto emphasis = layerEmphasis[filterEqLayer];
+    const auto filters = eqState.hpfHz > 21.0f || eqState.lpfHz < 19900.0f;
+    if (emphasis < 0.01f || plotArea.isEmpty() || ! (filters || eqState.on))
+        return;
+    if (eqState.on && eqCurveDirty)
+        rebuildEqCurvePath();
+
+    const auto drawViews = [this] (juce::Graphics& lg) {
+        drawInputFilterView (lg, plotArea);
+        if (eqState.on)
+            drawEqView (lg, plotArea);
+    };
+    if (eqState.on && eqState.colourMode && colourBoostSmoothedDb > 0.06f)
+    {
+        drawLayerWithEmphasis (g, emphasis, drawViews);
+        return;
+    }
+
+    refreshFilterEqImage (drawViews);
+    if (filterEqContent.isEmpty())
+        return;
+    auto content = filterEqContent;
+    content.offsetAll (plotArea.getPosition());
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (content);
+    g.setOpacity (emphasis > 0.99f ? 1.0f : emphasis);
+    g.drawImageAt (filterEqImage, plotArea.getX(), plotArea.getY());
+}
+
+namespace
+{
+// The tiles of the image that hold a pixel that is not fully transparent,
+// merged into as few rectangles as the list makes of them (empty for a clear
+// image). The EQ layer is a thin curve, its nodes and a faint fill around
+// the 0 dB line, so its tiles cover a fraction of the plot.
+juce::RectangleList<int> occupiedTiles (const juce::Image& image)
+{
+    constexpr int tile = 16;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    juce::RectangleList<int> tiles;
+    for (int ty = 0; ty < data.height; ty += tile)
+    {
+        const auto rows = juce::jmin (tile, data.height - ty);
+        for (int tx = 0; tx < data.width; tx += tile)
+        {
+            const auto columns = juce::jmin (tile, data.width - tx);
+            auto used = false;
+            for (int y = ty; y < ty + rows && ! used; ++y)
+            {
+                const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+                for (int x = tx; x < tx + columns && ! used; ++x)
+                    used = line[x].getAlpha() != 0;
+            }
+            if (used)
+                tiles.add ({ tx, ty, columns, rows });
+        }
+    }
+    tiles.consolidate();
+    return tiles;
+}
+} // namespace
+
+void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&)>& drawViews)
+{
+    FilterEqKey key;
+    std::memcpy (key.eqBytes.data(), &eqState, sizeof (EqCurveState));
+    key.plot = plotArea;
+    key.sampleRate = sampleRate;
+    key.mudCutDb = mudCutSmoothedDb;
+    key.boxCutDb = boxCutSmoothedDb;
+    key.dragged = draggedNode;
+    if (filterEqImage.isValid() && filterEqImage.getBounds() == plotArea.withZeroOrigin() && key == filterEqKey)
+        return;
+
+    if (filterEqImage.isNull() || filterEqImage.getBounds() != plotArea.withZeroOrigin())
+        filterEqImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
+    else
+        filterEqImage.clear (filterEqImage.getBounds());
+    {
+        juce::Graphics lg (filterEqImage);
+        lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
+        drawViews (lg);
+    }
+    filterEqContent = occupiedTiles (filterEqImage);
+    filterEqKey = key;
+}
+
+bool ScopePanel::FilterEqKey::operator== (const FilterEqKey& other) const noexcept
+{
+    // The EQ record is compared byte for byte: a difference in padding can
+    // only cost a redraw, never keep a stale picture.
+    return eqBytes == other.eqBytes && plot == other.plot && sampleRate == other.sampleRate
+           && mudCutDb == other.mudCutDb && boxCutDb == other.boxCutDb && dragged == other.dragged;
 }
 
 float ScopePanel::bootFlashIntensity (double t)

@@ -1,6 +1,7 @@
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/GuiClock.h"
+#include "gui/scope/ScopePanelPlotSurface.h"
 #include "processor/Diagnostics.h"
 
 #include <atomic>
@@ -85,7 +86,8 @@ void ScopePanel::timerCallback()
     analyzer.updateAnalyzerSpectrum (context);
     analyzer.updateDifferenceSpectrum (context, micPreOn, micPreDrive);
 
-    repaint (plotArea);
+    // The plot's own opaque child: nothing behind it is painted again.
+    plotSurface->repaint();
 }
 
 ScopeSpectrumAnalyzer::Context ScopePanel::analyzerContext (double now) const

@@ -32,6 +32,37 @@ void appendToRing (std::vector<float>& ring, int& writePos, int& fill, const flo
     fill = juce::jmin (fill + count, size);
 }
 
+// Columns of the curves: one per pixel of the plot's width, at least 64.
+int columnCount (juce::Rectangle<int> plot) { return juce::jlimit (64, ScopeSpectrumAnalyzer::maxColumns, plot.getWidth()); }
+
+// The polyline through one height per column, left to right, keeping only
+// the corners: a column is left out when the straight segment between the
+// points kept around it passes within a quarter pixel of it. Flat and gently
+// sloping stretches (the floor, the smooth low end) shrink to a few points,
+// so the several strokes of the trace handle a fraction of the columns.
+void appendCorners (juce::Path& path, const float* heights, int count, float x0, float dx)
+{
+    constexpr float tolerance = 0.25f;
+    constexpr int longestRun = 48; // bounds the check's cost per column
+
+    path.startNewSubPath (x0, heights[0]);
+    int anchor = 0;
+    for (int next = 2; next < count; ++next)
+    {
+        const auto span = (float) (next - anchor);
+        const auto slope = (heights[next] - heights[anchor]) / span;
+        auto fits = next - anchor <= longestRun;
+        for (int i = anchor + 1; i < next && fits; ++i)
+            fits = std::abs (heights[anchor] + slope * (float) (i - anchor) - heights[i]) <= tolerance;
+        if (! fits)
+        {
+            anchor = next - 1;
+            path.lineTo (x0 + dx * (float) anchor, heights[anchor]);
+        }
+    }
+    path.lineTo (x0 + dx * (float) (count - 1), heights[count - 1]);
+}
+
 // The log-frequency plot axis: 20 Hz .. min(rate / 2, 20 kHz); 0 when the
 // rate or the plot cannot carry a curve.
 float plotTopFrequency (double sampleRate, juce::Rectangle<int> plot)
@@ -55,8 +86,11 @@ ScopeSpectrumAnalyzer::ScopeSpectrumAnalyzer()
       inputRing (maxFftSize), fftData (2 * maxFftSize), rawSpectrum (maxBins), smoothedSpectrum (maxBins),
       displaySpectrum (maxBins), micPreInRing (maxFftSize), micPreOutRing (maxFftSize),
       harmonicsWork (2 * maxFftSize), micPreInMagnitude (maxBins), harmonicsRaw (maxBins),
-      harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256)
+      harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256),
+      columnHeights ((size_t) maxColumns)
 {
+    spectrumPath.preallocateSpace (3 * maxColumns);
+    harmonicsPath.preallocateSpace (3 * maxColumns);
 }
 
 bool ScopeSpectrumAnalyzer::isAligned() const noexcept
@@ -99,8 +133,8 @@ bool ScopeSpectrumAnalyzer::drainSelectedFifo (ScopeFifo& fifo)
     }
 }
 
-// The newest fftSize samples of the ring, windowed, into the work buffer's
-// lower half; the magnitudes come back in its first numBins entries.
+// The newest fftSize samples of the ring, windowed, into the work buffer;
+// the magnitudes come back in its first numBins entries.
 void ScopeSpectrumAnalyzer::transformNewest (const std::vector<float>& ring, int writePos, std::vector<float>& work)
 {
     const auto ringSize = (int) ring.size();
@@ -110,8 +144,7 @@ void ScopeSpectrumAnalyzer::transformNewest (const std::vector<float>& ring, int
     std::copy (ring.begin(), ring.begin() + (fftSize - firstPart), work.begin() + firstPart);
 
     juce::FloatVectorOperations::multiply (work.data(), activeWindow().data(), fftSize);
-    std::fill (work.begin() + fftSize, work.begin() + 2 * fftSize, 0.0f);
-    activeFft().performFrequencyOnlyForwardTransform (work.data(), true);
+    activeFft().performMagnitudes (work.data());
 }
 
 void ScopeSpectrumAnalyzer::updateAnalyzerSpectrum (const Context& context)
@@ -215,7 +248,7 @@ void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
         return;
 
     spectrumPath.clear();
-    const auto count = juce::jmax (64, plot.getWidth());
+    const auto count = columnCount (plot);
     const auto binPerHz = (float) fftSize / (float) context.sampleRate;
     const auto height = (float) plot.getHeight();
     const auto bottom = (float) plot.getBottom();
@@ -226,13 +259,10 @@ void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
         const auto f = 20.0f * std::pow (fMax / 20.0f, t);
         const auto v = spectrumValueAt (juce::jmax (f * binPerHz, 1.0f));
         const auto db = v > 0.0f ? juce::jmax (-80.0f, 20.0f * std::log10 (v)) : -80.0f;
-        const auto x = (float) plot.getX() + t * (float) (plot.getWidth() - 1);
-        const auto y = bottom - (juce::jlimit (-80.0f, 0.0f, db) + 80.0f) / 80.0f * height;
-        if (i == 0)
-            spectrumPath.startNewSubPath (x, y);
-        else
-            spectrumPath.lineTo (x, y);
+        columnHeights[(size_t) i] = bottom - (juce::jlimit (-80.0f, 0.0f, db) + 80.0f) / 80.0f * height;
     }
+    appendCorners (spectrumPath, columnHeights.data(), count, (float) plot.getX(),
+                   (float) (plot.getWidth() - 1) / (float) (count - 1));
 }
 
 void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bool micPreOn, float micPreDrive)
@@ -274,13 +304,18 @@ void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bo
         micPreInMagnitude[(size_t) j] = harmonicsWork[(size_t) j] / n;
 
     transformNewest (micPreOutRing, micPreOutWritePos, harmonicsWork);
+    // The level the stage adds, out / in with each side floored at -100 dB,
+    // as a gain between 1 (nothing added, or less out than in) and +12 dB:
+    // the ratio of magnitudes itself, no decibels needed.
+    constexpr float floorMagnitude = 1.0e-5f;  // -100 dB
+    constexpr float largestGain = 3.98107171f; // +12 dB
     const auto weight = liveMode ? 0.3f : 0.2f;
     for (int j = 0; j < numBins; ++j)
     {
-        const auto out = juce::jmax (-100.0f, 20.0f * std::log10 (harmonicsWork[(size_t) j] / n + 1.0e-9f));
-        const auto in = juce::jmax (-100.0f, 20.0f * std::log10 (micPreInMagnitude[(size_t) j] + 1.0e-9f));
-        const auto d = out - in;
-        harmonicsRaw[(size_t) j] = d < 0.0f ? 1.0f : std::pow (10.0f, juce::jmin (d, 12.0f) / 20.0f);
+        const auto out = juce::jmax (floorMagnitude, harmonicsWork[(size_t) j] / n + 1.0e-9f);
+        const auto in = juce::jmax (floorMagnitude, micPreInMagnitude[(size_t) j] + 1.0e-9f);
+        const auto ratio = out / in;
+        harmonicsRaw[(size_t) j] = ratio < 1.0f ? 1.0f : juce::jmin (ratio, largestGain);
         harmonicsSpectrum[(size_t) j] += (harmonicsRaw[(size_t) j] - harmonicsSpectrum[(size_t) j]) * weight;
     }
 
@@ -299,7 +334,7 @@ void ScopeSpectrumAnalyzer::buildDifferencePath (const Context& context)
         return;
 
     harmonicsPath.clear();
-    const auto count = juce::jmax (64, plot.getWidth());
+    const auto count = columnCount (plot);
     const auto binPerHz = (float) fftSize / (float) chainRate;
     const auto height = (float) plot.getHeight();
     const auto bottom = (float) plot.getBottom();
@@ -310,11 +345,8 @@ void ScopeSpectrumAnalyzer::buildDifferencePath (const Context& context)
         const auto f = 20.0f * std::pow (fMax / 20.0f, t);
         const auto v = harmonicsValueAt (juce::jmax (f * binPerHz, 1.0f));
         const auto level = v > 0.0f ? 20.0f * std::log10 (v) : 0.0f;
-        const auto x = (float) plot.getX() + t * (float) (plot.getWidth() - 1);
-        const auto y = bottom - juce::jlimit (0.0f, 12.0f, level) / 12.0f * height;
-        if (i == 0)
-            harmonicsPath.startNewSubPath (x, y);
-        else
-            harmonicsPath.lineTo (x, y);
+        columnHeights[(size_t) i] = bottom - juce::jlimit (0.0f, 12.0f, level) / 12.0f * height;
     }
+    appendCorners (harmonicsPath, columnHeights.data(), count, (float) plot.getX(),
+                   (float) (plot.getWidth() - 1) / (float) (count - 1));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/scope/ScopeMagnitudeFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -18,6 +20,7 @@ class ScopeSpectrumAnalyzer
 public:
     static constexpr int maxFftSize = 4096;
     static constexpr int maxBins = maxFftSize / 2;
+    static constexpr int maxColumns = 4096; // the widest plot the curves follow pixel by pixel
 
     struct Fifos
     {
@@ -75,7 +78,7 @@ public:
     bool isAligned() const noexcept;
 
 private:
-    juce::dsp::FFT& activeFft() noexcept { return liveMode ? fftSmall : fftLarge; }
+    ScopeMagnitudeFft& activeFft() noexcept { return liveMode ? fftSmall : fftLarge; }
     const std::vector<float>& activeWindow() const noexcept { return liveMode ? windowSmall : windowLarge; }
     bool drainSelectedFifo (ScopeFifo& fifo);
     void transformNewest (const std::vector<float>& ring, int writePos, std::vector<float>& work);
@@ -84,13 +87,14 @@ private:
     void buildDifferencePath (const Context& context);
     float harmonicsValueAt (float bin) const noexcept;
 
-    juce::dsp::FFT fftSmall { 11 }, fftLarge { 12 };
+    ScopeMagnitudeFft fftSmall { 11 }, fftLarge { 12 };
     std::vector<float> windowSmall, windowLarge;
 
     std::vector<float> inputRing, fftData, rawSpectrum, smoothedSpectrum, displaySpectrum;
     std::vector<float> micPreInRing, micPreOutRing, harmonicsWork, micPreInMagnitude, harmonicsRaw,
         harmonicsSpectrum;
     std::vector<float> drainBuffer, pairBufferIn, pairBufferOut;
+    std::vector<float> columnHeights; // one curve height per plot column
     int ringWritePos = 0, ringFill = 0;
     int micPreInWritePos = 0, micPreInFill = 0, micPreOutWritePos = 0, micPreOutFill = 0;
 

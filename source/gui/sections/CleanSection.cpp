@@ -93,6 +93,7 @@ CleanSection::CleanSection (juce::AudioProcessorValueTreeState& tree)
 
 CleanSection::~CleanSection()
 {
+    stopTimer();
     cleanOnListener.reset();
     modeListener.reset();
     gateAutoListener.reset();
@@ -138,6 +139,10 @@ void CleanSection::setUpChips()
         chip->setTooltip (tip);
         addChildComponent (*chip);
     }
+    debreathAutoChip.onClick = [this] { onDebreathAuto(); };
+    deroomAutoChip.onClick = [this] { onDeroomAuto(); };
+    denoiseAutoChip.onClick = [this] { onDenoiseAuto(); };
+    clickAutoChip.onClick = [this] { onClickAuto(); };
 }
 
 void CleanSection::setUpKnobs()

@@ -34,35 +34,42 @@ void SibilanceAnalyzer::rememberResult (float freqHz, float width, float confide
     previousConfidence = confidence;
 }
 
+int SibilanceAnalyzer::framesInPass (int count)
+{
+    return count < minimumSamples ? 0 : (count - frameSize) / hopSize + 1;
+}
+
 bool SibilanceAnalyzer::analyzeSamples (const float* samples, int count, double sampleRate, float weight)
 {
-    recencyWeight = 1.0f;
-    passWeight = clamp01 (weight);
-    if (count < minimumSamples || sampleRate <= 0.0)
-    {
-        passWeight = 1.0f;
-        return false;
-    }
-    for (int start = 0; start + frameSize <= count; start += hopSize)
-    {
-        const auto position = (float) (start + frameSize / 2) / (float) std::max (count, 1);
-        recencyWeight = 0.34f + 0.66f * clamp01 (position * position);
-        std::fill (work.begin(), work.end(), 0.0f);
-        for (int k = 0; k < frameSize; ++k)
-        {
-            const auto x = samples[start + k];
-            work[(size_t) k] = (std::isfinite (x) ? x : 0.0f) * window[(size_t) k];
-        }
-        fft.performFrequencyOnlyForwardTransform (work.data(), true);
-        for (int k = 0; k < frameSize / 2; ++k)
-        {
-            const auto m = work[(size_t) k] / 1024.0f;
-            frame[(size_t) k] = m < 1.0e-9f ? 0.0f : m;
-        }
-        analyzeFrame (frame.data(), frameSize / 2, sampleRate);
-    }
     recencyWeight = passWeight = 1.0f;
+    if (count < minimumSamples || sampleRate <= 0.0)
+        return false;
+    for (int frameIndex = 0; frameIndex < framesInPass (count); ++frameIndex)
+        analyzeFrameAt (samples, count, frameIndex * hopSize, sampleRate, weight);
     return stats.analysedFrames > 0;
+}
+
+void SibilanceAnalyzer::analyzeFrameAt (const float* samples, int count, int start, double sampleRate, float weight)
+{
+    if (start < 0 || start + frameSize > count || sampleRate <= 0.0)
+        return;
+    passWeight = clamp01 (weight);
+    const auto position = (float) (start + frameSize / 2) / (float) std::max (count, 1);
+    recencyWeight = 0.34f + 0.66f * clamp01 (position * position);
+    std::fill (work.begin(), work.end(), 0.0f);
+    for (int k = 0; k < frameSize; ++k)
+    {
+        const auto x = samples[start + k];
+        work[(size_t) k] = (std::isfinite (x) ? x : 0.0f) * window[(size_t) k];
+    }
+    fft.performFrequencyOnlyForwardTransform (work.data(), true);
+    for (int k = 0; k < frameSize / 2; ++k)
+    {
+        const auto m = work[(size_t) k] / 1024.0f;
+        frame[(size_t) k] = m < 1.0e-9f ? 0.0f : m;
+    }
+    analyzeFrame (frame.data(), frameSize / 2, sampleRate);
+    recencyWeight = passWeight = 1.0f;
 }
 
 SibilanceAnalyzer::FrameFeatures SibilanceAnalyzer::measureFrame (const float* m, int n, double sampleRate)

@@ -46,6 +46,15 @@ public:
     // been analysed since the last clear; false for a block below 12,288.
     bool analyzeSamples (const float* samples, int count, double sampleRate, float passWeight);
 
+    // One frame of such a pass: the 4096 samples from start of a block of
+    // count samples, weighted as analyzeSamples weighs it. A pass can so be
+    // spread over several calls with the same result.
+    void analyzeFrameAt (const float* samples, int count, int start, double sampleRate, float passWeight);
+
+    // Frame starts of a pass over count samples: 0, 512, ... while a whole
+    // frame fits; none below 12,288 samples.
+    static int framesInPass (int count);
+
     // Closes any open event and decides: targets when the listen found
     // reliable sibilance, nothing otherwise. The statistics are cleared
     // either way.

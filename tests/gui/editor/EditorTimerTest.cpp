@@ -42,17 +42,15 @@ TEST_P (EditorTimerCleanView, EveryTickHandsTheScopeTheCleanRecord)
     f.scope().setAnalyzerSource (c.source);
     f.fixture.processor.getTelemetry().clickRepairCount = 3;
 
-    const auto before = f.scope().telemetryCount;
     f.editor->timerCallback();
     f.editor->timerCallback();
 
-    const auto& t = f.scope().lastTelemetry;
-    EXPECT_EQ (f.scope().telemetryCount, before + 2) << "a record every tick";
+    const auto& t = f.scope().getTelemetry();
     EXPECT_EQ (t.view, c.view);
     EXPECT_EQ (t.cleanOn, c.cleanOn);
     EXPECT_EQ (t.postOnlyNotice, c.postOnly);
     EXPECT_FLOAT_EQ (t.gateThresholdDb, c.cleanOn ? -70.0f : -80.0f);
-    EXPECT_EQ (t.clickEvents, 0) << "clicks are taken once, by the first tick";
+    EXPECT_EQ (t.clickEvents, 0) << "clicks are taken once, by the first tick; the second pushes a fresh record";
     EXPECT_EQ (f.fixture.processor.getTelemetry().clickRepairCount.load(), c.cleanOn ? 0 : 3) << "with Clean off the counter is not read";
 }
 
@@ -74,34 +72,77 @@ TEST (EditorTimer, ProcessingModeSetsTheScopeAnalysisSizeAndTheHeader)
     f.set ("mode", 1.0f);
     f.set ("oversampling", 1.0f);
     f.editor->timerCallback();
-    EXPECT_EQ (f.scope().fftSize, 4096);
-    EXPECT_EQ (f.scope().numBins, 2048);
+    const auto& analyzer = f.scope().getAnalyzer();
+    EXPECT_FALSE (analyzer.isLiveMode());
+    EXPECT_EQ (analyzer.getFftSize(), 4096);
+    EXPECT_EQ (analyzer.getNumBins(), 2048);
     EXPECT_FALSE (header.isLive);
     EXPECT_EQ (header.getScreenLine2(), "OS 2X");
 
-    f.scope().bufferedSamples = 3000;
     f.set ("mode", 0.0f);
     f.editor->timerCallback();
-    EXPECT_EQ (f.scope().fftOrder, 11);
-    EXPECT_EQ (f.scope().fftSize, 2048);
-    EXPECT_EQ (f.scope().numBins, 1024);
-    EXPECT_EQ (f.scope().bufferedSamples, 0) << "buffered samples cut and the frame state cleared";
+    EXPECT_TRUE (analyzer.isLiveMode());
+    EXPECT_EQ (analyzer.getFftSize(), 2048);
+    EXPECT_EQ (analyzer.getNumBins(), 1024);
     EXPECT_TRUE (header.isLive);
     EXPECT_TRUE (header.getModeRocker().leftActive);
     EXPECT_EQ (header.getScreenLine1(), "LOW LATENCY");
     EXPECT_EQ (header.getScreenLine2(), "OS OFF");
 
-    f.scope().bufferedSamples = 500;
-    f.editor->timerCallback();
-    EXPECT_EQ (f.scope().bufferedSamples, 500) << "the size changes once per switch";
-
     f.set ("mode", 1.0f);
     f.set ("oversampling", 0.0f);
     f.set ("inputMono", 1.0f);
     f.editor->timerCallback();
-    EXPECT_EQ (f.scope().fftSize, 4096);
+    EXPECT_EQ (analyzer.getFftSize(), 4096);
     EXPECT_EQ (header.getScreenLine2(), "OS OFF");
     EXPECT_TRUE (header.isMono);
+}
+
+TEST (EditorTimer, TheScopeReadsTheProcessorsFifosAndFollowsItsRateEveryTick)
+{
+    TimerFixture f;
+    auto& processor = f.fixture.processor;
+    const auto& fifos = f.scope().getAnalyzer().getFifos();
+    EXPECT_EQ (fifos.input, &processor.getScopeFifoIn());
+    EXPECT_EQ (fifos.output, &processor.getScopeFifoOut());
+    EXPECT_EQ (fifos.micPreInput, &processor.getMicPreFifoBefore());
+    EXPECT_EQ (fifos.micPreOutput, &processor.getMicPreFifoAfter());
+
+    processor.setRateAndBufferSizeDetails (96000.0, 256); // a host changes the rate after the editor opened
+    f.set ("mode", 1.0f);
+    f.set ("oversampling", 1.0f);
+    f.editor->timerCallback();
+    EXPECT_EQ (f.scope().getSampleRate(), 96000.0);
+    EXPECT_EQ (f.scope().getMicPreSampleRate(), 192000.0) << "POST at 2X feeds the Mic Pre FIFOs at twice the rate";
+
+    f.set ("mode", 0.0f);
+    f.editor->timerCallback();
+    EXPECT_EQ (f.scope().getMicPreSampleRate(), 96000.0);
+}
+
+TEST (EditorTimer, MicPreStateReachesTheScopeEveryTick)
+{
+    TimerFixture f;
+    f.set ("micPreOn", 1.0f);
+    f.set ("micPreDrive", 0.4f);
+    f.set ("micPreMix", 0.7f);
+    f.set ("micPreMode", 2.0f);
+    f.set ("micPreType", 2.0f);
+    f.editor->timerCallback();
+
+    const auto& scope = f.scope();
+    EXPECT_TRUE (scope.micPreOn);
+    EXPECT_NEAR (scope.micPreDrive, 0.4f, 1.0e-4f);
+    EXPECT_TRUE (scope.micPreView.on);
+    EXPECT_EQ (scope.micPreView.mode, 2);
+    EXPECT_NEAR (scope.micPreView.drive, 0.4f, 1.0e-4f);
+    EXPECT_NEAR (scope.micPreView.mix, 0.7f, 1.0e-4f);
+    EXPECT_EQ (scope.micPreView.type, 2);
+
+    f.set ("micPreOn", 0.0f);
+    f.editor->timerCallback();
+    EXPECT_FALSE (scope.micPreOn);
+    EXPECT_FALSE (scope.micPreView.on);
 }
 
 TEST (EditorTimer, TrimLampLightsAboveTheThresholdUnlessOutputAutoRuns)
@@ -113,15 +154,52 @@ TEST (EditorTimer, TrimLampLightsAboveTheThresholdUnlessOutputAutoRuns)
     {
         f.fixture.processor.setOutputAutoTrim (trim);
         f.editor->timerCallback();
-        EXPECT_EQ (output.trimSet, lit) << trim;
-        EXPECT_EQ (output.autoButton.getToggleState(), lit) << trim;
+        EXPECT_EQ (output.trimActive, lit) << trim;
+        EXPECT_EQ (output.autoChip.getToggleState(), lit) << trim;
     }
 
-    output.outputAutoRunning = true;
+    output.autoLevelOn = true;
     f.fixture.processor.setOutputAutoTrim (2.0f);
     f.editor->timerCallback();
-    EXPECT_TRUE (output.trimSet);
-    EXPECT_FALSE (output.autoButton.getToggleState()) << "the lamp is left alone while Output AUTO runs";
+    EXPECT_TRUE (output.trimActive);
+    EXPECT_FALSE (output.autoChip.getToggleState()) << "the lamp is left alone while Output AUTO runs";
+}
+
+TEST (EditorTimer, ClickingTheLitTrimLampClearsTheMeasuredTrim)
+{
+    TimerFixture f;
+    auto& output = f.editor->getOutputSection();
+    f.fixture.processor.setOutputAutoTrim (2.0f);
+    f.editor->timerCallback();
+    ASSERT_TRUE (output.autoChip.getToggleState());
+
+    output.autoChip.triggerClick();
+    guitest::pumpMessages();
+    EXPECT_FLOAT_EQ (f.fixture.processor.getOutputAutoTrim(), 1.0f);
+    EXPECT_LT (f.fixture.parameters().getRawParameterValue ("outputAutoLevel")->load(), 0.5f) << "no new measurement";
+    f.editor->timerCallback();
+    EXPECT_FALSE (output.autoChip.getToggleState()) << "dark on the next tick";
+}
+
+TEST (EditorTimer, TicksFeedTheTapeListenUntilItEnds)
+{
+    guitest::ManualClock clock;
+    TimerFixture f;
+    auto& tape = f.editor->getTapeSection();
+    std::vector<bool> finished;
+    tape.onAutoFinished = [&] (bool ok) { finished.push_back (ok); };
+
+    tape.startTapeAuto();
+    for (int i = 0; i < 20 && tape.listening; ++i)
+    {
+        clock.advanceMs (250.0);
+        f.editor->timerCallback();
+    }
+    EXPECT_EQ (tape.stats.heldTicks, 0) << "silence holds no voice";
+    clock.advanceMs (6000.0);
+    f.editor->timerCallback();
+    EXPECT_FALSE (tape.listening) << "10 s of listening end it";
+    EXPECT_EQ (finished, std::vector<bool> { false });
 }
 
 TEST (EditorTimer, LimiterReductionReachesTheWellAndTheScopeOnlyWhileActive)
@@ -136,8 +214,10 @@ TEST (EditorTimer, LimiterReductionReachesTheWellAndTheScopeOnlyWhileActive)
         f.set ("limiterOn", limiterOn);
         f.editor->timerCallback();
         EXPECT_FLOAT_EQ (output.getGainReduction(), active ? 6.0f : 0.0f);
-        EXPECT_FLOAT_EQ (output.wellFraction, active ? 0.25f : 0.0f);
-        EXPECT_EQ (f.scope().limiterView.active, active);
+        EXPECT_FLOAT_EQ (output.well.target, active ? 0.25f : 0.0f);
+        EXPECT_EQ (output.well.active, active);
+        EXPECT_EQ (f.scope().limiterView.on, active);
+        EXPECT_FLOAT_EQ (f.scope().limiterView.reductionDb, 6.0f);
     }
 }
 
@@ -165,24 +245,34 @@ TEST (EditorTimer, DynamicsViewFollowsTheStyleTable)
         f.editor->timerCallback();
         const auto& view = f.scope().dynamicsView;
         EXPECT_EQ (view.style, c.style);
-        EXPECT_FLOAT_EQ (view.peakThreshold, c.peakThreshold) << c.style;
-        EXPECT_FLOAT_EQ (view.peakKnee, c.peakKnee) << c.style;
-        EXPECT_FLOAT_EQ (view.levelThreshold, c.levelThreshold) << c.style;
-        EXPECT_FLOAT_EQ (view.levelKnee, 12.0f);
+        EXPECT_FLOAT_EQ (view.peakThresholdDb, c.peakThreshold) << c.style;
+        EXPECT_FLOAT_EQ (view.peakKneeDb, c.peakKnee) << c.style;
+        EXPECT_FLOAT_EQ (view.levelThresholdDb, c.levelThreshold) << c.style;
+        EXPECT_FLOAT_EQ (view.levelKneeDb, 12.0f);
     }
 
-    const auto& current = f.scope().dynamicsMeters;
-    EXPECT_TRUE (current.active);
-    EXPECT_FLOAT_EQ (current.peakGr, 24.0f) << "magnitude clamped to 24 dB";
-    EXPECT_FLOAT_EQ (current.levelGr, 3.0f);
-    EXPECT_FLOAT_EQ (current.totalGr, 0.0f) << "a meter that is not finite reads 0";
-    EXPECT_FLOAT_EQ (current.signal, 0.0f) << "signal clamped to -100..0 dB";
+    const auto& scope = f.scope();
+    const auto& view = scope.dynamicsView;
+    EXPECT_TRUE (view.active);
+    EXPECT_FLOAT_EQ (view.peakReductionDb, 24.0f) << "magnitude clamped to 24 dB";
+    EXPECT_FLOAT_EQ (view.levelReductionDb, 3.0f);
+    EXPECT_FLOAT_EQ (view.totalReductionDb, 0.0f) << "a meter that is not finite reads 0";
+    EXPECT_FLOAT_EQ (view.inputLevelDb, 0.0f) << "signal clamped to -100..0 dB";
+
+    // The copies the scope's own timer eases carry the same values.
+    EXPECT_TRUE (scope.dynamicsOn);
+    EXPECT_FLOAT_EQ (scope.peakReductionDb, 24.0f);
+    EXPECT_FLOAT_EQ (scope.levelReductionDb, 3.0f);
+    EXPECT_FLOAT_EQ (scope.thirdReductionDb, 0.0f);
+    EXPECT_FLOAT_EQ (scope.inputLevelDb, 0.0f);
 
     f.set ("peak", 0.0f);
     f.set ("level", 0.0f);
     f.editor->timerCallback();
-    EXPECT_FALSE (f.scope().dynamicsMeters.active);
-    EXPECT_FLOAT_EQ (f.scope().dynamicsMeters.signal, -100.0f);
+    EXPECT_FALSE (scope.dynamicsView.active);
+    EXPECT_FALSE (scope.dynamicsOn);
+    EXPECT_FLOAT_EQ (scope.dynamicsView.inputLevelDb, -100.0f);
+    EXPECT_FLOAT_EQ (scope.inputLevelDb, -100.0f);
 }
 
 TEST (EditorTimer, WithNoProcessorDataTheReadoutsStayEmpty)
@@ -192,11 +282,11 @@ TEST (EditorTimer, WithNoProcessorDataTheReadoutsStayEmpty)
         f.editor->timerCallback();
 
     const auto& scope = f.scope();
-    EXPECT_FLOAT_EQ (scope.limiterView.gainReductionDb, 0.0f);
-    EXPECT_FLOAT_EQ (scope.dynamicsMeters.peakGr, 0.0f);
-    EXPECT_FLOAT_EQ (scope.deEsserView.meter1, 0.0f);
+    EXPECT_FLOAT_EQ (scope.limiterView.reductionDb, 0.0f);
+    EXPECT_FLOAT_EQ (scope.dynamicsView.peakReductionDb, 0.0f);
+    EXPECT_FLOAT_EQ (scope.deesserView.reductionDb, 0.0f);
     EXPECT_FLOAT_EQ (f.editor->getOutputSection().getGainReduction(), 0.0f);
-    EXPECT_EQ (scope.lastTelemetry.clickEvents, 0);
+    EXPECT_EQ (scope.getTelemetry().clickEvents, 0);
     EXPECT_FALSE (f.editor->getCatBubble()->isVisible()) << "the breath model is there: no status comment";
 }
 } // namespace

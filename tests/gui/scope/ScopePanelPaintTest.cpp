@@ -157,6 +157,45 @@ TEST (ScopePanelPaint, EqCurveFilterCurveAndNodes)
     rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, node));
 }
 
+// The screen surface and the EQ layer are cached between paints: a change of
+// what they show must reach the next paint of the same panel.
+TEST (ScopePanelPaint, CachedLayersFollowTheirInputs)
+{
+    PaintRig rig;
+    EqCurveState s;
+    s.on = true;
+    s.bands[0] = { true, 2000.0f, 8.0f, 1.0f, 0 };
+    rig.panel.setEqCurveState (s);
+    const auto bandX = (int) columnOf (2000.0f);
+    const juce::Rectangle<int> up { bandX - 3, (int) gainRow (8.0f) - 3, 6, 6 }, down { bandX - 3, (int) gainRow (-8.0f) - 3, 6, 6 };
+
+    const auto first = rig.shot ("scope-cache-up");
+    EXPECT_GT (fractionWhere (first, up, isBluish), 0.3);
+    EXPECT_LT (fractionWhere (first, down, isBluish), 0.05);
+
+    s.bands[0].gainDb = -8.0f;
+    rig.panel.setEqCurveState (s);
+    const auto second = rig.shot ("scope-cache-down");
+    EXPECT_LT (fractionWhere (second, up, isBluish), 0.05) << "the node left its old place";
+    EXPECT_GT (fractionWhere (second, down, isBluish), 0.3);
+
+    // The labels of the surface: orange dB labels on the EQ scale, teal
+    // frequency labels after the switch to IN, without a new panel.
+    const juce::Rectangle<int> frequencyLabel { (int) columnOf (1000.0f) - 12, 206, 24, 14 };
+    EXPECT_GT (guitest::measureRegion (second, frequencyLabel).lightest.getRed(),
+               guitest::measureRegion (second, frequencyLabel).lightest.getGreen() + 40);
+    guitest::click (rig.panel.getInPill(), { 5.0f, 5.0f });
+    const auto third = rig.shot ("scope-cache-in");
+    const auto inLabel = guitest::measureRegion (third, frequencyLabel).lightest;
+    EXPECT_GT (inLabel.getGreen(), inLabel.getRed() + 40);
+
+    // The EQ off: the EQ scale's "+12" gives way to the analyzer's "-20" row.
+    s.on = false;
+    rig.panel.setEqCurveState (s);
+    const auto fourth = rig.shot ("scope-cache-eq-off");
+    EXPECT_LT (fractionWhere (fourth, down, isBluish), 0.05) << "no EQ node with the EQ off";
+}
+
 TEST (ScopePanelPaint, LimiterBarGrowsWithReduction)
 {
     PaintRig rig;

@@ -1,27 +1,12 @@
 #include "gui/sections/OutputAutoPreset.h"
 #include "gui/support/GuiTestSupport.h"
+#include "GestureRecorder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Records the parameters whose change gestures begin, in order.
-struct GestureRecorder : juce::AudioProcessorListener
-{
-    explicit GestureRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~GestureRecorder() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]))
-            gestures.push_back (p->paramID);
-    }
-
-    juce::AudioProcessor& processor;
-    std::vector<juce::String> gestures;
-};
+using sectiontest::GestureRecorder;
 
 struct OutputAutoFixture
 {
