@@ -263,6 +263,28 @@ private:
     void drawEqNodes (juce::Graphics&) const;
     void drawDraggedNodeReadout (juce::Graphics&) const;
     juce::Colour accentColour() const;
+
+    // section layers and the focus read-out (drawn by paint)
+    void drawCleanStatusLayer (juce::Graphics&, double now) const;
+    void drawTapeLayer (juce::Graphics&);
+    void drawDeEsserAndMicPreLayers (juce::Graphics&);
+    void drawDynamicsLayer (juce::Graphics&);
+    void drawCleanLayer (juce::Graphics&, float alpha, double now) const;
+    void drawCleanGate (juce::Graphics&, float alpha) const;
+    void drawCleanReductionTool (juce::Graphics&, int tool, float alpha) const;
+    void drawCleanDeclick (juce::Graphics&, float alpha, double now) const;
+    void drawCleanWorkMeter (juce::Graphics&, int tool, float alpha) const;
+    void drawFocusReadout (juce::Graphics&, double now);
+    void drawTapeChips (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawTapeView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawTapePushInset (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDeEsserView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawMicPreView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsStageLabels (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsHistories (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsReadouts (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsMeters (juce::Graphics&, juce::Rectangle<int> plot) const;
     float topFrequency() const;
 
     // focus read-out

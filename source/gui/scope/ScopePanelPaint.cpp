@@ -97,15 +97,20 @@ void ScopePanel::paintScreen (juce::Graphics& g)
         drawScreenGrid (g, plotArea);
         drawLabelLayer (g);
     }
+    drawCleanStatusLayer (g, now);
     drawSpectrumTrace (g, plotArea);
+    drawTapeLayer (g);
     drawFilterEqLayer (g);
+    drawDeEsserAndMicPreLayers (g);
     drawBootFlash (g);
+    drawFocusReadout (g, now);
 
     const auto limiterLevel = juce::jlimit (0.0f, 1.0f, limiterReductionSmoothed / 24.0f);
     if (limiterView.on && layerEmphasis[outputLayer] > 0.01f && (limiterLevel > 0.001f || limiterPeak > 0.001f))
         drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); },
                                plotArea.withTrimmedLeft (juce::jmax (0, plotArea.getWidth() - 30)));
 
+    drawDynamicsLayer (g);
     if (glow)
         drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());

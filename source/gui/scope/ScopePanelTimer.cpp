@@ -184,8 +184,7 @@ void ScopePanel::stepTape (double now)
     const auto target = tapeState.on ? 1.0f : 0.0f;
     tapeFade += (target - tapeFade) * ease (target > tapeFade ? 18.0 : 8.0, dt);
 
-    // The editor's tape record carries no TONE value yet; the eased tone stays 0.
-    const float knobs[4] { tapeState.saturation, tapeState.push, tapeState.bump, 0.0f };
+    const float knobs[4] { tapeState.saturation, tapeState.push, tapeState.bump, tapeState.tone };
     const auto k = ease (18.0, dt);
     for (size_t i = 0; i < 4; ++i)
         tapeKnobsSmoothed[i] += (knobs[i] - tapeKnobsSmoothed[i]) * k;
