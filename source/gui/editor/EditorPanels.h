@@ -11,7 +11,7 @@
 #include "gui/editor/placeholders/PlaceholderScopePanel.h"
 #include "gui/editor/placeholders/PlaceholderSectionPanel.h"
 #include "gui/editor/placeholders/PlaceholderTapeSection.h"
-#include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
+#include "gui/tools/FloatingToolsWindow.h"
 
 // The panels the editor owns. Panels that are not built yet are stand-ins
 // with the interface the editor uses; each line changes to the real class
@@ -29,7 +29,7 @@ using EqSection = ::EqSection;
 using DeEsserSection = placeholder::DeEsserSection;
 using TapeSection = placeholder::TapeSection;
 using OutputSection = placeholder::OutputSection;
-using VocalToolsWindow = placeholder::VocalToolsWindow;
+using VocalToolsWindow = ::FloatingToolsWindow;
 using ScopeTelemetry = ::ScopeTelemetry;
 using TapeDisplayState = ::TapeDisplayState;
 } // namespace editorpanels

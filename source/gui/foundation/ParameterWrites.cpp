@@ -51,3 +51,13 @@ std::optional<float> flipPowerParameter (juce::AudioProcessorValueTreeState& tre
     writeNormalisedInGesture (*parameter, next);
     return next;
 }
+
+void writePlainParameterInGesture (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue)
+{
+    auto* parameter = tree.getParameter (parameterId);
+    if (parameter == nullptr)
+        return;
+
+    const auto target = parameter->getNormalisableRange().snapToLegalValue (plainValue);
+    writeNormalisedInGesture (*parameter, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target)));
+}

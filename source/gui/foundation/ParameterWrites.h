@@ -20,3 +20,8 @@ bool writeBoolParameter (juce::AudioProcessorValueTreeState& tree, const juce::S
 // 0.5, else to 1) and returns the new normalised value; nothing for a
 // missing or non-bool parameter.
 std::optional<float> flipPowerParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+
+// Writes a plain value snapped to the parameter's range inside one gesture,
+// even when the parameter already holds it (preset rows write every value).
+// Nothing for a missing parameter.
+void writePlainParameterInGesture (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue);
