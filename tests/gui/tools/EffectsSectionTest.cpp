@@ -41,6 +41,8 @@ struct ViewCase
     juce::StringArray dropdowns;
 };
 
+void PrintTo (const ViewCase& c, std::ostream* os) { *os << c.name; }
+
 class EffectsViews : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P (EffectsViews, ShowTheirKnobsInOrderAndTheirRow)
@@ -160,6 +162,8 @@ struct PresetCase
     std::vector<juce::String> order;
     std::vector<std::pair<const char*, float>> values;
 };
+
+void PrintTo (const PresetCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectPresets : public ::testing::TestWithParam<PresetCase> {};
 

@@ -315,6 +315,8 @@ struct PillCase
     const char* text;
 };
 
+void PrintTo (const PillCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusPill : public ::testing::TestWithParam<PillCase> {};
 
 TEST_P (StatusPill, ReadsTheTuningState)
