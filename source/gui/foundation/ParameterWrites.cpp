@@ -28,6 +28,23 @@ bool writePlainParameterValue (juce::AudioProcessorValueTreeState& tree, const j
     return true;
 }
 
+bool writePlainParameterAlways (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue)
+{
+    auto* parameter = tree.getParameter (parameterId);
+    if (parameter == nullptr)
+        return false;
+
+    const auto target = parameter->getNormalisableRange().snapToLegalValue (plainValue);
+    writeNormalisedInGesture (*parameter, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target)));
+    return true;
+}
+
+void resetParameterToDefault (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+{
+    if (auto* parameter = tree.getParameter (parameterId))
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
 bool writeBoolParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, bool on)
 {
     auto* parameter = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (parameterId));
@@ -50,14 +67,4 @@ std::optional<float> flipPowerParameter (juce::AudioProcessorValueTreeState& tre
     const auto next = parameter->get() ? 0.0f : 1.0f;
     writeNormalisedInGesture (*parameter, next);
     return next;
-}
-
-void writePlainParameterInGesture (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue)
-{
-    auto* parameter = tree.getParameter (parameterId);
-    if (parameter == nullptr)
-        return;
-
-    const auto target = parameter->getNormalisableRange().snapToLegalValue (plainValue);
-    writeNormalisedInGesture (*parameter, juce::jlimit (0.0f, 1.0f, parameter->convertTo0to1 (target)));
 }

@@ -13,6 +13,15 @@
 // then nothing is written and no gesture is made. Returns whether it wrote.
 bool writePlainParameterValue (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue);
 
+// Writes a plain value snapped to the parameter's range inside a gesture,
+// also when it equals the current value (AUTO results, so the host sees the
+// result as one edit). Returns whether the parameter exists.
+bool writePlainParameterAlways (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue);
+
+// Sets a parameter to its default with a plain host-notifying write, no
+// gesture; a missing parameter is skipped.
+void resetParameterToDefault (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+
 // Switches a bool parameter on or off; writes only when it changes.
 bool writeBoolParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, bool on);
 
@@ -20,8 +29,3 @@ bool writeBoolParameter (juce::AudioProcessorValueTreeState& tree, const juce::S
 // 0.5, else to 1) and returns the new normalised value; nothing for a
 // missing or non-bool parameter.
 std::optional<float> flipPowerParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
-
-// Writes a plain value snapped to the parameter's range inside one gesture,
-// even when the parameter already holds it (preset rows write every value).
-// Nothing for a missing parameter.
-void writePlainParameterInGesture (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, float plainValue);

@@ -36,7 +36,7 @@ const std::array<PresetRow, 4> reverbRows { {
 
 void EffectsSection::setParameterPlain (const juce::String& parameterId, float plainValue)
 {
-    writePlainParameterInGesture (parameters, parameterId, plainValue);
+    writePlainParameterAlways (parameters, parameterId, plainValue);
 }
 
 // A preset switches its module and the FX master on before its values.

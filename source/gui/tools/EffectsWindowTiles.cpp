@@ -169,7 +169,7 @@ void EffectsWindowContent::updateTileStates()
 
 void EffectsWindowContent::setParameterPlain (const juce::String& parameterId, float plainValue)
 {
-    writePlainParameterInGesture (*parameters, parameterId, plainValue);
+    writePlainParameterAlways (*parameters, parameterId, plainValue);
 }
 
 void EffectsWindowContent::applySuitePreset (int presetId)
@@ -191,7 +191,7 @@ void EffectsWindowContent::applySuitePreset (int presetId)
             if (isSwitchRow (row.parameterId))
             {
                 if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-                    writePlainParameterInGesture (*parameters, row.parameterId, value >= 0.5f ? 1.0f : 0.0f);
+                    writePlainParameterAlways (*parameters, row.parameterId, value >= 0.5f ? 1.0f : 0.0f);
                 continue;
             }
             setParameterPlain (row.parameterId, value);
