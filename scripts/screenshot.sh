@@ -4,11 +4,14 @@
 # real editor in one command. Needs a build (scripts/build.sh) and
 # ImageMagick's import (scripts/setup.sh installs it).
 #
-#   bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N]
+#   bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N] [--press-fx]
 #
 # --scale S: the content scale the host gives the plug-in's view, as a DAW
 #            on a high-density screen does (default 1).
 # --seconds N: how long the editor stays open before the picture (default 3).
+# --press-fx: clicks the header's FX button once the editor has settled, so
+#             the Vocal Tools window opens; the picture is then of the whole
+#             screen, both windows on it.
 #
 # KD_BUILD_DIR names another build tree than build/ (the tests pass their own).
 set -euo pipefail
@@ -16,14 +19,21 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 build="${KD_BUILD_DIR:-$root/build}"
 
-usage() { echo "usage: bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N]" >&2; exit 2; }
+usage() { echo "usage: bash scripts/screenshot.sh OUT.png [--scale S] [--seconds N] [--press-fx]" >&2; exit 2; }
+
+# The FX button's centre in editor pixels at scale 1.
+fx_button="781,68"
 
 if [ "${1:-}" = "--under-display" ]; then
   shift
-  out="$1" scale="$2" seconds="$3"
+  out="$1" scale="$2" seconds="$3" press_fx="$4"
   bundle="$build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
   log="$(mktemp)"
-  "$build/kd-host" editor "$bundle" --scale "$scale" \
+  click=()
+  if [ "$press_fx" = 1 ]; then
+    click=(--click "$fx_button")
+  fi
+  "$build/kd-host" editor "$bundle" --scale "$scale" "${click[@]}" \
     --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 4 }')" > "$log" 2>&1 &
   host_pid=$!
 
@@ -53,11 +63,13 @@ if [ "${1:-}" = "--under-display" ]; then
   for _ in 1 2 3; do
     window=$(find_window)
     [ -n "$window" ] || break
-    if timeout 20 import -window "$window" "$out"; then status=0; break; fi
+    target="$window"
+    [ "$press_fx" = 1 ] && target=root
+    if timeout 20 import -window "$target" "$out"; then status=0; break; fi
     sleep 0.5
   done
   wait "$host_pid" || status=$?
-  grep -E '^editor_(opened|closed):' "$log" || true
+  grep -E '^editor_(opened|closed|clicked|click_failed):' "$log" || true
   rm -f "$log"
   [ $status -eq 0 ] && echo "screenshot: $out ($(identify -format '%wx%h' "$out"))"
   exit $status
@@ -67,10 +79,12 @@ fi
 out="$1"; shift
 scale=1
 seconds=3
+press_fx=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --scale) [ $# -ge 2 ] || usage; scale="$2"; shift 2 ;;
     --seconds) [ $# -ge 2 ] || usage; seconds="$2"; shift 2 ;;
+    --press-fx) press_fx=1; shift ;;
     *) usage ;;
   esac
 done
@@ -82,4 +96,4 @@ fi
 command -v import >/dev/null || { echo "screenshot: ImageMagick's import is missing: run scripts/setup.sh" >&2; exit 1; }
 
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
-exec bash scripts/with-xvfb.sh bash "$0" --under-display "$out" "$scale" "$seconds"
+exec bash scripts/with-xvfb.sh bash "$0" --under-display "$out" "$scale" "$seconds" "$press_fx"

@@ -110,6 +110,8 @@ void TuningModule::takeFindKeyRequest()
     if (! findKeyRequest->exchange (false))
         return;
 
+    ++findKeyRequestsTaken;
+
     for (size_t i = 0; i < 12; ++i)
     {
         keyHistogram[i] *= 0.25f;

@@ -62,6 +62,9 @@ struct TuningModule
 
     // Set by the Vocal Tools window's Find Key action, taken by the next chunk.
     std::shared_ptr<std::atomic<bool>> findKeyRequest = std::make_shared<std::atomic<bool>> (false);
+    // How many Find Key requests the audio thread has taken: a key result
+    // published with a higher count was formed after the request.
+    uint32_t findKeyRequestsTaken = 0;
 
     float amount = 0.6f;
     float attack = 0.25f;

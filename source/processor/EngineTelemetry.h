@@ -36,6 +36,10 @@ struct EngineTelemetry
     std::atomic<int32_t> detectedKey { 0 };
     std::atomic<int32_t> detectedScale { 0 };
     std::atomic<bool> tuningKeyValid { false };
+    // Find Key requests the tuning module had taken when the key fields above
+    // were written; stored last with release order, so a reader that loads it
+    // first (acquire) sees key fields at least that new.
+    std::atomic<uint32_t> keyRequestsServed { 0 };
 
     // The values prepare stores before the engine runs again; fields without a
     // reset value keep what they had.

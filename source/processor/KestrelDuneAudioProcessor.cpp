@@ -715,6 +715,7 @@ void KestrelDuneAudioProcessor::publishPathReadouts()
     telemetry.detectedKey.store (tuning.detectedKey, std::memory_order_relaxed);
     telemetry.detectedScale.store (tuning.detectedScale, std::memory_order_relaxed);
     telemetry.tuningKeyValid.store (engine.isDetectedKeyUsable(), std::memory_order_relaxed);
+    telemetry.keyRequestsServed.store (tuning.findKeyRequestsTaken, std::memory_order_release);
 }
 
 void KestrelDuneAudioProcessor::mixGlobalBypass (juce::AudioBuffer<float>& chunk, const juce::AudioBuffer<float>& wet, int channels)

@@ -174,7 +174,10 @@ TEST (TuningKeyDetection, findKeySoftensTheEvidenceOnce)
     EXPECT_FALSE (module.keyValid);
     EXPECT_EQ (module.keyStableCount, 0);
 
+    EXPECT_EQ (module.findKeyRequestsTaken, 1u);
+
     // Taken once: the next chunk leaves the evidence alone.
     module.process (silence);
     EXPECT_FLOAT_EQ (module.keyHistogram[4], 10.0f);
+    EXPECT_EQ (module.findKeyRequestsTaken, 1u);
 }

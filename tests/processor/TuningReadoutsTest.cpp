@@ -54,3 +54,19 @@ TEST (TuningReadouts, followTheVoiceWithTuningOffAndShowTheCorrectionWhenOn)
         }
     }
 }
+
+TEST (TuningReadouts, aFindKeyRequestIsCountedOnceTheBlockRoadTakesIt)
+{
+    ProcessorFixture f;
+    f.prepare (48000.0, 256);
+    f.render (harmonicTone (440.0, 48000.0, 1024), { 256 });
+    const auto& t = f.processor.getTelemetry();
+    const auto before = t.keyRequestsServed.load();
+
+    f.processor.getEngine().getTuning().findKeyRequest->store (true);
+    EXPECT_EQ (t.keyRequestsServed.load(), before) << "nothing taken while no audio runs";
+    f.render (harmonicTone (440.0, 48000.0, 512), { 256 });
+    EXPECT_EQ (t.keyRequestsServed.load(), before + 1);
+    f.render (harmonicTone (440.0, 48000.0, 512), { 256 });
+    EXPECT_EQ (t.keyRequestsServed.load(), before + 1);
+}

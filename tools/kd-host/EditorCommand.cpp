@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "DesktopClick.h"
 #include "HostSession.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -63,7 +65,16 @@ struct EditorRun
 // Opens the editor in a window, runs the message loop for the given time and
 // closes it, measuring the message thread's CPU time while it is open and
 // how long closing takes.
-bool openAndCloseEditor (juce::AudioPluginInstance& plugin, double scale, double seconds, EditorRun& run)
+// Reads "X,Y" (editor pixels); nothing when absent or malformed.
+std::optional<juce::Point<int>> parseClickPoint (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, ",", {});
+    if (parts.size() != 2 || ! parts[0].trim().containsOnly ("0123456789") || ! parts[1].trim().containsOnly ("0123456789"))
+        return std::nullopt;
+    return juce::Point<int> (parts[0].getIntValue(), parts[1].getIntValue());
+}
+
+bool openAndCloseEditor (juce::AudioPluginInstance& plugin, double scale, double seconds, std::optional<juce::Point<int>> click, EditorRun& run)
 {
     auto window = std::make_unique<juce::DocumentWindow> ("kd-host editor", juce::Colours::black, 0);
     auto* editor = plugin.createEditorIfNeeded();
@@ -81,7 +92,18 @@ bool openAndCloseEditor (juce::AudioPluginInstance& plugin, double scale, double
 
     const auto cpuStart = threadCpuSeconds();
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
+    auto remainingMs = (int) (seconds * 1000.0);
+    if (click.has_value())
+    {
+        // A person's click on the editor once it has settled on the screen.
+        const int settleMs = juce::jmin (1500, remainingMs);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+        remainingMs -= settleMs;
+        const auto screenPoint = editor->localPointToGlobal (*click);
+        std::cout << (clickOnDesktop (screenPoint) ? "editor_clicked: " : "editor_click_failed: ")
+                  << click->x << "," << click->y << std::endl;
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (remainingMs);
     run.messageThreadCpu = threadCpuSeconds() - cpuStart;
     run.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
 
@@ -100,6 +122,9 @@ int runEditorCommand (const HostOptions& options)
         return fail ("--scale must be between 0.25 and 8");
     if (options.getInt ("cycles", 1) < 1)
         return fail ("--cycles must be at least 1");
+    const auto click = parseClickPoint (options.getValue ("click"));
+    if (options.getValue ("click").isNotEmpty() && ! click.has_value())
+        return fail ("--click takes X,Y in editor pixels");
     const double rate = 48000.0;
     const int block = 512;
 
@@ -123,7 +148,7 @@ int runEditorCommand (const HostOptions& options)
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         EditorRun run;
-        if (! openAndCloseEditor (plugin, scale, seconds, run))
+        if (! openAndCloseEditor (plugin, scale, seconds, cycle == 0 ? click : std::nullopt, run))
         {
             feeder.stopThread (2000);
             return fail ("the plug-in did not create an editor");

@@ -3,7 +3,7 @@
 namespace
 {
 // Options that are followed by a value.
-const juce::StringArray valueOptions { "block", "state", "save-state", "seconds", "scale", "seed", "rate", "id", "value", "text", "channels", "in-channels", "out-channels", "preset", "bpm", "cycles" };
+const juce::StringArray valueOptions { "block", "state", "save-state", "seconds", "scale", "seed", "rate", "id", "value", "text", "channels", "in-channels", "out-channels", "preset", "bpm", "cycles", "click" };
 const juce::StringArray flagOptions { "json", "random-blocks", "offline", "compensate", "realtime", "quick" };
 } // namespace
 

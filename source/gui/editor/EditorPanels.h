@@ -11,18 +11,14 @@
 #include "gui/sections/TapeSection.h"
 #include "gui/header/MeterStrip.h"
 #include "gui/scope/ScopePanel.h"
-#include "gui/editor/placeholders/PlaceholderSectionPanel.h"
-#include "gui/editor/placeholders/PlaceholderVocalToolsWindow.h"
+#include "gui/tools/FloatingToolsWindow.h"
 
-// The panels the editor owns. Panels that are not built yet are stand-ins
-// with the interface the editor uses; each line changes to the real class
-// when its panel lands.
+// The panels the editor owns, under the names the editor uses for them.
 namespace editorpanels
 {
 using HeaderBar = ::HeaderBar;
 using ScopePanel = ::ScopePanel;
 using MeterStrip = ::MeterStrip;
-using SectionPanel = placeholder::SectionPanel;
 using InputSection = ::InputSection;
 using CleanSection = ::CleanSection;
 using MicPreSection = ::MicPreSection;
@@ -31,7 +27,7 @@ using DeEsserSection = ::DeEsserSection;
 using DynamicsSection = ::DynamicsSection;
 using TapeSection = ::TapeSection;
 using OutputSection = ::OutputSection;
-using VocalToolsWindow = placeholder::VocalToolsWindow;
+using VocalToolsWindow = ::FloatingToolsWindow;
 using ScopeTelemetry = ::ScopeTelemetry;
 using TapeDisplayState = ::TapeDisplayState;
 } // namespace editorpanels

@@ -208,6 +208,8 @@ private:
     void createChangeAttachments();
     void cleanAnalysisHint();
     void syncCleanToolLocks();
+    std::unique_ptr<juce::Component> createVocalToolsContent();
+    void showToolsHintOnce (bool& shownFlag, const juce::String& text);
 
     // One tick's steps, in the order the timer runs them.
     void showModelStatusOnce();
@@ -241,6 +243,7 @@ private:
     int lastRandomIndex = -1;
     bool hintCommentsArmed = false;
     std::unique_ptr<editorpanels::VocalToolsWindow> vocalToolsWindow;
+    bool vocalSuiteIntroShown = false, advancedHintShown = false, findKeyHintShown = false;
     bool tooltipsEnabled = true;
     float lastAutoScale = -1.0f, hostScale = 1.0f, lastAppliedScale = -1.0f;
     double lastScaleCheckMs = 0.0;
