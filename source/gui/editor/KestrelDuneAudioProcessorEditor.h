@@ -101,6 +101,9 @@ public:
     void setModeFromHeader (bool isLive);
     void toggleOversamplingFromHeader();
     void setInputMonoFromHeader (bool mono);
+    // Shows a once-only hint: only while comments are on, so a refused hint
+    // may still appear later.
+    void showHintOnce (int slot, const juce::String& text);
 
     // The gear menu and its preset dialogs (EditorGearMenu.cpp).
     SettingsMenuLayout makeSettingsMenuLayout() const;
