@@ -170,6 +170,7 @@ private:
     void wireCleanSection();
     void wireSectionFocus();
     void wireAutoHooks();
+    void wireDeEsserAndDynamicsHooks();
     void createChangeAttachments();
     void cleanAnalysisHint();
     void syncCleanToolLocks();
