@@ -1,4 +1,5 @@
 #include "analysis/BreathAnalyzer.h"
+#include "analysis/BreathFeatures.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,7 +9,8 @@
 
 // Seconds of one core for a breath analysis of a 60 s capture at 48 kHz:
 // voiced phrases with breath-like noise bursts in the pauses. The model pass
-// runs on a single scoring task, so the time is one core's.
+// runs on a single scoring task, so the time is one core's; the CPU column
+// counts the whole process, the scoring task's thread included.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -60,6 +62,21 @@ void breathAnalysis60s (benchmark::State& state)
         benchmark::DoNotOptimize (analyzer.status.found.load());
     }
 }
+
+// The features of one 0.72 s window (a dense probe) resampled to 44.1 kHz.
+void breathFeaturesOfProbe (benchmark::State& state)
+{
+    const auto take = sixtySecondTake();
+    const auto count = static_cast<int32_t> (0.72 * BreathFeatures::modelRate);
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        const auto features = extractBreathFeatures (take.data() + at, count, BreathFeatures::modelRate);
+        benchmark::DoNotOptimize (features.data());
+        at = (at + 4096) % (take.size() - static_cast<size_t> (count));
+    }
+}
 } // namespace
 
-BENCHMARK (breathAnalysis60s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (2);
+BENCHMARK (breathAnalysis60s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (2)->MeasureProcessCPUTime();
+BENCHMARK (breathFeaturesOfProbe)->Unit (benchmark::kMicrosecond);

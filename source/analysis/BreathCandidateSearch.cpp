@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <future>
 #include <limits>
 #include <thread>
@@ -301,11 +302,39 @@ int addDenseProbes (const Context& c, std::vector<BreathCandidate>& candidates)
     return added;
 }
 
+namespace
+{
+// The distinct windows among the candidates, and for each candidate the index
+// of its window: a score depends on the window alone, and the probe sources
+// overlap (every probe window of the dense probes' length on their grid is also
+// a dense probe), so each window is scored once.
+std::vector<BreathCandidate> distinctWindows (const std::vector<BreathCandidate>& candidates, std::vector<size_t>& windowOf)
+{
+    std::vector<size_t> order (candidates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto key = [&candidates] (size_t i) { return std::make_pair (candidates[i].startFrame, candidates[i].endFrame); };
+    std::stable_sort (order.begin(), order.end(), [&] (size_t a, size_t b) { return key (a) < key (b); });
+
+    std::vector<BreathCandidate> windows;
+    windowOf.assign (candidates.size(), 0);
+    for (size_t n = 0; n < order.size(); ++n)
+    {
+        if (n == 0 || key (order[n]) != key (order[n - 1]))
+            windows.push_back (candidates[order[n]]);
+        windowOf[order[n]] = windows.size() - 1;
+    }
+    return windows;
+}
+} // namespace
+
 std::vector<float> scoreCandidates (const std::vector<BreathCandidate>& candidates, const AnalysisCapture& capture, int numTasks)
 {
-    std::vector<float> probabilities (candidates.size(), -1.0f);
+    std::vector<size_t> windowOf;
+    const auto windows = distinctWindows (candidates, windowOf);
+    std::vector<float> windowScores (windows.size(), -1.0f);
     const bool resample = std::abs (capture.captureRate - 44100.0) >= 1.0;
-    const auto count = static_cast<int32_t> (candidates.size());
+    const auto count = static_cast<int32_t> (windows.size());
     const auto tasks = std::clamp (numTasks, 1, 8);
     const auto per = std::max (1, (count + tasks - 1) / tasks);
 
@@ -315,11 +344,15 @@ std::vector<float> scoreCandidates (const std::vector<BreathCandidate>& candidat
         const auto first = i * per, end = std::min (first + per, count);
         if (first >= end)
             break;
-        const BreathScoringTask task { first, end, &candidates, &capture, &resample, &probabilities };
+        const BreathScoringTask task { first, end, &windows, &capture, &resample, &windowScores };
         running.push_back (std::async (std::launch::async, [task] { scoreBreathCandidates (task); }));
     }
     for (auto& r : running)
         r.get();
+
+    std::vector<float> probabilities (candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        probabilities[i] = windowScores[windowOf[i]];
     return probabilities;
 }
 

@@ -30,7 +30,8 @@ void scoreBreathCandidates (const BreathScoringTask& task)
             count = static_cast<int32_t> (std::floor (length / ratio));
             if (count < 8)
                 continue;
-            scratch.assign (static_cast<size_t> (count), 0.0f);
+            // The interpolator writes every one of the count samples.
+            scratch.resize (static_cast<size_t> (count));
             juce::LagrangeInterpolator interpolator;
             interpolator.process (ratio, window, scratch.data(), count, length, 0);
             window = scratch.data();

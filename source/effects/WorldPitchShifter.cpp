@@ -298,7 +298,7 @@ void WorldPitchShifter::analyseAndResynthesise()
     std::copy (analysisRing.begin() + ringPos, analysisRing.end(), analysisFrame.begin());
     std::copy (analysisRing.begin(), analysisRing.begin() + ringPos, analysisFrame.begin() + (windowSize - ringPos));
 
-    vocoder::estimateF0Dio (analysisFrame.data(), windowSize, fs, dioOption, dioTimes.data(), dioF0.data());
+    vocoder::estimateF0Dio (analysisFrame.data(), windowSize, fs, dioOption, dioTimes.data(), dioF0.data(), &dioWorkspace);
 
     const auto frameCount = selectFrames();
     if (frameCount == 0)

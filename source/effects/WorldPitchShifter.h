@@ -108,6 +108,7 @@ private:
     vocoder::DioSettings dioOption;
     vocoder::CheapTrickSettings cheapTrickOption;
     vocoder::D4CSettings d4cOption;
+    vocoder::DioWorkspace dioWorkspace; // plans and fixed spectra kept from one analysis to the next
     int windowSize = 8192, step = 1105, rightMargin = 2048, dioFrames = 0, maxFramesPerStep = 0;
     int latency = 8192;
 

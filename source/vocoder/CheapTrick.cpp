@@ -170,12 +170,24 @@ void estimateEnvelopeCheapTrick (const double* x, int32_t xLength, int32_t fs, c
     }
 
     const int fftSize = option.fftSize;
-    CheapTrickWork work;
+    // The transforms (their plans and tables) are kept per thread from one call to the
+    // next; a call starts from the same state a fresh set would have.
+    thread_local CheapTrickWork work;
     reseedNoise (work.noise);
-    initForwardRealTransform (fftSize, work.forward);
-    initInverseRealTransform (fftSize, work.inverse);
+    if (work.forward.fftSize != fftSize || work.forward.waveform.empty())
+    {
+        if (! work.forward.waveform.empty())
+        {
+            releaseForwardRealTransform (work.forward);
+            releaseInverseRealTransform (work.inverse);
+        }
+        initForwardRealTransform (fftSize, work.forward);
+        initInverseRealTransform (fftSize, work.inverse);
+    }
+    std::fill (work.inverse.spectrum.begin(), work.inverse.spectrum.end(), ComplexValue {});
     work.smoothing.resize ((size_t) fftSize / 2 + 1);
     work.compensation.resize ((size_t) fftSize / 2 + 1);
+    work.liftersF0 = 0.0;
     std::vector<double> envelope ((size_t) fftSize / 2 + 1);
 
     const double lowestF0 = fs * 3.0 / (fftSize - 3.0);
@@ -186,8 +198,5 @@ void estimateEnvelopeCheapTrick (const double* x, int32_t xLength, int32_t fs, c
         cheapTrickFrame (x, xLength, fs, f, framePositions[i], option.q1, work, envelope.data());
         std::copy (envelope.begin(), envelope.end(), spectrogram[i]);
     }
-
-    releaseForwardRealTransform (work.forward);
-    releaseInverseRealTransform (work.inverse);
 }
 } // namespace vocoder

@@ -285,6 +285,16 @@ void frameAperiodicity (D4CWork& work, double f0, double position, int bandCount
     }
 }
 
+// Sizes a kept transform for fftSize points, making its plan only when the size changes.
+void keepTransform (int fftSize, ForwardRealTransform& transform)
+{
+    if (transform.fftSize == fftSize && ! transform.waveform.empty())
+        return;
+    if (! transform.waveform.empty())
+        releaseForwardRealTransform (transform);
+    initForwardRealTransform (fftSize, transform);
+}
+
 int powerOfTwoAbove (double value)
 {
     return (int) std::pow (2.0, (double) (int) (std::log (value + 1.0) / log2Constant) + 1.0);
@@ -310,19 +320,25 @@ void estimateAperiodicityD4C (const double* x, int32_t xLength, int32_t fs, cons
 
     const int bins = fftSize / 2 + 1;
 
-    D4CWork work;
+    // The transforms (their plans and tables) are kept per thread from one call to the
+    // next; a call starts them from the same state a fresh set would have.
+    thread_local D4CWork work;
     work.fs = fs;
     work.x = x;
     work.xLength = xLength;
+    work.phaseF0 = work.phaseRatio = 0.0;
     reseedNoise (work.noise);
 
     for (int i = 0; i < frameCount; ++i)
         std::fill (aperiodicity[i], aperiodicity[i] + bins, unvoicedAperiodicity);
 
-    work.fftSize = powerOfTwoAbove (fs * 4.0 / floorF0);
+    const int bandFftSize = powerOfTwoAbove (fs * 4.0 / floorF0);
     const int bandCount = (int) (std::min (highestBand, fs * 0.5 - bandWidth) / bandWidth);
-    const int windowLength = 2 * (int) (bandWidth * work.fftSize / fs) + 1;
-    initForwardRealTransform (work.fftSize, work.band);
+    const int windowLength = 2 * (int) (bandWidth * bandFftSize / fs) + 1;
+    work.fftSize = bandFftSize;
+    keepTransform (bandFftSize, work.band);
+    std::fill (work.band.waveform.begin(), work.band.waveform.end(), 0.0);
+    work.bandWaveformExtent = 0;
     work.nuttall.resize ((size_t) windowLength);
     nuttallWindow (windowLength, work.nuttall.data());
 
@@ -334,14 +350,12 @@ void estimateAperiodicityD4C (const double* x, int32_t xLength, int32_t fs, cons
         const int b0 = (int) std::ceil (size * 100.0 / fs);
         const int b1 = std::min ((int) std::ceil (size * 4000.0 / fs), size / 2);
         const int b2 = std::min ((int) std::ceil (size * 7900.0 / fs), size / 2);
-        ForwardRealTransform transform;
-        initForwardRealTransform (size, transform);
+        thread_local ForwardRealTransform transform;
+        keepTransform (size, transform);
 
         for (int i = 0; i < frameCount; ++i)
             if (f0[i] != 0.0)
                 ratios[(size_t) i] = voicingTest (work, transform, std::max (f0[i], floorF0VoicingTest), framePositions[i], b0, b1, b2);
-
-        releaseForwardRealTransform (transform);
     }
 
     const int coarseCount = bandCount + 2;
@@ -371,7 +385,5 @@ void estimateAperiodicityD4C (const double* x, int32_t xLength, int32_t fs, cons
         for (int k = 0; k < bins; ++k)
             aperiodicity[i][k] = std::exp (aperiodicity[i][k] * dbToNaturalLog);
     }
-
-    releaseForwardRealTransform (work.band);
 }
 } // namespace vocoder

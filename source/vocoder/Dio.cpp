@@ -3,6 +3,8 @@
 #include "vocoder/SignalRoutines.h"
 #include "vocoder/VocoderFft.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -89,11 +91,51 @@ struct DioWork
     std::vector<ComplexValue> bandSpectrum;
     VocoderFftPlan forward;
     VocoderFftPlan backward;
+    // Spectra that depend only on the sizes, the rate and the band: empty until first made.
+    std::vector<ComplexValue> lowCutSpectrum;
+    std::vector<std::vector<ComplexValue>> bandWindowSpectra;
+
+    DioWork() = default;
+    ~DioWork()
+    {
+        destroyPlan (forward);
+        destroyPlan (backward);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (DioWork)
 };
+
+// The spectrum `make` leaves in bandSpectrum after one forward transform of the real
+// buffer it fills, made once and kept in `kept`.
+template <typename Fill>
+const std::vector<ComplexValue>& keptSpectrum (DioWork& work, std::vector<ComplexValue>& kept, Fill fill)
+{
+    if (kept.empty())
+    {
+        auto& s = work.realBuffer;
+        std::fill (s.begin(), s.end(), 0.0);
+        fill (s.data());
+        executePlan (work.forward);
+        kept.assign (work.bandSpectrum.begin(), work.bandSpectrum.begin() + work.fftSize / 2 + 1);
+    }
+    return kept;
+}
+
+// a x b for bins 0 .. fftSize/2, into `out`.
+void multiplySpectra (const std::vector<ComplexValue>& a, const std::vector<ComplexValue>& b, int fftSize, std::vector<ComplexValue>& out)
+{
+    for (int i = 0; i <= fftSize / 2; ++i)
+    {
+        const auto p = a[(size_t) i];
+        const auto q = b[(size_t) i];
+        out[(size_t) i] = { p.re * q.re - p.im * q.im, p.re * q.im + p.im * q.re };
+    }
+}
 
 void computeInputSpectrum (const double* x, int xLength, int ratio, DioWork& work)
 {
-    auto& y = work.realBuffer; // all zeros when the call starts
+    auto& y = work.realBuffer;
+    std::fill (y.begin(), y.end(), 0.0);
 
     if (ratio == 1)
         std::copy (x, x + xLength, y.begin());
@@ -117,18 +159,13 @@ void computeInputSpectrum (const double* x, int xLength, int ratio, DioWork& wor
     executePlan (work.forward);
     std::copy (work.bandSpectrum.begin(), work.bandSpectrum.begin() + work.fftSize / 2 + 1, work.ySpectrum.begin());
 
-    designLowCut (roundHalfAway (work.actualRate / lowCutFrequency) * 2 + 1, work.fftSize, y.data());
-    executePlan (work.forward);
-
-    for (int i = 0; i <= work.fftSize / 2; ++i)
-    {
-        const auto a = work.ySpectrum[(size_t) i];
-        const auto b = work.bandSpectrum[(size_t) i];
-        work.ySpectrum[(size_t) i] = { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re };
-    }
+    const auto& lowCut = keptSpectrum (work, work.lowCutSpectrum, [&work] (double* h) {
+        designLowCut (roundHalfAway (work.actualRate / lowCutFrequency) * 2 + 1, work.fftSize, h);
+    });
+    multiplySpectra (work.ySpectrum, lowCut, work.fftSize, work.ySpectrum);
 }
 
-void bandCandidates (DioWork& work, double boundary, const double* framePositions, int frameCount, double f0Floor,
+void bandCandidates (DioWork& work, int band, double boundary, const double* framePositions, int frameCount, double f0Floor,
                      double f0Ceiling, std::vector<EventSeries>& events, double* candidates, double* scores)
 {
     const int half = roundHalfAway (work.actualRate / boundary * 0.5);
@@ -136,17 +173,8 @@ void bandCandidates (DioWork& work, double boundary, const double* framePosition
     const int yLength = work.yLength;
     auto& s = work.realBuffer;
 
-    std::fill (s.begin(), s.end(), 0.0);
-    nuttallWindow (half * 4, s.data());
-    executePlan (work.forward);
-
-    for (int i = 0; i <= fftSize / 2; ++i)
-    {
-        const auto a = work.ySpectrum[(size_t) i];
-        const auto b = work.bandSpectrum[(size_t) i];
-        work.bandSpectrum[(size_t) i] = { a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re };
-    }
-
+    const auto& window = keptSpectrum (work, work.bandWindowSpectra[(size_t) band], [half] (double* w) { nuttallWindow (half * 4, w); });
+    multiplySpectra (work.ySpectrum, window, fftSize, work.bandSpectrum);
     executePlan (work.backward);
 
     for (int i = 0; i < yLength; ++i)
@@ -311,8 +339,28 @@ void fixContour (const std::vector<double>& best, const std::vector<std::vector<
     }
 }
 
+} // namespace
+
+struct DioWorkspace::Cache
+{
+    struct Key
+    {
+        int fs = 0, xLength = 0;
+        double framePeriodMs = 0.0, f0Floor = 0.0, f0Ceiling = 0.0, channelsPerOctave = 0.0;
+        int speed = 0;
+
+        bool operator== (const Key&) const = default;
+    };
+
+    Key key;
+    DioWork work;
+};
+
+namespace
+{
 void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs, double f0Floor, double f0Ceiling,
-                      double channelsPerOctave, int speed, double allowedRange, double* framePositions, double* f0)
+                      double channelsPerOctave, int speed, double allowedRange, double* framePositions, double* f0,
+                      DioWorkspace* workspace)
 {
     const int bandCount = 1 + (int) (std::log (f0Ceiling / f0Floor) / log2Constant * channelsPerOctave);
     std::vector<double> boundaries ((size_t) bandCount);
@@ -333,17 +381,31 @@ void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs
         return;
     }
 
-    DioWork work;
-    work.yLength = 1 + xLength / ratio;
-    work.actualRate = (double) fs / ratio;
-    work.fftSize = suitableFftSize (work.yLength + 4 * (int) (1.0 + work.actualRate / boundaries[0] / 2.0)
-                                    + 2 * roundHalfAway (work.actualRate / lowCutFrequency) + 1);
-    work.realBuffer.assign ((size_t) work.fftSize, 0.0);
-    work.ySpectrum.assign ((size_t) work.fftSize / 2 + 1, ComplexValue {});
-    work.bandSpectrum.assign ((size_t) work.fftSize / 2 + 1, ComplexValue {});
-    work.forward = makeRealToComplexPlan (work.fftSize, work.realBuffer.data(), work.bandSpectrum.data(), estimateFlag);
-    work.backward = makeComplexToRealPlan (work.fftSize, work.bandSpectrum.data(), work.realBuffer.data(), estimateFlag);
+    DioWorkspace localWorkspace;
+    auto& cache = workspace != nullptr ? *workspace : localWorkspace;
+    const int yLength = 1 + xLength / ratio;
+    const double actualRate = (double) fs / ratio;
+    const int fftSize = suitableFftSize (yLength + 4 * (int) (1.0 + actualRate / boundaries[0] / 2.0)
+                                         + 2 * roundHalfAway (actualRate / lowCutFrequency) + 1);
+    const DioWorkspace::Cache::Key key { fs, xLength, framePeriodMs, f0Floor, f0Ceiling, channelsPerOctave, speed };
 
+    if (cache.cache == nullptr || ! (cache.cache->key == key))
+    {
+        cache.cache = std::make_unique<DioWorkspace::Cache>();
+        cache.cache->key = key;
+        auto& fresh = cache.cache->work;
+        fresh.yLength = yLength;
+        fresh.actualRate = actualRate;
+        fresh.fftSize = fftSize;
+        fresh.realBuffer.assign ((size_t) fftSize, 0.0);
+        fresh.ySpectrum.assign ((size_t) fftSize / 2 + 1, ComplexValue {});
+        fresh.bandSpectrum.assign ((size_t) fftSize / 2 + 1, ComplexValue {});
+        fresh.forward = makeRealToComplexPlan (fftSize, fresh.realBuffer.data(), fresh.bandSpectrum.data(), estimateFlag);
+        fresh.backward = makeComplexToRealPlan (fftSize, fresh.bandSpectrum.data(), fresh.realBuffer.data(), estimateFlag);
+        fresh.bandWindowSpectra.resize ((size_t) bandCount);
+    }
+
+    auto& work = cache.cache->work;
     computeInputSpectrum (x, xLength, ratio, work);
 
     std::vector<std::vector<double>> candidates ((size_t) bandCount, std::vector<double> ((size_t) frameCount));
@@ -354,14 +416,11 @@ void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs
     {
         auto& c = candidates[(size_t) band];
         auto& s = scores[(size_t) band];
-        bandCandidates (work, boundaries[(size_t) band], framePositions, frameCount, f0Floor, f0Ceiling, events, c.data(), s.data());
+        bandCandidates (work, band, boundaries[(size_t) band], framePositions, frameCount, f0Floor, f0Ceiling, events, c.data(), s.data());
 
         for (int i = 0; i < frameCount; ++i)
             s[(size_t) i] = s[(size_t) i] / (c[(size_t) i] + 1.0e-12);
     }
-
-    destroyPlan (work.forward);
-    destroyPlan (work.backward);
 
     std::vector<double> best ((size_t) frameCount);
 
@@ -384,6 +443,9 @@ void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs
 }
 } // namespace
 
+DioWorkspace::DioWorkspace() = default;
+DioWorkspace::~DioWorkspace() = default;
+
 void initDioSettings (DioSettings& option)
 {
     option = DioSettings {};
@@ -394,9 +456,10 @@ int32_t dioFrameCount (int32_t fs, int32_t xLength, double framePeriodMs)
     return 1 + (int32_t) (1000.0 * xLength / fs / framePeriodMs);
 }
 
-void estimateF0Dio (const double* x, int32_t xLength, int32_t fs, const DioSettings& option, double* framePositions, double* f0)
+void estimateF0Dio (const double* x, int32_t xLength, int32_t fs, const DioSettings& option, double* framePositions, double* f0,
+                    DioWorkspace* workspace)
 {
     dioEstimateBody (x, xLength, fs, option.framePeriodMs, option.f0Floor, option.f0Ceiling, option.channelsPerOctave,
-                     option.speed, option.allowedRange, framePositions, f0);
+                     option.speed, option.allowedRange, framePositions, f0, workspace);
 }
 } // namespace vocoder

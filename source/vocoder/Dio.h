@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vocoder
 {
@@ -23,5 +24,20 @@ int32_t dioFrameCount (int32_t fs, int32_t xLength, double framePeriodMs);
 // Estimates the F0 contour of x (Hz, 0 = unvoiced) at frames i * framePeriodMs. Both output
 // arrays hold dioFrameCount(fs, xLength, option.framePeriodMs) values and are always
 // written; a signal too short for the contour fixing gives F0 0 at every frame.
-void estimateF0Dio (const double* x, int32_t xLength, int32_t fs, const DioSettings& option, double* framePositions, double* f0);
+//
+// A workspace, when given, keeps what one run can hand to the next run of the same
+// length, rate and settings: the transform plans and buffers, and the spectra of the
+// low-cut filter and of every band's window, which depend on nothing else. The
+// results are the same with or without it.
+struct DioWorkspace
+{
+    DioWorkspace();
+    ~DioWorkspace();
+
+    struct Cache;
+    std::unique_ptr<Cache> cache;
+};
+
+void estimateF0Dio (const double* x, int32_t xLength, int32_t fs, const DioSettings& option, double* framePositions, double* f0,
+                    DioWorkspace* workspace = nullptr);
 } // namespace vocoder

@@ -16,7 +16,8 @@ static constexpr double lowestF0 = 40.0;        // Hz; at or below it a frame is
 static constexpr double highestF0Divisor = 12.0; // F0 above fs / 12 is unvoiced
 static constexpr double allowedChange = 0.2;     // a refinement may move F0 by 20 % at most
 
-// Transform records by size, kept for one call so frames of equal window size share one.
+// Transform records by size, kept per thread so frames of equal window size, in this
+// call and the next, share one. Every use writes the whole input array.
 struct TransformCache
 {
     std::vector<std::unique_ptr<ForwardRealTransform>> records;
@@ -141,7 +142,7 @@ double stoneMaskHarmonicF0 (const double* powerSpectrum, const double* numerator
 void refineF0StoneMask (const double* x, int32_t xLength, int32_t fs, const double* framePositions, const double* f0,
                         int32_t frameCount, double* refinedF0)
 {
-    TransformCache transforms;
+    thread_local TransformCache transforms;
 
     for (int i = 0; i < frameCount; ++i)
     {

@@ -106,6 +106,37 @@ TEST (VocoderDio, SteadyToneIsTrackedWithUnvoicedEdges)
     }
 }
 
+// One workspace carried through analyses of other signals, lengths, rates and speeds
+// gives exactly the contour a fresh analysis gives: what it keeps is only reused for
+// the same sizes and settings.
+TEST (VocoderDio, WorkspaceGivesTheSameContourAsAFreshAnalysis)
+{
+    struct Case
+    {
+        int fs, length, speed;
+        double f0;
+    };
+    const Case cases[] { { 44100, 8192, 1, 150.0 }, { 44100, 8192, 1, 210.0 }, { 48000, 8192, 1, 120.0 },
+                         { 48000, 6000, 1, 120.0 }, { 22050, 8192, 4, 180.0 }, { 44100, 8192, 1, 95.0 } };
+    DioSettings settings;
+    initDioSettings (settings);
+    DioWorkspace workspace;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.fs << " Hz, " << c.length << " samples, speed " << c.speed << ", " << c.f0 << " Hz");
+        settings.speed = c.speed;
+        const auto x = harmonicTone (c.fs, c.length / (double) c.fs, c.f0);
+        const int frames = dioFrameCount (c.fs, c.length, settings.framePeriodMs);
+        std::vector<double> positions ((size_t) frames), fresh ((size_t) frames), kept ((size_t) frames);
+        estimateF0Dio (x.data(), c.length, c.fs, settings, positions.data(), fresh.data());
+        estimateF0Dio (x.data(), c.length, c.fs, settings, positions.data(), kept.data(), &workspace);
+
+        EXPECT_EQ (kept, fresh);
+        EXPECT_NEAR (fresh[(size_t) frames / 2], c.f0, 0.02 * c.f0);
+    }
+}
+
 TEST (VocoderStoneMask, RangeLimitsAndSilence)
 {
     const int fs = 44100;

@@ -32,14 +32,14 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
     clean.onRoomAnalysisStop = [&p] { p.stopRoomAnalysis(); };
     clean.onRoomAutoValues = [this, &p] (float amount, float tailMs)
     {
-        if (masterAutoFlags.active)
+        if (isMasterAutoRunning())
         {
             amount = juce::jlimit (0.0f, 0.3f, amount * 0.78f);
             tailMs = juce::jlimit (50.0f, 260.0f, tailMs);
         }
         writePlainParameterAlways (p.getParameters(), "cleanDeroomAmount", amount);
         writePlainParameterAlways (p.getParameters(), "cleanDeroomTailMs", tailMs);
-        if (! masterAutoFlags.active)
+        if (! isMasterAutoRunning())
             showHintOnce (9, cleanValuesHint);
     };
     clean.onNoiseAnalyseCapture = [this, &p] { cleanAnalysisHint(); p.startNoiseAnalysis(); };
@@ -48,7 +48,7 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
     clean.onNoiseAnalysisStop = [&p] { p.stopNoiseAnalysis(); };
     clean.onNoiseAutoValues = [this, &p] (float amount, float presence, float smoothMs)
     {
-        if (masterAutoFlags.active)
+        if (isMasterAutoRunning())
         {
             amount = juce::jlimit (0.0f, 0.26f, amount * 0.72f);
             presence = juce::jmax (presence, 0.58f);
@@ -57,7 +57,7 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
         writePlainParameterAlways (p.getParameters(), "cleanDenoiseAmount", amount);
         writePlainParameterAlways (p.getParameters(), "cleanDenoisePresence", presence);
         writePlainParameterAlways (p.getParameters(), "cleanDenoiseSmoothMs", smoothMs);
-        if (! masterAutoFlags.active)
+        if (! isMasterAutoRunning())
             showHintOnce (9, cleanValuesHint);
     };
     clean.onClickAnalyseCapture = [this, &p] { cleanAnalysisHint(); p.startClickAnalysis(); };
@@ -66,17 +66,17 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
     clean.onClickAnalysisStop = [&p] { p.stopClickAnalysis(); };
     clean.onClickAutoValues = [this, &p] (float sensitivity)
     {
-        if (masterAutoFlags.active)
+        if (isMasterAutoRunning())
             sensitivity = juce::jlimit (0.0f, 0.55f, sensitivity);
         writePlainParameterAlways (p.getParameters(), "cleanClickSensitivity", sensitivity);
-        if (! masterAutoFlags.active)
+        if (! isMasterAutoRunning())
             showHintOnce (9, cleanValuesHint);
     };
 }
 
 void KestrelDuneAudioProcessorEditor::cleanAnalysisHint()
 {
-    if (! masterAutoFlags.active)
+    if (! isMasterAutoRunning())
         showHintOnce (7, cleanAutoHint);
 }
 

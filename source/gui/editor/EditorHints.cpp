@@ -216,5 +216,5 @@ void KestrelDuneAudioProcessorEditor::addEffectHints()
 
 bool KestrelDuneAudioProcessorEditor::isMasterAutoRunning() const noexcept
 {
-    return false;
+    return masterAutoFlags.active;
 }

@@ -35,15 +35,18 @@ void KestrelDuneAudioProcessorEditor::wireSectionFocus()
 
 void KestrelDuneAudioProcessorEditor::wireAutoHooks()
 {
+    inputSection.onInputFilterPreset = [this] (const juce::String& name) { commentOnInputFilterChange (name); };
+    scopePanel.onNodeReset = [this] (ScopePanel::DraggedNode node) { resetScopeNodeParameters ((int) node); };
+    scopePanel.onBandRemoved = [this] (int bandIndex) { removeCustomEqBand (bandIndex); };
     inputSection.onAutoStarted = [this]
     {
         scopePanel.setAnalyzerSource (0);
-        if (! masterAutoFlags.active)
+        if (! isMasterAutoRunning())
             showHintOnce (6, "Input AUTO listens to level and peaks, then sets gain plus a safe vocal low-cut.");
     };
     inputSection.onAutoFinished = [this] (bool applied)
     {
-        if (masterAutoFlags.active)
+        if (isMasterAutoRunning())
             masterAutoFlags.inputDone = applied;
         else if (applied)
             showCatComment ("Input AUTO set gain and a safe low-cut from the voice it heard.", 5000);
@@ -53,12 +56,12 @@ void KestrelDuneAudioProcessorEditor::wireAutoHooks()
     micPreSection.onAutoStarted = [this]
     {
         scopePanel.setAnalyzerSource (0);
-        if (! masterAutoFlags.active)
+        if (! isMasterAutoRunning())
             showHintOnce (10, "Mic Pre AUTO listens to input level and headroom, then sets conservative Drive, Mix, Type, and Focus. Loudness is matched continuously.");
     };
     micPreSection.onAutoFinished = [this] (bool applied)
     {
-        if (masterAutoFlags.active)
+        if (isMasterAutoRunning())
             masterAutoFlags.micPreDone = applied;
         else if (applied)
             showCatComment ("Mic Pre AUTO set a clean voice starting point. Drive and Mix are still the main taste controls.", 5200);
@@ -92,6 +95,8 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
                                         "Tape has a built-in machine tone. Use SAT for oxide colour, PUSH for stable crest density, and BUMP for broad low-end weight.",
                                         "Tape stage engaged. Nothing here rides vocal gain: SAT, PUSH, and BUMP are fixed responses; WOW/FLUTTER add transport motion." });
         });
+    if (auto* tapeMode = tree.getParameter ("tapeMode"))
+        tapeModeAttachment = std::make_unique<juce::ParameterAttachment> (*tapeMode, [this] (float value) { commentOnTapeSpeedChange (value); });
     if (auto* micPreOn = tree.getParameter ("micPreOn"))
         micPreOnAttachment = std::make_unique<juce::ParameterAttachment> (*micPreOn, [this] (float value)
         {
@@ -100,6 +105,8 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
                                         "Mic Pre is on. Keep MIX modest for polish, or push DRIVE when a deliberate edge is useful.",
                                         "Mic Pre adds front-end character while matching loudness continuously, so judge the tone rather than a level jump." });
         });
+    if (auto* micPreType = tree.getParameter ("micPreType"))
+        micPreTypeAttachment = std::make_unique<juce::ParameterAttachment> (*micPreType, [this] (float value) { commentOnMicPreTypeChange (value); });
 }
 
 void KestrelDuneAudioProcessorEditor::resetScopeNodeParameters (int node)

@@ -56,7 +56,7 @@ public:
     // The floating Vocal Tools window: creates it or brings it to the front.
     void toggleVocalToolsWindow();
 
-    // Panel hooks (EditorPanelHooks.cpp).
+    // Panel hooks (EditorPanelHooks.cpp, EditorCleanHooks.cpp).
     void setSectionFocus (const ScopeFocusEvent& event);
     // The scope's double-click on a fixed node (1 high-pass .. 7 BOX centre)
     // and on a band node (0..7): the node's parameters back to defaults.
@@ -238,7 +238,7 @@ private:
     // Called after the scope removes a band: refreshes the scope's EQ curve.
     std::function<void()> eqCurveRefresh;
     MasterAutoFlags masterAutoFlags;
-    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, micPreOnAttachment;
+    std::unique_ptr<juce::ParameterAttachment> gateAttachment, tapeOnAttachment, tapeModeAttachment, micPreOnAttachment, micPreTypeAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelDuneAudioProcessorEditor)
 };

@@ -124,8 +124,30 @@ void ChipButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.drawRoundedRectangle ({ 0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f) }, r, 1.0f);
 
     g.setColour (glow ? textInk : accent);
-    g.setFont (makeBadgeFont());
-    g.drawFittedText (getButtonText(), { 0, 0, juce::roundToInt (w), juce::roundToInt (h) }, juce::Justification::centred, 1);
+    drawChipText (g, getButtonText(), w, h);
+}
+
+void ChipButton::drawChipText (juce::Graphics& g, const juce::String& text, float w, float h)
+{
+    // The badge face has no play sign, so a leading one is drawn as a triangle
+    // of the text's cap height in front of the rest of the text.
+    static const juce::String playSign = juce::String::fromUTF8 ("\xe2\x96\xb6");
+    const auto font = makeBadgeFont();
+    g.setFont (font);
+    if (! text.startsWith (playSign))
+    {
+        g.drawFittedText (text, { 0, 0, juce::roundToInt (w), juce::roundToInt (h) }, juce::Justification::centred, 1);
+        return;
+    }
+
+    const auto rest = text.substring (playSign.length());
+    const float side = font.getAscent() * 0.72f;
+    const float restWidth = font.getStringWidthFloat (rest);
+    const float left = std::max (0.0f, (w - side - restWidth) * 0.5f);
+    juce::Path triangle;
+    triangle.addTriangle (left, h * 0.5f - side * 0.5f, left, h * 0.5f + side * 0.5f, left + side * 0.87f, h * 0.5f);
+    g.fillPath (triangle);
+    g.drawText (rest, juce::Rectangle<float> (left + side, 0.0f, std::max (0.0f, w - left - side), h), juce::Justification::centredLeft, false);
 }
 
 int measureChipWidth (const juce::String& text)

@@ -27,6 +27,7 @@ public:
 
 private:
     void timerCallback() override;
+    static void drawChipText (juce::Graphics&, const juce::String& text, float w, float h);
 
     float progress = 0.0f;
     int progressDurationMs = 3000;

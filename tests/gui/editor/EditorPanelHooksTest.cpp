@@ -199,7 +199,7 @@ TEST (EditorPanelHooks, GateLineFollowsTheThresholdAndScopeEditsResetTheirParame
     f.fixture.setParameter ("body", 0.7f);
     f.fixture.setParameter ("bodyHz", 400.0f);
     f.fixture.setParameter ("clarity", 0.5f);
-    f.editor->resetScopeNodeParameters (3);
+    f.editor->getScopePanel().onNodeReset (ScopePanel::body); // the scope's double-click on the Body node
     f.editor->resetScopeNodeParameters (8); // outside the fixed nodes: nothing
     auto* body = f.fixture.parameters().getParameter ("body");
     EXPECT_FLOAT_EQ (body->getValue(), body->getDefaultValue());
@@ -209,7 +209,7 @@ TEST (EditorPanelHooks, GateLineFollowsTheThresholdAndScopeEditsResetTheirParame
 
     f.fixture.setParameter ("peqOn_3", 1.0f);
     f.fixture.setParameter ("peqGain_3", 6.0f);
-    f.editor->removeCustomEqBand (2);
+    f.editor->getScopePanel().onBandRemoved (2);
     f.editor->removeCustomEqBand (8);
     EXPECT_LT (f.value ("peqOn_3"), 0.5f);
     auto* gain = f.fixture.parameters().getParameter ("peqGain_3");

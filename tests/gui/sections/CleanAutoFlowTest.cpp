@@ -5,6 +5,7 @@
 #include "analysis/RoomAnalyzer.h"
 #include "gui/sections/CleanSection.h"
 #include "gui/sections/SectionTestSupport.h"
+#include "gui/foundation/UiFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,28 @@ TEST (CleanAutoFlow, TheCardCanGoWhileALookupIsUnderway)
     c->card.reset(); // the answer must not reach the card
     guitest::pumpMessages (50);
     EXPECT_TRUE (c->roomCalls.media.empty());
+}
+
+TEST (CleanAutoFlow, ThePlayPromptIsDrawnOnTheChip)
+{
+    FlowCard c;
+    c.fixture.setParameter ("cleanModeView", 1.0f);
+    c.card->toolDropdown.setSelectedId (2, juce::sendNotificationSync);
+    c.card->onDeroomAuto();
+    c.settle();
+    ASSERT_EQ (c.card->deroomAutoChip.getButtonText(), playText);
+
+    const auto image = guitest::snapshot (*c.card, 2.0f);
+    guitest::saveSnapshot (image, "clean-play-prompt");
+    const auto chip = c.card->deroomAutoChip.getBounds() * 2;
+    EXPECT_GE (chip.getWidth(), 2 * measureChipWidth (playText) - 2) << "the chip row is laid out for the prompt's width";
+
+    // The badge face has no play sign: the chip fills a triangle in its place,
+    // solid ink where a missing-glyph box would be hollow.
+    const auto font = makeBadgeFont();
+    const float side = font.getAscent() * 0.72f;
+    const float left = (chip.getWidth() / 2.0f - side - font.getStringWidthFloat (" PLAY")) * 0.5f;
+    const juce::Point<int> inside (chip.getX() + juce::roundToInt (2.0f * (left + side * 0.3f)), chip.getCentreY());
+    const auto face = guitest::measureRegion (image, chip.withTrimmedLeft (chip.getWidth() - 6).reduced (0, 10)).mean;
+    EXPECT_GT (guitest::fractionAway (image, juce::Rectangle<int> (3, 3).withCentre (inside), face, 60), 0.8);
 }
