@@ -50,6 +50,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
 
     wireScope();
     wireAutoHooks();
+    wireDeEsserAndDynamicsHooks();
     createChangeAttachments();
     createAutoAnalyses();
     createMasterAuto();

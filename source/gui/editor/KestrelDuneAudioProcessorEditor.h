@@ -208,6 +208,7 @@ private:
     void wireCleanSection();
     void wireSectionFocus();
     void wireAutoHooks();
+    void wireDeEsserAndDynamicsHooks();
     void createChangeAttachments();
     void cleanAnalysisHint();
     void syncCleanToolLocks();

@@ -53,3 +53,51 @@ TEST (EditorDynamicsCard, TheEditorTickFeedsItsListenToTheEnd)
     EXPECT_EQ (finished, std::vector<bool> { false });
 }
 } // namespace
+
+namespace
+{
+TEST (EditorDeEsserDynamicsHooks, AutoStartsHintOnceAndResultsAreCommented)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    editor.getScopePanel().setAnalyzerSource (1);
+    editor.getDeEsserSection().startDeEsserAuto();
+    EXPECT_EQ (editor.getScopePanel().getAnalyzerSource(), 0) << "AUTO listens to the input";
+    EXPECT_TRUE (editor.isHintShown (11));
+
+    editor.getScopePanel().setAnalyzerSource (1);
+    editor.getDynamicsSection().startDynamicsAuto();
+    EXPECT_EQ (editor.getScopePanel().getAnalyzerSource(), 0);
+    EXPECT_TRUE (editor.isHintShown (14));
+
+    editor.getDynamicsSection().finishDynamicsAuto();
+    EXPECT_EQ (editor.getCatBubble()->getText(), "Dynamics AUTO needs a few seconds of clear voice. Existing settings were left alone.");
+
+    f.fixture.setParameter ("dynamicsOn", 1.0f);
+    guitest::pumpMessages();
+    editor.getDynamicsSection().advChip.triggerClick();
+    guitest::pumpMessages();
+    EXPECT_TRUE (editor.isHintShown (15)) << "ADV opened";
+}
+
+TEST (EditorDeEsserDynamicsHooks, MasterAutoRecordsResultsAndSwitchesAnUnfoundDeEsserOff)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    f.fixture.setParameter ("deesserOn", 1.0f);
+    editor.getMasterAutoFlags().active = true;
+
+    editor.getDeEsserSection().onAutoFinished (false);
+    EXPECT_LT (f.fixture.parameters().getRawParameterValue ("deesserOn")->load(), 0.5f);
+    EXPECT_TRUE (editor.getMasterAutoFlags().deesserDone);
+    EXPECT_FALSE (editor.isHintShown (11));
+
+    editor.getDynamicsSection().onAutoFinished (true);
+    EXPECT_TRUE (editor.getMasterAutoFlags().dynamicsDone);
+
+    editor.getMasterAutoFlags().active = false;
+    f.fixture.setParameter ("deesserOn", 1.0f);
+    editor.getDeEsserSection().onAutoFinished (false);
+    EXPECT_GE (f.fixture.parameters().getRawParameterValue ("deesserOn")->load(), 0.5f) << "outside Master AUTO nothing happens";
+}
+} // namespace
