@@ -4,8 +4,8 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
 // The De-esser and Dynamics cards' hooks: their AUTO starts point the scope
-// at the input, one-time hints explain AUTO and ADV, and AUTO results are
-// either commented on or, while Master AUTO runs, recorded for it.
+// at the input and one-time hints explain AUTO and ADV. Their AUTO results go
+// through Master AUTO's wiring (EditorAutoWiring.cpp).
 
 void KestrelDuneAudioProcessorEditor::wireDeEsserAndDynamicsHooks()
 {
@@ -15,15 +15,6 @@ void KestrelDuneAudioProcessorEditor::wireDeEsserAndDynamicsHooks()
         scopePanel.resetAnalyzer();
         if (! masterAutoFlags.active)
             showHintOnce (11, "De-Esser AUTO listens for clear S, SH, or CH events, then sets a conservative band and timing. Without reliable sibilance it leaves the settings alone.");
-    };
-    deEsserSection.onAutoFinished = [this] (bool applied)
-    {
-        if (! masterAutoFlags.active)
-            return;
-        masterAutoFlags.deesserFound = masterAutoFlags.deesserFound || applied;
-        if (! masterAutoFlags.deesserFound)
-            writeBoolParameter (processorRef.getParameters(), "deesserOn", false);
-        masterAutoFlags.deesserDone = true;
     };
     deEsserSection.onAdvancedToggled = [this] (bool open)
     {
@@ -41,14 +32,5 @@ void KestrelDuneAudioProcessorEditor::wireDeEsserAndDynamicsHooks()
         scopePanel.setAnalyzerSource (0);
         if (! masterAutoFlags.active)
             showHintOnce (14, "Dynamics AUTO listens to level, crest, and density, then sets both stages, Flow, Parallel, timing, and slow average-reduction Auto Gain.");
-    };
-    dynamicsSection.onAutoFinished = [this] (bool applied)
-    {
-        if (masterAutoFlags.active)
-            masterAutoFlags.dynamicsDone = applied;
-        else if (applied)
-            showCatComment ("Dynamics AUTO set both stages from the voice it heard. Tweak Peak, Level, and Parallel from there; Auto Gain moves slowly by design.", 5200);
-        else
-            showCatComment ("Dynamics AUTO needs a few seconds of clear voice. Existing settings were left alone.", 5600);
     };
 }
