@@ -35,17 +35,17 @@ bundle="$build_dir/KestrelDune_artefacts/RelWithDebInfo/VST3/KestrelDune.vst3"
 # other test keeps it.
 root="$(pwd)"
 gui_suites="$(grep -rhoE '^TEST(_F|_P)?\s*\(\s*\w+' tests/gui | sed -E 's/.*\(\s*//' | sort -u | paste -sd'|')"
-gui_tests="(^|/)(${gui_suites}|EditorThroughBundle|MetersThroughBundle)\.|Bundle\.editor"
+gui_tests="(^|/)(${gui_suites}|EditorThroughBundle|MetersThroughBundle|VocalToolsThroughBundle)\.|Bundle\.editor"
 
 echo "== unit tests under ASan+UBSan"
 (cd "$build_dir" && "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -E "HostStress|${gui_tests}")
 
-# MetersThroughBundle photographs the editor a fixed time after audio starts;
-# under the sanitizers' slowdown the meters have not risen yet, so it runs in
-# the normal build only.
+# MetersThroughBundle and VocalToolsThroughBundle photograph the editor a fixed
+# time after it opens, a timing the sanitizers' slowdown does not keep, so they
+# run in the normal build only.
 echo "== editor tests under ASan+UBSan (leak check off)"
 (cd "$build_dir" && ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" \
-    "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -R "${gui_tests}" -E MetersThroughBundle)
+    "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -R "${gui_tests}" -E "MetersThroughBundle|VocalToolsThroughBundle")
 
 echo "== kd-host stress --quick under ASan+UBSan"
 "$build_dir/kd-host" stress "$bundle" --quick
