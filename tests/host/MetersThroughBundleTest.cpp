@@ -12,21 +12,10 @@ namespace
 // running beside this one cannot cover it.
 TEST (MetersThroughBundle, BarsMoveWithTheSignal)
 {
-    juce::ChildProcess which;
-    if (! which.start ("bash -c \"command -v import && command -v Xvfb\"") || which.readAllProcessOutput().trim().isEmpty())
+    if (! testsupport::canTakeEditorScreenshots())
         GTEST_SKIP() << "needs ImageMagick's import and Xvfb";
 
-    const auto root = testsupport::testDataDir().getParentDirectory().getParentDirectory();
-    const auto out = juce::File::createTempFile (".png");
-    juce::ChildProcess shot;
-    const auto buildDir = testsupport::hostPath().getParentDirectory();
-    ASSERT_TRUE (shot.start (juce::StringArray { "env", "KD_BUILD_DIR=" + buildDir.getFullPathName(), "bash",
-                                                 root.getChildFile ("scripts/screenshot.sh").getFullPathName(),
-                                                 out.getFullPathName(), "--seconds", "2" }));
-    const auto log = shot.readAllProcessOutput();
-    ASSERT_TRUE (shot.waitForProcessToFinish (60000));
-    const auto image = juce::ImageFileFormat::loadFrom (out);
-    out.deleteFile();
+    const auto [image, log] = testsupport::takeEditorScreenshot (2.0);
     ASSERT_TRUE (image.isValid()) << log;
     ASSERT_EQ (image.getWidth(), 840) << log;
 

@@ -153,6 +153,32 @@ HostRender renderThroughHost (const juce::AudioBuffer<float>& input, double rate
     return result;
 }
 
+bool canTakeEditorScreenshots()
+{
+    juce::ChildProcess which;
+    return which.start ("bash -c \"command -v import && command -v Xvfb\"") && which.readAllProcessOutput().trim().isNotEmpty();
+}
+
+EditorScreenshot takeEditorScreenshot (double seconds, const juce::StringArray& options)
+{
+    const auto root = testDataDir().getParentDirectory().getParentDirectory();
+    const auto out = juce::File::createTempFile (".png");
+    juce::StringArray args { "env", "KD_BUILD_DIR=" + hostPath().getParentDirectory().getFullPathName(), "bash",
+                             root.getChildFile ("scripts/screenshot.sh").getFullPathName(), out.getFullPathName(),
+                             "--seconds", juce::String (seconds) };
+    args.addArray (options);
+
+    EditorScreenshot shot;
+    juce::ChildProcess script;
+    if (! script.start (args))
+        return shot;
+    shot.log = script.readAllProcessOutput();
+    if (script.waitForProcessToFinish (60000))
+        shot.image = juce::ImageFileFormat::loadFrom (out);
+    out.deleteFile();
+    return shot;
+}
+
 bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())

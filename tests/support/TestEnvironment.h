@@ -71,6 +71,21 @@ struct HostRender
 HostRender renderThroughHost (const juce::AudioBuffer<float>& input, double rate, const juce::StringArray& options,
                               const juce::StringArray& settings);
 
+// A picture taken by scripts/screenshot.sh of the editor kd-host opens from
+// this build, on a display of its own, and what the script printed. The
+// image is invalid when the picture could not be taken.
+struct EditorScreenshot
+{
+    juce::Image image;
+    juce::String log;
+};
+
+// True when the screenshot script's tools (ImageMagick's import, Xvfb) exist.
+bool canTakeEditorScreenshots();
+
+// `options` go to the script after the output file (e.g. "--press-fx").
+EditorScreenshot takeEditorScreenshot (double seconds, const juce::StringArray& options = {});
+
 // True when both buffers have the same shape and the same bits.
 bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace testsupport
