@@ -359,6 +359,18 @@ private:
     bool staticLayerEqOn = false;
     double staticLayerSampleRate = 0.0;
 
+    // The screen's layers, in the order of their emphasis values.
+    enum Layer
+    {
+        filterEqLayer,
+        deesserLayer,
+        dynamicsLayer,
+        tapeLayer,
+        micPreLayer,
+        cleanLayer,
+        outputLayer,
+    };
+
     double emphasisTime = 0.0;
     std::array<float, 7> layerEmphasis { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     juce::Image layerImage;

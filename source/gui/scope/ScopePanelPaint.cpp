@@ -19,17 +19,6 @@ namespace
 {
 constexpr float glassCorner = 14.0f;
 
-enum Layer
-{
-    filterEqLayer,
-    deesserLayer,
-    dynamicsLayer,
-    tapeLayer,
-    micPreLayer,
-    cleanLayer,
-    outputLayer,
-};
-
 juce::ColourGradient vertical (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> r)
 {
     return juce::ColourGradient (top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false);

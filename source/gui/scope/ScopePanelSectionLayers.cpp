@@ -4,20 +4,6 @@
 // layer straight into the screen under the trace, the others composited at
 // their layer's emphasis.
 
-namespace
-{
-enum Layer
-{
-    filterEqLayer,
-    deesserLayer,
-    dynamicsLayer,
-    tapeLayer,
-    micPreLayer,
-    cleanLayer,
-    outputLayer,
-};
-} // namespace
-
 void ScopePanel::drawCleanStatusLayer (juce::Graphics& g, double now) const
 {
     if (cleanFade > 0.01f && layerEmphasis[cleanLayer] > 0.01f)
