@@ -37,17 +37,17 @@ void setCoreShare (benchmark::State& state)
     state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-} // namespace
 
-// The worker's side: analysis and synthesis, run inline as in an offline render.
-static void worldShifterAnalysisAndSynthesis (benchmark::State& state)
+// Feeds the shifter an octave-down voice block by block; in background mode
+// the analysis and synthesis run on its worker, else inline.
+void runShifter (benchmark::State& state, bool background)
 {
     const auto input = voiceLoop();
     std::vector<float> output ((size_t) block);
     float* outputs[] { output.data() };
     WorldPitchShifter shifter;
     shifter.prepare (rate);
-    shifter.setBackgroundMode (false);
+    shifter.setBackgroundMode (background);
     shifter.setVoiceRatios (0, 0.5f, 1.0f);
     int next = 0;
 
@@ -60,28 +60,13 @@ static void worldShifterAnalysisAndSynthesis (benchmark::State& state)
 
     setCoreShare (state);
 }
+} // namespace
+
+// The worker's side: analysis and synthesis, run inline as in an offline render.
+static void worldShifterAnalysisAndSynthesis (benchmark::State& state) { runShifter (state, false); }
 BENCHMARK (worldShifterAnalysisAndSynthesis)->Unit (benchmark::kMicrosecond)->MinTime (3.0);
 
 // The audio thread's side while the worker runs: two ring copies and a wake-up
 // per block (CPU time of the calling thread only).
-static void worldShifterAudioThread (benchmark::State& state)
-{
-    const auto input = voiceLoop();
-    std::vector<float> output ((size_t) block);
-    float* outputs[] { output.data() };
-    WorldPitchShifter shifter;
-    shifter.prepare (rate);
-    shifter.setBackgroundMode (true);
-    shifter.setVoiceRatios (0, 0.5f, 1.0f);
-    int next = 0;
-
-    for (auto _ : state)
-    {
-        shifter.exchangeAudio (input.data() + (size_t) next * block, outputs, block);
-        next = (next + 1) % blocks;
-        benchmark::DoNotOptimize (output.data());
-    }
-
-    setCoreShare (state);
-}
+static void worldShifterAudioThread (benchmark::State& state) { runShifter (state, true); }
 BENCHMARK (worldShifterAudioThread)->Unit (benchmark::kMicrosecond);
