@@ -108,6 +108,27 @@ TEST (BreathAnalysisRun, resultsAreTheSameForOneTwoAndEightScoringTasks)
     EXPECT_TRUE (sameRegions (one, analyse (take.samples, true, 8)));
 }
 
+TEST (BreathAnalysisRun, aWindowScoresTheSameAloneAsAmongWindowsFromItsStart)
+{
+    // At 48 kHz every window is resampled for the model; windows from one
+    // start share their resampled samples, in whatever order they come.
+    const SyntheticTake take (3);
+    AnalysisCapture capture;
+    capture.samples = take.samples;
+    capture.writtenCount = static_cast<int64_t> (take.samples.size());
+    capture.captureRate = rate;
+    const auto frames = capture.writtenCount / 256;
+    std::vector<BreathCandidate> windows;
+    for (const int64_t start : { int64_t { 40 }, int64_t { 40 }, int64_t { 300 }, frames - 20 })
+        for (const int length : { 28, 10, 135, 34, 14 })
+            windows.push_back ({ start, start + length, 1.0f, length, -1.0f, true });
+
+    const auto together = BreathCandidateSearch::scoreCandidates (windows, capture, 1);
+    ASSERT_EQ (together.size(), windows.size());
+    for (size_t i = 0; i < windows.size(); ++i)
+        EXPECT_EQ (together[i], BreathCandidateSearch::scoreCandidates ({ windows[i] }, capture, 1)[0]) << "window " << i;
+}
+
 TEST (BreathAnalysisRun, reRecordedStretchKeepsOnlyItsLatestTake)
 {
     AnalysisCapture capture;
