@@ -3,8 +3,10 @@
 #include "AlignedCandidates.h"
 #include "SyntheticCapture.h"
 #include "analysis/BreathAnalyzer.h"
+#include "analysis/BreathForest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,92 +18,151 @@ using Capture = SyntheticCapture;
 
 Capture makeCapture (const char* voice, unsigned seed)
 {
-    // Lines, voices and seeds that training never uses.
+    // Lines, voices, seeds, breath shapes, levels and pauses that training never uses.
     SyntheticCapture::Recipe recipe;
     recipe.voice = voice;
     recipe.lines = { "Morning light drifted over the harbour as the boats came home.",
                      "Nobody could explain why the lantern kept flickering all evening.",
                      "We walked along the ridge until the valley opened below us.",
-                     "Remember to water the garden before the heat of the afternoon." };
+                     "Remember to water the garden before the heat of the afternoon.",
+                     "The baker counted seven loaves and wrapped them in paper.",
+                     "Thunder rolled across the plain long after the storm had passed." };
     recipe.seed = seed;
+    recipe.speechGain = 0.25f + 0.1f * static_cast<float> (seed % 5);
+    recipe.heldOut = true;
     return SyntheticCapture::make (recipe);
 }
 
-std::vector<BreathRegion> analyse (const Capture& c)
+std::vector<BreathRegion> analyse (const Capture& c, bool useModel)
 {
     BreathAnalyzer analyzer;
     c.loadInto (analyzer);
-    analyzer.useModel.store (true);
+    analyzer.useModel.store (useModel);
     analyzer.beginRun();
     analyzer.runAnalysis (0.5f, 3);
     const auto map = analyzer.readMap();
     return map ? map->regions : std::vector<BreathRegion> {};
 }
-// True when two candidates whose windows overlap by less than half the shorter
-// (so probe thinning keeps both) make regions that merge into one matching the
-// breath: one meets its start, the other its end, neither reaches past either.
-// Trimming at speech onsets and the length cap are left out.
-bool mergedPairMatches (const std::vector<AlignedCandidate>& rows, std::pair<int64_t, int64_t> breath, int64_t tolerance)
+// True when some choice of the candidates, each kept or refused, can make a
+// region that meets the breath at both ends: the regions the candidates make
+// alone that lie within the breath (widened by the tolerance) fall into groups
+// that merge (each starts at most 4096 samples after the group's end so far),
+// and the whole of a group is the widest region it can make. Thinning, trims
+// and the length cap can only take from that, so this is an upper bound.
+bool someChoiceMatches (std::vector<AlignedCandidate> rows, std::pair<int64_t, int64_t> breath, int64_t tolerance)
 {
-    const auto inside = [&] (const AlignedCandidate& r) {
-        return r.regionStart >= breath.first - tolerance && r.regionEnd <= breath.second + tolerance;
-    };
-    for (const auto& a : rows)
+    rows.erase (std::remove_if (rows.begin(), rows.end(), [&] (const AlignedCandidate& r) {
+                    return r.regionStart < 0 || r.regionStart < breath.first - tolerance || r.regionEnd > breath.second + tolerance;
+                }),
+                rows.end());
+    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) { return a.regionStart < b.regionStart; });
+    for (size_t i = 0; i < rows.size();)
     {
-        if (a.regionStart < 0 || ! inside (a) || std::abs (a.regionStart - breath.first) > tolerance)
-            continue;
-        for (const auto& b : rows)
-        {
-            if (b.regionStart < 0 || ! inside (b) || std::abs (b.regionEnd - breath.second) > tolerance || b.regionStart > a.regionEnd + 4096)
-                continue;
-            const auto overlap = std::min (a.endFrame, b.endFrame) - std::max (a.startFrame, b.startFrame);
-            const auto shorter = std::min (a.endFrame - a.startFrame, b.endFrame - b.startFrame);
-            if (overlap < shorter / 2)
-                return true;
-        }
+        auto groupEnd = rows[i].regionEnd;
+        auto j = i + 1;
+        for (; j < rows.size() && rows[j].regionStart <= groupEnd + 4096; ++j)
+            groupEnd = std::max (groupEnd, rows[j].regionEnd);
+        if (std::abs (rows[i].regionStart - breath.first) <= tolerance && std::abs (groupEnd - breath.second) <= tolerance)
+            return true;
+        i = j;
     }
     return false;
+}
+
+struct Tally
+{
+    int breaths = 0, regions = 0;
+    int matchedRegions = 0, matchedBreaths = 0;         // outer bounds within the tolerance at both ends
+    int coreMatchedRegions = 0, coreMatchedBreaths = 0; // the core (full reduction) within it
+    int wideMatchedRegions = 0, wideMatchedBreaths = 0; // outer bounds within twice it
+    int covered = 0, startsWithin = 0, endOvershoot = 0, boundOne = 0, boundAny = 0;
+};
+
+void tallyCapture (const Capture& capture, const std::vector<BreathRegion>& found, int64_t tolerance, Tally& t, bool verbose)
+{
+    const auto meets = [] (int64_t s, int64_t e, std::pair<int64_t, int64_t> b, int64_t tol) {
+        return std::abs (s - b.first) <= tol && std::abs (e - b.second) <= tol;
+    };
+    const auto anyBreath = [&] (auto&& test) { return std::any_of (capture.breaths.begin(), capture.breaths.end(), test); };
+    t.regions += static_cast<int> (found.size());
+    for (const auto& r : found)
+    {
+        t.matchedRegions += anyBreath ([&] (const auto& b) { return meets (r.start, r.end, b, tolerance); });
+        t.coreMatchedRegions += anyBreath ([&] (const auto& b) { return meets (r.coreStart, r.coreEnd, b, tolerance); });
+        t.wideMatchedRegions += anyBreath ([&] (const auto& b) { return meets (r.start, r.end, b, 2 * tolerance); });
+    }
+
+    const auto rows = labelCandidates (capture, 0.5f);
+    for (size_t i = 0; i < capture.breaths.size(); ++i)
+    {
+        const auto b = capture.breaths[i];
+        const auto anyRegion = [&] (auto&& test) { return std::any_of (found.begin(), found.end(), test); };
+        ++t.breaths;
+        t.matchedBreaths += anyRegion ([&] (const BreathRegion& r) { return meets (r.start, r.end, b, tolerance); });
+        t.coreMatchedBreaths += anyRegion ([&] (const BreathRegion& r) { return meets (r.coreStart, r.coreEnd, b, tolerance); });
+        t.wideMatchedBreaths += anyRegion ([&] (const BreathRegion& r) { return meets (r.start, r.end, b, 2 * tolerance); });
+        t.startsWithin += anyRegion ([&] (const BreathRegion& r) { return std::abs (r.start - b.first) <= tolerance; });
+        t.covered += anyRegion ([&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; });
+        t.endOvershoot += anyRegion ([&] (const BreathRegion& r) { return std::abs (r.start - b.first) <= tolerance && r.end > b.second + tolerance; });
+        t.boundOne += std::any_of (rows.begin(), rows.end(), [&] (const AlignedCandidate& r) { return r.breath == static_cast<int> (i); });
+        t.boundAny += someChoiceMatches (rows, b, tolerance);
+        if (verbose)
+        {
+            float peak = 0.0f, speechPeak = 0.0f;
+            for (auto k = b.first; k < b.second; ++k)
+                peak = std::max (peak, std::abs (capture.samples[static_cast<size_t> (k)]));
+            for (auto v : capture.samples)
+                speechPeak = std::max (speechPeak, std::abs (v));
+            std::printf ("breath %.3f-%.3f s (%.2f s) at %.1f dBFS, %.1f dB under the loudest speech%s\n", b.first / rate, b.second / rate,
+                         (b.second - b.first) / rate, 20.0 * std::log10 (peak), 20.0 * std::log10 (speechPeak / peak),
+                         anyRegion ([&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; }) ? "" : ": NO REGION");
+            float best[2] = { -1.0f, -1.0f };
+            int count[2] = {};
+            for (const auto& row : rows)
+            {
+                const auto s0 = row.startFrame * 256, e0 = row.endFrame * 256;
+                const auto overlap = std::min (e0, b.second) - std::max (s0, b.first);
+                if (overlap * 2 < e0 - s0)
+                    continue;
+                const auto p = evaluateBreathForest (row.features.data());
+                best[row.isProbe] = std::max (best[row.isProbe], p);
+                ++count[row.isProbe];
+            }
+            std::printf ("    mostly-on-breath candidates: %d energy (best %.3f), %d probes (best %.3f)\n", count[0], best[0], count[1], best[1]);
+        }
+        if (verbose)
+            for (const auto& r : found)
+                if (r.start < b.second && b.first < r.end)
+                    std::printf ("  breath %.3f-%.3f s, region %.3f-%.3f s, core %.3f-%.3f s\n", b.first / rate, b.second / rate, r.start / rate,
+                                 r.end / rate, r.coreStart / rate, r.coreEnd / rate);
+    }
+}
+
+void printTally (const Tally& t, const char* title)
+{
+    const auto share = [] (int n, int of) { return of > 0 ? static_cast<double> (n) / of : 0.0; };
+    std::printf ("%s: %d breaths, %d regions\n", title, t.breaths, t.regions);
+    std::printf ("  region within 30 ms at both ends: precision %.3f recall %.3f\n", share (t.matchedRegions, t.regions), share (t.matchedBreaths, t.breaths));
+    std::printf ("  core within 30 ms at both ends:   precision %.3f recall %.3f\n", share (t.coreMatchedRegions, t.regions), share (t.coreMatchedBreaths, t.breaths));
+    std::printf ("  region within 60 ms at both ends: precision %.3f recall %.3f\n", share (t.wideMatchedRegions, t.regions), share (t.wideMatchedBreaths, t.breaths));
+    std::printf ("  breaths overlapped by a region: %d; start within 30 ms: %d, of them ending more than 30 ms late: %d\n", t.covered, t.startsWithin, t.endOvershoot);
 }
 } // namespace
 
 void evaluateOnHeldOutCaptures()
 {
     const auto tolerance = static_cast<int64_t> (0.03 * rate);
-    int matchable = 0, pairMatchable = 0, breaths = 0, matchedBreaths = 0, regions = 0, matchedRegions = 0, covered = 0, startsWithin = 0;
-    const char* const voices[] = { "en-us+f4", "en+m7", "en-gb-x-rp", "en-029" };
+    const char* const voices[] = { "en-us+f4", "en+m7", "en-gb-x-rp", "en-029", "en-us+m5", "en+f3" };
+    Tally withModel, energyOnly;
     unsigned seed = 9001;
     for (auto* voice : voices)
     {
         const auto capture = makeCapture (voice, seed++);
-        const auto found = analyse (capture);
-        // Breaths that at least one candidate could match with the region it makes alone.
-        std::vector<bool> reachable (capture.breaths.size());
-        const auto rows = labelCandidates (capture, 0.5f);
-        for (const auto& row : rows)
-            if (row.breath >= 0)
-                reachable[static_cast<size_t> (row.breath)] = true;
-        matchable += static_cast<int> (std::count (reachable.begin(), reachable.end(), true));
-        for (size_t b = 0; b < capture.breaths.size(); ++b)
-            pairMatchable += reachable[b] || mergedPairMatches (rows, capture.breaths[b], tolerance);
-        regions += static_cast<int> (found.size());
-        for (const auto& r : found)
-            matchedRegions += std::any_of (capture.breaths.begin(), capture.breaths.end(), [&] (const auto& b) {
-                return std::abs (r.start - b.first) <= tolerance && std::abs (r.end - b.second) <= tolerance;
-            });
-        for (const auto& b : capture.breaths)
-            for (const auto& r : found)
-                if (r.start < b.second && b.first < r.end && std::getenv ("KD_EVAL_VERBOSE") != nullptr)
-                    std::printf ("  breath %.3f-%.3f s, region %.3f-%.3f s\n", b.first / rate, b.second / rate, r.start / rate, r.end / rate);
-        for (const auto& b : capture.breaths)
-        {
-            ++breaths;
-            matchedBreaths += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) {
-                return std::abs (r.start - b.first) <= tolerance && std::abs (r.end - b.second) <= tolerance;
-            });
-            startsWithin += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) { return std::abs (r.start - b.first) <= tolerance; });
-            covered += std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; });
-        }
+        tallyCapture (capture, analyse (capture, true), tolerance, withModel, std::getenv ("KD_EVAL_VERBOSE") != nullptr);
+        tallyCapture (capture, analyse (capture, false), tolerance, energyOnly, false);
     }
-    std::printf ("held-out: %d breaths, %d regions; within 30 ms: precision %.3f recall %.3f; overlapping a region: %d; start within 30 ms: %d; matchable by one candidate: %d, by two merged: %d\n", breaths, regions,
-                 regions > 0 ? (double) matchedRegions / regions : 0.0, breaths > 0 ? (double) matchedBreaths / breaths : 0.0, covered, startsWithin, matchable, pairMatchable);
+    printTally (withModel, "held-out, model on");
+    printTally (energyOnly, "held-out, model off");
+    std::printf ("  most breaths any model could match within 30 ms: %d by one candidate alone, %d by any choice of candidates\n",
+                 withModel.boundOne, withModel.boundAny);
 }

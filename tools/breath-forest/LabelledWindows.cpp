@@ -61,13 +61,42 @@ std::vector<float> LabelledWindows::room (size_t n)
     return x;
 }
 
+// A smooth random envelope: four to seven points at random heights, spread
+// over the breath and joined by raised-cosine steps, silent at both ends.
+std::vector<float> LabelledWindows::randomEnvelope (size_t n)
+{
+    const auto points = std::uniform_int_distribution<int> (4, 7) (rng);
+    std::vector<float> at { 0.0f }, height { 0.0f };
+    for (int k = 1; k < points - 1; ++k)
+    {
+        at.push_back (static_cast<float> (k) / static_cast<float> (points - 1) + uniform (-0.08f, 0.08f));
+        height.push_back (uniform (0.2f, 1.0f));
+    }
+    at.push_back (1.0f);
+    height.push_back (0.0f);
+
+    std::vector<float> env (n);
+    size_t segment = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto t = static_cast<float> (i) / static_cast<float> (n);
+        while (segment + 2 < at.size() && t >= at[segment + 1])
+            ++segment;
+        const auto u = std::clamp ((t - at[segment]) / std::max (1e-6f, at[segment + 1] - at[segment]), 0.0f, 1.0f);
+        const auto step = 0.5f - 0.5f * std::cos (3.14159265f * u);
+        env[i] = height[segment] + (height[segment + 1] - height[segment]) * step;
+    }
+    return env;
+}
+
 LabelledWindow LabelledWindows::breath()
 {
-    const auto n = static_cast<size_t> (uniform (0.15f, 0.7f) * rate);
-    const auto hp = onePoleCoefficient (uniform (80.0f, 500.0f));
-    const auto lp = onePoleCoefficient (uniform (1200.0f, 5000.0f));
-    const auto shape = std::uniform_int_distribution<int> (0, 2) (rng);
+    const auto n = static_cast<size_t> (uniform (0.12f, 0.8f) * rate);
+    const auto hp = onePoleCoefficient (uniform (60.0f, 900.0f));
+    const auto lp = onePoleCoefficient (uniform (1000.0f, 8000.0f));
+    const auto shape = std::uniform_int_distribution<int> (0, 3) (rng);
     const auto attack = uniform (0.2f, 0.5f);
+    const auto smoothEnvelope = shape == 3 ? randomEnvelope (n) : std::vector<float> {};
 
     std::vector<float> x (n);
     float low = 0.0f, high = 0.0f, smooth = 0.0f;
@@ -80,17 +109,68 @@ LabelledWindow LabelledWindows::breath()
             env = std::sqrt (env);                         // fuller sustain
         else if (shape == 2)
             env *= 0.6f + 0.4f * std::sin (6.2831853f * t * 3.0f); // uneven airflow
+        else if (shape == 3)
+            env = smoothEnvelope[i];
         const auto w = uniform (-1.0f, 1.0f);
         low = (1.0f - hp) * w + hp * low;
         smooth = (1.0f - lp) * (w - low) + lp * smooth;
         high = smooth;
         x[i] = high * env;
     }
-    normalisePeak (x, uniform (-48.0f, -15.0f));
+    normalisePeak (x, uniform (-52.0f, -12.0f));
     const auto tone = room (n);
     for (size_t i = 0; i < n; ++i)
         x[i] += tone[i];
     return { std::move (x), true };
+}
+
+LabelledWindow LabelledWindows::framedBreath()
+{
+    const auto b = breath().samples;
+    return { padded (b, uniform (-0.03f, 0.03f), uniform (0.0f, 0.15f)), true };
+}
+
+namespace
+{
+// The held-out envelopes over t = 0..1, by shape.
+float heldOutEnvelope (int shape, float t, float a, float b)
+{
+    const auto rise = [] (float u) { return 0.5f - 0.5f * std::cos (3.14159265f * std::clamp (u, 0.0f, 1.0f)); };
+    switch (shape)
+    {
+        case 0: // gasp: a quick rise (a = 5-12 % of the length) and a long falling curve
+            return t < a ? rise (t / a) : std::pow (1.0f - (t - a) / (1.0f - a), 2.0f);
+        case 1: // two-part inhale: two humps, the second b times as strong, split at a
+            return t < a ? std::sin (3.14159265f * t / a) : b * std::sin (3.14159265f * (t - a) / (1.0f - a));
+        case 2: // slow swell over a (55-75 %), then a quick release
+            return t < a ? rise (t / a) : 1.0f - rise ((t - a) / (1.0f - a));
+        default: // plateau with ramps of a (8-15 %) at both ends
+            return std::min ({ 1.0f, t / a, (1.0f - t) / a });
+    }
+}
+} // namespace
+
+std::vector<float> LabelledWindows::heldOutBreath (float peakDb)
+{
+    const auto n = static_cast<size_t> (uniform (0.18f, 0.75f) * rate);
+    const auto hp = onePoleCoefficient (uniform (150.0f, 700.0f));
+    const auto lp = onePoleCoefficient (uniform (1500.0f, 6500.0f));
+    const auto shape = std::uniform_int_distribution<int> (0, 3) (rng);
+    const float ranges[4][2] = { { 0.05f, 0.12f }, { 0.4f, 0.6f }, { 0.55f, 0.75f }, { 0.08f, 0.15f } };
+    const auto a = uniform (ranges[shape][0], ranges[shape][1]);
+    const auto b = uniform (0.5f, 0.9f);
+
+    std::vector<float> x (n);
+    float low = 0.0f, smooth = 0.0f;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto w = uniform (-1.0f, 1.0f);
+        low = (1.0f - hp) * w + hp * low;
+        smooth = (1.0f - lp) * (w - low) + lp * smooth;
+        x[i] = smooth * heldOutEnvelope (shape, static_cast<float> (i) / static_cast<float> (n), a, b);
+    }
+    normalisePeak (x, peakDb);
+    return x;
 }
 
 LabelledWindow LabelledWindows::speechWindow (const std::vector<float>& speech)

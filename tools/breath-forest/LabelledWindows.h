@@ -22,6 +22,15 @@ public:
 
     LabelledWindow breath();
 
+    // A breath as a window around it frames it: up to 30 ms cut off or up to
+    // 0.1 s (before) and 0.15 s (after) of room tone added at each end.
+    LabelledWindow framedBreath();
+
+    // A breath for the held-out evaluation, in shapes training never makes
+    // (a gasp, a two-part inhale, a slow swell, a flat plateau) and other
+    // lengths and bands, its peak at peakDb.
+    std::vector<float> heldOutBreath (float peakDb);
+
     // A breath as a probe window sees it: its region (the window less the tail
     // a window of that length leaves) starts and ends within 25 ms of the
     // breath when aligned, or is off by 60-300 ms at one end when not.
@@ -34,6 +43,7 @@ public:
 private:
     float uniform (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (rng); }
     std::vector<float> room (size_t n);
+    std::vector<float> randomEnvelope (size_t n);
     std::vector<float> padded (const std::vector<float>& breath, double before, double after);
 
     std::mt19937 rng;

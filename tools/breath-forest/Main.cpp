@@ -74,7 +74,7 @@ void addSynthesisedWindows (DataSet& data, unsigned seed, int perKind, bool alig
             data.add (windows.probeWindow (false));
         }
         else
-            data.add (windows.breath());
+            data.add (windows.framedBreath());
         if (! speech.empty())
             data.add (windows.speechWindow (speech[static_cast<size_t> (i) % speech.size()]));
         data.add (windows.roomTone());
@@ -228,7 +228,7 @@ int main (int argc, char** argv)
     }
     const auto* output = argv[argc - 1];
 
-    auto training = makeDataSet (20261213u, 400, 4, alignment);
+    auto training = makeDataSet (20261213u, 1500, 4, alignment);
     const auto check = makeDataSet (77u, 100, 1, alignment);
     ForestTrainer trainer (training.features, training.labels, 4242u);
     ForestTrainer::Settings settings;

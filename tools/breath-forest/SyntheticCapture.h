@@ -23,6 +23,10 @@ struct SyntheticCapture
         unsigned seed = 1;
         float speechGain = 0.5f;
         double pauseSeconds = 0.3;
+
+        // Held out: breaths from the held-out synthesiser, 16-40 dB below the
+        // speech peak, with pauses of 0.12-0.45 s drawn for each side.
+        bool heldOut = false;
     };
 
     static SyntheticCapture make (const Recipe& recipe);
