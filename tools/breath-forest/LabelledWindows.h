@@ -22,13 +22,13 @@ public:
 
     LabelledWindow breath();
 
-    // A breath as a window around it frames it: up to 30 ms cut off or up to
-    // 0.1 s (before) and 0.15 s (after) of room tone added at each end.
+    // A breath as a window around it frames it: up to 30 ms cut off or added
+    // before it, up to 0.15 s of room tone after it.
     LabelledWindow framedBreath();
 
     // A breath for the held-out evaluation, in shapes training never makes
-    // (a gasp, a two-part inhale, a slow swell, a flat plateau) and other
-    // lengths and bands, its peak at peakDb.
+    // (a gasp, a two-part inhale, a slow swell, a flat plateau), with its own
+    // ranges of length and band, its peak at peakDb.
     std::vector<float> heldOutBreath (float peakDb);
 
     // A breath as a probe window sees it: its region (the window less the tail
