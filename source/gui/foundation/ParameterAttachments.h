@@ -67,3 +67,19 @@ std::unique_ptr<juce::ParameterAttachment> makeParameterListener (juce::RangedAu
         });
     }, nullptr);
 }
+
+// A card following one of its switches from the moment it is made: looks the
+// parameter up by ID, listens as makeParameterListener does with the
+// onSwitch flag, and posts one reaction for the current value. Null when the
+// tree lacks the parameter.
+template <typename Card>
+std::unique_ptr<juce::ParameterAttachment> followSwitch (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                                        Card& card, std::function<void (Card&, bool)> reaction)
+{
+    auto* parameter = tree.getParameter (parameterId);
+    if (parameter == nullptr)
+        return nullptr;
+    auto listener = makeParameterListener<Card> (*parameter, card, ListenerFlag::onSwitch, std::move (reaction));
+    listener->sendInitialUpdate();
+    return listener;
+}

@@ -195,12 +195,7 @@ void CleanSection::setUpListeners()
         gateAutoListener->sendInitialUpdate();
     }
     setAllCleanControlsEnabled (isCleanOn());
-    if (auto* on = parameters.getParameter ("cleanOn"))
-    {
-        cleanOnListener = makeParameterListener<CleanSection> (*on, *this, ListenerFlag::onSwitch,
-                                                               [] (CleanSection& card, bool value) { card.setAllCleanControlsEnabled (value); });
-        cleanOnListener->sendInitialUpdate();
-    }
+    cleanOnListener = followSwitch<CleanSection> (parameters, "cleanOn", *this, [] (CleanSection& card, bool value) { card.setAllCleanControlsEnabled (value); });
 }
 
 void CleanSection::pressChip()

@@ -138,12 +138,7 @@ void DeEsserSection::setUpChips()
 
 void DeEsserSection::setUpListeners()
 {
-    if (auto* power = parameters.getParameter ("deesserOn"))
-    {
-        powerListener = makeParameterListener<DeEsserSection> (*power, *this, ListenerFlag::onSwitch,
-                                                               [] (DeEsserSection& card, bool on) { card.applyPowerState (on); });
-        powerListener->sendInitialUpdate();
-    }
+    powerListener = followSwitch<DeEsserSection> (parameters, "deesserOn", *this, [] (DeEsserSection& card, bool on) { card.applyPowerState (on); });
     if (auto* adv = parameters.getParameter ("deesserAdvOpen"))
         advancedListener = makeParameterListener<DeEsserSection> (*adv, *this, ListenerFlag::onSwitch, [] (DeEsserSection& card, bool open)
         {

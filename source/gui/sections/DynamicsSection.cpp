@@ -171,12 +171,7 @@ void DynamicsSection::setUpDropdown()
 
 void DynamicsSection::setUpListeners()
 {
-    if (auto* power = parameters.getParameter ("dynamicsOn"))
-    {
-        powerListener = makeParameterListener<DynamicsSection> (*power, *this, ListenerFlag::onSwitch,
-                                                                [] (DynamicsSection& card, bool on) { card.applyPowerState (on); });
-        powerListener->sendInitialUpdate();
-    }
+    powerListener = followSwitch<DynamicsSection> (parameters, "dynamicsOn", *this, [] (DynamicsSection& card, bool on) { card.applyPowerState (on); });
     if (auto* adv = parameters.getParameter ("dynAdvOpen"))
         advancedListener = makeParameterListener<DynamicsSection> (*adv, *this, ListenerFlag::onSwitch, [] (DynamicsSection& card, bool open)
         {

@@ -132,12 +132,7 @@ void EqSection::setUpDropdownsAndChips()
 
 void EqSection::setUpListeners()
 {
-    if (auto* power = parameters.getParameter ("eqOn"))
-    {
-        powerListener = makeParameterListener<EqSection> (*power, *this, ListenerFlag::onSwitch,
-                                                          [] (EqSection& card, bool on) { card.setEqControlsEnabled (on); });
-        powerListener->sendInitialUpdate();
-    }
+    powerListener = followSwitch<EqSection> (parameters, "eqOn", *this, [] (EqSection& card, bool on) { card.setEqControlsEnabled (on); });
     if (auto* mode = parameters.getParameter ("eqMode"))
         modeListener = makeParameterListener<EqSection> (*mode, *this, ListenerFlag::none, [] (EqSection& card, bool)
         {

@@ -55,15 +55,11 @@ MicPreSection::MicPreSection (juce::AudioProcessorValueTreeState& tree)
     setUpKnobs();
     setMicPreControlsEnabled (isPowerSwitchOn());
 
-    if (auto* power = parameters.getParameter ("micPreOn"))
+    powerListener = followSwitch<MicPreSection> (parameters, "micPreOn", *this, [] (MicPreSection& card, bool on)
     {
-        powerListener = makeParameterListener<MicPreSection> (*power, *this, ListenerFlag::onSwitch, [] (MicPreSection& card, bool on)
-        {
-            card.setMicPreControlsEnabled (on);
-            card.updateMicPreTypeText();
-        });
-        powerListener->sendInitialUpdate();
-    }
+        card.setMicPreControlsEnabled (on);
+        card.updateMicPreTypeText();
+    });
     setTooltips();
 }
 

@@ -148,22 +148,13 @@ void OutputSection::setUpChips()
 
 void OutputSection::setUpListeners()
 {
-    if (auto* power = parameters.getParameter ("outputOn"))
+    powerListener = followSwitch<OutputSection> (parameters, "outputOn", *this, [] (OutputSection& card, bool on) { card.applyPowerState (on); });
+    limiterListener = followSwitch<OutputSection> (parameters, "limiterOn", *this, [] (OutputSection& card, bool on)
     {
-        powerListener = makeParameterListener<OutputSection> (*power, *this, ListenerFlag::onSwitch,
-                                                               [] (OutputSection& card, bool on) { card.applyPowerState (on); });
-        powerListener->sendInitialUpdate();
-    }
-    if (auto* limiter = parameters.getParameter ("limiterOn"))
-    {
-        limiterListener = makeParameterListener<OutputSection> (*limiter, *this, ListenerFlag::onSwitch, [] (OutputSection& card, bool on)
-        {
-            card.limiterEnabled = on;
-            card.limChip.setToggleState (on, juce::dontSendNotification);
-            card.refreshLimiterControls();
-        });
-        limiterListener->sendInitialUpdate();
-    }
+        card.limiterEnabled = on;
+        card.limChip.setToggleState (on, juce::dontSendNotification);
+        card.refreshLimiterControls();
+    });
     if (auto* autoLevel = parameters.getParameter ("outputAutoLevel"))
     {
         autoLevelOn = isOn (parameters, "outputAutoLevel");

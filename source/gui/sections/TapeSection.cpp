@@ -169,27 +169,19 @@ void TapeSection::setUpKnobs()
 
 void TapeSection::setUpListeners()
 {
-    if (auto* power = parameters.getParameter ("tapeOn"))
+    powerListener = followSwitch<TapeSection> (parameters, "tapeOn", *this, [] (TapeSection& card, bool on)
     {
-        powerListener = makeParameterListener<TapeSection> (*power, *this, ListenerFlag::onSwitch, [] (TapeSection& card, bool on)
-        {
-            card.applyPowerState (on);
-            card.changed();
-        });
-        powerListener->sendInitialUpdate();
-    }
-    if (auto* adv = parameters.getParameter ("tapeAdvOpen"))
+        card.applyPowerState (on);
+        card.changed();
+    });
+    advListener = followSwitch<TapeSection> (parameters, "tapeAdvOpen", *this, [] (TapeSection& card, bool open)
     {
-        advListener = makeParameterListener<TapeSection> (*adv, *this, ListenerFlag::onSwitch, [] (TapeSection& card, bool open)
-        {
-            if (open == card.advancedOpen)
-                return;
-            card.advancedOpen = open;
-            card.advChip.setToggleState (open, juce::dontSendNotification);
-            card.setTapeAdvancedView();
-        });
-        advListener->sendInitialUpdate();
-    }
+        if (open == card.advancedOpen)
+            return;
+        card.advancedOpen = open;
+        card.advChip.setToggleState (open, juce::dontSendNotification);
+        card.setTapeAdvancedView();
+    });
 }
 
 void TapeSection::installCallbacks()
