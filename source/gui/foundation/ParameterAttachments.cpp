@@ -37,3 +37,9 @@ bool listenerFlagFor (ListenerFlag rule, float plainValue) noexcept
     }
     return false;
 }
+
+bool isSwitchOn (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+{
+    const auto* value = tree.getRawParameterValue (parameterId);
+    return value != nullptr && value->load() >= 0.5f;
+}

@@ -43,6 +43,10 @@ enum class ListenerFlag
 
 bool listenerFlagFor (ListenerFlag rule, float plainValue) noexcept;
 
+// Whether a switch parameter is on now (plain value at least 0.5); false when
+// the tree lacks it.
+bool isSwitchOn (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+
 // A listener on one parameter for one card. Every change, from any thread,
 // reaches the callback on the message thread; the callback only posts the
 // reaction, with a weak pointer to the card and the flag, to a later turn of

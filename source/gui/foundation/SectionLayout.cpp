@@ -147,3 +147,11 @@ void styleCaptionLabel (juce::Label& label, const juce::String& text)
     label.setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
     label.setInterceptsMouseClicks (false, false);
 }
+
+void styleKnobText (juce::Slider& knob)
+{
+    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
+}

@@ -43,3 +43,7 @@ void placeKnobWithCaption (juce::Rectangle<int> cell, juce::Label& caption, Dete
 
 // The caption style: centred bold text in ink, transparent, mouse-blind.
 void styleCaptionLabel (juce::Label& label, const juce::String& text);
+
+// The knob's value text box: ink at 88 % on a transparent box with no
+// outline or highlight.
+void styleKnobText (juce::Slider& knob);

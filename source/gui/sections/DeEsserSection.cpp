@@ -6,14 +6,6 @@
 
 namespace
 {
-void styleKnobText (juce::Slider& knob)
-{
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-
 void park (juce::Component& c) { c.setBounds (-100, -100, 1, 1); }
 
 // Writes a UI-state switch inside one gesture, also when it already holds it.
@@ -27,11 +19,6 @@ void writeSwitch (juce::AudioProcessorValueTreeState& tree, const char* id, bool
     }
 }
 
-bool switchIsOn (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    const auto* value = tree.getRawParameterValue (id);
-    return value != nullptr && value->load() >= 0.5f;
-}
 } // namespace
 
 DeEsserSection::DeEsserSection (juce::AudioProcessorValueTreeState& tree)
@@ -51,10 +38,10 @@ DeEsserSection::DeEsserSection (juce::AudioProcessorValueTreeState& tree)
     setUpDropdown();
     setUpChips();
 
-    advancedOpen = switchIsOn (parameters, "deesserAdvOpen");
+    advancedOpen = isSwitchOn (parameters, "deesserAdvOpen");
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     updateAdvancedVisibility();
-    deltaOn = switchIsOn (parameters, "deesserDelta");
+    deltaOn = isSwitchOn (parameters, "deesserDelta");
     deltaChip.setToggleState (deltaOn, juce::dontSendNotification);
     applyPowerState (isPowerSwitchOn());
 

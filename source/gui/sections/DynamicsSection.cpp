@@ -9,19 +9,6 @@ namespace
 const juce::Colour peakCaptionColour { 0xebd07329u };
 const juce::Colour levelCaptionColour { 0xeb009282u };
 
-void styleKnobText (juce::Slider& knob)
-{
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-
-bool switchIsOn (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    const auto* value = tree.getRawParameterValue (id);
-    return value != nullptr && value->load() >= 0.5f;
-}
 } // namespace
 
 DynamicsSection::DynamicsSection (juce::AudioProcessorValueTreeState& tree)
@@ -61,7 +48,7 @@ DynamicsSection::DynamicsSection (juce::AudioProcessorValueTreeState& tree)
     flowArrow.onClick = [this] { postFlowText(); };
 
     applyPowerState (isPowerSwitchOn());
-    advancedOpen = switchIsOn (parameters, "dynAdvOpen");
+    advancedOpen = isSwitchOn (parameters, "dynAdvOpen");
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     updateAdvancedVisibility();
 

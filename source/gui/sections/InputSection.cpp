@@ -7,16 +7,6 @@
 
 namespace
 {
-constexpr juce::uint32 knobTextColour = 0xe0181a1c;
-
-void styleKnobText (juce::Slider& knob)
-{
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (knobTextColour));
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-
 float normalisedOverRange (const juce::Slider& knob)
 {
     const auto range = knob.getRange();

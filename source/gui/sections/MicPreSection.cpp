@@ -8,14 +8,6 @@
 
 namespace
 {
-void styleKnobText (juce::Slider& knob)
-{
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-
 // The item a choice parameter's normalised value points at.
 void selectFromParameter (juce::AudioProcessorValueTreeState& tree, const char* id, juce::ComboBox& box)
 {

@@ -9,14 +9,6 @@
 
 namespace
 {
-void styleKnobText (juce::Slider& knob)
-{
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-
 float positionOnRange (const juce::Slider& knob)
 {
     const auto range = knob.getRange();
@@ -25,11 +17,6 @@ float positionOnRange (const juce::Slider& knob)
     return (float) ((knob.getValue() - range.getStart()) / range.getLength());
 }
 
-bool isOn (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    const auto* value = tree.getRawParameterValue (id);
-    return value != nullptr && value->load() >= 0.5f;
-}
 } // namespace
 
 // One knob of the card: what it binds and how it is drawn.
@@ -94,10 +81,10 @@ OutputSection::OutputSection (juce::AudioProcessorValueTreeState& tree)
     setUpKnobs();
     setUpChips();
 
-    advancedOpen = isOn (parameters, "limiterAdvOpen");
+    advancedOpen = isSwitchOn (parameters, "limiterAdvOpen");
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     applyAdvancedView();
-    limiterEnabled = isOn (parameters, "limiterOn");
+    limiterEnabled = isSwitchOn (parameters, "limiterOn");
     limChip.setToggleState (limiterEnabled, juce::dontSendNotification);
     applyPowerState (isPowerSwitchOn());
 
@@ -157,7 +144,7 @@ void OutputSection::setUpListeners()
     });
     if (auto* autoLevel = parameters.getParameter ("outputAutoLevel"))
     {
-        autoLevelOn = isOn (parameters, "outputAutoLevel");
+        autoLevelOn = isSwitchOn (parameters, "outputAutoLevel");
         autoChip.setToggleState (autoLevelOn, juce::dontSendNotification);
         autoLevelListener = makeParameterListener<OutputSection> (*autoLevel, *this, ListenerFlag::onSwitch, [] (OutputSection& card, bool on)
         {

@@ -6,17 +6,6 @@
 
 #include <utility>
 
-namespace
-{
-void styleKnobText (juce::Slider& knob)
-{
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff181a1cu).withAlpha (0.88f));
-    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    knob.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-} // namespace
-
 // One knob of the card: what it binds, how it is drawn and what it says.
 struct TapeSection::KnobSpec
 {
