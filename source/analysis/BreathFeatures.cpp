@@ -117,8 +117,10 @@ const std::vector<float>& hannWindow (int32_t n)
 
 // One butterfly: the product of the upper value and the twiddle factor written
 // out, (a + ib)(c + id) = (ac - bd) + i(ad + bc), as the complex type computes
-// it for finite values, then the sum and the difference.
-inline void butterfly (float& lowerRe, float& lowerIm, float& upperRe, float& upperIm, float wr, float wi) noexcept
+// it for finite values, then the sum and the difference. On floats, or on four
+// butterflies at once in the lanes of dspcore::Float4.
+template <typename Value>
+inline void butterfly (Value& lowerRe, Value& lowerIm, Value& upperRe, Value& upperIm, Value wr, Value wi) noexcept
 {
     const auto oddRe = upperRe * wr - upperIm * wi;
     const auto oddIm = upperRe * wi + upperIm * wr;
@@ -143,15 +145,6 @@ void loadWithFirstStages (const float* x, const float* window, int32_t n, size_t
     const auto count = static_cast<size_t> (n);
     const Float4 w0r (t.twiddleRe[0]), w0i (t.twiddleIm[0]), w1r (t.twiddleRe[1]), w1i (t.twiddleIm[1]);
     const Float4 w2r (t.twiddleRe[2]), w2i (t.twiddleIm[2]);
-    const auto butterfly4 = [] (Float4& lr, Float4& li, Float4& ur, Float4& ui, Float4 wr, Float4 wi) {
-        const auto oddRe = ur * wr - ui * wi;
-        const auto oddIm = ur * wi + ui * wr;
-        const auto er = lr, ei = li;
-        lr = er + oddRe;
-        li = ei + oddIm;
-        ur = er - oddRe;
-        ui = ei - oddIm;
-    };
 
     for (size_t r = 0; r < size / 4; r += 4)
     {
@@ -165,10 +158,10 @@ void loadWithFirstStages (const float* x, const float* window, int32_t n, size_t
                 for (int lane = 0; lane < 4; ++lane)
                     v[j].set (lane, from + (size_t) lane < count ? x[from + (size_t) lane] * window[from + (size_t) lane] : 0.0f);
         }
-        butterfly4 (v[0], m[0], v[1], m[1], w0r, w0i);
-        butterfly4 (v[2], m[2], v[3], m[3], w0r, w0i);
-        butterfly4 (v[0], m[0], v[2], m[2], w1r, w1i);
-        butterfly4 (v[1], m[1], v[3], m[3], w2r, w2i);
+        butterfly<Float4> (v[0], m[0], v[1], m[1], w0r, w0i);
+        butterfly<Float4> (v[2], m[2], v[3], m[3], w0r, w0i);
+        butterfly<Float4> (v[0], m[0], v[2], m[2], w1r, w1i);
+        butterfly<Float4> (v[1], m[1], v[3], m[3], w2r, w2i);
         dspcore::transpose (v[0], v[1], v[2], v[3]);
         dspcore::transpose (m[0], m[1], m[2], m[3]);
         for (size_t lane = 0; lane < 4; ++lane)
@@ -202,15 +195,13 @@ void butterflies (float* re, float* im, size_t size, size_t firstSpan, const Siz
             size_t k = 0;
             for (; k + 4 <= half; k += 4)
             {
-                const auto ur = Float4::loadUnaligned (upperRe + k), ui = Float4::loadUnaligned (upperIm + k);
-                const auto cr = Float4::loadUnaligned (wr + k), ci = Float4::loadUnaligned (wi + k);
-                const auto er = Float4::loadUnaligned (lowerRe + k), ei = Float4::loadUnaligned (lowerIm + k);
-                const auto oddRe = ur * cr - ui * ci;
-                const auto oddIm = ur * ci + ui * cr;
-                (er + oddRe).storeUnaligned (lowerRe + k);
-                (ei + oddIm).storeUnaligned (lowerIm + k);
-                (er - oddRe).storeUnaligned (upperRe + k);
-                (ei - oddIm).storeUnaligned (upperIm + k);
+                auto lr = Float4::loadUnaligned (lowerRe + k), li = Float4::loadUnaligned (lowerIm + k);
+                auto ur = Float4::loadUnaligned (upperRe + k), ui = Float4::loadUnaligned (upperIm + k);
+                butterfly (lr, li, ur, ui, Float4::loadUnaligned (wr + k), Float4::loadUnaligned (wi + k));
+                lr.storeUnaligned (lowerRe + k);
+                li.storeUnaligned (lowerIm + k);
+                ur.storeUnaligned (upperRe + k);
+                ui.storeUnaligned (upperIm + k);
             }
             for (; k < half; ++k)
                 butterfly (lowerRe[k], lowerIm[k], upperRe[k], upperIm[k], wr[k], wi[k]);
