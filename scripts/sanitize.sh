@@ -39,8 +39,15 @@ root="$(pwd)"
 gui_suites="$(grep -rhoE '^TEST(_F|_P)?\s*\(\s*\w+' tests/gui | sed -E 's/.*\(\s*//' | sort -u | paste -sd'|')"
 gui_tests="(^|/)(${gui_suites}|EditorThroughBundle|MetersThroughBundle|VocalToolsThroughBundle)\.|Bundle\.editor"
 
+# The real-time octave-down render hears the vocoder only when its thread
+# delivers each frame within the latency; under the sanitizers that thread is
+# several times slower and now and then late (the late part plays as silence),
+# so that case runs in the normal build only. The other real-time renders,
+# -9 semitones included, still run the vocoder's thread here.
+timed_tests="CharacterThroughBundle\.OctaveDown.*/Realtime"
+
 echo "== unit tests under ASan+UBSan"
-(cd "$build_dir" && "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -E "HostStress|${gui_tests}")
+(cd "$build_dir" && "$root/scripts/with-xvfb.sh" ctest --output-on-failure --parallel "$jobs" --timeout 1800 -E "HostStress|${timed_tests}|${gui_tests}")
 
 # MetersThroughBundle and VocalToolsThroughBundle photograph the editor a fixed
 # time after it opens, a timing the sanitizers' slowdown does not keep, so they
