@@ -151,10 +151,7 @@ void CleanSection::setUpKnobs()
     {
         auto& k = knob (i);
         k.setName (cleanKnobSpecs[(size_t) i].name);
-        k.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
-        k.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-        k.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-        k.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
+        styleKnobText (k);
         addChildComponent (k);
         k.onValueChange = [this, i] { cleanKnobValueText (knob (i), captionForKnob (i)); };
         if (i == gateAmount || i == denoiseAmount || i == deroomAmount || i == clickAmount || i == debreathAmount)

@@ -18,7 +18,6 @@ void writeSwitch (juce::AudioProcessorValueTreeState& tree, const char* id, bool
         parameter->endChangeGesture();
     }
 }
-
 } // namespace
 
 DeEsserSection::DeEsserSection (juce::AudioProcessorValueTreeState& tree)

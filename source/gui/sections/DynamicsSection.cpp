@@ -8,7 +8,6 @@ namespace
 {
 const juce::Colour peakCaptionColour { 0xebd07329u };
 const juce::Colour levelCaptionColour { 0xeb009282u };
-
 } // namespace
 
 DynamicsSection::DynamicsSection (juce::AudioProcessorValueTreeState& tree)

@@ -54,14 +54,6 @@ EqSection::~EqSection()
         attachment.reset();
 }
 
-void EqSection::styleSectionKnob (juce::Slider& k)
-{
-    k.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xe0181a1cu));
-    k.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
-    k.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
-    k.setColour (juce::Slider::textBoxHighlightColourId, juce::Colours::transparentBlack);
-}
-
 void EqSection::setUpModeBox()
 {
     modeBox.addItemList ({ "TONE", "CLEANUP", "COLOUR" }, 1);
@@ -87,7 +79,7 @@ void EqSection::setUpKnobs()
         knobAttachments[(size_t) i] = makeSliderAttachment (parameters, spec.parameterId, k);
         styleCaptionLabel (caption (i), spec.caption);
         addAndMakeVisible (caption (i));
-        styleSectionKnob (k);
+        styleKnobText (k);
         k.setName (spec.name);
         k.textFromValueFunction = spec.valueText;
         k.configure (parameters, spec.parameterId, spec.scale, spec.bipolar, false);

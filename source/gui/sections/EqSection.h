@@ -37,7 +37,6 @@ public:
                                    float bodyQ, float clarityQ, float airQ) const;
     void updateEqModeVisibility();
     void setEqControlsEnabled (bool on);
-    static void styleSectionKnob (juce::Slider& knob);
 
     // The knobs' value texts.
     static juce::String gainText (double value);

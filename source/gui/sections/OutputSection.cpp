@@ -16,7 +16,6 @@ float positionOnRange (const juce::Slider& knob)
         return 0.0f;
     return (float) ((knob.getValue() - range.getStart()) / range.getLength());
 }
-
 } // namespace
 
 // One knob of the card: what it binds and how it is drawn.
@@ -142,21 +141,17 @@ void OutputSection::setUpListeners()
         card.limChip.setToggleState (on, juce::dontSendNotification);
         card.refreshLimiterControls();
     });
-    if (auto* autoLevel = parameters.getParameter ("outputAutoLevel"))
+    autoLevelOn = isSwitchOn (parameters, "outputAutoLevel");
+    autoChip.setToggleState (autoLevelOn, juce::dontSendNotification);
+    autoLevelListener = followSwitch<OutputSection> (parameters, "outputAutoLevel", *this, [] (OutputSection& card, bool on)
     {
-        autoLevelOn = isSwitchOn (parameters, "outputAutoLevel");
-        autoChip.setToggleState (autoLevelOn, juce::dontSendNotification);
-        autoLevelListener = makeParameterListener<OutputSection> (*autoLevel, *this, ListenerFlag::onSwitch, [] (OutputSection& card, bool on)
-        {
-            card.autoLevelOn = on;
-            card.autoChip.setToggleState (on || card.trimActive, juce::dontSendNotification);
-            if (on)
-                card.autoChip.startProgress (4000);
-            else
-                card.autoChip.stopProgress();
-        });
-        autoLevelListener->sendInitialUpdate();
-    }
+        card.autoLevelOn = on;
+        card.autoChip.setToggleState (on || card.trimActive, juce::dontSendNotification);
+        if (on)
+            card.autoChip.startProgress (4000);
+        else
+            card.autoChip.stopProgress();
+    });
     if (auto* adv = parameters.getParameter ("limiterAdvOpen"))
     {
         advListener = makeParameterListener<OutputSection> (*adv, *this, ListenerFlag::onSwitch, [] (OutputSection& card, bool open)

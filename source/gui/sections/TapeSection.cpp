@@ -127,8 +127,7 @@ void TapeSection::setUpChips()
     autoGainAttachment = makeButtonAttachment (parameters, "tapeAutoGain", autoGainChip);
     addAndMakeVisible (autoGainChip);
 
-    const auto* adv = parameters.getRawParameterValue ("tapeAdvOpen");
-    advancedOpen = adv != nullptr && adv->load() >= 0.5f;
+    advancedOpen = isSwitchOn (parameters, "tapeAdvOpen");
     advChip.setClickingTogglesState (true);
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     advChip.setTooltip ("Advanced - open Bias, broad Head Bump, Wow, and Flutter. Basic keeps Saturation, fixed-knee Push, and Tone.");
