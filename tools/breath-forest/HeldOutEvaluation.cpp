@@ -15,6 +15,7 @@ namespace
 constexpr double rate = SyntheticCapture::rate;
 
 using Capture = SyntheticCapture;
+using Span = std::pair<int64_t, int64_t>; // a breath: first sample, one past its last
 
 Capture makeCapture (const char* voice, unsigned seed)
 {
@@ -49,7 +50,7 @@ std::vector<BreathRegion> analyse (const Capture& c, bool useModel)
 // that merge (each starts at most 4096 samples after the group's end so far),
 // and the whole of a group is the widest region it can make. Thinning, trims
 // and the length cap can only take from that, so this is an upper bound.
-bool someChoiceMatches (std::vector<AlignedCandidate> rows, std::pair<int64_t, int64_t> breath, int64_t tolerance)
+bool someChoiceMatches (std::vector<AlignedCandidate> rows, Span breath, int64_t tolerance)
 {
     rows.erase (std::remove_if (rows.begin(), rows.end(), [&] (const AlignedCandidate& r) {
                     return r.regionStart < 0 || r.regionStart < breath.first - tolerance || r.regionEnd > breath.second + tolerance;
@@ -78,9 +79,40 @@ struct Tally
     int covered = 0, startsWithin = 0, endOvershoot = 0, boundOne = 0, boundAny = 0;
 };
 
+bool overlaps (const BreathRegion& r, Span breath) { return r.start < breath.second && breath.first < r.end; }
+
+// One breath in detail: its level against the capture's loudest sample, the
+// best scores among the candidates lying mostly on it, and the regions over it.
+void printBreath (const Capture& capture, Span b, float loudest, const std::vector<AlignedCandidate>& rows, const std::vector<BreathRegion>& found)
+{
+    float peak = 0.0f;
+    for (auto k = b.first; k < b.second; ++k)
+        peak = std::max (peak, std::abs (capture.samples[static_cast<size_t> (k)]));
+    const auto covered = std::any_of (found.begin(), found.end(), [&] (const BreathRegion& r) { return overlaps (r, b); });
+    std::printf ("breath %.3f-%.3f s (%.2f s) at %.1f dBFS, %.1f dB under the loudest speech%s\n", b.first / rate, b.second / rate,
+                 (b.second - b.first) / rate, 20.0 * std::log10 (peak), 20.0 * std::log10 (loudest / peak), covered ? "" : ": NO REGION");
+    float best[2] = { -1.0f, -1.0f };
+    int count[2] = {};
+    for (const auto& row : rows)
+    {
+        const auto s0 = row.startFrame * 256, e0 = row.endFrame * 256;
+        const auto overlap = std::min (e0, b.second) - std::max (s0, b.first);
+        if (overlap * 2 < e0 - s0)
+            continue;
+        const auto p = evaluateBreathForest (row.features.data());
+        best[row.isProbe] = std::max (best[row.isProbe], p);
+        ++count[row.isProbe];
+    }
+    std::printf ("    mostly-on-breath candidates: %d energy (best %.3f), %d probes (best %.3f)\n", count[0], best[0], count[1], best[1]);
+    for (const auto& r : found)
+        if (overlaps (r, b))
+            std::printf ("  breath %.3f-%.3f s, region %.3f-%.3f s, core %.3f-%.3f s\n", b.first / rate, b.second / rate, r.start / rate,
+                         r.end / rate, r.coreStart / rate, r.coreEnd / rate);
+}
+
 void tallyCapture (const Capture& capture, const std::vector<BreathRegion>& found, int64_t tolerance, Tally& t, bool verbose)
 {
-    const auto meets = [] (int64_t s, int64_t e, std::pair<int64_t, int64_t> b, int64_t tol) {
+    const auto meets = [] (int64_t s, int64_t e, Span b, int64_t tol) {
         return std::abs (s - b.first) <= tol && std::abs (e - b.second) <= tol;
     };
     const auto anyBreath = [&] (auto&& test) { return std::any_of (capture.breaths.begin(), capture.breaths.end(), test); };
@@ -92,49 +124,26 @@ void tallyCapture (const Capture& capture, const std::vector<BreathRegion>& foun
         t.wideMatchedRegions += anyBreath ([&] (const auto& b) { return meets (r.start, r.end, b, 2 * tolerance); });
     }
 
+    float loudest = 0.0f;
+    if (verbose)
+        for (auto v : capture.samples)
+            loudest = std::max (loudest, std::abs (v));
     const auto rows = labelCandidates (capture, 0.5f);
+    const auto anyRegion = [&] (auto&& test) { return std::any_of (found.begin(), found.end(), test); };
     for (size_t i = 0; i < capture.breaths.size(); ++i)
     {
         const auto b = capture.breaths[i];
-        const auto anyRegion = [&] (auto&& test) { return std::any_of (found.begin(), found.end(), test); };
         ++t.breaths;
         t.matchedBreaths += anyRegion ([&] (const BreathRegion& r) { return meets (r.start, r.end, b, tolerance); });
         t.coreMatchedBreaths += anyRegion ([&] (const BreathRegion& r) { return meets (r.coreStart, r.coreEnd, b, tolerance); });
         t.wideMatchedBreaths += anyRegion ([&] (const BreathRegion& r) { return meets (r.start, r.end, b, 2 * tolerance); });
         t.startsWithin += anyRegion ([&] (const BreathRegion& r) { return std::abs (r.start - b.first) <= tolerance; });
-        t.covered += anyRegion ([&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; });
+        t.covered += anyRegion ([&] (const BreathRegion& r) { return overlaps (r, b); });
         t.endOvershoot += anyRegion ([&] (const BreathRegion& r) { return std::abs (r.start - b.first) <= tolerance && r.end > b.second + tolerance; });
         t.boundOne += std::any_of (rows.begin(), rows.end(), [&] (const AlignedCandidate& r) { return r.breath == static_cast<int> (i); });
         t.boundAny += someChoiceMatches (rows, b, tolerance);
         if (verbose)
-        {
-            float peak = 0.0f, speechPeak = 0.0f;
-            for (auto k = b.first; k < b.second; ++k)
-                peak = std::max (peak, std::abs (capture.samples[static_cast<size_t> (k)]));
-            for (auto v : capture.samples)
-                speechPeak = std::max (speechPeak, std::abs (v));
-            std::printf ("breath %.3f-%.3f s (%.2f s) at %.1f dBFS, %.1f dB under the loudest speech%s\n", b.first / rate, b.second / rate,
-                         (b.second - b.first) / rate, 20.0 * std::log10 (peak), 20.0 * std::log10 (speechPeak / peak),
-                         anyRegion ([&] (const BreathRegion& r) { return r.start < b.second && b.first < r.end; }) ? "" : ": NO REGION");
-            float best[2] = { -1.0f, -1.0f };
-            int count[2] = {};
-            for (const auto& row : rows)
-            {
-                const auto s0 = row.startFrame * 256, e0 = row.endFrame * 256;
-                const auto overlap = std::min (e0, b.second) - std::max (s0, b.first);
-                if (overlap * 2 < e0 - s0)
-                    continue;
-                const auto p = evaluateBreathForest (row.features.data());
-                best[row.isProbe] = std::max (best[row.isProbe], p);
-                ++count[row.isProbe];
-            }
-            std::printf ("    mostly-on-breath candidates: %d energy (best %.3f), %d probes (best %.3f)\n", count[0], best[0], count[1], best[1]);
-        }
-        if (verbose)
-            for (const auto& r : found)
-                if (r.start < b.second && b.first < r.end)
-                    std::printf ("  breath %.3f-%.3f s, region %.3f-%.3f s, core %.3f-%.3f s\n", b.first / rate, b.second / rate, r.start / rate,
-                                 r.end / rate, r.coreStart / rate, r.coreEnd / rate);
+            printBreath (capture, b, loudest, rows, found);
     }
 }
 
