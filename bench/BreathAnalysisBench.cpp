@@ -13,17 +13,17 @@
 // counts the whole process, the scoring task's thread included.
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double breathRate = 48000.0;
 
 std::vector<float> sixtySecondTake()
 {
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-    std::vector<float> x (static_cast<size_t> (rate * 60.0));
+    std::vector<float> x (static_cast<size_t> (breathRate * 60.0));
     float low = 0.0f;
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const auto t = static_cast<double> (i) / rate;
+        const auto t = static_cast<double> (i) / breathRate;
         const auto inPhrase = std::fmod (t, 2.2) < 1.4;
         const auto w = white (rng);
         low = 0.9f * low + 0.1f * w;
@@ -46,7 +46,7 @@ void breathAnalysis60s (benchmark::State& state)
     {
         state.PauseTiming();
         BreathAnalyzer analyzer;
-        analyzer.prepare (rate, 1);
+        analyzer.prepare (breathRate, 1);
         for (size_t at = 0; at < take.size(); at += 4096)
         {
             const auto n = static_cast<int> (std::min<size_t> (4096, take.size() - at));

@@ -14,14 +14,14 @@
 // stage's own detector, 1 the path driven by a ready analysis with regions.
 namespace
 {
-constexpr double benchRate = 48000.0;
+constexpr double cleanBenchRate = 48000.0;
 
 void fillVoiceLike (juce::AudioBuffer<float>& buffer, double& phase, juce::Random& random)
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto v = 0.3f * (float) std::sin (phase) + 0.01f * (random.nextFloat() - 0.5f);
-        phase += juce::MathConstants<double>::twoPi * 180.0 / benchRate;
+        phase += juce::MathConstants<double>::twoPi * 180.0 / cleanBenchRate;
         buffer.setSample (0, i, v);
         buffer.setSample (1, i, v);
     }
@@ -53,7 +53,7 @@ void runStage (benchmark::State& state, Stage& stage)
     }
 
     state.SetItemsProcessed (state.iterations() * block);
-    state.counters["realtime_x"] = benchmark::Counter ((double) block / benchRate * (double) state.iterations(),
+    state.counters["realtime_x"] = benchmark::Counter ((double) block / cleanBenchRate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
 } // namespace
@@ -62,7 +62,7 @@ static void denoiserBlock (benchmark::State& state)
 {
     NoiseAnalyzer analyzer;
     NoiseMap result;
-    result.sampleRate = benchRate;
+    result.sampleRate = cleanBenchRate;
     result.humHz = 50.0f;
     for (auto& db : result.humHarmonicDb)
         db = 10.0f;
@@ -73,7 +73,7 @@ static void denoiserBlock (benchmark::State& state)
     analyzer.publishResult (std::move (result));
 
     Denoiser stage;
-    stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });
+    stage.prepare ({ cleanBenchRate, (juce::uint32) state.range (0), 2 });
     stage.setNoiseAnalyzer (&analyzer);
     stage.setAmount (0.8f);
     stage.setPresence (0.5f);
@@ -87,10 +87,10 @@ static void deBreatherBlock (benchmark::State& state)
     if (state.range (1) == 1)
         for (int64_t start = 0; start < (int64_t) 10000 * 96000; start += 96000)
             regions.push_back ({ start + 40000, start + 60000, start + 42000, start + 58000, 0.9f, 0.0f });
-    analyzer.publishResult (std::move (regions), benchRate);
+    analyzer.publishResult (std::move (regions), cleanBenchRate);
 
     DeBreather stage;
-    stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });
+    stage.prepare ({ cleanBenchRate, (juce::uint32) state.range (0), 2 });
     stage.setBreathAnalyzer (&analyzer);
     stage.setAmount (0.8f);
     stage.setSensitivity (0.5f);
@@ -104,10 +104,10 @@ static void deRoomBlock (benchmark::State& state)
     if (state.range (1) == 1)
         for (int64_t start = 0; start < (int64_t) 10000 * 96000; start += 96000)
             regions.push_back ({ start + 30000, start + 80000, start + 35000, start + 70000, 1.0f, { 0.8f, 0.6f, 0.4f, 0.2f } });
-    analyzer.publishResult (std::move (regions), benchRate);
+    analyzer.publishResult (std::move (regions), cleanBenchRate);
 
     DeRoom stage;
-    stage.prepare ({ benchRate, (juce::uint32) state.range (0), 2 });
+    stage.prepare ({ cleanBenchRate, (juce::uint32) state.range (0), 2 });
     stage.setRoomAnalyzer (&analyzer);
     stage.setAmount (0.8f);
     stage.setTailMs (200.0f);

@@ -15,7 +15,7 @@
 // buffer marked clear would let some work be skipped, so every block is real audio.
 namespace
 {
-constexpr double benchRate = 48000.0;
+constexpr double dynamicsBenchRate = 48000.0;
 constexpr int benchBlock = 512;
 constexpr int benchChannels = 2;
 
@@ -28,9 +28,9 @@ std::vector<float> makeVoice (int numSamples)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto t = i / benchRate;
+        const auto t = i / dynamicsBenchRate;
         const auto f0 = 140.0 + 30.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 1.3 * t);
-        phase += 2.0 * juce::MathConstants<double>::pi * f0 / benchRate;
+        phase += 2.0 * juce::MathConstants<double>::pi * f0 / dynamicsBenchRate;
 
         double voiced = 0.0;
         for (int h = 1; h <= 12; ++h)
@@ -50,7 +50,7 @@ std::vector<float> makeVoice (int numSamples)
 // Feeds the next block of the looping voice into the buffer.
 struct BlockFeeder
 {
-    BlockFeeder() : voice (makeVoice ((int) benchRate * 4)), buffer (benchChannels, benchBlock) {}
+    BlockFeeder() : voice (makeVoice ((int) dynamicsBenchRate * 4)), buffer (benchChannels, benchBlock) {}
 
     juce::AudioBuffer<float>& next()
     {
@@ -68,11 +68,11 @@ struct BlockFeeder
 void reportRealtime (benchmark::State& state)
 {
     state.SetItemsProcessed (state.iterations() * benchBlock);
-    state.counters["realtime_x"] = benchmark::Counter ((double) benchBlock / benchRate * (double) state.iterations(),
+    state.counters["realtime_x"] = benchmark::Counter ((double) benchBlock / dynamicsBenchRate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
 
-const juce::dsp::ProcessSpec benchSpec { benchRate, (juce::uint32) benchBlock, (juce::uint32) benchChannels };
+const juce::dsp::ProcessSpec benchSpec { dynamicsBenchRate, (juce::uint32) benchBlock, (juce::uint32) benchChannels };
 } // namespace
 
 static void dynamicsWithMakeup (benchmark::State& state)
@@ -81,7 +81,7 @@ static void dynamicsWithMakeup (benchmark::State& state)
     Dynamics dynamics;
     DynamicsMakeup makeup;
     dynamics.prepare (benchSpec);
-    makeup.prepare (benchRate);
+    makeup.prepare (dynamicsBenchRate);
     const auto mix = state.range (0) == 0 ? 1.0f : 0.6f;
 
     for (auto _ : state)
@@ -124,7 +124,7 @@ static void micPre (benchmark::State& state)
 {
     BlockFeeder feeder;
     MicPre stage;
-    stage.prepare (benchRate);
+    stage.prepare (dynamicsBenchRate);
 
     for (auto _ : state)
     {
@@ -144,7 +144,7 @@ static void tapeStage (benchmark::State& state)
     TapeStage stage;
     const auto modulation = state.range (0) == 1 ? 0.3f : 0.0f;
     stage.setParameters (true, TapeStage::speed15, 0.4f, 6.0f, 0.2f, 0.1f, 0.8f, modulation, modulation);
-    stage.prepare (benchRate);
+    stage.prepare (dynamicsBenchRate);
 
     for (auto _ : state)
     {

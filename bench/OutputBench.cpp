@@ -7,17 +7,17 @@
 
 namespace
 {
-constexpr double benchRate = 48000.0;
+constexpr double outputBenchRate = 48000.0;
 
 // A voice-like test signal: a pitched tone with a slow level swell and a
 // little noise, loud enough to keep the limiter working part of the time.
-void fillVoiceLike (juce::AudioBuffer<float>& buffer, double& phase, juce::Random& random)
+void fillOutputVoice (juce::AudioBuffer<float>& buffer, double& phase, juce::Random& random)
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto swell = 0.6 + 0.6 * std::sin (phase * 0.004);
         const auto v = (float) (swell * std::sin (phase)) + 0.02f * (random.nextFloat() - 0.5f);
-        phase += 2.0 * juce::MathConstants<double>::pi * 180.0 / benchRate;
+        phase += 2.0 * juce::MathConstants<double>::pi * 180.0 / outputBenchRate;
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.setSample (ch, i, ch == 0 ? v : 0.9f * v);
@@ -27,7 +27,7 @@ void fillVoiceLike (juce::AudioBuffer<float>& buffer, double& phase, juce::Rando
 void reportRealtime (benchmark::State& state, int block)
 {
     state.SetItemsProcessed (state.iterations() * block);
-    state.counters["realtime_x"] = benchmark::Counter ((double) block / benchRate * (double) state.iterations(),
+    state.counters["realtime_x"] = benchmark::Counter ((double) block / outputBenchRate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
 } // namespace
@@ -37,7 +37,7 @@ static void outputStageBlock (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     OutputStage stage;
-    stage.prepare ({ benchRate, (juce::uint32) block, 2 });
+    stage.prepare ({ outputBenchRate, (juce::uint32) block, 2 });
     stage.getGainModule().setGainLinear (1.5f);
 
     // Prepared audio, copied into the work buffer block by block (the stage
@@ -46,7 +46,7 @@ static void outputStageBlock (benchmark::State& state)
     juce::AudioBuffer<float> stretch (2, block * stretchBlocks), buffer (2, block);
     juce::Random random (3);
     double phase = 0.0;
-    fillVoiceLike (stretch, phase, random);
+    fillOutputVoice (stretch, phase, random);
     int index = 0;
 
     for (auto _ : state)
@@ -69,7 +69,7 @@ static void levelLoudnessMeterBlock (benchmark::State& state)
 {
     const int block = (int) state.range (0);
     LevelLoudnessMeter meter;
-    meter.prepare (benchRate);
+    meter.prepare (outputBenchRate);
 
     // A long stretch of prepared audio, read block by block, so the timing
     // holds only the meter's own work.
@@ -77,7 +77,7 @@ static void levelLoudnessMeterBlock (benchmark::State& state)
     juce::AudioBuffer<float> stretch (2, block * stretchBlocks);
     juce::Random random (5);
     double phase = 0.0;
-    fillVoiceLike (stretch, phase, random);
+    fillOutputVoice (stretch, phase, random);
     int index = 0;
 
     for (auto _ : state)

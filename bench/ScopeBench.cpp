@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double scopeRate = 48000.0;
 constexpr int samplesPerTick = 768; // 16 ms at 48 kHz
 
 juce::AudioBuffer<float> makeVoiceBlock (int numSamples, double& phase)
@@ -23,7 +23,7 @@ juce::AudioBuffer<float> makeVoiceBlock (int numSamples, double& phase)
     juce::Random random (5);
     for (int i = 0; i < numSamples; ++i)
     {
-        phase += juce::MathConstants<double>::twoPi * 180.0 / rate;
+        phase += juce::MathConstants<double>::twoPi * 180.0 / scopeRate;
         float v = 0.0f;
         for (int h = 1; h <= 12; ++h)
             v += (float) std::sin (phase * h) / (float) h;
@@ -42,8 +42,8 @@ void BM_ScopeAnalyzerStep (benchmark::State& state)
 
     ScopeSpectrumAnalyzer::Context context;
     context.plot = { 20, 44, 528, 186 };
-    context.sampleRate = rate;
-    context.micPreSampleRate = live ? rate : 2.0 * rate;
+    context.sampleRate = scopeRate;
+    context.micPreSampleRate = live ? scopeRate : 2.0 * scopeRate;
 
     double phase = 0.0;
     const auto block = makeVoiceBlock (samplesPerTick, phase);

@@ -12,7 +12,7 @@
 // works through in one 33 ms timer tick.
 namespace
 {
-std::vector<float> makeVoice (int numSamples)
+std::vector<float> makeSibilantVoice (int numSamples)
 {
     std::vector<float> out ((size_t) numSamples);
     juce::Random random (5);
@@ -32,7 +32,7 @@ std::vector<float> makeVoice (int numSamples)
 
 void sibilanceHistoryPass (benchmark::State& state)
 {
-    const auto voice = makeVoice (6 * 48000);
+    const auto voice = makeSibilantVoice (6 * 48000);
     SibilanceAnalyzer analyzer;
     for (auto _ : state)
     {
@@ -44,7 +44,7 @@ BENCHMARK (sibilanceHistoryPass)->Unit (benchmark::kMillisecond);
 
 void sibilanceClosingPassSlice (benchmark::State& state)
 {
-    const auto voice = makeVoice (6 * 48000);
+    const auto voice = makeSibilantVoice (6 * 48000);
     const int count = (int) voice.size();
     SibilanceAnalyzer analyzer;
     int frame = 0;

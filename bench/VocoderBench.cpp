@@ -21,7 +21,7 @@ static constexpr int synthesisQueueCapacity = 100;
 
 // A speech-like test voice: a formant-shaped harmonic tone whose F0 wanders between about
 // 95 and 230 Hz, broken every 1.6 s by 0.25 s of breathy noise (unvoiced frames).
-std::vector<double> makeVoice (int fs)
+std::vector<double> makeVocoderVoice (int fs)
 {
     const auto length = (size_t) (voiceSeconds * fs);
     std::vector<double> x (length);
@@ -138,7 +138,7 @@ void setRealTimeFactor (benchmark::State& state)
 static void vocoderAnalysis (benchmark::State& state)
 {
     const int fs = (int) state.range (0);
-    const auto x = makeVoice (fs);
+    const auto x = makeVocoderVoice (fs);
 
     for (auto _ : state)
     {
@@ -153,7 +153,7 @@ BENCHMARK (vocoderAnalysis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillise
 static void vocoderSynthesis (benchmark::State& state)
 {
     const int fs = (int) state.range (0);
-    const auto a = analyse (makeVoice (fs), fs);
+    const auto a = analyse (makeVocoderVoice (fs), fs);
     VocoderSynthesizer synth;
     initSynthesizer (fs, framePeriodMs, a.fftSize, synthesisBufferSize, synthesisQueueCapacity, synth);
 
@@ -168,7 +168,7 @@ BENCHMARK (vocoderSynthesis)->Arg (44100)->Arg (48000)->Unit (benchmark::kMillis
 static void vocoderAnalysisAndSynthesis (benchmark::State& state)
 {
     const int fs = (int) state.range (0);
-    const auto x = makeVoice (fs);
+    const auto x = makeVocoderVoice (fs);
     VocoderSynthesizer synth;
     initSynthesizer (fs, framePeriodMs, 2048, synthesisBufferSize, synthesisQueueCapacity, synth);
 
@@ -188,7 +188,7 @@ static void vocoderStage (benchmark::State& state)
 {
     const int fs = 48000;
     const int stage = (int) state.range (0);
-    const auto x = makeVoice (fs);
+    const auto x = makeVocoderVoice (fs);
     const int length = (int) x.size();
     const auto a = stage == 0 ? Analysis {} : analyse (x, fs);
     const int frames = dioFrameCount (fs, length, framePeriodMs);

@@ -13,17 +13,17 @@
 // decaying tails, hiss, a 50 Hz hum and a click every few seconds.
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double analyzerRate = 48000.0;
 constexpr int hostBlock = 512;
 
-std::vector<float> sixtySecondTake()
+std::vector<float> sixtySecondVoice()
 {
     std::mt19937 rng (4);
     std::normal_distribution<float> noise (0.0f, 1.0f);
-    std::vector<float> x ((size_t) (rate * 60.0));
+    std::vector<float> x ((size_t) (analyzerRate * 60.0));
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const auto t = (double) i / rate;
+        const auto t = (double) i / analyzerRate;
         const auto inCycle = std::fmod (t, 2.0);
         const auto gain = inCycle < 1.2 ? 1.0 : std::exp (-6.908 * (inCycle - 1.2) / 0.4);
         double v = 0.0;
@@ -39,7 +39,7 @@ std::vector<float> sixtySecondTake()
 template <typename Analyzer>
 void capture (Analyzer& analyzer, const std::vector<float>& take)
 {
-    analyzer.prepare (rate, 1);
+    analyzer.prepare (analyzerRate, 1);
     for (size_t at = 0; at < take.size(); at += hostBlock)
     {
         float* channel = const_cast<float*> (take.data() + at);
@@ -51,7 +51,7 @@ void capture (Analyzer& analyzer, const std::vector<float>& take)
 template <typename Analyzer>
 void analysis60s (benchmark::State& state)
 {
-    const auto take = sixtySecondTake();
+    const auto take = sixtySecondVoice();
     for (auto _ : state)
     {
         state.PauseTiming();

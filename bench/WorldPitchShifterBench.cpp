@@ -9,9 +9,9 @@
 // "core" is the share of one core the measured side needs in real time.
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double shifterRate = 48000.0;
 constexpr int block = 512;
-constexpr int blocks = 4 * (int) rate / block; // four seconds, played in a loop
+constexpr int blocks = 4 * (int) shifterRate / block; // four seconds, played in a loop
 
 std::vector<float> voiceLoop()
 {
@@ -20,9 +20,9 @@ std::vector<float> voiceLoop()
     double phase = 0.0;
     for (size_t i = 0; i < x.size(); ++i)
     {
-        const auto t = (double) i / rate;
+        const auto t = (double) i / shifterRate;
         const auto f0 = 150.0 + 40.0 * std::sin (twoPi * 0.37 * t);
-        phase += f0 / rate;
+        phase += f0 / shifterRate;
         double sum = 0.0;
         for (int h = 1; h * f0 < 6000.0; ++h)
             sum += std::sin (twoPi * h * phase) / h;
@@ -34,7 +34,7 @@ std::vector<float> voiceLoop()
 
 void setCoreShare (benchmark::State& state)
 {
-    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / rate,
+    state.counters["core"] = benchmark::Counter ((double) state.iterations() * block / shifterRate,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -46,7 +46,7 @@ void runShifter (benchmark::State& state, bool background)
     std::vector<float> output ((size_t) block);
     float* outputs[] { output.data() };
     WorldPitchShifter shifter;
-    shifter.prepare (rate);
+    shifter.prepare (shifterRate);
     shifter.setBackgroundMode (background);
     shifter.setVoiceRatios (0, 0.5f, 1.0f);
     int next = 0;

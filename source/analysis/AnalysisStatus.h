@@ -31,3 +31,9 @@ struct AnalysisStatus
         found.store (0);
     }
 };
+
+// Ends a run that published nothing: the analyzer is idle again.
+inline void returnToIdle (AnalysisStatus& status) noexcept
+{
+    status.state.store (AnalysisStatus::idle, std::memory_order_release);
+}

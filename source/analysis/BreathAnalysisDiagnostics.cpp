@@ -13,7 +13,6 @@ namespace BreathAnalysisDiagnostics
 {
 namespace
 {
-juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
 
 juce::String timeStamp() { return juce::Time::getCurrentTime().toString (true, true, true, false); }
 
@@ -47,7 +46,7 @@ juce::String bandsText (const BreathFrameAnalysis::Frames& f, size_t frame)
 {
     juce::String text ("[");
     for (int b = 0; b < BreathFrameAnalysis::numBands; ++b)
-        text << (b > 0 ? "," : "") << fixed (f.bands[frame * BreathFrameAnalysis::numBands + static_cast<size_t> (b)], 5);
+        text << (b > 0 ? "," : "") << juce::String (f.bands[frame * BreathFrameAnalysis::numBands + static_cast<size_t> (b)], 5);
     return text + "]";
 }
 
@@ -64,10 +63,10 @@ void addTopGatedFrames (juce::String& text, const BreathFrameAnalysis::Frames& f
     order.resize (std::min<size_t> (order.size(), 30));
 
     for (const auto m : order)
-        text << "  frame=" << static_cast<int64_t> (m) << " t=" << fixed (static_cast<double> (m) * 256.0 / rate, 3) << "s"
-             << " score=" << fixed (f.score[m], 4) << " gated=" << fixed (f.gated[m], 4) << " energy=" << fixed (f.energy[m], 6)
-             << " contrast=" << fixed (contrastOf (f.energy[m], lv), 2) << "x gap=" << (f.gap[m] != 0 ? "Y" : "N")
-             << " stab=" << fixed (f.stab[m], 3) << " zcr=" << fixed (f.zcr[m], 3) << " flux=" << fixed (f.flux[m], 3)
+        text << "  frame=" << static_cast<int64_t> (m) << " t=" << juce::String (static_cast<double> (m) * 256.0 / rate, 3) << "s"
+             << " score=" << juce::String (f.score[m], 4) << " gated=" << juce::String (f.gated[m], 4) << " energy=" << juce::String (f.energy[m], 6)
+             << " contrast=" << juce::String (contrastOf (f.energy[m], lv), 2) << "x gap=" << (f.gap[m] != 0 ? "Y" : "N")
+             << " stab=" << juce::String (f.stab[m], 3) << " zcr=" << juce::String (f.zcr[m], 3) << " flux=" << juce::String (f.flux[m], 3)
              << " bands=" << bandsText (f, m) << "\n";
 }
 
@@ -93,12 +92,12 @@ void addTransitions (juce::String& text, const BreathFrameAnalysis::Frames& f, c
         if (f.gap[static_cast<size_t> (k - 1)] == 0 || f.gap[static_cast<size_t> (k)] != 0)
             continue;
         ++shown;
-        text << "  Speech starts at frame " << k << " (t=" << fixed (static_cast<double> (k) * 256.0 / rate, 3) << "s):\n";
+        text << "  Speech starts at frame " << k << " (t=" << juce::String (static_cast<double> (k) * 256.0 / rate, 3) << "s):\n";
         for (auto g = std::max<int64_t> (0, k - 15); g < std::min (frames, k + 5); ++g)
         {
             const auto m = static_cast<size_t> (g);
-            text << "    f=" << g << " e=" << fixed (f.energy[m], 6) << " c=" << fixed (contrastOf (f.energy[m], lv), 2) << "x"
-                 << " sc=" << fixed (f.score[m], 4) << " g=" << fixed (f.gated[m], 4) << " gap=" << (f.gap[m] != 0 ? "Y" : "N")
+            text << "    f=" << g << " e=" << juce::String (f.energy[m], 6) << " c=" << juce::String (contrastOf (f.energy[m], lv), 2) << "x"
+                 << " sc=" << juce::String (f.score[m], 4) << " g=" << juce::String (f.gated[m], 4) << " gap=" << (f.gap[m] != 0 ? "Y" : "N")
                  << " bands=" << bandsText (f, m) << "\n";
         }
     }
@@ -136,8 +135,8 @@ juce::String frameDumpText (const BreathFrameAnalysis::Frames& f, const BreathFr
 {
     juce::String text;
     text << "=== Frame Dump " << timeStamp() << " ===\n"
-         << "numFrames=" << f.count << " gapAmbient=" << fixed (lv.gapAmbient, 6) << " noiseFloor=" << fixed (lv.noiseFloor, 6)
-         << " speechLevel=" << fixed (lv.speechLevel, 6) << " breathContrastMin=" << fixed (lv.breathContrastMin, 2) << "\n\n";
+         << "numFrames=" << f.count << " gapAmbient=" << juce::String (lv.gapAmbient, 6) << " noiseFloor=" << juce::String (lv.noiseFloor, 6)
+         << " speechLevel=" << juce::String (lv.speechLevel, 6) << " breathContrastMin=" << juce::String (lv.breathContrastMin, 2) << "\n\n";
     addTopGatedFrames (text, f, lv, rate);
     addGapDistribution (text, f, lv);
     addTransitions (text, f, lv, rate);
@@ -166,8 +165,8 @@ juce::String writeCaptureDebugWav (DebugContext& context, const juce::String& in
 
     const auto first = std::clamp<int64_t> (candidate.startFrame * 256, 0, capture.writtenCount);
     const auto last = std::clamp<int64_t> (candidate.endFrame * 256, 0, capture.writtenCount);
-    const auto file = context.runFolder.getChildFile ("region_" + index + "_" + fixed (startSeconds, 3) + "-" + fixed (endSeconds, 3) + "_p"
-                                                      + fixed (candidate.probability, 3) + (accepted ? "_accepted.wav" : "_rejected.wav"));
+    const auto file = context.runFolder.getChildFile ("region_" + index + "_" + juce::String (startSeconds, 3) + "-" + juce::String (endSeconds, 3) + "_p"
+                                                      + juce::String (candidate.probability, 3) + (accepted ? "_accepted.wav" : "_rejected.wav"));
     if (last <= first || ! writeMonoWav (file, capture.samples.data() + first, last - first, rate))
         return {};
     ++context.written;
@@ -176,9 +175,9 @@ juce::String writeCaptureDebugWav (DebugContext& context, const juce::String& in
 
 juce::String auditLine (size_t index, const BreathCandidate& candidate, double rate, bool accepted, const juce::String& wavPath)
 {
-    const auto seconds = [rate] (int64_t frames) { return fixed (static_cast<double> (frames) * 256.0 / rate, 6); };
+    const auto seconds = [rate] (int64_t frames) { return juce::String (static_cast<double> (frames) * 256.0 / rate, 6); };
     return "region_" + juce::String (static_cast<int64_t> (index)) + "," + seconds (candidate.startFrame) + "," + seconds (candidate.endFrame) + ","
-           + seconds (candidate.endFrame - candidate.startFrame) + "," + (candidate.isProbe ? "1" : "0") + "," + fixed (candidate.probability, 9)
+           + seconds (candidate.endFrame - candidate.startFrame) + "," + (candidate.isProbe ? "1" : "0") + "," + juce::String (candidate.probability, 9)
            + "," + (accepted ? "accepted" : "rejected") + ",\"" + wavPath + "\"\n";
 }
 } // namespace BreathAnalysisDiagnostics

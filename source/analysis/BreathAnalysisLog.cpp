@@ -10,7 +10,6 @@
 
 namespace
 {
-juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
 } // namespace
 
 void BreathAnalysisLog::begin (bool useModel, const AnalysisCapture& capture, float sensitivity)
@@ -19,8 +18,8 @@ void BreathAnalysisLog::begin (bool useModel, const AnalysisCapture& capture, fl
     text_ << "\n=== BreathAnalyzer::runAnalysis " << juce::Time::getCurrentTime().toString (true, true, true, false) << " ===\n"
           << "ML enabled=" << (useModel ? "true" : "false") << " (in-process forest, selfTest=" << (selfTest ? "ok" : "FAILED") << ")\n"
           << "captureLen=" << capture.writtenCount << " ("
-          << fixed (capture.captureRate > 0.0 ? static_cast<double> (capture.writtenCount) / capture.captureRate : 0.0, 1) << "s)"
-          << " sr=" << juce::String (capture.captureRate) << " sensitivity=" << fixed (sensitivity, 2)
+          << juce::String (capture.captureRate > 0.0 ? static_cast<double> (capture.writtenCount) / capture.captureRate : 0.0, 1) << "s)"
+          << " sr=" << juce::String (capture.captureRate) << " sensitivity=" << juce::String (sensitivity, 2)
           << " chunks=" << static_cast<int> (capture.chunks.size()) << "\n";
 }
 
@@ -29,7 +28,7 @@ void BreathAnalysisLog::frames (const BreathFrameAnalysis::Frames& f, const Anal
     const auto maxScore = f.score.empty() ? 0.0f : *std::max_element (f.score.begin(), f.score.end());
     const auto maxEnergy = f.energy.empty() ? 0.0f : *std::max_element (f.energy.begin(), f.energy.end());
     const auto nonZero = std::count_if (f.score.begin(), f.score.end(), [] (float s) { return s > 0.01f; });
-    text_ << "Step2: " << f.count << " frames maxScore=" << fixed (maxScore, 4) << " maxEnergy=" << fixed (maxEnergy, 6)
+    text_ << "Step2: " << f.count << " frames maxScore=" << juce::String (maxScore, 4) << " maxEnergy=" << juce::String (maxEnergy, 6)
           << " nonZeroScores=" << static_cast<int64_t> (nonZero) << "/" << f.count << "\n";
 
     const auto n = std::min<int64_t> (capture.writtenCount, 10000);
@@ -41,15 +40,15 @@ void BreathAnalysisLog::frames (const BreathFrameAnalysis::Frames& f, const Anal
         squares += static_cast<double> (x) * x;
         peak = std::max (peak, std::abs (x));
     }
-    text_ << "AudioCheck: first " << n << " samples RMS=" << fixed (n > 0 ? std::sqrt (squares / static_cast<double> (n)) : 0.0, 6)
-          << " peak=" << fixed (peak, 6) << "\n";
+    text_ << "AudioCheck: first " << n << " samples RMS=" << juce::String (n > 0 ? std::sqrt (squares / static_cast<double> (n)) : 0.0, 6)
+          << " peak=" << juce::String (peak, 6) << "\n";
 }
 
 void BreathAnalysisLog::levels (const BreathFrameAnalysis::Levels& lv)
 {
-    text_ << "Step3: noiseFloor=" << fixed (lv.noiseFloor, 6) << " speechLevel=" << fixed (lv.speechLevel, 6)
-          << " ratio=" << fixed (lv.noiseFloor > 0.0f ? lv.speechLevel / lv.noiseFloor : 0.0f, 2) << " speechValid=" << (lv.speechValid ? 1 : 0)
-          << " gapThresh=" << fixed (lv.gapThresh, 6) << " gapCancelLvl=" << fixed (lv.gapCancelLvl, 6) << "\n";
+    text_ << "Step3: noiseFloor=" << juce::String (lv.noiseFloor, 6) << " speechLevel=" << juce::String (lv.speechLevel, 6)
+          << " ratio=" << juce::String (lv.noiseFloor > 0.0f ? lv.speechLevel / lv.noiseFloor : 0.0f, 2) << " speechValid=" << (lv.speechValid ? 1 : 0)
+          << " gapThresh=" << juce::String (lv.gapThresh, 6) << " gapCancelLvl=" << juce::String (lv.gapCancelLvl, 6) << "\n";
 }
 
 void BreathAnalysisLog::gates (const BreathFrameAnalysis::Frames& f, const BreathFrameAnalysis::Levels& lv)
@@ -66,9 +65,9 @@ void BreathAnalysisLog::gates (const BreathFrameAnalysis::Frames& f, const Breat
         maxGated = std::max (maxGated, f.gated[m]);
     }
     text_ << "Step4: gapFrames=" << gapFrames << " aboveFloor=" << aboveFloor << " bothGates=" << bothGates << " contrastPass=" << contrastPass
-          << " maxGatedScore=" << fixed (maxGated, 4) << " floorMult=" << fixed (lv.floorMult, 3) << " gapAmbient=" << fixed (lv.gapAmbient, 6)
-          << " breathContrastMin=" << fixed (lv.breathContrastMin, 2) << " speechRelFloor=" << fixed (lv.speechRelFloor, 4)
-          << " minBreathEnergy=" << fixed (lv.speechRelFloor * lv.speechLevel, 6) << "\n";
+          << " maxGatedScore=" << juce::String (maxGated, 4) << " floorMult=" << juce::String (lv.floorMult, 3) << " gapAmbient=" << juce::String (lv.gapAmbient, 6)
+          << " breathContrastMin=" << juce::String (lv.breathContrastMin, 2) << " speechRelFloor=" << juce::String (lv.speechRelFloor, 4)
+          << " minBreathEnergy=" << juce::String (lv.speechRelFloor * lv.speechLevel, 6) << "\n";
 }
 
 juce::File BreathAnalysisLog::getLogFile()

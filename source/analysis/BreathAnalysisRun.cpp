@@ -12,11 +12,6 @@
 
 namespace
 {
-void returnToIdle (AnalysisStatus& status)
-{
-    status.state.store (AnalysisStatus::idle, std::memory_order_release);
-}
-
 int taskCount (int requested)
 {
     if (requested > 0)

@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisCapture.h"
 #include "analysis/BreathScoringTask.h"
+#include "dsp/core/Clamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,9 @@ namespace BreathCandidateSearch
 {
 namespace
 {
-float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
+using dspcore::clamp01;
 
-int64_t nearest (double x) noexcept { return static_cast<int64_t> (std::llround (x)); }
+int64_t nearestInt64 (double x) noexcept { return static_cast<int64_t> (std::llround (x)); }
 
 double framesIn (double seconds, double rate) noexcept { return seconds * rate / 256.0; }
 
@@ -208,8 +209,8 @@ int addLowEnergyCandidates (const Context& c, std::vector<BreathCandidate>& cand
 {
     const auto& f = c.frames;
     const auto& lv = c.levels;
-    const auto minL = std::max<int64_t> (1, nearest (framesIn (0.09, c.rate)));
-    const auto maxL = std::max (minL + 1, nearest (framesIn (1.2, c.rate)));
+    const auto minL = std::max<int64_t> (1, nearestInt64 (framesIn (0.09, c.rate)));
+    const auto maxL = std::max (minL + 1, nearestInt64 (framesIn (1.2, c.rate)));
     const auto low = std::max (1.08f * lv.gapAmbient, 1.12f * lv.noiseFloor);
     const auto spans = walkStretches (
         f, 4, [&] (int64_t m) { const auto e = f.energy[static_cast<size_t> (m)]; return low <= e && e <= 0.58f * lv.speechLevel; },
@@ -248,10 +249,10 @@ int addProbeWindows (const Context& c, std::vector<BreathCandidate>& candidates,
     };
     const auto& f = c.frames;
     const auto& lv = c.levels;
-    const auto hop = std::max<int64_t> (3, nearest (framesIn (0.04, c.rate)));
-    const int64_t lengths[] = { std::max<int64_t> (10, nearest (framesIn (0.22, c.rate))), std::max<int64_t> (14, nearest (framesIn (0.3, c.rate))),
-                                std::max<int64_t> (18, nearest (framesIn (0.42, c.rate))), std::max<int64_t> (24, nearest (framesIn (0.6, c.rate))),
-                                std::max<int64_t> (28, nearest (framesIn (0.72, c.rate))), std::max<int64_t> (34, nearest (framesIn (0.9, c.rate))) };
+    const auto hop = std::max<int64_t> (3, nearestInt64 (framesIn (0.04, c.rate)));
+    const int64_t lengths[] = { std::max<int64_t> (10, nearestInt64 (framesIn (0.22, c.rate))), std::max<int64_t> (14, nearestInt64 (framesIn (0.3, c.rate))),
+                                std::max<int64_t> (18, nearestInt64 (framesIn (0.42, c.rate))), std::max<int64_t> (24, nearestInt64 (framesIn (0.6, c.rate))),
+                                std::max<int64_t> (28, nearestInt64 (framesIn (0.72, c.rate))), std::max<int64_t> (34, nearestInt64 (framesIn (0.9, c.rate))) };
     std::vector<Window> windows;
     for (const auto w : lengths)
     {
@@ -294,8 +295,8 @@ int addProbeWindows (const Context& c, std::vector<BreathCandidate>& candidates,
 
 int addDenseProbes (const Context& c, std::vector<BreathCandidate>& candidates)
 {
-    const auto w = std::max<int64_t> (28, nearest (framesIn (0.72, c.rate)));
-    const auto hop = std::max<int64_t> (2, nearest (framesIn (0.02, c.rate)));
+    const auto w = std::max<int64_t> (28, nearestInt64 (framesIn (0.72, c.rate)));
+    const auto hop = std::max<int64_t> (2, nearestInt64 (framesIn (0.02, c.rate)));
     int added = 0;
     for (int64_t a = 0; a + w < c.frames.count; a += hop, ++added)
         candidates.push_back ({ a, a + w, 0.72f * static_cast<float> (w), static_cast<int32_t> (w), -1.0f, true });
@@ -449,12 +450,12 @@ namespace
 int64_t coreEndFrame (const Context& c, const BreathCandidate& cand, bool isLong)
 {
     const auto& f = c.frames;
-    const auto minCore = std::max<int64_t> (1, nearest (framesIn (0.18, c.rate)));
+    const auto minCore = std::max<int64_t> (1, nearestInt64 (framesIn (0.18, c.rate)));
     const auto length = cand.endFrame - cand.startFrame;
     if (cand.isProbe)
     {
-        const auto tail = length >= nearest (framesIn (0.65, c.rate)) ? 0.12 : (length > nearest (framesIn (0.34, c.rate)) ? 0.07 : 0.105);
-        return std::max (cand.startFrame + minCore, cand.endFrame - std::max<int64_t> (1, nearest (tail * c.rate / 256.0)));
+        const auto tail = length >= nearestInt64 (framesIn (0.65, c.rate)) ? 0.12 : (length > nearestInt64 (framesIn (0.34, c.rate)) ? 0.07 : 0.105);
+        return std::max (cand.startFrame + minCore, cand.endFrame - std::max<int64_t> (1, nearestInt64 (tail * c.rate / 256.0)));
     }
     if (! isLong)
         return cand.endFrame;
@@ -476,7 +477,7 @@ int64_t coreEndFrame (const Context& c, const BreathCandidate& cand, bool isLong
 
 void addRegion (const Context& c, const AnalysisCapture& capture, const BreathCandidate& cand, std::vector<BreathRegion>& regions)
 {
-    if (cand.isProbe && cand.startFrame * 256 < nearest (0.25 * c.rate))
+    if (cand.isProbe && cand.startFrame * 256 < nearestInt64 (0.25 * c.rate))
         return;
     const auto avg = cand.weight / static_cast<float> (cand.lengthFrames);
     const auto c0 = clamp01 (2.0f * avg);
@@ -488,7 +489,7 @@ void addRegion (const Context& c, const AnalysisCapture& capture, const BreathCa
     if (ts < 0 || te < 0)
         return;
 
-    const auto isLong = ! cand.isProbe && cand.endFrame - cand.startFrame >= nearest (framesIn (0.5, c.rate));
+    const auto isLong = ! cand.isProbe && cand.endFrame - cand.startFrame >= nearestInt64 (framesIn (0.5, c.rate));
     const auto tce = capture.captureToTransport (coreEndFrame (c, cand, isLong) * 256);
     if (tce < 0)
         return;
@@ -534,12 +535,12 @@ void trimAtSpeechOnset (const Context& c, const AnalysisCapture& capture, Breath
     const auto f0 = std::clamp<int64_t> (cs / 256, 0, f.count - 1);
     const auto f1 = std::clamp<int64_t> ((ce + 255) / 256, f0 + 1, f.count);
     const auto length = f1 - f0;
-    if (length < nearest (framesIn (0.24, c.rate)))
+    if (length < nearestInt64 (framesIn (0.24, c.rate)))
         return;
 
     const auto mid = f0 + length * 54 / 100;
-    const auto minKeep = f0 + std::max<int64_t> (1, nearest (framesIn (0.18, c.rate)));
-    const auto back = std::max<int64_t> (2, nearest (framesIn (0.08, c.rate)));
+    const auto minKeep = f0 + std::max<int64_t> (1, nearestInt64 (framesIn (0.18, c.rate)));
+    const auto back = std::max<int64_t> (2, nearestInt64 (framesIn (0.08, c.rate)));
     const auto level = std::max ({ 5.5f * lv.gapAmbient, 5.5f * lv.noiseFloor, 0.014f * lv.speechLevel });
     auto runMin = std::numeric_limits<float>::max();
     for (auto m = std::max (f0, mid); m + 2 < f1; ++m)
@@ -554,7 +555,7 @@ void trimAtSpeechOnset (const Context& c, const AnalysisCapture& capture, Breath
         if (cut >= 0)
         {
             const auto ne = capture.captureToTransport (cut * 256);
-            if (region.start < ne && ne < region.end && region.end - ne <= nearest (0.18 * c.rate))
+            if (region.start < ne && ne < region.end && region.end - ne <= nearestInt64 (0.18 * c.rate))
             {
                 region.end = ne;
                 region.coreEnd = std::min (region.coreEnd, ne);
@@ -573,7 +574,7 @@ std::vector<BreathRegion> buildRegions (const Context& c, const AnalysisCapture&
         addRegion (c, capture, cand, regions);
     regions = merged (std::move (regions));
 
-    const auto cap = nearest (0.86 * c.rate);
+    const auto cap = nearestInt64 (0.86 * c.rate);
     for (auto& r : regions)
     {
         trimAtSpeechOnset (c, capture, r);

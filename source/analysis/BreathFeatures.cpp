@@ -1,5 +1,6 @@
 #include "analysis/BreathFeatures.h"
 
+#include "dsp/core/Constants.h"
 #include "dsp/core/Double2.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Transpose4.h"
@@ -12,7 +13,6 @@
 namespace
 {
 using Complex = std::complex<float>;
-constexpr float pi = 3.14159265358979323846f;
 
 // Everything about a transform size that does not depend on the window: the
 // twiddle factors of every stage, the bit-reversal permutation, the bin
@@ -38,7 +38,7 @@ void buildTables (size_t size, SizeTables& t)
     t.twiddleIm.reserve (size);
     for (size_t span = 2; span <= size; span <<= 1)
     {
-        const auto angle = -2.0f * pi / static_cast<float> (span);
+        const auto angle = -2.0f * dspcore::pi<float> / static_cast<float> (span);
         const Complex step { std::cos (angle), std::sin (angle) };
         Complex w { 1.0f, 0.0f };
         for (size_t k = 0; k < span / 2; ++k)
@@ -111,7 +111,7 @@ const std::vector<float>& hannWindow (int32_t n)
     e.w.resize (static_cast<size_t> (n));
     for (int32_t i = 0; i < n; ++i)
         e.w[static_cast<size_t> (i)] = n == 1 ? 1.0f
-                                              : 0.5f - 0.5f * std::cos (2.0f * pi * static_cast<float> (i) / static_cast<float> (n - 1));
+                                              : 0.5f - 0.5f * std::cos (2.0f * dspcore::pi<float> * static_cast<float> (i) / static_cast<float> (n - 1));
     return e.w;
 }
 

@@ -1,5 +1,8 @@
 #include "analysis/BreathFrameAnalysis.h"
 
+#include "dsp/core/Clamp.h"
+#include "dsp/core/OnePole.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -10,7 +13,7 @@ namespace BreathFrameAnalysis
 {
 namespace
 {
-float clamp01 (float v) noexcept { return std::clamp (v, 0.0f, 1.0f); }
+using dspcore::clamp01;
 
 float follow (float envelope, float input, float attack, float release) noexcept
 {
@@ -18,7 +21,6 @@ float follow (float envelope, float input, float attack, float release) noexcept
     return (1.0f - c) * input + c * envelope;
 }
 
-float coefficient (double seconds, double rate) { return static_cast<float> (std::exp (-1.0 / (seconds * rate))); }
 
 // Five cascaded low-passes split a sample into six bands; the state restarts
 // at chunk boundaries.
@@ -26,8 +28,8 @@ class FrameFollower
 {
 public:
     explicit FrameFollower (double rate)
-        : bandAttack (coefficient (0.005, rate)), bandRelease (coefficient (0.012, rate)),
-          totalAttack (coefficient (0.006, rate)), totalRelease (coefficient (0.03, rate))
+        : bandAttack ((float) dspcore::poleForTime (0.005, rate)), bandRelease ((float) dspcore::poleForTime (0.012, rate)),
+          totalAttack ((float) dspcore::poleForTime (0.006, rate)), totalRelease ((float) dspcore::poleForTime (0.03, rate))
     {
         static constexpr float cutoffs[5] = { 80.0f, 500.0f, 2000.0f, 5000.0f, 10000.0f };
         for (size_t i = 0; i < filters.size(); ++i)

@@ -13,17 +13,16 @@
 
 namespace
 {
-constexpr int frameSize = 256;
-constexpr size_t numBands = NoiseAnalyzer::numBands;
-using BandValues = std::array<float, numBands>;
+constexpr int noiseFrameSize = 256;
+constexpr size_t noiseBandCount = NoiseAnalyzer::numBands;
+using NoiseBandValues = std::array<float, noiseBandCount>;
 
-float coefficient (double seconds, double rate) { return (float) dspcore::poleForTime (seconds, rate); }
 
 float decibels (float value) { return dspcore::gainToDecibels (value); }
 
 struct NoiseFrames
 {
-    std::vector<BandValues> env;
+    std::vector<NoiseBandValues> env;
     std::vector<float> level;
 };
 
@@ -32,12 +31,12 @@ struct NoiseFrames
 class NoiseSampleFollower
 {
 public:
-    explicit NoiseSampleFollower (double rate) : attack (coefficient (0.005, rate)), release (coefficient (0.03, rate))
+    explicit NoiseSampleFollower (double rate) : attack ((float) dspcore::poleForTime (0.005, rate)), release ((float) dspcore::poleForTime (0.03, rate))
     {
         static constexpr float cutoffs[5] = { 80.0f, 300.0f, 1200.0f, 3500.0f, 9000.0f };
         for (size_t i = 0; i < filters.size(); ++i)
         {
-            filters[i].prepare ({ rate, (juce::uint32) frameSize, 1 });
+            filters[i].prepare ({ rate, (juce::uint32) noiseFrameSize, 1 });
             filters[i].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
             filters[i].setResonance (1.0f / std::sqrt (2.0f));
             filters[i].setCutoffFrequency (cutoffs[i]);
@@ -55,7 +54,7 @@ public:
     void push (float x)
     {
         auto rest = x;
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < noiseBandCount; ++b)
         {
             float value = rest;
             if (b < filters.size())
@@ -69,17 +68,17 @@ public:
         }
     }
 
-    const BandValues& envelopes() const noexcept { return env; }
+    const NoiseBandValues& envelopes() const noexcept { return env; }
 
 private:
-    std::array<juce::dsp::StateVariableTPTFilter<float>, numBands - 1> filters;
-    BandValues env {};
+    std::array<juce::dsp::StateVariableTPTFilter<float>, noiseBandCount - 1> filters;
+    NoiseBandValues env {};
     float attack, release;
 };
 
-NoiseFrames measureFrames (const AnalysisCapture& capture, int64_t n, AnalysisStatus& status)
+NoiseFrames measureNoiseFrames (const AnalysisCapture& capture, int64_t n, AnalysisStatus& status)
 {
-    NoiseFrames frames { std::vector<BandValues> ((size_t) n), std::vector<float> ((size_t) n) };
+    NoiseFrames frames { std::vector<NoiseBandValues> ((size_t) n), std::vector<float> ((size_t) n) };
     NoiseSampleFollower follower (capture.captureRate);
     const auto jumps = timelineJumpOffsets (capture.chunks);
     size_t nextJump = 0, j = 0;
@@ -92,7 +91,7 @@ NoiseFrames measureFrames (const AnalysisCapture& capture, int64_t n, AnalysisSt
             ++nextJump;
         }
         follower.push (capture.samples[(size_t) i]);
-        if ((i + 1) % frameSize != 0 || (int64_t) j >= n)
+        if ((i + 1) % noiseFrameSize != 0 || (int64_t) j >= n)
             continue;
 
         frames.env[j] = follower.envelopes();
@@ -109,14 +108,14 @@ NoiseFrames measureFrames (const AnalysisCapture& capture, int64_t n, AnalysisSt
 
 struct BandStatistics
 {
-    BandValues floor {}, high {}, mean {};
+    NoiseBandValues floor {}, high {}, mean {};
 };
 
 BandStatistics bandStatistics (const NoiseFrames& frames, float noiseLevel)
 {
     BandStatistics stats;
     std::vector<float> values;
-    for (size_t b = 0; b < numBands; ++b)
+    for (size_t b = 0; b < noiseBandCount; ++b)
     {
         values.clear();
         for (const auto& env : frames.env)
@@ -128,30 +127,30 @@ BandStatistics bandStatistics (const NoiseFrames& frames, float noiseLevel)
         stats.high[b] = m >= 2 ? first[(size_t) (0.9 * (double) m)] : 1e-4f;
     }
 
-    BandValues sum {};
+    NoiseBandValues sum {};
     int count = 0;
     for (size_t j = 0; j < frames.level.size(); ++j)
     {
         if (frames.level[j] < 0.3f * noiseLevel || frames.level[j] > 6.0f * noiseLevel)
             continue;
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < noiseBandCount; ++b)
             sum[b] += frames.env[j][b];
         ++count;
     }
-    for (size_t b = 0; b < numBands; ++b)
+    for (size_t b = 0; b < noiseBandCount; ++b)
         stats.mean[b] = count > 0 ? sum[b] / (float) count : stats.floor[b];
     return stats;
 }
 
-BandValues bandWeights (const BandStatistics& stats, float s)
+NoiseBandValues bandWeights (const BandStatistics& stats, float s)
 {
     const auto g = 0.8f + (1.15f - 0.8f) * s;
     float total = 0.0f;
     for (const auto m : stats.mean)
         total += m;
 
-    BandValues weights {};
-    for (size_t b = 0; b < numBands; ++b)
+    NoiseBandValues weights {};
+    for (size_t b = 0; b < noiseBandCount; ++b)
     {
         const float snr = stats.floor[b] > 1e-10f ? decibels (stats.high[b] / stats.floor[b]) : 60.0f;
         float dominance = 1.0f;
@@ -174,7 +173,7 @@ struct Suggestions
     float amount = 0.0f, presence = 0.0f, smoothMs = 40.0f;
 };
 
-Suggestions suggest (float p, const BandValues& w)
+Suggestions suggest (float p, const NoiseBandValues& w)
 {
     Suggestions out;
     float a = 0.05f;
@@ -207,10 +206,6 @@ Suggestions suggest (float p, const BandValues& w)
     return out;
 }
 
-void returnToIdle (AnalysisStatus& status)
-{
-    status.state.store (AnalysisStatus::idle, std::memory_order_release);
-}
 } // namespace
 
 void NoiseAnalyzer::compactCapture()
@@ -230,11 +225,11 @@ void NoiseAnalyzer::runAnalysis (float sensitivity)
     compactCapture();
     std::sort (capture.chunks.begin(), capture.chunks.end(), [] (const CaptureChunk& a, const CaptureChunk& b) { return a.transportPos < b.transportPos; });
     status.progress.store (0.05f);
-    const auto n = capture.writtenCount / frameSize;
+    const auto n = capture.writtenCount / noiseFrameSize;
     if (n < 4)
         return returnToIdle (status);
 
-    const auto frames = measureFrames (capture, n, status);
+    const auto frames = measureNoiseFrames (capture, n, status);
     status.progress.store (0.4f);
     auto sorted = frames.level;
     std::sort (sorted.begin(), sorted.end());
@@ -248,7 +243,7 @@ void NoiseAnalyzer::runAnalysis (float sensitivity)
     const auto stats = bandStatistics (frames, noiseLevel);
     NoiseMap result;
     result.sampleRate = rate;
-    for (size_t b = 0; b < numBands; ++b)
+    for (size_t b = 0; b < noiseBandCount; ++b)
     {
         result.floorDb[b] = decibels (stats.floor[b]);
         bandFloorDb[b].store (result.floorDb[b]);
@@ -311,7 +306,7 @@ bool NoiseAnalyzer::measureNoiseSpectrum (const std::vector<float>& frameLevels)
         if (frame % 256 == 0)
             status.progress.store ((float) (0.8 + 0.15 * (double) start / (double) count));
         float largest = 0.0f;
-        for (auto l = std::clamp<int64_t> (start / frameSize, 0, lastFrame); l <= std::clamp<int64_t> ((start + size - 1) / frameSize, 0, lastFrame); ++l)
+        for (auto l = std::clamp<int64_t> (start / noiseFrameSize, 0, lastFrame); l <= std::clamp<int64_t> ((start + size - 1) / noiseFrameSize, 0, lastFrame); ++l)
             largest = std::max (largest, frameLevels[(size_t) l]);
         if (largest < 0.3f * noiseLevel || largest > 4.0f * noiseLevel)
             continue;

@@ -25,7 +25,7 @@ struct RunningGuard
     }
 };
 
-juce::String fileNameOf (const juce::String& path)
+juce::String mediaFileName (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
 }
@@ -150,7 +150,7 @@ void OfflineAnalysisRun::readItem (juce::AudioFormatManager& formats, const Trac
     if (log != nullptr && breath && ! report.opened)
         *log << "  SKIP: can't read " << item.file << "\n";
     else if (log != nullptr && breath)
-        *log << "  seg: " << fileNameOf (item.file) << " SR=" << AnalysisThreadLog::rateText (report.fileRate) << " len=" << juce::String (report.fileLength)
+        *log << "  seg: " << mediaFileName (item.file) << " SR=" << AnalysisThreadLog::rateText (report.fileRate) << " len=" << juce::String (report.fileLength)
              << " ch=" << juce::String (report.channels) << " soffs=" << juce::String (item.sourceOffset, 2) << " srcOff=" << juce::String (report.startSample)
              << " toRead=" << juce::String (report.wantedCount) << "\n";
     if (log != nullptr && report.readError)

@@ -13,19 +13,18 @@
 
 namespace
 {
-constexpr int frameSize = 256;
-constexpr int numBands = 4;
-using BandValues = std::array<float, numBands>;
+constexpr int roomFrameSize = 256;
+constexpr int roomBandCount = 4;
+using RoomBandValues = std::array<float, roomBandCount>;
 
-float clamp01 (double v) noexcept { return (float) std::clamp (v, 0.0, 1.0); }
+float clampToFloat01 (double v) noexcept { return (float) std::clamp (v, 0.0, 1.0); }
 
-float coefficient (double seconds, double rate) { return (float) dspcore::poleForTime (seconds, rate); }
 
 // Per-frame readings of the sample pass.
 struct RoomFrames
 {
     int64_t count = 0;
-    std::vector<BandValues> env;
+    std::vector<RoomBandValues> env;
     std::vector<float> level, decay, flatness, flux;
 
     explicit RoomFrames (int64_t n)
@@ -38,13 +37,13 @@ class RoomSampleFollower
 {
 public:
     explicit RoomSampleFollower (double rate)
-        : attack (coefficient (0.005, rate)), release (coefficient (0.03, rate)),
-          fastPole (coefficient (0.008, rate)), slowPole (coefficient (0.2, rate))
+        : attack ((float) dspcore::poleForTime (0.005, rate)), release ((float) dspcore::poleForTime (0.03, rate)),
+          fastPole ((float) dspcore::poleForTime (0.008, rate)), slowPole ((float) dspcore::poleForTime (0.2, rate))
     {
         static constexpr float cutoffs[3] = { 250.0f, 1000.0f, 4000.0f };
         for (size_t i = 0; i < filters.size(); ++i)
         {
-            filters[i].prepare ({ rate, (juce::uint32) frameSize, 1 });
+            filters[i].prepare ({ rate, (juce::uint32) roomFrameSize, 1 });
             filters[i].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
             filters[i].setResonance (1.0f / std::sqrt (2.0f));
             filters[i].setCutoffFrequency (cutoffs[i]);
@@ -67,9 +66,9 @@ public:
         const auto b1 = filters[1].processSample (0, r1);
         const auto r2 = r1 - b1;
         const auto b2 = filters[2].processSample (0, r2);
-        const float bands[numBands] { b0, b1, b2, r2 - b2 };
+        const float bands[roomBandCount] { b0, b1, b2, r2 - b2 };
 
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < roomBandCount; ++b)
         {
             const auto magnitude = std::abs (bands[b]);
             const auto c = magnitude > env[b] ? attack : release;
@@ -88,15 +87,15 @@ public:
 
         const auto f = std::sqrt (std::max (fast, 0.0f)) + 1e-8f;
         const auto s = std::sqrt (std::max (slow, 0.0f)) + 1e-8f;
-        frames.decay[l] = clamp01 ((s - f) / (s + 1e-8f));
+        frames.decay[l] = clampToFloat01 ((s - f) / (s + 1e-8f));
 
         const auto product = std::max ((double) env[0] * env[1] * env[2] * env[3], 1e-40);
-        frames.flatness[l] = level / 4.0 <= 1e-10 ? 0.0f : clamp01 (std::pow (product, 0.25) / (level / 4.0));
+        frames.flatness[l] = level / 4.0 <= 1e-10 ? 0.0f : clampToFloat01 (std::pow (product, 0.25) / (level / 4.0));
 
         if (l == 0)
             return;
         double change = 0.0, power = 0.0;
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < roomBandCount; ++b)
         {
             const double d = (double) env[b] - frames.env[l - 1][b];
             change += d * d;
@@ -107,12 +106,12 @@ public:
 
 private:
     std::array<juce::dsp::StateVariableTPTFilter<float>, 3> filters;
-    BandValues env {};
+    RoomBandValues env {};
     float attack, release, fastPole, slowPole;
     float fast = 0.0f, slow = 0.0f;
 };
 
-RoomFrames measureFrames (const AnalysisCapture& capture, int64_t n, AnalysisStatus& status)
+RoomFrames measureRoomFrames (const AnalysisCapture& capture, int64_t n, AnalysisStatus& status)
 {
     RoomFrames frames (n);
     RoomSampleFollower follower (capture.captureRate);
@@ -129,7 +128,7 @@ RoomFrames measureFrames (const AnalysisCapture& capture, int64_t n, AnalysisSta
         }
         follower.push (capture.samples[(size_t) i]);
 
-        if ((i + 1) % frameSize == 0 && (int64_t) l < n)
+        if ((i + 1) % roomFrameSize == 0 && (int64_t) l < n)
         {
             follower.storeFrame (frames, l);
             if (l % 256 == 0)
@@ -149,7 +148,7 @@ float valueAtShare (std::vector<float> values, double share)
 struct RoomLevels
 {
     float p10 = 0.0f, p90 = 0.0f, speechFlatness = 0.3f;
-    BandValues floor {};
+    RoomBandValues floor {};
 };
 
 RoomLevels measureLevels (const RoomFrames& frames)
@@ -159,7 +158,7 @@ RoomLevels measureLevels (const RoomFrames& frames)
     levels.p90 = valueAtShare (frames.level, 0.9);
 
     std::vector<float> band ((size_t) frames.count);
-    for (size_t b = 0; b < numBands; ++b)
+    for (size_t b = 0; b < roomBandCount; ++b)
     {
         for (size_t l = 0; l < band.size(); ++l)
             band[l] = frames.env[l][b];
@@ -200,11 +199,11 @@ std::vector<float> uniformity (const RoomFrames& frames)
     std::vector<float> result ((size_t) frames.count);
     for (size_t m = 1; m < result.size(); ++m)
     {
-        double d[numBands], mean = 0.0, total = 0.0;
-        for (size_t b = 0; b < numBands; ++b)
+        double d[roomBandCount], mean = 0.0, total = 0.0;
+        for (size_t b = 0; b < roomBandCount; ++b)
         {
             d[b] = (double) frames.env[m][b] - frames.env[m - 1][b];
-            mean += d[b] / numBands;
+            mean += d[b] / roomBandCount;
             total += d[b] * d[b];
         }
         if (total <= 1e-20)
@@ -212,7 +211,7 @@ std::vector<float> uniformity (const RoomFrames& frames)
         double spread = 0.0;
         for (const auto v : d)
             spread += (v - mean) * (v - mean);
-        result[m] = clamp01 (1.0 - spread / total);
+        result[m] = clampToFloat01 (1.0 - spread / total);
     }
     return result;
 }
@@ -220,7 +219,7 @@ std::vector<float> uniformity (const RoomFrames& frames)
 std::vector<uint8_t> speechMask (const RoomFrames& frames, const RoomLevels& levels, float s, double rate)
 {
     const auto threshold = (0.12f - 0.04f * s) * levels.p90;
-    const auto hangOver = std::max (1, (int) (0.04 * rate / frameSize));
+    const auto hangOver = std::max (1, (int) (0.04 * rate / roomFrameSize));
     std::vector<uint8_t> speech ((size_t) frames.count);
     int held = 0;
     for (size_t l = 0; l < speech.size(); ++l)
@@ -242,8 +241,8 @@ std::vector<uint8_t> speechMask (const RoomFrames& frames, const RoomLevels& lev
 // Frames within the window that follows a level falling away from its peak.
 std::vector<uint8_t> tailWindows (const RoomFrames& frames, const RoomLevels& levels, float s, double rate)
 {
-    const auto q = std::max (1, (int) (0.012 * rate / frameSize));
-    const auto w = std::max (1, (int) (0.9 * rate / frameSize));
+    const auto q = std::max (1, (int) (0.012 * rate / roomFrameSize));
+    const auto w = std::max (1, (int) (0.9 * rate / roomFrameSize));
     const auto quiet = (0.12f + 0.13f * s) * levels.p90;
     std::vector<uint8_t> inTail ((size_t) frames.count);
     float peak = 0.0f;
@@ -288,17 +287,17 @@ std::vector<uint8_t> tailWindows (const RoomFrames& frames, const RoomLevels& le
 // reverberation time is ln (1000) = 6.908 times that fall time.
 constexpr double reverberationScale = 6.908;
 
-BandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& levels, const std::vector<uint8_t>& speech, double rate)
+RoomBandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& levels, const std::vector<uint8_t>& speech, double rate)
 {
     const auto n = frames.count;
-    const auto longest = std::max<int64_t> (1, (int64_t) (0.5 * rate / frameSize));
-    std::array<std::vector<float>, numBands> times;
+    const auto longest = std::max<int64_t> (1, (int64_t) (0.5 * rate / roomFrameSize));
+    std::array<std::vector<float>, roomBandCount> times;
 
     for (int64_t k = 1; k < n - longest; ++k)
     {
         if (speech[(size_t) k] || ! speech[(size_t) k - 1] || frames.level[(size_t) k] <= 2.0f * levels.p10)
             continue;
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < roomBandCount; ++b)
         {
             const auto y0 = frames.env[(size_t) k][b];
             if (y0 < 1e-8f)
@@ -311,7 +310,7 @@ BandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& levels, 
                     break;
                 if (y < 0.368f * y0 || y < 1.5f * levels.floor[b])
                 {
-                    const auto time = (frameSize * (double) i / rate) * reverberationScale;
+                    const auto time = (roomFrameSize * (double) i / rate) * reverberationScale;
                     if (time > 0.03 && time < 5.0)
                         times[b].push_back ((float) time);
                     break;
@@ -321,8 +320,8 @@ BandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& levels, 
         }
     }
 
-    BandValues result {};
-    for (size_t b = 0; b < numBands; ++b)
+    RoomBandValues result {};
+    for (size_t b = 0; b < roomBandCount; ++b)
     {
         auto& t = times[b];
         std::sort (t.begin(), t.end());
@@ -334,7 +333,7 @@ BandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& levels, 
 struct FrameScores
 {
     std::vector<float> confidence;
-    std::vector<BandValues> strength;
+    std::vector<RoomBandValues> strength;
 };
 
 // A decay fit 0..1 of value against start decaying for t seconds at the given time.
@@ -344,7 +343,7 @@ float decayFit (double value, double start, double t, double reverbTime, double 
     if (x * start <= lowest)
         return 0.0f;
     const auto ratio = value / (x * start + 1e-10);
-    return ratio > 0.1 && ratio < 5.0 ? clamp01 (1.0 - std::abs (std::log (ratio)) / 1.6) : 0.0f;
+    return ratio > 0.1 && ratio < 5.0 ? clampToFloat01 (1.0 - std::abs (std::log (ratio)) / 1.6) : 0.0f;
 }
 
 struct ScoreContext
@@ -354,7 +353,7 @@ struct ScoreContext
     const std::vector<uint8_t>& speech;
     const std::vector<uint8_t>& inTail;
     std::vector<float> steady, even;
-    BandValues reverbTimes;
+    RoomBandValues reverbTimes;
     float s;
     double rate;
 };
@@ -362,14 +361,14 @@ struct ScoreContext
 FrameScores scoreFrames (const ScoreContext& c)
 {
     const auto n = (size_t) c.frames.count;
-    FrameScores scores { std::vector<float> (n), std::vector<BandValues> (n) };
+    FrameScores scores { std::vector<float> (n), std::vector<RoomBandValues> (n) };
     const double meanTime = (c.reverbTimes[0] + c.reverbTimes[1] + c.reverbTimes[2] + c.reverbTimes[3]) / 4.0;
     const auto rtm = std::max (0.05, meanTime);
     const double floorLevel = (2.0 - c.s) * c.levels.p10;
     const auto sf = c.levels.speechFlatness;
     int64_t lastSpeech = -1;
     float lastLevel = 0.0f, peak = 0.0f;
-    BandValues lastEnv {}, peakEnv {};
+    RoomBandValues lastEnv {}, peakEnv {};
 
     for (size_t l = 0; l < n; ++l)
     {
@@ -390,23 +389,23 @@ FrameScores scoreFrames (const ScoreContext& c)
         if (! c.inTail[l] || level < floorLevel || level > 0.8f * c.levels.p90 || lastSpeech < 0)
             continue;
 
-        const auto t = (double) ((int64_t) l - lastSpeech) * frameSize / c.rate;
+        const auto t = (double) ((int64_t) l - lastSpeech) * roomFrameSize / c.rate;
         const float d = lastLevel > floorLevel && t > 0.001 ? decayFit (level, lastLevel, t, rtm, 0.5 * floorLevel) : 0.0f;
-        const float u = clamp01 (c.even[l]);
-        const float steadyScore = clamp01 ((c.steady[l] - 0.08) / (0.55 - 0.08));
-        const float p = 2.5 * rtm > t && 2.5 * rtm > 0.01 ? clamp01 (1.0 - t / (2.5 * rtm)) : 0.0f;
-        const float f = clamp01 ((c.frames.flatness[l] - 0.8 * sf) / (0.85 - 0.8 * sf + 1e-6));
-        const float k = clamp01 (1.0 - 2.5 * c.frames.flux[l]);
-        const float g = peak > floorLevel ? clamp01 ((peak - level) / (peak - floorLevel)) : 0.0f;
-        const float r = clamp01 (2.0 * c.frames.decay[l]);
+        const float u = clampToFloat01 (c.even[l]);
+        const float steadyScore = clampToFloat01 ((c.steady[l] - 0.08) / (0.55 - 0.08));
+        const float p = 2.5 * rtm > t && 2.5 * rtm > 0.01 ? clampToFloat01 (1.0 - t / (2.5 * rtm)) : 0.0f;
+        const float f = clampToFloat01 ((c.frames.flatness[l] - 0.8 * sf) / (0.85 - 0.8 * sf + 1e-6));
+        const float k = clampToFloat01 (1.0 - 2.5 * c.frames.flux[l]);
+        const float g = peak > floorLevel ? clampToFloat01 ((peak - level) / (peak - floorLevel)) : 0.0f;
+        const float r = clampToFloat01 (2.0 * c.frames.decay[l]);
         const float q = 0.20f * u + 0.25f * d + 0.15f * steadyScore + 0.12f * p + 0.10f * f + 0.10f * k + 0.05f * g + 0.03f * r;
-        scores.confidence[l] = clamp01 ((0.35 + 0.65 * g) * q);
+        scores.confidence[l] = clampToFloat01 ((0.35 + 0.65 * g) * q);
 
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < roomBandCount; ++b)
         {
             if (peakEnv[b] <= 1e-10f)
                 continue;
-            const float depth = clamp01 ((peakEnv[b] - env[b]) / (peakEnv[b] + 1e-10));
+            const float depth = clampToFloat01 ((peakEnv[b] - env[b]) / (peakEnv[b] + 1e-10));
             const float a = lastEnv[b] > 1e-10f && t > 0.001 ? decayFit (env[b], lastEnv[b], t, c.reverbTimes[b], 1e-10) : 0.0f;
             scores.strength[l][b] = (0.4f * a + 0.6f * q) * depth;
         }
@@ -418,7 +417,7 @@ struct FrameRegion
 {
     int64_t first = 0, end = 0;
     float confidence = 0.0f;
-    BandValues band {};
+    RoomBandValues band {};
 };
 
 std::vector<FrameRegion> frameRegions (const FrameScores& scores)
@@ -439,7 +438,7 @@ std::vector<FrameRegion> frameRegions (const FrameScores& scores)
             for (auto m = first; m < l; ++m)
             {
                 run.confidence = std::max (run.confidence, scores.confidence[(size_t) m]);
-                for (size_t b = 0; b < numBands; ++b)
+                for (size_t b = 0; b < roomBandCount; ++b)
                     run.band[b] += scores.strength[(size_t) m][b] / (float) (l - first);
             }
             runs.push_back (run);
@@ -455,7 +454,7 @@ std::vector<FrameRegion> frameRegions (const FrameScores& scores)
             auto& last = kept.back();
             last.end = run.end;
             last.confidence = std::max (last.confidence, run.confidence);
-            for (size_t b = 0; b < numBands; ++b)
+            for (size_t b = 0; b < roomBandCount; ++b)
                 last.band[b] = std::max (last.band[b], run.band[b]);
             continue;
         }
@@ -469,11 +468,11 @@ std::vector<RoomRegion> timelineRegions (const std::vector<FrameRegion>& frameRu
     std::vector<RoomRegion> regions;
     for (const auto& run : frameRuns)
     {
-        const auto a = capture.captureToTransport (frameSize * run.first);
-        const auto b = capture.captureToTransport (frameSize * run.end);
+        const auto a = capture.captureToTransport (roomFrameSize * run.first);
+        const auto b = capture.captureToTransport (roomFrameSize * run.end);
         if (capture.chunks.empty() || a < 0 || b < 0)
             continue;
-        RoomRegion region { std::max<int64_t> (0, a - 5120), b + 7680, a, b, clamp01 (run.confidence), {} };
+        RoomRegion region { std::max<int64_t> (0, a - 5120), b + 7680, a, b, clampToFloat01 (run.confidence), {} };
         std::copy (run.band.begin(), run.band.end(), region.band);
         regions.push_back (region);
     }
@@ -489,7 +488,7 @@ std::vector<RoomRegion> timelineRegions (const std::vector<FrameRegion>& frameRu
             last.coreEnd = std::max (last.coreEnd, region.coreEnd);
             last.coreStart = std::min (last.coreStart, region.coreStart);
             last.confidence = std::max (last.confidence, region.confidence);
-            for (size_t b = 0; b < numBands; ++b)
+            for (size_t b = 0; b < roomBandCount; ++b)
                 last.band[b] = std::max (last.band[b], region.band[b]);
             continue;
         }
@@ -502,15 +501,15 @@ float suggestAmount (const std::vector<RoomRegion>& regions, float averageTime, 
 {
     if (regions.empty())
         return 0.0f;
-    const double base = averageTime > 0.08f ? clamp01 ((averageTime - 0.08) * 1.2) : 0.0;
+    const double base = averageTime > 0.08f ? clampToFloat01 ((averageTime - 0.08) * 1.2) : 0.0;
     double confidence = 0.0, covered = 0.0;
     for (const auto& region : regions)
     {
-        confidence += clamp01 (region.confidence) / (double) regions.size();
+        confidence += clampToFloat01 (region.confidence) / (double) regions.size();
         if (region.end - region.start >= 1)
             covered += (double) (region.end - region.start);
     }
-    const double coverage = count < 1 ? 0.0 : clamp01 (covered / (double) count);
+    const double coverage = count < 1 ? 0.0 : clampToFloat01 (covered / (double) count);
     auto factor = 0.72 + 0.28 * confidence;
     if (coverage < 0.015)
         factor *= 0.55;
@@ -521,10 +520,6 @@ float suggestAmount (const std::vector<RoomRegion>& regions, float averageTime, 
     return (float) std::clamp (base * factor, 0.0, 0.88);
 }
 
-void returnToIdle (AnalysisStatus& status)
-{
-    status.state.store (AnalysisStatus::idle, std::memory_order_release);
-}
 } // namespace
 
 void RoomAnalyzer::runAnalysis (float sensitivity)
@@ -540,11 +535,11 @@ void RoomAnalyzer::runAnalysis (float sensitivity)
     std::sort (capture.chunks.begin(), capture.chunks.end(), [] (const CaptureChunk& a, const CaptureChunk& b) { return a.transportPos < b.transportPos; });
     status.progress.store (0.05f);
 
-    const auto n = capture.writtenCount / frameSize;
+    const auto n = capture.writtenCount / roomFrameSize;
     if (n <= 3)
         return returnToIdle (status);
 
-    const auto frames = measureFrames (capture, n, status);
+    const auto frames = measureRoomFrames (capture, n, status);
     status.progress.store (0.45f);
     const auto levels = measureLevels (frames);
     noiseFloor = levels.p10;

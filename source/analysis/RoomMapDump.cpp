@@ -8,7 +8,6 @@
 
 namespace
 {
-juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
 
 juce::String chunkText (const CaptureChunk& chunk)
 {
@@ -20,8 +19,8 @@ juce::String regionText (int index, const RoomRegion& r)
 {
     return "region[" + juce::String (index) + "] start=" + juce::String (r.start) + " end=" + juce::String (r.end) + " core=["
            + juce::String (r.coreStart) + ".." + juce::String (r.coreEnd) + "] len=" + juce::String (r.end - r.start)
-           + " conf=" + fixed (r.confidence, 3) + " band=[" + fixed (r.band[0], 3) + "," + fixed (r.band[1], 3) + ","
-           + fixed (r.band[2], 3) + "," + fixed (r.band[3], 3) + "]";
+           + " conf=" + juce::String (r.confidence, 3) + " band=[" + juce::String (r.band[0], 3) + "," + juce::String (r.band[1], 3) + ","
+           + juce::String (r.band[2], 3) + "," + juce::String (r.band[3], 3) + "]";
 }
 
 juce::String dumpText (const RoomAnalyzer& analyzer)
@@ -36,10 +35,10 @@ juce::String dumpText (const RoomAnalyzer& analyzer)
     lines.add ("time=" + juce::String (juce::Time::currentTimeMillis()));
     lines.add ("sr=" + juce::String (rate));
     lines.add ("captureLen=" + juce::String (capture.writtenCount) + " ("
-               + fixed (rate > 0.0 ? (double) capture.writtenCount / rate : 0.0, 2) + "s)");
-    lines.add ("noiseFloor=" + fixed (analyzer.noiseFloor, 6) + " speechLevel=" + fixed (analyzer.speechLevel, 6));
-    lines.add ("avgRT60=" + fixed (analyzer.avgRT60.load(), 3) + "s");
-    lines.add ("suggestedAmount=" + fixed (analyzer.suggestedAmount.load(), 2) + " suggestedTailMs=" + juce::String (analyzer.suggestedTailMs.load()));
+               + juce::String (rate > 0.0 ? (double) capture.writtenCount / rate : 0.0, 2) + "s)");
+    lines.add ("noiseFloor=" + juce::String (analyzer.noiseFloor, 6) + " speechLevel=" + juce::String (analyzer.speechLevel, 6));
+    lines.add ("avgRT60=" + juce::String (analyzer.avgRT60.load(), 3) + "s");
+    lines.add ("suggestedAmount=" + juce::String (analyzer.suggestedAmount.load(), 2) + " suggestedTailMs=" + juce::String (analyzer.suggestedTailMs.load()));
     lines.add ("regions=" + juce::String (regionCount));
     lines.add ("capturePositions=" + juce::String ((int64_t) capture.chunks.size()));
     if (! capture.chunks.empty())

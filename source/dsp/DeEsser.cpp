@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr double butterworthQ = 0.7071068;
+constexpr double deesserQ = 0.7071068;
 constexpr float minimumSplitHz = 2000.0f;
 constexpr float minimumCrossoverHz = 1500.0f;
 constexpr double maximumFrequencyOfRate = 0.45; // keep designs below 0.45 x rate
@@ -192,8 +192,8 @@ void DeEsser::updateFilters (float split, float width) noexcept
 void DeEsser::designFilters (double crossover, double centre, double q) noexcept
 {
     namespace design = dspcore::biquadDesign;
-    const auto high = design::highPass (sampleRate, crossover, butterworthQ);
-    const auto low = design::lowPass (sampleRate, crossover, butterworthQ);
+    const auto high = design::highPass (sampleRate, crossover, deesserQ);
+    const auto low = design::lowPass (sampleRate, crossover, deesserQ);
     const auto band = design::bandPass (sampleRate, centre, q);
 
     for (int pair = 0; pair < numPairs; ++pair)

@@ -127,7 +127,7 @@ inline void storeAt (float* p, dspcore::Float4 value) noexcept { value.storeUnal
 // The largest |x| of n samples, and the sum of a[i] + b[i] in double. Each
 // keeps four running values over interleaved samples, so that four chains
 // overlap instead of one waiting on each step of the other.
-float largestMagnitude (const float* x, int n) noexcept
+float largestAbsolute (const float* x, int n) noexcept
 {
     float largest[4] = {};
     int i = 0;
@@ -458,7 +458,7 @@ void Dynamics::processChunk (float* const* channels, int count, int n, float& in
                              double& reductionSum) noexcept
 {
     for (int ch = 0; ch < count; ++ch)
-        inputPeak = std::max (inputPeak, largestMagnitude (channels[ch], n));
+        inputPeak = std::max (inputPeak, largestAbsolute (channels[ch], n));
 
     if (peakFirst)
     {

@@ -1,6 +1,7 @@
 #include "dsp/LevelLoudnessMeter.h"
 
 #include "dsp/core/Double2.h"
+#include "dsp/core/SampleGuards.h"
 
 #include <cmath>
 
@@ -9,15 +10,11 @@ namespace
 constexpr float loudnessReadoutMinimum = -99.9f;
 constexpr float loudnessReadoutMaximum = 9.9f;
 
-inline float sanitised (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
+using dspcore::finiteOrZero;
 using dspcore::Double2;
 using dspcore::Float4;
 
-// Four samples with non-finite ones as 0, like sanitised().
+// Four samples with non-finite ones as 0, like finiteOrZero().
 inline Float4 sanitisedFour (const float* data) noexcept
 {
     const auto x = Float4::loadUnaligned (data);
@@ -48,7 +45,7 @@ float blockPeak (const float* data, int numSamples) noexcept
     peak = dspcore::max (peaks, dspcore::rotateLanes (peaks)).get (0);
 
     for (; i < numSamples; ++i)
-        peak = juce::jmax (peak, std::abs (sanitised (data[i])));
+        peak = juce::jmax (peak, std::abs (finiteOrZero (data[i])));
 
     return peak;
 }
@@ -177,8 +174,8 @@ void LevelLoudnessMeter::accumulateWindow (Side& side, const float* left, const 
 
     for (; i < numSamples; ++i)
     {
-        const auto l = sanitised (left[i]);
-        const auto r = stereo ? sanitised (right[i]) : l;
+        const auto l = finiteOrZero (left[i]);
+        const auto r = stereo ? finiteOrZero (right[i]) : l;
         const auto mid = stereo ? 0.5f * (l + r) : l;
         const auto m = mid * mid, l2 = l * l, r2 = r * r;
 

@@ -4,6 +4,7 @@
 #include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/SampleGuards.h"
 
 #include <cmath>
 #include <limits>
@@ -34,10 +35,7 @@ inline int wrappedIndex (int index, int offset, int capacity) noexcept
     return sum >= capacity ? sum - capacity : sum;
 }
 
-inline float sanitised (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
+using dspcore::finiteOrZero;
 // The true-peak estimate of one channel from its last four samples (x0 newest):
 // the largest magnitude of the newest sample and of the three points between
 // x2 and x1. T is float, or Float4 for four samples in a row of one channel.
@@ -53,7 +51,7 @@ inline T channelPeak (T x0, T x1, T x2, T x3) noexcept
 }
 
 // channelPeak for four samples in a row of one channel, from its row of
-// sanitised inputs (the three samples before the first one included).
+// finiteOrZero inputs (the three samples before the first one included).
 inline dspcore::Float4 fourChannelPeaks (const float* row) noexcept
 {
     using dspcore::Float4;
@@ -211,7 +209,7 @@ void LookaheadLimiter::takeInputs (const juce::dsp::AudioBlock<float>& block, in
         const auto* input = block.getChannelPointer ((size_t) ch) + offset;
 
         for (int i = 0; i < length; ++i)
-            row[historyLength + i] = sanitised (input[i]);
+            row[historyLength + i] = finiteOrZero (input[i]);
     }
 
     findPeaks (numChannels, length, peaks);
@@ -317,7 +315,7 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     auto holdRemaining = hold;
     auto limiting = limitingTime;
 
-    // The block in stretches: the sanitised inputs and their peaks first, then
+    // The block in stretches: the finiteOrZero inputs and their peaks first, then
     // the gains sample by sample, then the delay and the gains applied.
     std::array<float, stretch + 3> peaks; // room for the last group of four
     std::array<float, stretch> windowGains, ceilingLevels;

@@ -1,4 +1,5 @@
 #include "dsp/MicPre.h"
+#include "dsp/core/Clamp.h"
 #include "dsp/core/Double2.h"
 #include "dsp/core/OnePole.h"
 #include "dsp/core/Tanh.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
+using dspcore::clamp01;
 
 // The step 1 - pole of a one-pole low-pass whose corner is given as an angular frequency.
 float onePole (double omega, double rate) noexcept

@@ -2,14 +2,12 @@
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
 #include "dsp/TapeTanh.h"
+#include "dsp/core/Constants.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
-constexpr float halfPi = 1.5707964f;
-
 // exp (-2 pi f / rate): the pole of a one-pole low-pass at corner f.
 float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz / rate); }
 
@@ -26,7 +24,7 @@ bool settled (float v, float target, float k) noexcept { return v + k * (target 
 void fillSines (float* __restrict sines, const float* __restrict stepSines, const float* __restrict stepCosines,
                 float start, int count) noexcept
 {
-    const auto sine = lfoSine (start), cosine = lfoSine (start + halfPi);
+    const auto sine = lfoSine (start), cosine = lfoSine (start + dspcore::halfPi<float>);
     for (int j = 0; j < count; ++j)
         sines[j] = sine * stepCosines[j] + cosine * stepSines[j];
 }
@@ -103,7 +101,7 @@ void TapeStage::updateStepTables (const float (&steps)[3]) noexcept
         {
             const auto angle = (float) j * steps[osc];
             stepSines[osc][(size_t) j] = lfoSine (angle);
-            stepCosines[osc][(size_t) j] = lfoSine (angle + halfPi);
+            stepCosines[osc][(size_t) j] = lfoSine (angle + dspcore::halfPi<float>);
         }
     }
 }
@@ -322,9 +320,9 @@ void TapeStage::Block::setFilterConstants() noexcept
     // At a whole-sample base delay the fixed read lands on a stored sample.
     wholeBaseDelay = baseDelay == std::floor (baseDelay) ? (int) baseDelay : -1;
     kd = 1.0f - std::exp (-1.0f / (rate * 0.0015f));
-    flutterStep = twoPi * table.flutter1Hz / rate;
-    wowStep = twoPi * table.wowHz / rate;
-    flutter2Step = twoPi * table.flutter2Hz / rate;
+    flutterStep = dspcore::twoPi<float> * table.flutter1Hz / rate;
+    wowStep = dspcore::twoPi<float> * table.wowHz / rate;
+    flutter2Step = dspcore::twoPi<float> * table.flutter2Hz / rate;
 
     inputPole = poleFor (table.inputLowPassHz, rate);
     topPole1 = poleFor (table.topLossHz, rate);
@@ -703,9 +701,9 @@ void TapeStage::Block::storeBack() noexcept
     stage.enable = en;
     stage.modulation = mod;
 
-    stage.flutterPhase = std::fmod (stage.flutterPhase + (float) n * flutterStep, twoPi);
-    stage.wowPhase = std::fmod (stage.wowPhase + (float) n * wowStep, twoPi);
-    stage.flutter2Phase = std::fmod (stage.flutter2Phase + (float) n * flutter2Step, twoPi);
+    stage.flutterPhase = std::fmod (stage.flutterPhase + (float) n * flutterStep, dspcore::twoPi<float>);
+    stage.wowPhase = std::fmod (stage.wowPhase + (float) n * wowStep, dspcore::twoPi<float>);
+    stage.flutter2Phase = std::fmod (stage.flutter2Phase + (float) n * flutter2Step, dspcore::twoPi<float>);
     stage.writeIndex = (stage.writeIndex + n) & (ringSize - 1);
 }
 

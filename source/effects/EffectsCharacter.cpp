@@ -1,4 +1,5 @@
 #include "effects/EffectsCore.h"
+#include "dsp/core/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
-constexpr float pi = 3.14159265358979323846f;
 constexpr float subLevel = 0.34f;
 
 struct CharacterBlock
@@ -189,7 +188,7 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
     }
 
     const auto v = std::max ((float) sampleRate, 8000.0f);
-    const auto bodyStep = 1.0f - std::exp (-twoPi * 260.0f / v);
+    const auto bodyStep = 1.0f - std::exp (-dspcore::twoPi<float> * 260.0f / v);
     const auto b = juce::jlimit (-1.0f, 1.0f, character.monster);
     const auto tilt = 0.18f * std::max (b, 0.0f) - 0.15f * std::max (-b, 0.0f);
     const auto sub = juce::jlimit (0.0f, 1.0f, character.sub);
@@ -210,7 +209,7 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
         q = std::isfinite (q) ? juce::jlimit (-1.25f, 1.25f, q) : 0.0f;
 
         mixState += (character.mix - mixState) * mixStep;
-        const auto angle = juce::jlimit (0.0f, 1.0f, mixState) * pi * 0.5f;
+        const auto angle = juce::jlimit (0.0f, 1.0f, mixState) * dspcore::pi<float> * 0.5f;
         data[i] = std::sin (angle) * q + std::cos (angle) * dry;
     }
 }
@@ -222,7 +221,7 @@ float EffectsCore::characterSubSample (float x, int ch) noexcept
 {
     auto& s = characterState.channels[(size_t) ch];
     const auto v = std::max ((float) sampleRate, 8000.0f);
-    s.subLowPass += (x - s.subLowPass) * (1.0f - std::exp (-twoPi * 320.0f / v));
+    s.subLowPass += (x - s.subLowPass) * (1.0f - std::exp (-dspcore::twoPi<float> * 320.0f / v));
     const auto a = std::abs (s.subLowPass);
     ++s.subCounter;
     const auto threshold = std::max (0.0008f * std::sqrt (a), 0.00025f);
@@ -235,7 +234,7 @@ float EffectsCore::characterSubSample (float x, int ch) noexcept
         const auto hi = (int) (sampleRate / 45.0);
         if (s.subCounter >= lo && s.subCounter <= std::max (lo + 1, hi))
         {
-            const auto increment = pi / (float) s.subCounter;
+            const auto increment = dspcore::pi<float> / (float) s.subCounter;
             s.subIncrement = s.subIncrement <= 0.0f ? increment : s.subIncrement + 0.18f * (increment - s.subIncrement);
         }
         s.subCounter = 0;
@@ -243,12 +242,12 @@ float EffectsCore::characterSubSample (float x, int ch) noexcept
 
     s.subPrevious = s.subLowPass;
     if (s.subIncrement <= 0.0f)
-        s.subIncrement = pi / std::max ((float) (sampleRate / 120.0), 1.0f);
+        s.subIncrement = dspcore::pi<float> / std::max ((float) (sampleRate / 120.0), 1.0f);
 
     s.subPhase += s.subIncrement;
-    if (s.subPhase >= twoPi)
-        s.subPhase -= twoPi;
-    const auto smoothing = 0.55f * (1.0f - std::exp (-twoPi * 120.0f / v));
+    if (s.subPhase >= dspcore::twoPi<float>)
+        s.subPhase -= dspcore::twoPi<float>;
+    const auto smoothing = 0.55f * (1.0f - std::exp (-dspcore::twoPi<float> * 120.0f / v));
     s.subOutput += (0.42f * std::tanh (2.4f * a) * std::sin (s.subPhase) - s.subOutput) * smoothing;
     return s.subOutput;
 }

@@ -9,7 +9,7 @@ namespace
 {
 constexpr float deadRamp = 5.0e-4f;
 
-bool fxDebugEnabled()
+bool effectsDebugEnabled()
 {
     static const bool enabled = [] {
         const auto* value = std::getenv ("KD_FX_DEBUG");
@@ -190,7 +190,7 @@ void EffectsCore::processStage (juce::AudioBuffer<float>& buffer, bool stageOn, 
 
 void EffectsCore::writeDebugLine()
 {
-    if (! fxDebugEnabled() || (fxDebugCounter++ % 200) != 0)
+    if (! effectsDebugEnabled() || (fxDebugCounter++ % 200) != 0)
         return;
 
     std::fprintf (stderr, "[fx] core=%p live=%d fxOn=%d charOn=%d pitch=%.1f mix=%.2f body=%.2f wetSm=%.3f\n",

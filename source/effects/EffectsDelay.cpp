@@ -1,5 +1,6 @@
 #include "effects/DuckGain.h"
 #include "effects/EffectsCore.h"
+#include "dsp/core/Constants.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
 
@@ -12,17 +13,16 @@
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
 constexpr double quarterNotes[] = { 1.0, 1.5, 0.5, 0.75, 1.0 / 3.0, 0.25 };
 
-struct Voicing
+struct DelayVoicing
 {
     float colour, drive, lowPassHz, lowCutHz, tilt, lfo1Hz, lfo1Depth, lfo2Hz, lfo2Depth;
     bool longTimeColour;
 };
 
 // Digital, Analog, Tape, Slapback. LFO depths are fractions of the delay.
-constexpr Voicing voicings[] = {
+constexpr DelayVoicing delayVoicings[] = {
     { 0.0f, 0.0f, 14000.0f, 95.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, false },
     { 0.62f, 0.48f, 3000.0f, 180.0f, -0.16f, 0.24f, 0.0015f, 2.7f, 0.00022f, true },
     { 0.86f, 0.64f, 2450.0f, 220.0f, -0.22f, 0.58f, 0.0038f, 6.4f, 0.001f, false },
@@ -72,7 +72,7 @@ float delayTimeMs (const EffectsCore::Delay& delay, double bpm) noexcept
 // echo time T (ms) and the target delay D (samples).
 LoopConstants loopConstants (const EffectsCore::Delay& delay, float T, int D, float rate) noexcept
 {
-    const auto& v = voicings[juce::jlimit (0, 3, delay.mode)];
+    const auto& v = delayVoicings[juce::jlimit (0, 3, delay.mode)];
     const auto a = v.longTimeColour ? juce::jlimit (0.0f, 1.0f, (T - 180.0f) / 720.0f) : 0.0f;
 
     LoopConstants k {};
@@ -98,19 +98,19 @@ LoopConstants loopConstants (const EffectsCore::Delay& delay, float T, int D, fl
     k.modulated = depth1 > 0.0f || depth2 > 0.0f;
     k.lfo1Depth = depth1;
     k.lfo2Depth = depth2;
-    k.lfo1Step = twoPi * v.lfo1Hz / rate;
-    k.lfo2Step = twoPi * rate2 / rate;
+    k.lfo1Step = dspcore::twoPi<float> * v.lfo1Hz / rate;
+    k.lfo2Step = dspcore::twoPi<float> * rate2 / rate;
 
     const auto tone = delay.tone;
-    k.kLP = std::exp (-twoPi * v.lowPassHz * juce::jlimit (0.34f, 1.18f, 0.46f + 0.82f * tone)
+    k.kLP = std::exp (-dspcore::twoPi<float> * v.lowPassHz * juce::jlimit (0.34f, 1.18f, 0.46f + 0.82f * tone)
                       * (1.0f - (0.18f + 0.12f * k.o) * k.A) * (1.0f - 0.34f * a) / rate);
-    k.kHP = std::exp (-twoPi * v.lowCutHz * juce::jlimit (0.75f, 1.6f, 1.25f - 0.5f * tone)
+    k.kHP = std::exp (-dspcore::twoPi<float> * v.lowCutHz * juce::jlimit (0.75f, 1.6f, 1.25f - 0.5f * tone)
                       * (1.0f + (0.14f + 0.16f * k.o) * k.A) * (1.0f + 0.16f * a) / rate);
     k.ao = juce::jlimit (0.72f, 0.96f, 0.76f + 0.18f * k.o + 0.05f * k.A);
     const auto tilt = juce::jlimit (-1.25f, 1.15f, 2.0f * (tone - 0.5f) + v.tilt);
     k.highGain = 1.0f - 0.85f * std::max (-tilt, 0.0f);
     k.lowGain = 1.0f - 0.85f * std::max (tilt, 0.0f);
-    k.kT = std::exp (-twoPi * 1000.0f / rate);
+    k.kT = std::exp (-dspcore::twoPi<float> * 1000.0f / rate);
 
     const auto feedback = delay.mode == slapbackMode ? std::min (delay.feedback, 0.2f) : delay.feedback;
     k.feedback = feedback * (1.0f - 0.16f * k.t - (0.05f + 0.1f * k.o) * k.A - 0.045f * a);
@@ -131,7 +131,7 @@ float nextHiss (uint32_t& seed, float& state, float smoothing) noexcept
 
 // Samples per pass of the block: the per-sample delay and return gain of a
 // chunk are worked out first, into arrays this long, then the loop runs.
-constexpr int chunkLength = 64;
+constexpr int delayChunkLength = 64;
 
 // The one-pole step sizes of the smoothers and the duck follower.
 struct Steps
@@ -189,11 +189,11 @@ void delayTimes (State& s, float target, float step, const LoopConstants& k, flo
         if (k.modulated)
         {
             s.lfoPhase1 += k.lfo1Step;
-            if (s.lfoPhase1 > twoPi)
-                s.lfoPhase1 -= twoPi;
+            if (s.lfoPhase1 > dspcore::twoPi<float>)
+                s.lfoPhase1 -= dspcore::twoPi<float>;
             s.lfoPhase2 += k.lfo2Step;
-            if (s.lfoPhase2 > twoPi)
-                s.lfoPhase2 -= twoPi;
+            if (s.lfoPhase2 > dspcore::twoPi<float>)
+                s.lfoPhase2 -= dspcore::twoPi<float>;
             delaySamples += k.lfo1Depth * std::sin (s.lfoPhase1) + k.lfo2Depth * std::sin (s.lfoPhase2);
         }
         delays[i] = delaySamples;
@@ -266,10 +266,10 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
     auto lanes = LoopLanes::load (s.channels);
 
-    for (int start = 0; start < length; start += chunkLength)
+    for (int start = 0; start < length; start += delayChunkLength)
     {
-        const auto count = std::min (chunkLength, length - start);
-        float delays[chunkLength], gains[chunkLength];
+        const auto count = std::min (delayChunkLength, length - start);
+        float delays[delayChunkLength], gains[delayChunkLength];
         delayTimes (s, (float) D, steps.time, k, delays, count);
         returnGains (s, delay, steps, k.ducking, left + start, stereo ? right + start : nullptr, gains, count);
 

@@ -1,5 +1,6 @@
 #include "effects/EffectsCore.h"
 
+#include "dsp/core/Constants.h"
 #include "dsp/core/Tanh.h"
 #include "effects/ScaleTable.h"
 
@@ -17,7 +18,6 @@ namespace
 constexpr float deadGain = 5.0e-4f;
 constexpr int chromatic = 10;
 constexpr int doubleChoice = 7;
-constexpr double twoPi = 6.283185307179586;
 
 bool isShifted (int voice) noexcept { return voice >= 1 && voice <= 6; }
 
@@ -230,9 +230,9 @@ void EffectsCore::processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcep
 
     const auto rate = sampleRate;
     const auto amountStep = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
-    const auto lowPassStep = (float) (1.0 - std::exp (-twoPi * 6200.0 / rate));
-    const auto highPassStep = (float) (1.0 - std::exp (-twoPi * 140.0 / rate));
-    const auto increment = (float) (twoPi * 0.38 / rate);
+    const auto lowPassStep = (float) (1.0 - std::exp (-dspcore::twoPi<double> * 6200.0 / rate));
+    const auto highPassStep = (float) (1.0 - std::exp (-dspcore::twoPi<double> * 140.0 / rate));
+    const auto increment = (float) (dspcore::twoPi<double> * 0.38 / rate);
     const auto depth = 0.55f + 0.75f * harmony.width;
 
     const auto channels = std::min (buffer.getNumChannels(), 2);
@@ -244,8 +244,8 @@ void EffectsCore::processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcep
     {
         state.doubleAmount += (target - state.doubleAmount) * amountStep;
         state.doublePhase += increment;
-        if (state.doublePhase > (float) twoPi)
-            state.doublePhase -= (float) twoPi;
+        if (state.doublePhase > (float) dspcore::twoPi<double>)
+            state.doublePhase -= (float) dspcore::twoPi<double>;
 
         for (int ch = 0; ch < channels; ++ch)
         {

@@ -1,5 +1,6 @@
 #include "effects/DuckGain.h"
 #include "effects/EffectsCore.h"
+#include "dsp/core/Constants.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
 
@@ -12,26 +13,25 @@
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
 constexpr int modulationLength = 128;
 
-struct Voicing
+struct ReverbVoicing
 {
     float roomMin, roomMax, damping, width, preDelay, tilt, lowPassHz, lowCutHz, colour, grit, modHz, modDepth,
         crossFeed, lowKept, gain;
 };
 
 // Room, Hall, Plate, Chamber.
-constexpr Voicing voicings[] = {
+constexpr ReverbVoicing reverbVoicings[] = {
     { 0.035f, 0.34f, 0.74f, 0.55f, 0.18f, -0.42f, 3600.0f, 230.0f, 0.08f, 0.35f, 0.0f, 0.0f, 0.22f, 0.02f, 0.86f },
     { 0.34f, 0.98f, 0.40f, 1.0f, 1.0f, -0.20f, 4600.0f, 190.0f, 0.14f, 0.46f, 0.34f, 4.6f, 0.04f, 0.09f, 0.94f },
     { 0.22f, 0.88f, 0.20f, 1.0f, 0.0f, 0.18f, 6600.0f, 270.0f, 0.12f, 0.44f, 1.15f, 3.4f, -0.10f, 0.0f, 1.0f },
     { 0.10f, 0.62f, 0.56f, 0.78f, 0.55f, -0.30f, 3900.0f, 170.0f, 0.20f, 0.62f, 0.64f, 1.7f, 0.14f, 0.18f, 0.90f },
 };
 
-const Voicing& voicingFor (int mode) noexcept
+const ReverbVoicing& voicingFor (int mode) noexcept
 {
-    return voicings[mode >= 0 && mode <= 3 ? mode : 1];
+    return reverbVoicings[mode >= 0 && mode <= 3 ? mode : 1];
 }
 
 // The wet-path constants of one block.
@@ -43,13 +43,13 @@ struct WetConstants
     bool modulated;
 };
 
-WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float rate) noexcept
+WetConstants wetConstants (const EffectsCore::Reverb& r, const ReverbVoicing& v, float rate) noexcept
 {
     WetConstants k {};
     const auto tilt = juce::jlimit (-1.35f, 1.35f, 2.0f * (r.tone - 0.5f) + v.tilt);
     k.highGain = 1.0f + 0.85f * tilt;
     k.lowGain = 1.0f - 0.85f * tilt;
-    k.split = 1.0f - std::exp (-twoPi * 1200.0f / rate);
+    k.split = 1.0f - std::exp (-dspcore::twoPi<float> * 1200.0f / rate);
 
     k.t = v.grit;
     k.o = juce::jlimit (0.0f, 1.0f, v.colour + r.saturation);
@@ -62,14 +62,14 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float
     k.softness = (4.8f + 3.2f * k.t) * k.A;
     k.outputTrim = 1.0f - (0.04f + 0.05f * k.t) * k.A;
 
-    k.lowPass = 1.0f - std::exp (-twoPi * v.lowPassHz * juce::jlimit (0.48f, 1.38f, 0.58f + 0.92f * r.tone)
+    k.lowPass = 1.0f - std::exp (-dspcore::twoPi<float> * v.lowPassHz * juce::jlimit (0.48f, 1.38f, 0.58f + 0.92f * r.tone)
                                  * (1.0f - (0.22f + 0.14f * k.t) * k.A) / rate);
-    k.lowCut = 1.0f - std::exp (-twoPi * v.lowCutHz * juce::jlimit (0.85f, 1.45f, 0.95f + 0.4f * r.size + 0.18f * r.mix)
+    k.lowCut = 1.0f - std::exp (-dspcore::twoPi<float> * v.lowCutHz * juce::jlimit (0.85f, 1.45f, 0.95f + 0.4f * r.size + 0.18f * r.mix)
                                 * (1.0f + (0.1f + 0.12f * k.t) * k.A) / rate);
     k.lowCutDepth = 1.0f - v.lowKept;
 
     k.modulated = v.modDepth > 0.01f;
-    k.modStep = twoPi * v.modHz / rate;
+    k.modStep = dspcore::twoPi<float> * v.modHz / rate;
     k.modDepth = v.modDepth;
     k.crossFeed = v.crossFeed;
     k.width = r.width;
@@ -78,7 +78,7 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const Voicing& v, float
 }
 
 // Samples per pass of a channel's wet chain.
-constexpr int chunkLength = 64;
+constexpr int reverbChunkLength = 64;
 
 // The saturator's curve on x, the input after its low-passed emphasis, for one
 // sample or four.
@@ -105,8 +105,8 @@ float filterWet (Channel& c, float w, float& angle, const WetConstants& k) noexc
     {
         c.modulationRing[(size_t) c.modulationWrite] = w;
         angle += k.modStep;
-        if (angle > twoPi)
-            angle -= twoPi;
+        if (angle > dspcore::twoPi<float>)
+            angle -= dspcore::twoPi<float>;
         auto position = (float) c.modulationWrite - (std::sin (angle) * k.modDepth + k.modDepth + 2.0f);
         if (position < 0.0f)
             position += (float) modulationLength;
@@ -151,10 +151,10 @@ template <typename Channel>
 void colourChannel (Channel& c, const float* tank, const float* other, float angle, const WetConstants& k,
                     const float* dryGain, const float* wetGain, float* out, int length) noexcept
 {
-    for (int start = 0; start < length; start += chunkLength)
+    for (int start = 0; start < length; start += reverbChunkLength)
     {
-        const auto count = std::min (chunkLength, length - start);
-        float w[chunkLength];
+        const auto count = std::min (reverbChunkLength, length - start);
+        float w[reverbChunkLength];
         for (int i = 0; i < count; ++i)
         {
             const auto input = other != nullptr ? crossFed (tank[start + i], other[start + i], k) : tank[start + i];
@@ -295,12 +295,12 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < processed; ++ch)
         colourChannel (s.channels[(size_t) ch], effectScratch.getReadPointer (ch),
                        crossFeed ? effectScratch.getReadPointer (1 - ch) : nullptr,
-                       ch == 0 ? s.modulationPhase : s.modulationPhase + twoPi * 0.25f, k, effectScratch.getReadPointer (2),
+                       ch == 0 ? s.modulationPhase : s.modulationPhase + dspcore::twoPi<float> * 0.25f, k, effectScratch.getReadPointer (2),
                        effectScratch.getReadPointer (3), buffer.getWritePointer (ch), length);
 
     if (k.modulated)
     {
         s.modulationPhase += (float) length * k.modStep;
-        s.modulationPhase = std::fmod (s.modulationPhase, twoPi);
+        s.modulationPhase = std::fmod (s.modulationPhase, dspcore::twoPi<float>);
     }
 }

@@ -1,4 +1,5 @@
 #include "effects/GrainPitchShifter.h"
+#include "dsp/core/Constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +7,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
 int64_t roundHalfAway (double v) noexcept
 {
     return (int64_t) (v > 0.0 ? v + 0.5 : v - 0.5);
@@ -245,7 +244,7 @@ void GrainPitchShifter::placeGrains (int64_t mark) noexcept
 void GrainPitchShifter::addGrain (int64_t centre, double fraction, int64_t source, int halfLength) noexcept
 {
     // The Hann window 0.5 - 0.5 cos (2 pi E / 2t) by a rotating phasor.
-    const auto step = twoPi / (2.0 * halfLength);
+    const auto step = dspcore::twoPi<double> / (2.0 * halfLength);
     const auto stepCos = std::cos (step), stepSin = std::sin (step);
     double c = 1.0, s = 0.0;
 

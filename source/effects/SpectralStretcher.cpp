@@ -1,4 +1,5 @@
 #include "effects/SpectralStretcher.h"
+#include "dsp/core/Constants.h"
 
 #include "platform/Platform.h"
 
@@ -7,8 +8,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-
 float squaredMagnitude (std::complex<float> z) noexcept
 {
     return z.real() * z.real() + z.imag() * z.imag();
@@ -236,7 +235,7 @@ void SpectralStretcher::processSpectrum() noexcept
 // centre frequency.
 void SpectralStretcher::advancePhases() noexcept
 {
-    const auto step = twoPi * (double) hop() / (double) stft.fftLength;
+    const auto step = dspcore::twoPi<double> * (double) hop() / (double) stft.fftLength;
     const auto stepRotation = std::complex<double> (std::cos (step), std::sin (step));
     auto rotation = std::polar (1.0, 0.5 * step);
     for (auto& bin : bins)

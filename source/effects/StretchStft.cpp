@@ -1,12 +1,11 @@
 #include "effects/StretchStft.h"
+#include "dsp/core/Constants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // Modified Bessel function of the first kind, order 0, by its series; the
 // first term not above 1e-4 ends the sum unadded.
 double besselI0 (double x)
@@ -63,7 +62,7 @@ void StretchStft::setHop (int hop)
     const auto bandwidth = b / (double) hopLength;
     auto widened = bandwidth + 8.0 / ((bandwidth + 3.0) * (bandwidth + 3.0)) + 0.25 * std::max (3.0 - bandwidth, 0.0);
     widened = std::max (widened, 2.0);
-    const auto beta = pi * std::sqrt (widened * widened / 4.0 - 1.0);
+    const auto beta = dspcore::pi<double> * std::sqrt (widened * widened / 4.0 - 1.0);
     const auto peakValue = besselI0 (beta);
     const auto offset = blockLength % 2 == 1 ? 1.0 : 0.0;
 

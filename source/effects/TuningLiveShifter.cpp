@@ -3,6 +3,7 @@
 // ratio sets. They sit half a cycle apart and fade with raised cosines whose
 // gains sum to 1; the dry signal is not delayed, so the shifter adds no latency.
 #include "effects/TuningModule.h"
+#include "dsp/core/Constants.h"
 
 #include "dsp/FastSine.h"
 
@@ -11,8 +12,6 @@
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
-constexpr float halfPi = 1.57079632679489661923f;
 constexpr float minimumLookBack = 8.0f;
 
 float readInterpolated (const std::vector<float>& ring, double position) noexcept
@@ -93,7 +92,7 @@ void TuningModule::LiveShifterChannel::shift (float* data, int numSamples, float
         const auto tap1 = readInterpolated (ring, wrapPosition (writeIndex - (phase * span + minimumLookBack), length));
         const auto tap2 = readInterpolated (ring, wrapPosition (writeIndex - (phase2 * span + minimumLookBack), length));
         // phase2 is half a cycle from phase, so its raised cosine is 1 - gain1.
-        const auto gain1 = 0.5f - 0.5f * lfoSine (twoPi * phase + halfPi);
+        const auto gain1 = 0.5f - 0.5f * lfoSine (dspcore::twoPi<float> * phase + dspcore::halfPi<float>);
         const auto gain2 = 1.0f - gain1;
         const auto wet = tap2 * gain2 + tap1 * gain1;
 

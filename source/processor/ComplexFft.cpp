@@ -1,9 +1,8 @@
 #include "processor/ComplexFft.h"
+#include "dsp/core/Constants.h"
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 std::complex<float> unitAt (double theta)
 {
     const auto angle = (float) theta;
@@ -36,7 +35,7 @@ void ComplexFft::setSize (unsigned n)
     outerTwiddles.assign (twiddleCount, {});
     for (uint64_t i = 0; i < innerSize; ++i)
         for (uint64_t s = 1; s < outerSize; ++s)
-            outerTwiddles[i + (s - 1) * innerSize] = unitAt (-2.0 * pi * (double) i / (double) innerSize * (double) s / (double) outerSize);
+            outerTwiddles[i + (s - 1) * innerSize] = unitAt (-2.0 * dspcore::pi<double> * (double) i / (double) innerSize * (double) s / (double) outerSize);
 
     outerTwiddlesRe.assign (twiddleCount, 0.0f);
     outerTwiddlesIm.assign (twiddleCount, 0.0f);
@@ -68,7 +67,7 @@ void ComplexFft::setSize (unsigned n)
         dftTmp.assign (outerSize, {});
         dftTwists.assign (outerSize, {});
         for (uint64_t s = 0; s < outerSize; ++s)
-            dftTwists[s] = unitAt (-2.0 * pi * (double) s / (double) outerSize);
+            dftTwists[s] = unitAt (-2.0 * dspcore::pi<double> * (double) s / (double) outerSize);
     }
 }
 

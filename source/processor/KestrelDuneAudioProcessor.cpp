@@ -37,7 +37,7 @@ int readOversamplingFactor (const ParameterPointers& p)
     return readInt (p.oversampling) == oversampling2x ? 2 : 1;
 }
 
-float decibelsToGain (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
+float toGain (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 
 bool inputFilterTestMode()
 {
@@ -514,7 +514,7 @@ void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& 
     const auto& p = parameterPointers;
     const auto n = dry.getNumSamples();
     // Ramped from the previous chunk's value; unity while the input section is off.
-    const auto inputGain = readBool (p.inputEnabled) ? decibelsToGain (readValue (p.inputGainDb)) : 1.0f;
+    const auto inputGain = readBool (p.inputEnabled) ? toGain (readValue (p.inputGainDb)) : 1.0f;
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
@@ -576,7 +576,7 @@ KestrelDuneAudioProcessor::AutoLevelInput KestrelDuneAudioProcessor::measureAuto
 void KestrelDuneAudioProcessor::pushChunkParameters (const juce::AudioBuffer<float>& dry)
 {
     const auto& p = parameterPointers;
-    engine.getOutputStage().getGainModule().setGainLinear (outputAutoTrim.load() * decibelsToGain (readValue (p.outputGainDb)));
+    engine.getOutputStage().getGainModule().setGainLinear (outputAutoTrim.load() * toGain (readValue (p.outputGainDb)));
     engine.getOutputStage().setOutputLevelDb (readValue (p.outputLoudness));
 
     const auto path = DspEngine::pathForMode (readInt (p.mode));

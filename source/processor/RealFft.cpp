@@ -1,8 +1,8 @@
 #include "processor/RealFft.h"
+#include "dsp/core/Constants.h"
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 }
 
 void RealFft::setSize (unsigned n)
@@ -15,21 +15,21 @@ void RealFft::setSize (unsigned n)
     twiddles.assign (n / 4 + 1, {});
     for (unsigned i = 0; i < twiddles.size(); ++i)
     {
-        const auto theta = (float) (-2.0 * pi / (double) n * ((double) i + 0.5) - pi / 2.0);
+        const auto theta = (float) (-2.0 * dspcore::pi<double> / (double) n * ((double) i + 0.5) - dspcore::pi<double> / 2.0);
         twiddles[i] = { std::cos (theta), std::sin (theta) };
     }
 
     halfBinTwists.assign (half, {});
     for (unsigned j = 0; j < half; ++j)
     {
-        const auto theta = (float) (-2.0 * pi * (double) j / (double) n);
+        const auto theta = (float) (-2.0 * dspcore::pi<double> * (double) j / (double) n);
         halfBinTwists[j] = { std::cos (theta), std::sin (theta) };
     }
 }
 
 namespace
 {
-std::complex<float> times (std::complex<float> a, std::complex<float> b) noexcept
+std::complex<float> multiply (std::complex<float> a, std::complex<float> b) noexcept
 {
     return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
 }
@@ -45,7 +45,7 @@ void RealFft::forwardStep (uint64_t step, const float* time, Value* spectrum) no
         // Even samples are the real parts, odd the imaginary, twisted by
         // half a bin so the bins sit off the usual grid.
         for (size_t k = 0; k < half; ++k)
-            tmpTime[k] = times ({ time[2 * k], time[2 * k + 1] }, halfBinTwists[k]);
+            tmpTime[k] = multiply ({ time[2 * k], time[2 * k + 1] }, halfBinTwists[k]);
         return;
     }
 
@@ -62,7 +62,7 @@ void RealFft::forwardStep (uint64_t step, const float* time, Value* spectrum) no
         const auto p = half - 1 - k;
         const auto zk = tmpFreq[k], zp = std::conj (tmpFreq[p]);
         const auto a = (zk + zp) * 0.5f, b = (zk - zp) * 0.5f;
-        const auto bh = times (b, twiddles[k]);
+        const auto bh = multiply (b, twiddles[k]);
         spectrum[k] = a + bh;
         spectrum[p] = std::conj (a - bh);
     }
@@ -80,7 +80,7 @@ void RealFft::inverseStep (uint64_t step, const Value* spectrum, float* time) no
             const auto p = half - 1 - k;
             const auto xp = std::conj (spectrum[p]);
             const auto c = spectrum[k] + xp, d = spectrum[k] - xp;
-            const auto dh = times (d, std::conj (twiddles[k]));
+            const auto dh = multiply (d, std::conj (twiddles[k]));
             tmpFreq[k] = c + dh;
             tmpFreq[p] = std::conj (c - dh);
         }
@@ -95,7 +95,7 @@ void RealFft::inverseStep (uint64_t step, const Value* spectrum, float* time) no
 
     for (size_t k = 0; k < half; ++k)
     {
-        const auto v = times (tmpTime[k], std::conj (halfBinTwists[k]));
+        const auto v = multiply (tmpTime[k], std::conj (halfBinTwists[k]));
         time[2 * k] = v.real();
         time[2 * k + 1] = v.imag();
     }

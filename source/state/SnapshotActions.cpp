@@ -9,20 +9,20 @@
 namespace
 {
 // The trim a slot may carry, linear.
-static constexpr double minimumTrim = 0.000001;
-static constexpr double maximumTrim = 1024.0;
+static constexpr double minimumSlotTrim = 0.000001;
+static constexpr double maximumSlotTrim = 1024.0;
 
 // A slot's "outputAutoTrim" (1.0 when absent or not a number), clamped as a
 // double first: a float cast of a huge double is undefined.
 float slotTrim (const juce::ValueTree& slot)
 {
     const auto trim = (double) slot.getProperty (stateKeys::outputAutoTrim, 1.0);
-    return (float) (std::isnan (trim) ? 1.0 : juce::jlimit (minimumTrim, maximumTrim, trim));
+    return (float) (std::isnan (trim) ? 1.0 : juce::jlimit (minimumSlotTrim, maximumSlotTrim, trim));
 }
 
 // The framework's integer reading of a variant, compared with 0; a double is
 // truncated without a cast that could overflow.
-bool isNonZeroInteger (const juce::var& value)
+bool isNonZeroWholeNumber (const juce::var& value)
 {
     if (value.isDouble())
         return std::trunc ((double) value) != 0.0;
@@ -93,7 +93,7 @@ void SnapshotActions::swapAbSnapshot()
     if (hooks.restoreOutputAutoTrim)
         hooks.restoreOutputAutoTrim (slotTrim (target));
     if (hooks.setGainBypassed)
-        hooks.setGainBypassed (isNonZeroInteger (target.getProperty (stateKeys::gainBypass, 0)));
+        hooks.setGainBypassed (isNonZeroWholeNumber (target.getProperty (stateKeys::gainBypass, 0)));
 
     applyModesWhenPrepared();
 }

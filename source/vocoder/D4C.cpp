@@ -1,5 +1,7 @@
 #include "vocoder/D4C.h"
 
+#include "dsp/core/Constants.h"
+
 #include "vocoder/FftWorkRecords.h"
 #include "vocoder/NoiseState.h"
 #include "vocoder/SignalRoutines.h"
@@ -12,13 +14,12 @@ namespace vocoder
 {
 namespace
 {
-static constexpr double log2Constant = 0.6931471805599453; // ln 2
 static constexpr double floorF0 = 47.0;                    // Hz, lowest F0 of the band analysis
 static constexpr double floorF0VoicingTest = 40.0;         // Hz, lowest F0 of the voicing test
 static constexpr double bandWidth = 3000.0;                // Hz between coarse band centres
 static constexpr double highestBand = 15000.0;             // Hz, highest coarse band centre
 static constexpr double unvoicedAperiodicity = 1.0 - 1.0e-12;
-static constexpr double waveformNoise = 1.0e-6;            // noise added per windowed sample
+static constexpr double d4cWaveformNoise = 1.0e-6;            // noise added per windowed sample
 static constexpr double lowestCoarseDb = -60.0;            // coarse value at 0 Hz
 static constexpr double nyquistCoarseDb = -1.0e-12;        // coarse value at fs / 2
 static constexpr double dbToNaturalLog = 0.11512925464970229; // ln 10 / 20
@@ -113,7 +114,7 @@ int windowedWaveform (D4CWork& work, double f0, double position, WindowShape sha
         const double c = work.cosPhase[(size_t) j];
         const double w = shape == WindowShape::hann ? 0.5 * c + 0.5 : 0.08 * work.cosDoublePhase[(size_t) j] + (0.5 * c + 0.42);
         window[(size_t) j] = w;
-        waveform[j] = work.x[index] * w + gaussianNoise (work.noise) * waveformNoise;
+        waveform[j] = work.x[index] * w + gaussianNoise (work.noise) * d4cWaveformNoise;
         windowSum += w;
         waveformSum += waveform[j];
     }
@@ -297,7 +298,7 @@ void keepTransform (int fftSize, ForwardRealTransform& transform)
 
 int powerOfTwoAbove (double value)
 {
-    return (int) std::pow (2.0, (double) (int) (std::log (value + 1.0) / log2Constant) + 1.0);
+    return (int) std::pow (2.0, (double) (int) (std::log (value + 1.0) / dspcore::ln2<double>) + 1.0);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "vocoder/Dio.h"
 
+#include "dsp/core/Constants.h"
+
 #include "vocoder/SignalRoutines.h"
 #include "vocoder/VocoderFft.h"
 
@@ -13,7 +15,6 @@ namespace vocoder
 {
 namespace
 {
-static constexpr double log2Constant = 0.6931471805599453; // ln 2
 static constexpr double rejectedScore = 100000.0;         // score of a band without a candidate
 static constexpr double lowCutFrequency = 50.0;           // Hz, the input's low-cut filter
 
@@ -362,7 +363,7 @@ void dioEstimateBody (const double* x, int xLength, int fs, double framePeriodMs
                       double channelsPerOctave, int speed, double allowedRange, double* framePositions, double* f0,
                       DioWorkspace* workspace)
 {
-    const int bandCount = 1 + (int) (std::log (f0Ceiling / f0Floor) / log2Constant * channelsPerOctave);
+    const int bandCount = 1 + (int) (std::log (f0Ceiling / f0Floor) / dspcore::ln2<double> * channelsPerOctave);
     std::vector<double> boundaries ((size_t) bandCount);
 
     for (int i = 0; i < bandCount; ++i)

@@ -1,4 +1,5 @@
 #include "vocoder/VocoderSynthesizer.h"
+#include "dsp/core/Constants.h"
 
 #include "vocoder/SignalRoutines.h"
 
@@ -10,9 +11,7 @@ namespace vocoder
 {
 namespace
 {
-static constexpr double twoPi = 6.283185307179586;
-static constexpr double pi = 3.141592653589793;
-static constexpr double unvoicedF0 = 500.0;           // Hz, pulse rate of unvoiced stretches
+static constexpr double unvoicedPulseF0 = 500.0;           // Hz, pulse rate of unvoiced stretches
 static constexpr double lowestAperiodicity = 0.001;   // aperiodicity is clamped to this range
 static constexpr double highestAperiodicity = 0.999999999999;
 static constexpr double periodicCutoffRatio = 0.999;  // ratio at 0 Hz above which no periodic part is made
@@ -35,7 +34,7 @@ void makeDcRemover (VocoderSynthesizer& s)
 
     for (int k = 0; k < length / 2; ++k)
     {
-        const double w = 0.5 - 0.5 * std::cos (twoPi * (k + 1.0) / (length + 1.0));
+        const double w = 0.5 - 0.5 * std::cos (dspcore::twoPi<double> * (k + 1.0) / (length + 1.0));
         s.dcRemover[(size_t) k] = w;
         s.dcRemover[(size_t) (length - 1 - k)] = w;
         total += w;
@@ -86,10 +85,10 @@ void synthPulseLocations (VocoderSynthesizer& s, size_t slot, int64_t n)
     phase.resize ((size_t) total);
     const auto& f0 = s.interpolatedF0;
 
-    phase[0] = h == 1 ? s.carryPhase : twoPi * f0[0] / s.fs;
+    phase[0] = h == 1 ? s.carryPhase : dspcore::twoPi<double> * f0[0] / s.fs;
 
     for (int64_t j = 1; j < total; ++j)
-        phase[(size_t) j] = phase[(size_t) j - 1] + twoPi * f0[(size_t) (j - h)] / s.fs;
+        phase[(size_t) j] = phase[(size_t) j - 1] + dspcore::twoPi<double> * f0[(size_t) (j - h)] / s.fs;
 
     s.carryPhase = phase[(size_t) total - 1];
 
@@ -97,13 +96,13 @@ void synthPulseLocations (VocoderSynthesizer& s, size_t slot, int64_t n)
     auto& indices = s.pulseIndices[slot];
     times.clear();
     indices.clear();
-    double wrapped = std::fmod (phase[0], twoPi);
+    double wrapped = std::fmod (phase[0], dspcore::twoPi<double>);
 
     for (int64_t j = 0; j < total - 1; ++j)
     {
-        const double nextWrapped = std::fmod (phase[(size_t) j + 1], twoPi);
+        const double nextWrapped = std::fmod (phase[(size_t) j + 1], dspcore::twoPi<double>);
 
-        if (std::abs (nextWrapped - wrapped) > pi)
+        if (std::abs (nextWrapped - wrapped) > dspcore::pi<double>)
         {
             const double time = s.timeAxis[(size_t) j] - (double) h / s.fs;
             times.push_back (time);
@@ -163,7 +162,7 @@ void synthTimeBase (VocoderSynthesizer& s, const double* f0, int32_t frameCount,
         voicing[(size_t) j] = voicing[(size_t) j] > 0.5 ? 1.0 : 0.0;
 
         if (voicing[(size_t) j] == 0.0)
-            s.interpolatedF0[(size_t) j] = unvoicedF0;
+            s.interpolatedF0[(size_t) j] = unvoicedPulseF0;
     }
 
     synthPulseLocations (s, slot, n);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace analysiscapturetest
+{
 #if defined(__linux__)
     #include <sys/mman.h>
     #include <unistd.h>
@@ -199,3 +201,4 @@ TEST (Capture, offsetsMapToTheTimelineThroughTheirChunk)
     capture.chunks = { { 0, 1000, 512 }, { 512, 5000, 512 } };
     EXPECT_EQ (capture.captureToTransport (2000), 6488);
 }
+} // namespace analysiscapturetest

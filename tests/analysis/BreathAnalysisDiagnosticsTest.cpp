@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+namespace breathanalysisdiagnosticstest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -159,3 +161,4 @@ TEST (BreathAnalysisDiagnostics, onlyCandidatesInTheInspectedStretchesAreWritten
     EXPECT_EQ (BreathAnalysisDiagnostics::auditLine (3, outside, rate, false, {}),
                "region_3,10.000000,10.997333,0.997333,1,0.500000000,rejected,\"\"\n");
 }
+} // namespace breathanalysisdiagnosticstest

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+namespace breathanalysisruntest
+{
 namespace
 {
 using breathtest::Breath;
@@ -233,3 +235,4 @@ TEST (BreathAnalysisLog, demoModeOrAnOffSwitchWritesNothing)
         EXPECT_FALSE (switches.logFile().exists()) << c.log << "/" << c.demo;
     }
 }
+} // namespace breathanalysisruntest

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+namespace breathanalyzertest
+{
 namespace
 {
 juce::MemoryBlock payloadOf (double rate, const std::vector<BreathRegion>& regions)
@@ -180,3 +182,4 @@ TEST (BreathMapHandOver, readersSeeOnlyWholeMapsWhileTheyAreReplaced)
     EXPECT_EQ (wrongWeights.load(), 0);
     EXPECT_GE (reads.load(), 300);
 }
+} // namespace breathanalyzertest

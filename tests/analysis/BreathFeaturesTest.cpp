@@ -6,6 +6,8 @@
 #include <complex>
 #include <random>
 
+namespace breathfeaturestest
+{
 namespace
 {
 using F = BreathFeatures::Index;
@@ -160,3 +162,4 @@ TEST (BreathFeatures, spectralFeaturesMatchADirectTransform)
     EXPECT_NEAR (f[F::flatness], std::exp (logSum / bins) / (total / bins), 1e-4);
     EXPECT_NEAR (f[F::highShare], high / total, 1e-4);
 }
+} // namespace breathfeaturestest

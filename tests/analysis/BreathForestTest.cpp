@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace breathforesttest
+{
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
@@ -131,3 +133,4 @@ TEST (BreathForestSelfTest, shippedForestHasTheTableLayoutAndPassesItsSelfTest)
     for (int i = 0; i < BreathForest::selfTestCount; ++i)
         EXPECT_EQ (evaluateBreathForest (forest.selfTestVectors[i]), forest.expectedScores[i]);
 }
+} // namespace breathforesttest

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+namespace breathframeanalysistest
+{
 using namespace BreathFrameAnalysis;
 
 namespace
@@ -193,3 +195,4 @@ TEST (BreathFrameAnalysis, stabilityIsMinOverMaxWithinFourFrames)
     EXPECT_EQ (frames.stab[14], 0.25f);
     EXPECT_EQ (frames.stab[15], 1.0f);
 }
+} // namespace breathframeanalysistest

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+namespace clickanalyzertest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -239,3 +241,4 @@ TEST (ClickAnalyzer, cancelAndShortCaptureReturnToIdle)
     run (shortOne);
     EXPECT_EQ (shortOne.status.state.load(), AnalysisStatus::idle);
 }
+} // namespace clickanalyzertest

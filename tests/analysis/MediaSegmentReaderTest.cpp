@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace mediasegmentreadertest
+{
 using mediasegment::readMediaSegment;
 using mediasegment::ReadReport;
 
@@ -217,3 +219,4 @@ TEST (MediaSegment, AReadErrorIsReportedAndItsBlockLeftOut)
     EXPECT_TRUE (report.readError);
     EXPECT_EQ (*std::max_element (output.begin(), output.end()), 0.25f) << "nothing of the failed block is mixed in";
 }
+} // namespace mediasegmentreadertest

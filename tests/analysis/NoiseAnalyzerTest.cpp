@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+namespace noiseanalyzertest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -236,3 +238,4 @@ TEST (NoiseAnalyzer, payloadLayoutAndRestoreVariants)
     ASSERT_TRUE (restored.beginRun());
     EXPECT_FALSE (restored.restoreState (out.getData(), out.getDataSize(), 0.0));
 }
+} // namespace noiseanalyzertest

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace offlineanalysisruntest
+{
 using Kind = OfflineAnalysisRun::Kind;
 
 namespace
@@ -208,3 +210,4 @@ TEST (OfflineAnalysisRun, ThreadLogTellsTheBreathReadAndTheRoomFailure)
                                                 "Priority1: 1 room media segments\r\nRoom calling loadAndAnalyze with 44100 samples, SR=44100\r\nROOM EXCEPTION: no room to think\r\n" })
         EXPECT_TRUE (log.contains (line)) << line << "\n--- log ---\n" << log;
 }
+} // namespace offlineanalysisruntest

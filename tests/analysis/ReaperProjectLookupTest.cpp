@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace reaperprojectlookuptest
+{
 using namespace reaperlookup;
 using reapertest::ItemSpec;
 using reapertest::ScratchHome;
@@ -259,3 +261,4 @@ TEST (ReaperLookup, LogIsEmptiedPastItsLimitAndSilentInDemoMode)
         EXPECT_EQ (text.contains ("=== KestrelDune REAPER Track Media Lookup ==="), c.appended);
     }
 }
+} // namespace reaperprojectlookuptest

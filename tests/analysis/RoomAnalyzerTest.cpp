@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 
+namespace roomanalyzertest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -199,3 +201,4 @@ TEST (RoomAnalyzer, payloadRoundTrip)
         EXPECT_EQ (map->regions[i].band[2], regions[i].band[2]);
     }
 }
+} // namespace roomanalyzertest

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+namespace autogainmatchertest
+{
 namespace
 {
 // Runs a stage that scales its input by stageGain through the matcher for
@@ -88,3 +90,4 @@ TEST (AutoGainMatcher, meanSquareOfBadBlocksIsZero)
     juce::AudioBuffer<float> empty;
     EXPECT_DOUBLE_EQ (meanSquare (empty), 0.0);
 }
+} // namespace autogainmatchertest

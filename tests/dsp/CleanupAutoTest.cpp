@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+namespace cleanupautotest
+{
 namespace
 {
 constexpr int blockSize = 512;
@@ -392,3 +394,4 @@ TEST (CleanupAutoLearner, AudioAndMessageThreadsShareTheCaptureWithoutWaiting)
     expectWithinRanges (eq.runCleanupAutoAnalysis());
     SUCCEED() << analyses << " valid polls";
 }
+} // namespace cleanupautotest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deessertest
+{
 namespace
 {
 constexpr int blockSize = 256;
@@ -288,3 +290,4 @@ TEST (DeEsser, SplitIsLimitedByTheRate)
         EXPECT_FLOAT_EQ (rig.deEsser.getSplitOut(), expected) << rate << " " << split;
     }
 }
+} // namespace deessertest

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace dynamicstest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -370,3 +372,4 @@ TEST (DynamicsMakeupGain, RealCompressorDrivesMakeupWithinLimit)
 
     EXPECT_GT (makeup.getMakeupDb(), 3.0f);
 }
+} // namespace dynamicstest

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <complex>
 
+namespace eqbandcoefficientstest
+{
 namespace
 {
 using namespace EqBandCoefficients;
@@ -122,3 +124,4 @@ TEST (EqBandCoefficients, SilentGainGivesFiniteDesigns)
         EXPECT_TRUE (isStable (design)) << type;
     }
 }
+} // namespace eqbandcoefficientstest

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace eqfiltersettest
+{
 namespace
 {
 using namespace EqBandCoefficients;
@@ -94,3 +96,4 @@ TEST (EqFilterSet, CascadeMatchesJuceFiltersExactly)
         }
     }
 }
+} // namespace eqfiltersettest

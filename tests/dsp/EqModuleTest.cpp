@@ -8,6 +8,8 @@
 #include <cmath>
 #include <tuple>
 
+namespace eqmoduletest
+{
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -531,3 +533,4 @@ TEST (EqModuleLifecycle, UnpreparedModuleLeavesTheBlockAlone)
     EXPECT_EQ (buffer.getSample (1, 10), -0.5f);
     EXPECT_FALSE (eq.runCleanupAutoAnalysis().valid);
 }
+} // namespace eqmoduletest

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace fastmathtest
+{
 namespace
 {
 // Distance in float steps between two finite floats of the same sign.
@@ -51,3 +53,4 @@ TEST (FastMath, LfoSineStaysWithinItsErrorBound)
     });
     EXPECT_LT (worst, 3.0e-7);
 }
+} // namespace fastmathtest

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace lagrangeresamplertest
+{
 // The resampler stands in for the framework's Lagrange interpolator where the
 // breath model scores windows, whose features were defined on the framework's
 // output: every output sample must be the same float, bit for bit.
@@ -90,3 +92,4 @@ TEST (LagrangeResampler, KeepsMatchingWhenOneResamplerServesManyStreams)
         EXPECT_EQ (bitMismatches (framework (in, length, ratio, count), out), 0);
     }
 }
+} // namespace lagrangeresamplertest

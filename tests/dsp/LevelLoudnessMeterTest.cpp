@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace levelloudnessmetertest
+{
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -350,3 +352,4 @@ TEST (LevelLoudnessMeter, measuringBothAtOnceMatchesMeasuringEachInTurn)
         EXPECT_TRUE (together.isOutputLoudnessValid()) << "the loudness must have been measured at all";
     }
 }
+} // namespace levelloudnessmetertest

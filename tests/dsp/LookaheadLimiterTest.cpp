@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace lookaheadlimitertest
+{
 namespace
 {
 constexpr double pi = juce::MathConstants<double>::pi;
@@ -402,3 +404,4 @@ TEST (LookaheadLimiter, outputDoesNotDependOnChunkingOrChannelCount)
         }
     }
 }
+} // namespace lookaheadlimitertest

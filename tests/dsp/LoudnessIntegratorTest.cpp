@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace loudnessintegratortest
+{
 // Two integrators measured side by side (their four channels filtered
 // together) give exactly what each gives alone, over chunk sizes that cut the
 // 100 ms sub-blocks anywhere; the four channels carry different signals, so
@@ -43,3 +45,4 @@ TEST (LoudnessIntegrator, PairMeasuresLikeEachAlone)
         EXPECT_NE (aloneA.getIntegratedLufs(), aloneB.getIntegratedLufs()) << chunk;
     }
 }
+} // namespace loudnessintegratortest

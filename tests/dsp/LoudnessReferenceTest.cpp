@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+namespace loudnessreferencetest
+{
 // The meter's integrated loudness against libebur128, an independent
 // implementation of the loudness standard.
 namespace
@@ -129,3 +131,4 @@ TEST (LoudnessReference, agreesWithLibebur128OnLevelChangingNoise)
         EXPECT_NEAR (m.meter, m.reference, 0.1) << "chunk " << chunk;
     }
 }
+} // namespace loudnessreferencetest

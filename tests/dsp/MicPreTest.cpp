@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace micpretest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -217,3 +219,4 @@ TEST (MicPre, OnlyFirstTwoChannelsAreColouredAndScopesGetTheBlock)
     pre.process (one);
     EXPECT_TRUE (std::isfinite (one.getSample (0, 0)));
 }
+} // namespace micpretest

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace outputstagetest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -141,3 +143,4 @@ TEST_F (OutputStageFixture, reportsTheLimiterReductionAndDelay)
     limiter.setLive (true);
     EXPECT_EQ (stage.getLatencySamples(), 0);
 }
+} // namespace outputstagetest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace placementcrossfadetest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -187,3 +189,4 @@ TEST (PlacementCrossfade, DeEsserPlacementChangeHasNoStep)
         EXPECT_LT (around, 1.5f * steady) << block;
     }
 }
+} // namespace placementcrossfadetest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tapestagetest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -250,3 +252,4 @@ TEST (TapeStage, AsymmetricTanhStaysWithinItsErrorBoundOnEveryLane)
                 }
     EXPECT_LT (worst, 4.0e-7);
 }
+} // namespace tapestagetest

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace duckgaintest
+{
 // The block form of the ducking law gives every sample the gain single calls
 // give it and leaves the follower where they leave it, also when the block is
 // not a multiple of the four lanes.
@@ -26,3 +28,4 @@ TEST (DuckGain, BlockOfLevelsMatchesSingleCalls)
             EXPECT_EQ (blockFollower, singleFollower) << "amount " << amount << ", count " << count;
         }
 }
+} // namespace duckgaintest

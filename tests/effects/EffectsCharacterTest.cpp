@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace effectscharactertest
+{
 // The character effect inside the effects core, with the vocoder working
 // inline (as in an offline render) so results are deterministic.
 
@@ -215,3 +217,4 @@ TEST (Character, LiveChainLeavesTheVoiceUntouched)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_NEAR (output.getSample (ch, i), input.getSample (ch, i), 1e-6f) << ch << " " << i;
 }
+} // namespace effectscharactertest

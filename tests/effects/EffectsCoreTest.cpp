@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+namespace effectscoretest
+{
 // The effects section of a path chain, driven directly.
 
 namespace
@@ -393,3 +395,4 @@ TEST (EffectsCore, DelayAndReverbDoNotDependOnTheBlockLength)
             }
         }
 }
+} // namespace effectscoretest

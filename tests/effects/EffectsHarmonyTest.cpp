@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace effectsharmonytest
+{
 // The harmony's interval choice, driven directly with a pitch context.
 
 namespace
@@ -116,3 +118,4 @@ TEST (EffectsHarmony, LeadIsDelayedOnlyWhileAVoiceIsShifted)
         }
     }
 }
+} // namespace effectsharmonytest

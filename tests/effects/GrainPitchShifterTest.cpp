@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace grainpitchshiftertest
+{
 // The pitch-synchronous grain shifter, driven directly with a known period hint.
 
 namespace
@@ -202,3 +204,4 @@ TEST (GrainPitchShifter, ResetForgetsThePastAndProcessDoesNotAllocate)
     shifter.process (second.data(), (int) second.size());
     EXPECT_EQ (second, first);
 }
+} // namespace grainpitchshiftertest

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace pitchtrackertest
+{
 // The period follower that guides the grain shifters, driven directly.
 
 namespace
@@ -103,3 +105,4 @@ TEST (PitchTracker, OctaveJumpMovesSlowlyOneAnalysisPerCall)
     // A block shorter than the hop right after an analysis runs none.
     EXPECT_FLOAT_EQ (tracker.process (jump.data(), tracker.getHop() - 1), after);
 }
+} // namespace pitchtrackertest

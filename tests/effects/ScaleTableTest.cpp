@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scaletabletest
+{
 TEST (ScaleTable, listsEachScaleAndClampsTheIndex)
 {
     struct Case
@@ -30,3 +32,4 @@ TEST (ScaleTable, listsEachScaleAndClampsTheIndex)
 
     EXPECT_EQ (&getScaleTable (3), &getScaleTable (3)) << "the table is built once";
 }
+} // namespace scaletabletest

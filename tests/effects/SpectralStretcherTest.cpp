@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace spectralstretchertest
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -186,3 +188,4 @@ TEST_F (StretcherRig, formantCompensationKeepsTheEnvelopePeakInPlace)
         }
     }
 }
+} // namespace spectralstretchertest

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace stretchstfttest
+{
 namespace
 {
 struct StftSize
@@ -116,3 +118,4 @@ TEST (StretchStft, fftLengthsAreTwoThreeOrFiveTimesAPowerOfTwo)
         ASSERT_EQ (length & (length - 1), 0u) << block;
     }
 }
+} // namespace stretchstfttest

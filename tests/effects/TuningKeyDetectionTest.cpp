@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tuningkeydetectiontest
+{
 namespace
 {
 constexpr const char* keyNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -181,3 +183,4 @@ TEST (TuningKeyDetection, findKeySoftensTheEvidenceOnce)
     EXPECT_FLOAT_EQ (module.keyHistogram[4], 10.0f);
     EXPECT_EQ (module.findKeyRequestsTaken, 1u);
 }
+} // namespace tuningkeydetectiontest

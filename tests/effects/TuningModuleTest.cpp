@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace tuningmoduletest
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -443,3 +445,4 @@ TEST (TuningModule, anyBlockSizeAndLayoutIsSafe)
     unprepared.process (block);
     EXPECT_EQ (unprepared.pitchHz, 0.0f);
 }
+} // namespace tuningmoduletest

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+namespace tuningpitchdetectortest
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -214,3 +216,4 @@ TEST (DoubleFft, matchesTheDefiningSums)
             ASSERT_NEAR (std::abs (back[(size_t) j] / (double) n - input[(size_t) j]), 0.0, 1e-12 * n) << "n " << n;
     }
 }
+} // namespace tuningpitchdetectortest

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace worldpitchshiftertest
+{
 // The vocoder pitch shifter driven directly, mostly inline (as in an offline
 // render) so every result is deterministic.
 
@@ -252,3 +254,4 @@ TEST (WorldPitchShifter, ThreadStopsCleanlyWhileBusy)
         EXPECT_TRUE (shifter->stopThread (WorldPitchShifter::stopTimeoutMs)) << "the thread had to be killed";
     }
 }
+} // namespace worldpitchshiftertest

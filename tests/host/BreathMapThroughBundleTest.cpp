@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace breathmapthroughbundletest
+{
 // A breath map saved in the plug-in state, loaded by a host at another sample
 // rate: the map follows the rate, and the de-breath stage lowers the voice
 // only inside its regions.
@@ -99,3 +101,4 @@ TEST (BreathMapThroughBundle, aSavedMapFollowsTheHostRateAndLowersOnlyItsRegions
         EXPECT_LE (change, w.maxDb) << w.name;
     }
 }
+} // namespace breathmapthroughbundletest

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+namespace bundletest
+{
 // The built bundle as a host meets it: its exports, loading, bus layouts,
 // rendering through kd-host and the host tool's errors.
 
@@ -169,3 +171,4 @@ TEST (Bundle, editorTakesTheHostsContentScale)
     ASSERT_GT (plain.x, 0);
     EXPECT_EQ (openedSize ("2"), plain * 2);
 }
+} // namespace bundletest

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace characterthroughbundletest
+{
 // The character effect as a host hears it on the POST path, rendered through
 // the VST3 bundle by kd-host, both offline (the vocoder works inline) and in
 // real time (it works on its own thread while the render keeps pace).
@@ -115,3 +117,4 @@ TEST (CharacterThroughBundleModes, OfflineRendersRepeatBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (Render, CharacterThroughBundle, ::testing::Bool(),
                           [] (const auto& test) { return std::string (test.param ? "Offline" : "Realtime"); });
+} // namespace characterthroughbundletest

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <random>
 
+namespace cleananalysesthroughbundletest
+{
 // Noise and room analyses made by the analyzers, saved in the plug-in state
 // and loaded by a host: the denoise and de-room stages act on what was found.
 
@@ -232,3 +234,4 @@ TEST (CleanAnalysesThroughBundle, deroomFollowsTheSavedRoomRegions)
     EXPECT_LT (tailDb, burstDb - 3.0);
     EXPECT_LT (std::abs (burstDb), 1.5);
 }
+} // namespace cleananalysesthroughbundletest

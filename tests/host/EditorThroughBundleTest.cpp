@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorthroughbundletest
+{
 namespace
 {
 TEST (EditorThroughBundle, OpensAndClosesFiftyTimesWhileAudioRuns)
@@ -18,3 +20,4 @@ TEST (EditorThroughBundle, OpensAndClosesFiftyTimesWhileAudioRuns)
     EXPECT_GT (run.figure ("blocks").getIntValue(), 0);
 }
 } // namespace
+} // namespace editorthroughbundletest

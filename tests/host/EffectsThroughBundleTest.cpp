@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace effectsthroughbundletest
+{
 // Delay and reverb as a host hears them: rendered through the VST3 bundle by
 // kd-host, compared against the same render with the effects section off.
 
@@ -214,3 +216,4 @@ TEST (EffectsThroughBundle, DebugLinesFollowTheSwitch)
         EXPECT_EQ (router, expected) << value;
     }
 }
+} // namespace effectsthroughbundletest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace factorypresetrendertest
+{
 // kd-host's factory presets by name: the list, and renders that match the
 // processor with the same preset applied in this process sample for sample.
 
@@ -162,3 +164,4 @@ TEST (FactoryPresetRender, unknownPresetIsRefusedWithTheListAndNoOutput)
         << run.output;
     EXPECT_FALSE (out.exists());
 }
+} // namespace factorypresetrendertest

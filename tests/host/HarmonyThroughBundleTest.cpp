@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace harmonythroughbundletest
+{
 // The harmony voices as a host hears them: rendered through the VST3 bundle by
 // kd-host on the POST path, with the oversampler and limiter out of the way so
 // only the harmony adds latency.
@@ -265,3 +267,4 @@ TEST (HarmonyThroughBundle, ReturningToAShiftedVoiceDoesNotReplayTheOldLead)
     ASSERT_GT (before, 0.05);
     EXPECT_LT (after, 0.01 * before);
 }
+} // namespace harmonythroughbundletest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace latencytabletest
+{
 // The latency the host is told, row by row, against the real delay of an
 // impulse rendered through the bundle.
 
@@ -81,3 +83,4 @@ TEST (LatencyTable, reportedLatencyMatchesTheImpulseDelay)
         EXPECT_NEAR (measuredDelay (out) - 4000, reported, row.tolerance) << row.name;
     }
 }
+} // namespace latencytabletest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace metersthroughbundletest
+{
 namespace
 {
 // kd-host feeds a 220 Hz sine at -20 dBFS while the editor is open; a picture
@@ -39,3 +41,4 @@ TEST (MetersThroughBundle, BarsMoveWithTheSignal)
     EXPECT_LT (above.second - above.first, 20.0) << "grey track, no bar, above the level";
 }
 } // namespace
+} // namespace metersthroughbundletest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace outputthroughbundletest
+{
 // What a host hears at the output of the bundle.
 
 TEST (OutputThroughBundle, limiterHoldsTheCeilingOnHotInput)
@@ -87,3 +89,4 @@ TEST (OutputThroughBundle, everySectionOnStaysFiniteAndNearTheInputLevel)
         EXPECT_NEAR (run.figure ("rms_out_db").getDoubleValue(), run.figure ("rms_in_db").getDoubleValue(), 12.0) << "mode " << mode;
     }
 }
+} // namespace outputthroughbundletest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace parametertabletest
+{
 // The host's view of every parameter, read through the VST3 layer from the
 // built bundle by kd-host, checked against the published parameter table.
 
@@ -325,3 +327,4 @@ TEST (ParameterTable, plainListingShowsTheIdsThatSetTakes)
     const auto info = testsupport::runHost (infoArgs);
     EXPECT_EQ (info.exitCode, 0) << info.output;
 }
+} // namespace parametertabletest

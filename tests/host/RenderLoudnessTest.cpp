@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace renderloudnesstest
+{
 // The integrated loudness kd-host render reports, and its quiet standard
 // error when nobody watches a terminal.
 
@@ -58,3 +60,4 @@ TEST_P (RenderLoudness, reportsTheLoudnessOfInputAndOutputWithoutProgressOnAPipe
 
 INSTANTIATE_TEST_SUITE_P (Files, RenderLoudness, ::testing::ValuesIn (loudnessCases),
                           [] (const ::testing::TestParamInfo<LoudnessCase>& param) { return std::string (param.param.name); });
+} // namespace renderloudnesstest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace stresstest
+{
 // The quick host-conformance stress on the built bundle: rates, block sizes,
 // mono and stereo, hostile input, automation from two threads, mode and
 // section switches and state round trips, with every output sample checked.
@@ -36,3 +38,4 @@ TEST (HostStress, failsOnAMissingBundle)
     EXPECT_NE (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains ("bundle not found")) << run.output;
 }
+} // namespace stresstest

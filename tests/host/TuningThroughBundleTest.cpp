@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace tuningthroughbundletest
+{
 // Pitch correction in LIVE as a host hears it.
 
 namespace
@@ -262,3 +264,4 @@ TEST (TuningThroughBundle, postAtAmountZeroIsTheInputDelayedByTheLatency)
         }
     EXPECT_LT (std::sqrt (error / power), 0.05) << "gain " << cross / power;
 }
+} // namespace tuningthroughbundletest

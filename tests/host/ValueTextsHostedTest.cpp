@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace valuetextshostedtest
+{
 // Value texts as a host shows and parses them: through the VST3 edit
 // controller of the loaded bundle. Plain values are turned into normalised
 // ones with the plug-in's own ranges, since that is all VST3 carries.
@@ -88,3 +90,4 @@ TEST (HostedValueTexts, choicesAndBoolsShowTheirNames)
     EXPECT_EQ (key->getText (key->getDefaultValue(), 1024), "Auto");
     EXPECT_EQ (bypass->getText (1.0f, 1024), "On");
 }
+} // namespace valuetextshostedtest

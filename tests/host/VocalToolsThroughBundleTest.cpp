@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vocaltoolsthroughbundletest
+{
 namespace
 {
 // kd-host opens the editor through the VST3 layer and clicks the header's FX
@@ -32,3 +34,4 @@ TEST (VocalToolsThroughBundle, FxOpensTheWindowOverTheEditor)
     EXPECT_GT (brightness ({ 60, 1000, 250, 60 }), 0.5) << "the editor below the window";
 }
 } // namespace
+} // namespace vocaltoolsthroughbundletest

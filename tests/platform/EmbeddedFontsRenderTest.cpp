@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace embeddedfontsrendertest
+{
 // The editor's fonts render glyphs in the embedded faces on every platform:
 // this file also runs on Windows (kd_platform_tests under wine), where
 // "Segoe UI" exists and must still be drawn in the embedded face.
@@ -67,3 +69,4 @@ INSTANTIATE_TEST_SUITE_P (Table, EmbeddedFontsRender, ::testing::Values (
     FontCase { "segoeScript", [] { return juce::Font ("Segoe Script", 20.0f, juce::Font::plain); }, "Dancing Script" }),
     [] (const auto& row) { return std::string (row.param.label); });
 } // namespace
+} // namespace embeddedfontsrendertest

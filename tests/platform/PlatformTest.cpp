@@ -8,6 +8,8 @@
 #include <optional>
 #include <thread>
 
+namespace platformtest
+{
 #if defined (_WIN32)
  #ifndef NOMINMAX
   #define NOMINMAX
@@ -221,3 +223,4 @@ TEST (PlatformThreads, YieldLetsAnotherThreadTakeItsTurn)
     other.join();
     EXPECT_EQ (turn.load(), 0) << "the other thread took the last turn";
 }
+} // namespace platformtest

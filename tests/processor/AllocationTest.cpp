@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace allocationtest
+{
 // processBlock must never touch the heap. Every stage of the chain is switched
 // on, and modes, oversampling, bypass and block sizes change between blocks
 // while a voice-like signal plays.
@@ -128,3 +130,4 @@ TEST (AudioThread, capturesAndTheBreathMapNeverAllocate)
     EXPECT_GT (f.processor.getBreathAnalyzer().capture.writtenCount, 0) << "the breath capture recorded before the map";
     EXPECT_EQ (f.processor.getRoomAnalyzer().capture.writtenCount, transport.position) << "every block recorded";
 }
+} // namespace allocationtest

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace analysisroadtest
+{
 namespace
 {
 constexpr double rate = breathtest::takeRate;
@@ -235,3 +237,4 @@ TEST (AnalysisRoad, RoomNoiseAndClickRunsAnalyseTheProjectMediaOnItsTimeline)
         EXPECT_EQ (c.capture (fresh.processor).writtenCount, 0);
     }
 }
+} // namespace analysisroadtest

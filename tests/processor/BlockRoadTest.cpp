@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace blockroadtest
+{
 // The per-block road: chunking, the input stage, bypass and sanitising. LIVE
 // mode keeps the path free of latency so samples can be compared one to one.
 
@@ -235,3 +237,4 @@ TEST (BlockRoad, auditionDeltasAreHeardWithoutTheOutputStage)
         EXPECT_GT (largestDifference (processed, renderWith (c, false, 12.0f)), 0.1f) << "it reaches the processed signal";
     }
 }
+} // namespace blockroadtest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace chaintest
+{
 namespace
 {
 struct ChainFixture
@@ -96,3 +98,4 @@ TEST (ProcessingChain, cleanupDeltaEndsTheChainAfterTheEq)
     // would add distortion, does not run.
     EXPECT_LT (f.run (0.25f, 0.3), 1.0e-6f);
 }
+} // namespace chaintest

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace cleanthroughprocessortest
+{
 // Clean through the whole processor. POST with oversampling and the limiter
 // off leaves Clean as the only stage that delays or changes the signal, so the
 // output can be compared with the input sample by sample.
@@ -210,3 +212,4 @@ TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisOrAmountStartsEmpty)
                 ASSERT_NEAR (output.getSample (ch, n), expectedAt (ch, n), 1.0e-5f) << "channel " << ch << ", sample " << n;
     }
 }
+} // namespace cleanthroughprocessortest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace clickanalysisthroughprocessortest
+{
 // The click analysis of what the processor captured while the host played
 // steers the de-click stage when the same stretch plays again.
 
@@ -109,3 +111,4 @@ TEST (ClickAnalysisThroughProcessor, foundClicksAreRepairedOnTheNextPass)
     std::printf ("de-click residual around the clicks: %.4f without the analysis, %.4f with it\n", before, after);
     EXPECT_LT (after, 0.3f * before);
 }
+} // namespace clickanalysisthroughprocessortest

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace deltaconcurrencytest
+{
 // Deltas switched from two threads at once (the host's automation on the audio
 // thread, the editor on the message thread) end with the selector agreeing
 // with the parameters.
@@ -46,3 +48,4 @@ TEST (ParameterReactions, auditionSelectorAgreesWithTheParametersAfterConcurrent
         EXPECT_EQ (selector, which) << "round " << round;
     }
 }
+} // namespace deltaconcurrencytest

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace enginetest
+{
 TEST (StageRamp, switchedOffStageFadesOutAndThenCostsNothing)
 {
     const double rate = 48000.0;
@@ -184,3 +186,4 @@ TEST (DspEngine, harmonySettingsReachBothChainsClamped)
         EXPECT_EQ (h.width, 0.0f);
     }
 }
+} // namespace enginetest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace latencytest
+{
 namespace
 {
 void setPlain (KestrelDuneAudioProcessor& processor, const char* id, float plain)
@@ -44,3 +46,4 @@ TEST (Latency, hostSeesTheReportedLatency)
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (run.figure ("latency"), "221");
 }
+} // namespace latencytest

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+namespace parameterlayouttest
+{
 namespace
 {
 struct RangeCase
@@ -105,3 +107,4 @@ TEST (ParameterLayout, textsAreWholeWhateverLengthTheHostAsks)
     auto* lpf = processor.getParameters().getParameter ("inputLpfHz");
     EXPECT_EQ (lpf->getText (1.0f, 2), "20 kHz");
 }
+} // namespace parameterlayouttest

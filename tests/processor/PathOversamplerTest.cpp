@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace pathoversamplertest
+{
 // The POST path's resampler must give exactly what the library's half-band
 // polyphase IIR stage gives for the same design, upsampled and downsampled,
 // for mono and stereo, across blocks of changing length.
@@ -61,3 +63,4 @@ TEST (PathOversampler, matchesTheLibraryStageSampleForSample)
         }
     }
 }
+} // namespace pathoversamplertest

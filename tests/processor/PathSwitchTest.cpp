@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace pathswitchtest
+{
 TEST (PathSwitch, modeChangeWhileAudioPlaysFadesWithoutAStep)
 {
     ProcessorFixture f;
@@ -59,3 +61,4 @@ TEST (PathSwitch, oversamplingToggledDuringARealtimeRenderIsAppliedAndReported)
     EXPECT_EQ (run.figure ("latency").getIntValue(), 99) << run.output;
     EXPECT_LT (run.figure ("peak_out_db").getDoubleValue(), -10.0);
 }
+} // namespace pathswitchtest

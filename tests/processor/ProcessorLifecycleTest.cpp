@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace processorlifecycletest
+{
 namespace
 {
 juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -121,3 +123,4 @@ TEST (ProcessorLifecycle, finishedAnalysisSurvivesOnlyAPrepareAtTheSameRate)
     EXPECT_EQ (room.readMap().get(), nullptr);
     EXPECT_EQ (room.status.found.load(), 0);
 }
+} // namespace processorlifecycletest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace realffttest
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -114,3 +116,4 @@ TEST (RealFft, stepsRunOneAtATimeMatchTheLoop)
         fft.forwardStep (step, x.data(), stepped.data());
     EXPECT_EQ (whole, stepped);
 }
+} // namespace realffttest

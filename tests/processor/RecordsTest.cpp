@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstdlib>
 
+namespace recordstest
+{
 TEST (ScopeFifo, dropsWhatDoesNotFitAndWhatItCannotHandOver)
 {
     ScopeFifo fifo;
@@ -243,3 +245,4 @@ TEST (InputFilter, StereoChannelsMatchTheSameSignalsFilteredAlone)
         }
     }
 }
+} // namespace recordstest

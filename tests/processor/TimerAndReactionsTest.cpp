@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace timerandreactionstest
+{
 namespace
 {
 float normalised (KestrelDuneAudioProcessor& p, const char* id) { return p.getParameters().getParameter (id)->getValue(); }
@@ -138,3 +140,4 @@ TEST (ParameterReactions, autoLevelSwitchedOnBeforePrepareMeasuresTheFullFourSec
     f.processor.runHousekeeping();
     EXPECT_EQ (normalised (f.processor, "outputAutoLevel"), 1.0f) << "still measuring after one second";
 }
+} // namespace timerandreactionstest

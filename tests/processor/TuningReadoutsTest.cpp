@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace tuningreadoutstest
+{
 // The tuning read-outs the Vocal Tools window sees, through the block road.
 namespace
 {
@@ -70,3 +72,4 @@ TEST (TuningReadouts, aFindKeyRequestIsCountedOnceTheBlockRoadTakesIt)
     f.render (harmonicTone (440.0, 48000.0, 512), { 256 });
     EXPECT_EQ (t.keyRequestsServed.load(), before + 1);
 }
+} // namespace tuningreadoutstest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace valuetextstest
+{
 namespace
 {
 using TextFunction = juce::String (*) (float);
@@ -176,3 +178,4 @@ TEST (ValueTexts, shownTextsParseBackToTheirValues)
         for (auto v : pair.values)
             EXPECT_NEAR (pair.parse (pair.format (v)), v, pair.tolerance) << pair.name << ": " << pair.format (v);
 }
+} // namespace valuetextstest

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace analysispayloadcodectest
+{
 namespace
 {
 juce::String hexOf (const juce::MemoryOutputStream& out)
@@ -235,3 +237,4 @@ TEST (AnalysisPayloadCodec, roundTripsEveryField)
     EXPECT_EQ (noise->regions[0].coreEnd, 47900);
     EXPECT_EQ (noise->regions[0].band[5], 0.5f);
 }
+} // namespace analysispayloadcodectest

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace factorypresetshosttest
+{
 namespace
 {
 void writeWav (const juce::File& file, const std::vector<float>& signal, double rate)
@@ -81,3 +83,4 @@ TEST (FactoryPresetsThroughBundle, voiceStaysFiniteAudibleAndUnderTheCeiling)
         EXPECT_NEAR (run.figure ("rms_out_db").getDoubleValue(), run.figure ("rms_in_db").getDoubleValue(), 12.0);
     }
 }
+} // namespace factorypresetshosttest

@@ -8,6 +8,8 @@
 
 #include <map>
 
+namespace factorypresetstest
+{
 using namespace statetest;
 
 namespace
@@ -165,3 +167,4 @@ TEST (FactoryPresets, eachSetsItsValuesAndLeavesEveryOtherParameterAtItsDefault)
     presets.applyFactoryPreset ((int) presetCases().size());
     EXPECT_EQ (parameterValues (processor), before);
 }
+} // namespace factorypresetstest

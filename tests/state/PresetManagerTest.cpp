@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace presetmanagertest
+{
 using namespace statetest;
 
 namespace
@@ -207,3 +209,4 @@ TEST (PresetManager, unusableFilesAreRefusedWithNothingChanged)
         EXPECT_EQ (f.presets.getCurrentPresetName(), "Before");
     }
 }
+} // namespace presetmanagertest

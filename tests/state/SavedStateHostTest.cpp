@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace savedstatehosttest
+{
 // Through the host tool and the VST3 layer: a state saved after setting every
 // parameter to a random value, loaded into a fresh instance and saved again,
 // comes back byte for byte, and the reloaded instance holds the set values.
@@ -120,3 +122,4 @@ TEST (SavedStateHost, switchesReadBackExactlyOffOrOnAfterARestore)
             EXPECT_TRUE (value == 0.0f || value == 1.0f) << parameter->getName (64) << " reads " << value;
         }
 }
+} // namespace savedstatehosttest

@@ -10,6 +10,8 @@
 #include <thread>
 #include <type_traits>
 
+namespace savedstatetest
+{
 using namespace statetest;
 
 namespace
@@ -408,3 +410,4 @@ TEST (SavedState, restoreIsRefusedWhileRunningAndKeepsTheOldResultOnFailure)
     EXPECT_EQ (analyzer.status.found.load(), 0);
     EXPECT_EQ (mapOf (analyzer).sampleRate, 48000.0) << "no current rate keeps the stored one";
 }
+} // namespace savedstatetest

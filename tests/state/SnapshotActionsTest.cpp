@@ -9,6 +9,8 @@
 #include <cmath>
 #include <set>
 
+namespace snapshotactionstest
+{
 using namespace statetest;
 
 namespace
@@ -229,3 +231,4 @@ TEST (AbSnapshots, resetReturnsEveryParameterToDefaultWithOneGestureEachAndKeeps
     EXPECT_TRUE (slotsAfter.slotA == slotsBefore.slotA && slotsAfter.slotB == slotsBefore.slotB);
     EXPECT_FALSE (slotsAfter.showingA);
 }
+} // namespace snapshotactionstest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace statevalidatortest
+{
 using namespace statetest;
 
 namespace
@@ -305,3 +307,4 @@ TEST (StateValidator, nestingScannerSkipsCommentsQuotesAndCdata)
     EXPECT_FALSE (within ("<a><b></c></a>", 8)) << "a close tag of another element";
     EXPECT_FALSE (within ("<a><b>", 8)) << "unclosed";
 }
+} // namespace statevalidatortest

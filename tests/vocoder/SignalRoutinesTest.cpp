@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+namespace signalroutinestest
+{
 using namespace vocoder;
 
 TEST (VocoderSignalRoutines, RoundingAndFftSizes)
@@ -160,3 +162,4 @@ TEST (VocoderSignalRoutines, MinimumPhaseOfAFlatSpectrumIsUnity)
     EXPECT_NEAR (work.minimumPhaseSpectrum[17].im, 0.0, 1.0e-12);
     releaseMinimumPhaseWork (work);
 }
+} // namespace signalroutinestest

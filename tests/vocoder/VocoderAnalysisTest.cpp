@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace vocoderanalysistest
+{
 using namespace vocoder;
 
 namespace
@@ -259,3 +261,4 @@ TEST (VocoderD4C, VoicedToneIsPeriodicAtLowFrequenciesAndRepeats)
         }
     }
 }
+} // namespace vocoderanalysistest

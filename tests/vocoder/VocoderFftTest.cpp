@@ -6,6 +6,8 @@
 #include <complex>
 #include <vector>
 
+namespace vocoderffttest
+{
 using namespace vocoder;
 
 namespace
@@ -198,3 +200,4 @@ TEST (VocoderFft, ComplexTransformInPlaceMatchesOutOfPlace)
     destroyPlan (inPlace);
     destroyPlan (outOfPlace);
 }
+} // namespace vocoderffttest

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <map>
 
+namespace vocoderreferencetest
+{
 using namespace vocoder;
 
 namespace
@@ -360,3 +362,4 @@ TEST_F (VocoderReference, RealTimeSynthesisMatches)
         EXPECT_LE (worst, 1.0e-9 * peak) << "worst at sample " << worstIndex;
     }
 }
+} // namespace vocoderreferencetest

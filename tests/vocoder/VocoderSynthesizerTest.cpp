@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace vocodersynthesizertest
+{
 using namespace vocoder;
 
 namespace
@@ -299,3 +301,4 @@ TEST (VocoderSynthesizer, RenderingABufferNeverAllocates)
     EXPECT_EQ (allocations, 0);
     releaseSynthesizer (synth);
 }
+} // namespace vocodersynthesizertest

@@ -13,8 +13,8 @@ namespace
 {
 constexpr float activeAbove = 0.001f;          // amounts count as on above this
 constexpr int ringSpare = 2152;                // de-click 96 + de-room 2048 + 8
-constexpr double riseSeconds = 0.010;          // activity meter attack
-constexpr double fallSeconds = 0.120;          // activity meter decay
+constexpr double activityRiseSeconds = 0.010;          // activity meter attack
+constexpr double activityFallSeconds = 0.120;          // activity meter decay
 constexpr float activityScale = 24.0f;         // the meter's full scale
 constexpr int clicksForFullMeter = 6;
 constexpr int64_t jumpTolerance = 2048;        // denoiser position steps this small keep the profile
@@ -351,7 +351,7 @@ void CleanModule::delayDeltaForStage (int stage, int latency, int channels, int 
 float CleanModule::smoothActivity (float target, int numSamples) noexcept
 {
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const double tau = target > activity ? riseSeconds : fallSeconds;
+    const double tau = target > activity ? activityRiseSeconds : activityFallSeconds;
     // One step per block: the pole at the rate of blocks.
     const float k = (float) dspcore::poleForTime (tau, rate / (double) std::max (numSamples, 1));
     activity = (activity - target) * k + target;

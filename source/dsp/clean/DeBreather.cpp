@@ -15,8 +15,8 @@ constexpr double lookAheadSeconds = 0.15;
 constexpr double hopSeconds = 0.01;
 constexpr double decimationSeconds = 0.02;
 constexpr double historySeconds = 4.0;
-constexpr double smootherSeconds = 0.05;
-constexpr float activeAmount = 0.001f;
+constexpr double breathSmootherSeconds = 0.05;
+constexpr float breathActiveAmount = 0.001f;
 
 // Breath map: full depth -36 dB (at weight 1 and amount 1), lowest gain 0.012,
 // weights under 0.01 ignored, the weight also read 256 samples back so the dip
@@ -111,7 +111,7 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
     levelHistory.resize ((size_t) historySize);
     sortedHistory.resize ((size_t) historySize);
 
-    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
+    const auto rampSteps = (int) std::floor (breathSmootherSeconds * sampleRate);
     amount.reset (rampSteps);
     sensitivity.reset (rampSteps);
 
@@ -232,7 +232,7 @@ void DeBreather::processWithBreathMap (const juce::dsp::AudioBlock<float>& block
         }
 
         float target = 1.0f;
-        if (a > activeAmount && w > mapMinimumWeight)
+        if (a > breathActiveAmount && w > mapMinimumWeight)
             target = std::max (mapFloorGain, dspcore::fastDecibelsToGain (mapDepthDb * a * w));
 
         float& g = broadbandGain;
@@ -543,7 +543,7 @@ void DeBreather::processWithLevelDetector (const juce::dsp::AudioBlock<float>& b
 
             float broadbandTarget = 1.0f;
             float highTarget = 1.0f;
-            if (a > activeAmount && (latched || countsAsBreath))
+            if (a > breathActiveAmount && (latched || countsAsBreath))
             {
                 // The depth follows the amount only: its gains are worked out again when that moves.
                 if (a != depthAmount)

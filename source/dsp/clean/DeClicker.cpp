@@ -4,6 +4,7 @@
 #include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/SampleGuards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,18 +13,14 @@
 
 namespace
 {
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
+using dspcore::finiteOrZero;
 // value where test is finite, fallback where it is not.
 float whereFinite (float test, float value, float fallback) noexcept
 {
     return dspcore::select (dspcore::isFinite (test), value, fallback);
 }
 
-void follow (float& env, float input, float attack, float release) noexcept
+void followEnvelope (float& env, float input, float attack, float release) noexcept
 {
     env += (input - env) * (input > env ? attack : release);
 }
@@ -292,8 +289,8 @@ void DeClicker::processOwnDetectorChunk (int c, float* io, float* d, const float
         // A finite envelope following a finite, non-negative input stays
         // finite, so the input tells when it must go back to the floor; the
         // test then stays off the envelope's chain from sample to sample.
-        follow (diffLevel, std::abs (diff), diffAttack, diffRelease);
-        follow (bendLevel, bend, diff2Attack, diff2Release);
+        followEnvelope (diffLevel, std::abs (diff), diffAttack, diffRelease);
+        followEnvelope (bendLevel, bend, diff2Attack, diff2Release);
         diffLevel = whereFinite (diff, diffLevel, envelopeFloor);
         bendLevel = whereFinite (bend, bendLevel, envelopeFloor);
 
@@ -419,7 +416,7 @@ void DeClicker::followEnergy (int c, int lane, const float* input, int count, En
     for (int i = 0; i < count; ++i)
     {
         const float x = finiteOrZero (input[i]);
-        follow (energy, x * x, energyAttack, energyRelease);
+        followEnvelope (energy, x * x, energyAttack, energyRelease);
 
         if (! std::isfinite (energy))
             energy = envelopeFloor;
@@ -541,8 +538,8 @@ float DeClicker::produceOutput (OutputState& state, int c, int writeIndex, float
     const int targetIndex = writeIndex - gainLookback;
     const float hfTarget = ring (hfGainRing, c, targetIndex);
     const float fullTarget = ring (gainRing, c, targetIndex);
-    follow (state.hfGain, hfTarget, hfGainUp, hfGainDown);
-    follow (state.gain, fullTarget, gainUp, gainDown);
+    followEnvelope (state.hfGain, hfTarget, hfGainUp, hfGainDown);
+    followEnvelope (state.gain, fullTarget, gainUp, gainDown);
 
     // The bands are rebuilt with the high one ducked: low-pass of the low band
     // plus high-pass of the high band, so with both gains at 1 the crossover is
@@ -582,11 +579,11 @@ void DeClicker::followEnvelopes (int c, int lane, const float* input, int count,
         const float hp = std::abs (highPass (state.highPass, x));
         const float ax = std::abs (x);
 
-        follow (state.hfFast, hp, fastAttack, fastRelease);
+        followEnvelope (state.hfFast, hp, fastAttack, fastRelease);
         state.hfSlow = std::max (state.hfSlow + (hp - state.hfSlow) * slowHfCoef, 1.0e-7f);
-        follow (state.level, ax, levelAttack, levelRelease);
-        follow (state.longTerm, state.level, longTermUp, longTermDown);
-        follow (state.fast, ax, fastAttack, fastRelease);
+        followEnvelope (state.level, ax, levelAttack, levelRelease);
+        followEnvelope (state.longTerm, state.level, longTermUp, longTermDown);
+        followEnvelope (state.fast, ax, fastAttack, fastRelease);
         state.slow = std::max (state.slow + (ax - state.slow) * slowEnvCoef, 1.0e-7f);
 
         readings.hfRatio[i][lane] = state.hfFast / state.hfSlow;
@@ -623,7 +620,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
     auto fast = Float4::load (values[6]), slow = Float4::load (values[7]);
     auto energy = Float4::load (values[8]);
 
-    // env += (input - env) * (input > env ? attack : release), as follow() does.
+    // env += (input - env) * (input > env ? attack : release), as followEnvelope() does.
     const auto followLanes = [] (Float4 env, Float4 input, float attack, float release)
     { return env + (input - env) * dspcore::select (input > env, Float4 (attack), Float4 (release)); };
     // max (env + (input - env) * coefficient, 1e-7); the floor first, so a NaN stays as std::max leaves it.

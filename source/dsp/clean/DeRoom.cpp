@@ -11,9 +11,9 @@
 
 namespace
 {
-constexpr std::array<float, 3> splitFrequenciesHz { 250.0f, 1000.0f, 4000.0f };
-constexpr double smootherSeconds = 0.05;
-constexpr float activeAmount = 0.001f;
+constexpr std::array<float, 3> roomSplitFrequenciesHz { 250.0f, 1000.0f, 4000.0f };
+constexpr double roomSmootherSeconds = 0.05;
+constexpr float roomActiveAmount = 0.001f;
 constexpr float initialTailMs = 200.0f;
 constexpr float maximumTailMs = 400.0f;
 
@@ -27,12 +27,12 @@ constexpr float meterFloorGain = 0.03f;
 
 // Room map: -4.5 dB at full weight and amount, never below 0.6; the weight also
 // read 512 samples back; 16384 samples of hold before the gain may rise again.
-constexpr float mapDepthDb = -4.5f;
-constexpr float mapFloorGain = 0.6f;
+constexpr float roomMapDepthDb = -4.5f;
+constexpr float roomMapFloorGain = 0.6f;
 constexpr float mapHoldThreshold = 0.85f;
-constexpr float mapMinimumWeight = 0.01f;
-constexpr int64_t mapTrailSamples = 512;
-constexpr int32_t mapHoldSamples = 16384;
+constexpr float roomMapMinimumWeight = 0.01f;
+constexpr int64_t roomMapTrailSamples = 512;
+constexpr int32_t roomMapHoldSamples = 16384;
 
 // Smallest fades of a room region, in samples.
 constexpr int64_t minimumFadeIn = 2048;
@@ -187,12 +187,12 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     lastAmount = -1.0f;
     lastTail = -1.0f;
 
-    splitFilters.setup (sampleRate, splitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f,
+    splitFilters.setup (sampleRate, roomSplitFrequenciesHz, juce::MathConstants<float>::sqrt2 * 0.5f,
                         SplitBank::groupsFor (std::min ((int) numChannels, maxSuppressedChannels)));
 
     delayBuffer.setSize (numChannels, latencySamples + 1);
 
-    const auto rampSteps = (int) std::floor (smootherSeconds * sampleRate);
+    const auto rampSteps = (int) std::floor (roomSmootherSeconds * sampleRate);
     amount.reset (rampSteps);
     amount.setCurrentAndTargetValue (0.0f);
     tail.reset (rampSteps);
@@ -366,7 +366,7 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
 
     suppressBandTails (block, a, t);
 
-    if (a > activeAmount)
+    if (a > roomActiveAmount)
     {
         toneFilters.process (block);
         reduction = dspcore::gainToDecibels (std::max (minimumBandGain, meterFloorGain));
@@ -396,7 +396,7 @@ void DeRoom::updateToneFilters (float amountValue, float tailMs) noexcept
 void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept
 {
     const auto n = block.getNumSamples();
-    if (amountValue <= activeAmount || n == 0)
+    if (amountValue <= roomActiveAmount || n == 0)
     {
         minimumBandGain = 1.0f;
         return;
@@ -527,19 +527,19 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
         {
             // Timeline sample of the sample now leaving the delay.
             const int64_t p = timelinePosition + (int64_t) i - latencySamples - upstreamLatency;
-            e = std::max (lookUpRoomRegion (*map.get(), p), lookUpRoomRegion (*map.get(), p - mapTrailSamples));
+            e = std::max (lookUpRoomRegion (*map.get(), p), lookUpRoomRegion (*map.get(), p - roomMapTrailSamples));
         }
 
         float target = 1.0f;
-        if (a > activeAmount && e > mapMinimumWeight)
-            target = std::max (mapFloorGain, dspcore::fastDecibelsToGain (mapDepthDb * a * e));
+        if (a > roomActiveAmount && e > roomMapMinimumWeight)
+            target = std::max (roomMapFloorGain, dspcore::fastDecibelsToGain (roomMapDepthDb * a * e));
 
         if (target < mapHoldThreshold)
-            mapHold = mapHoldSamples;
+            mapHold = roomMapHoldSamples;
 
         if (target < mapGain)
         {
-            mapHold = mapHoldSamples;
+            mapHold = roomMapHoldSamples;
             mapGain = fall * mapGain + (1.0f - fall) * target;
         }
         else if (mapHold > 0)
@@ -550,7 +550,7 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
         {
             mapGain = rise * mapGain + (1.0f - rise) * target;
         }
-        mapGain = juce::jlimit (mapFloorGain, 1.0f, mapGain);
+        mapGain = juce::jlimit (roomMapFloorGain, 1.0f, mapGain);
 
         for (int c = 0; c < channels; ++c)
         {

@@ -2,10 +2,17 @@
 
 #include "dsp/core/Float4.h"
 
+#include <cmath>
 #include <type_traits>
 
 namespace dspcore
 {
+// x, or 0 when x is not finite.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 // Sets every sample that is not finite, or whose magnitude is below smallest,
 // to 0 and holds the others within -limit..limit (an infinite limit holds
 // nothing). Four samples at a time; the tail runs the same steps on floats,

@@ -1,5 +1,6 @@
 #include "gui/editor/MasterAuto.h"
 
+#include "dsp/core/Clamp.h"
 #include "gui/editor/EditorParameterWrites.h"
 #include "state/LiveStateReplacement.h"
 
@@ -17,7 +18,7 @@ constexpr double outputMaxS = 4.55;
 constexpr double deesserRepeatGapS = 1.0;
 constexpr int maxDeesserStarts = 3;
 
-double clamp01 (double v) { return juce::jlimit (0.0, 1.0, v); }
+using dspcore::clamp01;
 } // namespace
 
 const char* const MasterAuto::armedText =

@@ -10,6 +10,19 @@ juce::Rectangle<float> shiftedGrown (juce::Rectangle<float> r, float dx, float d
 }
 } // namespace
 
+void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour top, juce::Colour bottom)
+{
+    g.setGradientFill ({ top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false });
+    g.fillRoundedRectangle (r, corner);
+}
+
+void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+{
+    juce::Path p;
+    p.addRoundedRectangle (r, corner);
+    g.reduceClipRegion (p);
+}
+
 void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 {
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x0d));

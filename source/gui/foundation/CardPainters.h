@@ -2,7 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Painters shared by the section cards and the meter strip.
+// Painters shared by the section cards, the controls, the screens and the meter strip.
+
+// Fills the rounded r with a vertical gradient from top to bottom.
+void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour top, juce::Colour bottom);
+
+// Narrows the clip region to the rounded r.
+void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner);
 
 // Two black rounded rectangles under r: a soft shadow falling down and a
 // little to the right.

@@ -1,14 +1,13 @@
 #include "gui/foundation/ChipButton.h"
 
 #include "gui/foundation/GuiClock.h"
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 
 #include <cmath>
 
 namespace
 {
-const juce::Colour orange { 0xfff08530 };
-const juce::Colour ink { 0xff181a1c };
 const juce::Colour face { 0xffe2e4e6 };
 const juce::Colour outlineInk { 0xff282a2c };
 
@@ -81,8 +80,8 @@ void ChipButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const bool sweeping = enabled && progress > 0.001f && progress < 0.999f;
     const bool glow = enabled && (lit || sweeping);
 
-    const auto textInk = ink.withAlpha (enabled ? 0.95f : 0.44f);
-    auto accent = accentColour.getAlpha() == 0 ? ink.withAlpha ((juce::uint8) 168) : accentColour;
+    const auto textInk = ThemeColours::ink.withAlpha (enabled ? 0.95f : 0.44f);
+    auto accent = accentColour.getAlpha() == 0 ? ThemeColours::ink.withAlpha ((juce::uint8) 168) : accentColour;
     if (! enabled)
         accent = accent.withMultipliedAlpha (0.56f);
     const auto outline = outlineInk.withAlpha ((juce::uint8) (highlighted ? 0x3d : 0x1f));
@@ -95,12 +94,12 @@ void ChipButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         for (int n = 4; n >= 1; --n)
         {
             const auto grow = 1.5f * (float) n;
-            g.setColour (orange.withAlpha (0.04f * (float) n));
+            g.setColour (ThemeColours::orange.withAlpha (0.04f * (float) n));
             g.fillRoundedRectangle ({ -grow, -grow, w + 2.0f * grow, h + 2.0f * grow }, r + grow);
         }
 
     if (glow && ! sweeping)
-        fillFace (g, body, r, orange.brighter (0.035f), orange.darker (0.055f));
+        fillFace (g, body, r, ThemeColours::orange.brighter (0.035f), ThemeColours::orange.darker (0.055f));
     else
         fillFace (g, body, r, face.brighter (0.035f), face.darker (0.035f));
 
@@ -108,7 +107,7 @@ void ChipButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (0, 0, juce::roundToInt (w * progress), juce::roundToInt (h));
-        g.setColour (orange.withAlpha ((juce::uint8) 0x9e));
+        g.setColour (ThemeColours::orange.withAlpha ((juce::uint8) 0x9e));
         g.fillRoundedRectangle (body, r);
     }
 

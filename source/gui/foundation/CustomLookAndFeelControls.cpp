@@ -10,8 +10,6 @@
 
 namespace
 {
-const juce::Colour black { 0xff000000 };
-const juce::Colour white { 0xffffffff };
 
 void fillVertical (juce::Graphics& g, juce::Rectangle<float> body, float corner, juce::Colour top, juce::Colour bottom,
                    float fromY, float toY)
@@ -50,11 +48,11 @@ void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     g.setColour (on ? palette.accent.withAlpha (enabled ? 0.95f : 0.18f)
                     : palette.toggleOffFill.withAlpha (enabled ? 0.7f : 0.25f));
     g.fillRoundedRectangle ({ 0.5f, by, s, s }, c);
-    g.setColour (black.withAlpha (enabled ? 0.22f : 0.1f));
+    g.setColour (juce::Colours::black.withAlpha (enabled ? 0.22f : 0.1f));
     g.drawRoundedRectangle (insetBox (1.0f, by + 0.5f, s - 1.0f, s - 1.0f), c, 1.0f);
     if (on && enabled)
     {
-        g.setColour (white.withAlpha ((juce::uint8) 0x29));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x29));
         g.drawRoundedRectangle (insetBox (2.1f, by + 1.6f, s - 3.2f, s - 3.2f), c - 1.0f, 1.0f);
     }
 
@@ -84,7 +82,7 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     else
         drawLightButtonBody (g, body, c, highlighted, down);
 
-    g.setColour (dark ? black.withAlpha (enabled ? 0.45f : 0.2f) : palette.outline.withAlpha (enabled ? 0.35f : 0.15f));
+    g.setColour (dark ? juce::Colours::black.withAlpha (enabled ? 0.45f : 0.2f) : palette.outline.withAlpha (enabled ? 0.35f : 0.15f));
     g.drawRoundedRectangle (body, c, 1.0f);
 }
 
@@ -101,7 +99,7 @@ void CustomLookAndFeel::drawLightButtonBody (juce::Graphics& g, juce::Rectangle<
         top = top.brighter (0.06f);
 
     fillVertical (g, body, c, top, bottom, 0.5f, body.getHeight() + 0.5f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x2e));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x2e));
     g.drawRoundedRectangle (insetBox (1.5f, 1.5f, body.getWidth() - 2.0f, body.getHeight() - 2.0f), c - 0.6f, 1.0f);
 }
 
@@ -119,7 +117,7 @@ void CustomLookAndFeel::drawDarkButtonBody (juce::Graphics& g, juce::Rectangle<f
         bottom = juce::Colour (0xff272d36);
     }
     fillVertical (g, body, c, top, bottom, 0.5f, body.getHeight() + 0.5f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x12));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
     g.drawLine (c + 0.5f, 1.5f, body.getWidth() + 0.5f - c, 1.5f, 0.8f);
 }
 
@@ -133,7 +131,7 @@ void CustomLookAndFeel::drawLitButtonBody (juce::Graphics& g, juce::Rectangle<fl
         fill = fill.brighter (0.08f);
     g.setColour (fill);
     g.fillRoundedRectangle (body, c);
-    g.setColour (white.withAlpha ((juce::uint8) 0x2e));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x2e));
     g.drawRoundedRectangle (insetBox (1.5f, 1.5f, body.getWidth() - 2.0f, body.getHeight() - 2.0f), c - 0.6f, 1.0f);
 }
 
@@ -150,7 +148,7 @@ void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
         fillVertical (g, body, 4.0f, bg.brighter (0.08f), bg.darker (0.12f), 0.0f, (float) height);
         g.setColour (box.findColour (juce::ComboBox::outlineColourId));
         g.drawRoundedRectangle (body, 4.0f, 1.0f);
-        g.setColour (white.withAlpha ((juce::uint8) 0x0f));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
         g.drawRoundedRectangle (insetBox (1.3f, 1.3f, w - 1.6f, h - 1.6f), 3.4f, 1.0f);
         arrow = box.findColour (juce::ComboBox::arrowColourId);
     }
@@ -158,12 +156,12 @@ void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     {
         const auto hh = std::max (0.0f, h - 1.0f);
         const juce::Rectangle<float> body (0.5f, 0.5f, w, hh);
-        g.setColour (black.withAlpha ((juce::uint8) 0x24));
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x24));
         g.fillRoundedRectangle ({ 0.5f, 1.5f, w, hh }, 4.0f);
         fillVertical (g, body, 4.0f, palette.controlFace.brighter (0.1f), palette.controlFace.darker (0.08f), 0.0f, (float) height);
         g.setColour (palette.outline.withAlpha ((juce::uint8) 0x2e));
         g.drawRoundedRectangle (body, 4.0f, 1.0f);
-        g.setColour (white.withAlpha ((juce::uint8) 0x3d));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x3d));
         g.drawLine (4.5f, 1.5f, w + 0.5f - 4.0f, 1.5f, 0.8f);
         arrow = palette.textDim.withAlpha ((juce::uint8) 0xd9);
     }
@@ -180,7 +178,7 @@ void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 
 void CustomLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setColour (black.withAlpha ((juce::uint8) 0x26));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x26));
     g.fillRoundedRectangle (insetBox (-1.0f, 0.0f, (float) width + 2.0f, (float) height + 2.0f), 7.0f);
     const auto body = insetBox (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
     fillVertical (g, body, 6.0f, palette.menuTop, palette.menuBottom, 0.0f, (float) height);

@@ -16,8 +16,6 @@ constexpr float travelSpan = juce::MathConstants<float>::pi * 4.0f / 3.0f;
 constexpr float travelEnd = travelStart + travelSpan;
 constexpr float topAngle = juce::MathConstants<float>::pi * 1.5f;
 
-const juce::Colour black { 0xff000000 };
-const juce::Colour white { 0xffffffff };
 
 struct KnobGeometry
 {
@@ -68,8 +66,8 @@ void drawShadowsAndRim (juce::Graphics& g, const KnobGeometry& k, const KnobStyl
     face.addEllipse (k.face());
     const auto sr = juce::jlimit (2, 12, (int) (k.margin * 1.4f));
     const auto dy = juce::jlimit (1, 4, (int) (k.margin * 0.35f));
-    juce::DropShadow (black.withAlpha (0.22f * s.A), sr, { 0, dy }).drawForPath (g, face);
-    juce::DropShadow (black.withAlpha (0.14f * s.A), std::max (2, sr / 3), { 0, 1 }).drawForPath (g, face);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.22f * s.A), sr, { 0, dy }).drawForPath (g, face);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.14f * s.A), std::max (2, sr / 3), { 0, 1 }).drawForPath (g, face);
 
     const auto c1 = s.enabled ? pal.knobRimLight : pal.knobRimLight.brighter (0.55f);
     const auto c2 = s.enabled ? pal.knobRimDark : pal.knobRimDark.brighter (0.75f);
@@ -91,7 +89,7 @@ void drawFace (juce::Graphics& g, const KnobGeometry& k, const KnobStyle& s, con
         clip.addEllipse (k.face());
         g.reduceClipRegion (clip);
         g.setGradientFill ({ juce::Colours::transparentBlack, k.cx, k.cy - 0.05f * k.r,
-                             black.withAlpha (0.3f * s.A), k.cx, k.top() + 2.0f * k.r, false });
+                             juce::Colours::black.withAlpha (0.3f * s.A), k.cx, k.top() + 2.0f * k.r, false });
         g.fillRect (k.face());
     }
 
@@ -108,20 +106,20 @@ void drawHighlightsAndCap (juce::Graphics& g, const KnobGeometry& k, const KnobS
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion ((int) k.left() - 1, (int) k.top() - 1, (int) d + 2, (int) (d * 0.42f));
-        g.setColour (white.withAlpha ((s.enabled ? 0.22f : 0.14f) * s.A));
+        g.setColour (juce::Colours::white.withAlpha ((s.enabled ? 0.22f : 0.14f) * s.A));
         const auto size = std::max (0.0f, d - 2.8f);
         g.drawEllipse (k.left() + 1.4f, k.top() + 1.4f, size, size, 1.35f);
     }
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion ((int) k.left() - 2, (int) (k.cy + 0.25f * k.r), (int) d + 4, (int) d);
-        g.setColour (white.withAlpha (0.12f * s.A));
+        g.setColour (juce::Colours::white.withAlpha (0.12f * s.A));
         const auto size = std::max (0.0f, d + 0.8f);
         g.drawEllipse (k.left() - 0.4f, k.top() - 0.4f, size, size, 1.0f);
     }
     const auto capK = s.enabled ? 1.0f : 0.25f;
     const auto capSize = std::max (0.0f, d - 0.36f * k.r);
-    g.setGradientFill ({ white.withAlpha (0.3f * s.A * capK), k.cx - 0.3f * k.r, k.cy - 0.35f * k.r,
+    g.setGradientFill ({ juce::Colours::white.withAlpha (0.3f * s.A * capK), k.cx - 0.3f * k.r, k.cy - 0.35f * k.r,
                          pal.knobRimLight.withAlpha (0.2f * s.A * capK), k.cx + 0.4f * k.r, k.cy + 0.5f * k.r, false });
     g.fillEllipse (k.left() + 0.18f * k.r, k.top() + 0.18f * k.r, capSize, capSize);
 }
@@ -130,7 +128,7 @@ void drawTrackAndArc (juce::Graphics& g, const KnobGeometry& k, const KnobStyle&
 {
     const auto kk = s.enabled ? 1.0f : 0.5f;
     const auto track = arcPath (k, travelStart, travelEnd, 48);
-    g.setColour (black.withAlpha (0.1f * s.A * kk));
+    g.setColour (juce::Colours::black.withAlpha (0.1f * s.A * kk));
     strokeRound (g, track, std::min (0.19f * k.r, 3.2f) * 1.3f);
     g.setColour (juce::Colour (0xff92979e).withAlpha (0.7f * s.A * kk));
     strokeRound (g, track, std::min (0.13f * k.r, 2.2f));
@@ -161,7 +159,7 @@ void drawMark (juce::Graphics& g, const KnobGeometry& k, float angle, MarkSize s
     juce::Path p;
     p.startNewSubPath (k.at (angle, outer));
     p.lineTo (k.at (angle, outer - length));
-    g.setColour (black.withAlpha (alpha));
+    g.setColour (juce::Colours::black.withAlpha (alpha));
     strokeRound (g, p, width);
 }
 
@@ -197,7 +195,7 @@ void drawKnobPointer (juce::Graphics& g, const KnobGeometry& k, const KnobStyle&
     const auto po = k.at (angle, 0.94f * k.r);
     const auto w = juce::jlimit (2.6f, 4.4f, 0.19f * k.r);
 
-    g.setColour (black.withAlpha (s.enabled ? 0.22f : 0.16f));
+    g.setColour (juce::Colours::black.withAlpha (s.enabled ? 0.22f : 0.16f));
     g.drawLine ({ pi.translated (0.6f, 1.0f), po.translated (0.6f, 1.0f) }, 1.3f * w);
 
     const juce::Point<float> n (-std::sin (angle), std::cos (angle));

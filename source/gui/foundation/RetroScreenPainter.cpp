@@ -1,5 +1,6 @@
 #include "gui/foundation/RetroScreenPainter.h"
 
+#include "gui/foundation/CardPainters.h"
 #include "gui/foundation/EnvironmentSettings.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 
 namespace
 {
-const juce::Colour black { 0xff000000 };
-const juce::Colour white { 0xffffffff };
 const juce::Colour clearWhite { 0x00ffffff };
 
 juce::Rectangle<float> sized (float x, float y, float w, float h) { return { x, y, std::max (0.0f, w), std::max (0.0f, h) }; }
@@ -29,13 +28,6 @@ juce::Image makeNoiseImage()
     return image;
 }
 
-void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
-{
-    juce::Path p;
-    p.addRoundedRectangle (r, corner);
-    g.reduceClipRegion (p);
-}
-
 float smallCorner (juce::Rectangle<float> r)
 {
     return std::min (8.0f, std::max (0.0f, std::min (r.getWidth(), r.getHeight()) * 0.5f - 0.5f));
@@ -51,8 +43,8 @@ void drawGlare (juce::Graphics& g, juce::Rectangle<float> glass, const ScreenSty
     streak.lineTo (x + w - 0.16f * w, y + 0.78f * gh);
     streak.cubicTo (x + 0.68f * w, y + 0.98f * gh, x + 0.3f * w, y + 0.95f * gh, x + 0.14f * w, y + 0.7f * gh);
     streak.closeSubPath();
-    juce::ColourGradient fade (white.withAlpha (0.54f * style.glareAlpha), x + w / 2.0f, y, clearWhite, x + w / 2.0f, y + gh, false);
-    fade.addColour (0.55, white.withAlpha (0.1f * style.glareAlpha));
+    juce::ColourGradient fade (juce::Colours::white.withAlpha (0.54f * style.glareAlpha), x + w / 2.0f, y, clearWhite, x + w / 2.0f, y + gh, false);
+    fade.addColour (0.55, juce::Colours::white.withAlpha (0.1f * style.glareAlpha));
     g.setGradientFill (fade);
     g.fillPath (streak);
 
@@ -61,8 +53,8 @@ void drawGlare (juce::Graphics& g, juce::Rectangle<float> glass, const ScreenSty
     const juce::Point<float> edge (x + 0.79f * w, y + 0.33f * h);
     if (centre.getDistanceFrom (edge) <= 0.0f)
         return;
-    juce::ColourGradient soft (white.withAlpha (0.14f * style.glareAlpha), centre, clearWhite, edge, true);
-    soft.addColour (0.42, white.withAlpha (0.04f * style.glareAlpha));
+    juce::ColourGradient soft (juce::Colours::white.withAlpha (0.14f * style.glareAlpha), centre, clearWhite, edge, true);
+    soft.addColour (0.42, juce::Colours::white.withAlpha (0.04f * style.glareAlpha));
     g.setGradientFill (soft);
     g.fillEllipse (spot);
 }
@@ -96,18 +88,18 @@ void drawBezel (juce::Graphics& g, juce::Rectangle<float> area, const ScreenStyl
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto r = usableCornerRadius (area, style.cornerRadius);
 
-    g.setColour (black.withAlpha ((juce::uint8) 0x14));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x14));
     g.fillRoundedRectangle (sized (x - 1.0f, y + 0.4f, w + 2.0f, h + 2.0f), r + 1.0f);
 
     juce::ColourGradient body (style.bezelLight.brighter (0.08f), x, y, style.bezelDark.darker (0.12f), x + w, y + h, false);
     body.addColour (0.45, style.bezelLight);
     g.setGradientFill (body);
     g.fillRoundedRectangle (area, r);
-    g.setColour (black.withAlpha ((juce::uint8) 0x17));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (area, r, 1.0f);
 
     const auto inner = sized (x + 1.2f, y + 1.2f, w - 2.4f, h - 2.4f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x13));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x13));
     g.drawRoundedRectangle (inner, usableCornerRadius (inner, r - 1.0f), 1.0f);
 }
 
@@ -126,23 +118,23 @@ void drawGlass (juce::Graphics& g, juce::Rectangle<float> glass, const ScreenSty
         const juce::Point<float> glareCentre (x + 0.18f * w, y + 0.12f * h), glareEdge (x + w, y + h);
         if (glareCentre.getDistanceFrom (glareEdge) > 0.0f)
         {
-            juce::ColourGradient glare (white.withAlpha ((juce::uint8) 0x08), glareCentre, clearWhite, glareEdge, true);
-            glare.addColour (0.42, white.withAlpha ((juce::uint8) 0x02));
+            juce::ColourGradient glare (juce::Colours::white.withAlpha ((juce::uint8) 0x08), glareCentre, clearWhite, glareEdge, true);
+            glare.addColour (0.42, juce::Colours::white.withAlpha ((juce::uint8) 0x02));
             g.setGradientFill (glare);
             g.fillRoundedRectangle (glass, r);
         }
         g.setGradientFill ({ juce::Colours::transparentBlack, x + w / 2.0f, y + 0.45f * h,
-                             black.withAlpha ((juce::uint8) 0x1a), x + w / 2.0f, y + h, false });
+                             juce::Colours::black.withAlpha ((juce::uint8) 0x1a), x + w / 2.0f, y + h, false });
         g.fillRoundedRectangle (glass, r);
     }
 
-    g.setColour (black.withAlpha ((juce::uint8) 0x2e));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x2e));
     g.drawRoundedRectangle (sized (x + 0.2f, y + 0.2f, w - 0.4f, h - 0.4f), std::max (0.0f, r - 0.2f), 1.0f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x0b));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0b));
     g.drawRoundedRectangle (sized (x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f), std::max (0.0f, r - 1.0f), 0.8f);
-    g.setColour (black.withAlpha ((juce::uint8) 0x1a));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
     g.drawLine (x + r, y + 1.0f, x + w - r, y + 1.0f, 1.0f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x08));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x08));
     g.drawLine (x + r + 1.0f, y + h - 1.1f, x + w - r - 1.0f, y + h - 1.1f, 0.8f);
 }
 
@@ -152,7 +144,7 @@ void drawScanlines (juce::Graphics& g, juce::Rectangle<float> area, const Screen
         return;
     juce::Graphics::ScopedSaveState saved (g);
     clipToRounded (g, area, smallCorner (area));
-    g.setColour (black.withAlpha (style.scanlineAlpha));
+    g.setColour (juce::Colours::black.withAlpha (style.scanlineAlpha));
     const auto step = std::max (2, style.scanlineSpacing);
     const auto end = (int) (area.getY() + area.getHeight());
     for (int yy = (int) area.getY(); yy < end; yy += step)
@@ -181,7 +173,7 @@ void drawScanlinesAndNoise (juce::Graphics& g, juce::Rectangle<float> glass, con
 
     const auto centre = glass.getCentre();
     const auto reach = 0.56f * std::max (glass.getWidth(), glass.getHeight());
-    juce::ColourGradient vignette (juce::Colours::transparentBlack, centre, black.withAlpha (style.vignetteAlpha),
+    juce::ColourGradient vignette (juce::Colours::transparentBlack, centre, juce::Colours::black.withAlpha (style.vignetteAlpha),
                                    centre.translated (reach, 0.0f), true);
     vignette.addColour (0.65, juce::Colours::transparentBlack);
     g.setGradientFill (vignette);

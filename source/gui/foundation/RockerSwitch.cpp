@@ -1,5 +1,6 @@
 #include "gui/foundation/RockerSwitch.h"
 
+#include "gui/foundation/CardPainters.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/ThemeColours.h"
 
@@ -7,16 +8,8 @@
 
 namespace
 {
-const juce::Colour black { 0xff000000 };
-const juce::Colour white { 0xffffffff };
 
-void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour top, juce::Colour bottom)
-{
-    g.setGradientFill ({ top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false });
-    g.fillRoundedRectangle (r, corner);
-}
-
-juce::Rectangle<float> sized (float x, float y, float w, float h) { return { x, y, std::max (0.0f, w), std::max (0.0f, h) }; }
+juce::Rectangle<float> sizedRect (float x, float y, float w, float h) { return { x, y, std::max (0.0f, w), std::max (0.0f, h) }; }
 } // namespace
 
 RockerSwitch::RockerSwitch()
@@ -62,12 +55,12 @@ void RockerSwitch::paint (juce::Graphics& g)
 
     const auto s = juce::jlimit (0.7f, 1.0f, H / 34.0f);
     const auto r = std::min (std::min (W, H) * 0.5f - 1.0f, 7.0f);
-    const auto body = sized (1.0f, 1.0f, W - 2.0f, H - 2.0f);
+    const auto body = sizedRect (1.0f, 1.0f, W - 2.0f, H - 2.0f);
     juce::Path outline;
     outline.addRoundedRectangle (body, r);
 
     paintShell (g, body, r, s);
-    const auto bay = sized (1.5f, 1.5f, W - 3.0f, H - 3.0f);
+    const auto bay = sizedRect (1.5f, 1.5f, W - 3.0f, H - 3.0f);
     const auto bayInt = bay.toNearestInt();
     const auto hw = std::max (0, (bayInt.getWidth() - 1) / 2);
     const juce::Rectangle<int> left (bayInt.getX(), bayInt.getY(), hw, bayInt.getHeight());
@@ -79,9 +72,9 @@ void RockerSwitch::paint (juce::Graphics& g)
         paintHalf (g, left, leftActive, leftColour);
         paintHalf (g, right, ! leftActive, rightColour);
         const auto dx = (float) (bayInt.getX() + hw);
-        g.setColour (black.withAlpha ((juce::uint8) 0x2e));
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x2e));
         g.drawLine (dx, bay.getY() + 3.0f, dx, bay.getBottom() - 3.0f, 1.0f);
-        g.setColour (white.withAlpha ((juce::uint8) 0x1a));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
         g.drawLine (dx + 1.0f, bay.getY() + 3.0f, dx + 1.0f, bay.getBottom() - 3.0f, 1.0f);
     }
 
@@ -97,9 +90,9 @@ void RockerSwitch::paint (juce::Graphics& g)
         g.fillEllipse ((float) (right.getX() + hw - 6), (float) (bayInt.getY() + bayInt.getHeight() - 6), 3.2f, 3.2f);
     }
 
-    g.setColour (black.withAlpha ((juce::uint8) 0x59));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x59));
     g.strokePath (outline, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-    g.setColour (white.withAlpha ((juce::uint8) 0x2e));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x2e));
     g.drawLine (3.0f, 2.0f, W - 3.0f, 2.0f, 1.0f);
 
     if (envFlagExact ("KD_DEBUG_ROCKER"))
@@ -109,12 +102,12 @@ void RockerSwitch::paint (juce::Graphics& g)
 void RockerSwitch::paintShell (juce::Graphics& g, juce::Rectangle<float> body, float r, float s) const
 {
     const auto W = (float) getWidth(), H = (float) getHeight();
-    g.setColour (black.withAlpha ((juce::uint8) 0x29));
-    g.fillRoundedRectangle (sized (1.0f - 0.4f * s, 1.0f + 0.8f * s, W - 2.0f + 0.8f * s, H - 2.0f + 0.8f * s), r + 0.6f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x29));
+    g.fillRoundedRectangle (sizedRect (1.0f - 0.4f * s, 1.0f + 0.8f * s, W - 2.0f + 0.8f * s, H - 2.0f + 0.8f * s), r + 0.6f);
     fillVertical (g, body, r, ThemeColours::panel.brighter (0.06f), ThemeColours::lightGrey.darker (0.06f));
-    g.setColour (white.withAlpha ((juce::uint8) 0x33));
-    g.drawRoundedRectangle (sized (2.0f, 2.0f, W - 4.0f, H - 4.0f), r - 1.0f, 1.0f);
-    g.setColour (black.withAlpha ((juce::uint8) 0x38));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
+    g.drawRoundedRectangle (sizedRect (2.0f, 2.0f, W - 4.0f, H - 4.0f), r - 1.0f, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x38));
     g.drawRoundedRectangle (body, r, 1.0f);
 }
 
@@ -123,16 +116,16 @@ void RockerSwitch::paintBay (juce::Graphics& g, juce::Rectangle<float> bay) cons
     fillVertical (g, bay, std::min (10.0f, 0.22f * bay.getHeight()),
                   ThemeColours::panel.brighter (0.04f), ThemeColours::lightGrey.darker (0.08f));
     const auto xEnd = bay.getX() + std::max (0.0f, bay.getWidth() - 4.0f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x33));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
     g.drawLine (bay.getX() + 4.0f, bay.getY() + 3.0f, xEnd, bay.getY() + 3.0f, 1.0f);
     const auto yShadow = bay.getY() + 1.0f + std::max (0.0f, bay.getHeight() - 4.0f);
-    g.setColour (black.withAlpha ((juce::uint8) 0x38));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x38));
     g.drawLine (bay.getX() + 4.0f, yShadow, xEnd, yShadow, 1.0f);
 }
 
 void RockerSwitch::paintHalf (juce::Graphics& g, juce::Rectangle<int> half, bool active, juce::Colour c) const
 {
-    const auto f = sized ((float) half.getX() + 2.0f, (float) half.getY() + 2.0f, (float) half.getWidth() - 4.0f, (float) half.getHeight() - 4.0f);
+    const auto f = sizedRect ((float) half.getX() + 2.0f, (float) half.getY() + 2.0f, (float) half.getWidth() - 4.0f, (float) half.getHeight() - 4.0f);
     const auto fr = std::min (0.22f * f.getHeight(), 10.0f);
     juce::Graphics::ScopedSaveState saved (g);
     juce::Path face;
@@ -143,27 +136,27 @@ void RockerSwitch::paintHalf (juce::Graphics& g, juce::Rectangle<int> half, bool
     {
         const auto lit = c.withSaturation (0.6f).withBrightness (0.9f);
         fillVertical (g, f, fr, lit.brighter (0.1f), lit.darker (0.14f));
-        g.setGradientFill ({ white.withAlpha ((juce::uint8) 0x2e), 0.0f, f.getY(), juce::Colour (0x00ffffff), 0.0f, f.getBottom(), false });
-        g.fillRoundedRectangle (sized (f.getX(), f.getY(), f.getWidth(), 0.55f * f.getHeight()), fr);
-        g.setColour (white.withAlpha ((juce::uint8) 0x38));
+        g.setGradientFill ({ juce::Colours::white.withAlpha ((juce::uint8) 0x2e), 0.0f, f.getY(), juce::Colour (0x00ffffff), 0.0f, f.getBottom(), false });
+        g.fillRoundedRectangle (sizedRect (f.getX(), f.getY(), f.getWidth(), 0.55f * f.getHeight()), fr);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x38));
         g.drawLine (f.getX() + 2.0f, f.getY() + 1.0f, f.getRight() - 2.0f, f.getY() + 1.0f, 1.0f);
-        g.setColour (black.withAlpha ((juce::uint8) 0x29));
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x29));
         g.drawLine (f.getX() + 2.0f, f.getBottom() - 1.0f, f.getRight() - 2.0f, f.getBottom() - 1.0f, 1.0f);
     }
     else
     {
         fillVertical (g, f, fr, ThemeColours::lightGrey.darker (0.02f), ThemeColours::lightGrey.brighter (0.1f));
-        g.setGradientFill ({ black.withAlpha ((juce::uint8) 0x2e), 0.0f, f.getY(),
+        g.setGradientFill ({ juce::Colours::black.withAlpha ((juce::uint8) 0x2e), 0.0f, f.getY(),
                              juce::Colours::transparentBlack, 0.0f, f.getY() + 0.55f * f.getHeight(), false });
         g.fillRoundedRectangle (f, fr);
-        g.setColour (white.withAlpha ((juce::uint8) 0x24));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
         g.drawLine (f.getX() + 2.0f, f.getBottom() - 1.0f, f.getRight() - 2.0f, f.getBottom() - 1.0f, 1.0f);
     }
 
-    g.setColour (black.withAlpha ((juce::uint8) 0x1f));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1f));
     g.drawRoundedRectangle (f, fr, 0.9f);
-    g.setColour (white.withAlpha ((juce::uint8) 0x0f));
-    g.drawRoundedRectangle (sized (f.getX() + 0.8f, f.getY() + 0.8f, f.getWidth() - 1.6f, f.getHeight() - 1.6f),
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+    g.drawRoundedRectangle (sizedRect (f.getX() + 0.8f, f.getY() + 0.8f, f.getWidth() - 1.6f, f.getHeight() - 1.6f),
                             std::max (2.0f, fr - 0.8f), 0.8f);
 }
 
@@ -178,9 +171,9 @@ void RockerSwitch::paintLabel (juce::Graphics& g, const juce::String& text, juce
 
         if (! envFlagExact ("KD_DEBUG_TEXT_ONCE"))
         {
-            g.setColour (white.withAlpha ((juce::uint8) 0x1f));
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
             g.drawText (text, half.translated (0, -1), juce::Justification::centred, false);
-            g.setColour (black.withAlpha ((juce::uint8) 0x2e));
+            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x2e));
             g.drawText (text, half.translated (0, 1), juce::Justification::centred, false);
         }
         g.setColour (base.withAlpha (active ? 0.92f : 0.86f));

@@ -10,16 +10,16 @@ namespace
 using Rect = juce::Rectangle<float>;
 using Values = LevelBarsComponent::DisplayValues;
 
-constexpr float scaleMarks[] = { -60.0f, -48.0f, -36.0f, -24.0f, -18.0f, -12.0f, -6.0f, 0.0f, 6.0f };
+constexpr float barScaleMarks[] = { -60.0f, -48.0f, -36.0f, -24.0f, -18.0f, -12.0f, -6.0f, 0.0f, 6.0f };
 
-juce::Colour white (float alpha) { return juce::Colours::white.withAlpha (alpha); }
-juce::Colour black (float alpha) { return juce::Colours::black.withAlpha (alpha); }
+juce::Colour whiteAt (float alpha) { return juce::Colours::white.withAlpha (alpha); }
+juce::Colour blackAt (float alpha) { return juce::Colours::black.withAlpha (alpha); }
 juce::Colour white8 (int alpha) { return juce::Colours::white.withAlpha ((juce::uint8) alpha); }
 juce::Colour black8 (int alpha) { return juce::Colours::black.withAlpha ((juce::uint8) alpha); }
 
 float setting (const char* name, float fallback, float lo, float hi) { return juce::jlimit (lo, hi, envFloat (name, fallback)); }
 
-juce::Colour brighter (juce::Colour c, float amount)
+juce::Colour brighterBy (juce::Colour c, float amount)
 {
     auto up = [amount] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - v) / (1.0f + amount)); };
     return juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
@@ -98,7 +98,7 @@ void drawBar (juce::Graphics& g, Rect column, float b)
 
     const auto glow = juce::jlimit (0.0f, 1.0f, (b + 48.0f) / 48.0f);
     const auto hw = juce::jlimit (1.0f, 2.0f, barW * 0.1f);
-    g.setGradientFill (juce::ColourGradient (white (0.0f), 0.0f, top + litH, white (0.05f + 0.05f * glow), 0.0f, top, false));
+    g.setGradientFill (juce::ColourGradient (whiteAt (0.0f), 0.0f, top + litH, whiteAt (0.05f + 0.05f * glow), 0.0f, top, false));
     g.fillRect (Rect (barX + 0.3f * barW, top, hw, litH));
 
     const auto q = juce::jlimit (2.0f, 6.0f, litH * 0.07f);
@@ -112,8 +112,8 @@ void drawPeakMarker (juce::Graphics& g, Rect column, float p)
     if (! std::isfinite (p))
         p = -60.0f;
     const auto y = levelY (p, column);
-    const auto m = p > 0.0f ? brighter (juce::Colour (0xffff503c).withSaturation (0.75f), 0.08f)
-                            : brighter (juce::Colour (0xfff08530).withSaturation (0.85f).withBrightness (0.98f).withSaturation (0.72f), 0.12f);
+    const auto m = p > 0.0f ? brighterBy (juce::Colour (0xffff503c).withSaturation (0.75f), 0.08f)
+                            : brighterBy (juce::Colour (0xfff08530).withSaturation (0.85f).withBrightness (0.98f).withSaturation (0.72f), 0.12f);
     const auto led = TrackGeometry (column).led;
     const auto x0 = led.getX() - 3.0f, x1 = x0 + juce::jmax (0.0f, led.getWidth() + 6.0f);
     const auto peakA = setting ("KD_METER_PEAK_A", 0.95f, 0.7f, 1.0f);
@@ -141,7 +141,7 @@ void drawTubeTexture (juce::Graphics& g, Rect column)
     g.fillRect (inner);
     for (auto x = (int) inner.getX(); (float) x < inner.getRight(); x += 2)
     {
-        g.setColour (white (x % 4 != 0 ? 0.012f : 0.018f));
+        g.setColour (whiteAt (x % 4 != 0 ? 0.012f : 0.018f));
         g.drawLine ((float) x + 0.5f, inner.getY(), (float) x + 0.5f, inner.getBottom(), 1.0f);
     }
     Lcg random { 1293940030ull };
@@ -152,7 +152,7 @@ void drawTubeTexture (juce::Graphics& g, Rect column)
         const auto y = inner.getY() + (float) random.next() * inner.getHeight();
         g.fillEllipse (x, y, 1.2f, 1.2f);
     }
-    g.setGradientFill (juce::ColourGradient (white8 (5), inner.getCentreX(), inner.getY(), white (0.0f), inner.getX(), inner.getY(), false));
+    g.setGradientFill (juce::ColourGradient (white8 (5), inner.getCentreX(), inner.getY(), whiteAt (0.0f), inner.getX(), inner.getY(), false));
     g.fillRect (inner);
 }
 
@@ -187,9 +187,9 @@ void drawColumnBloom (juce::Graphics& g, Rect column, Values v)
 
     const auto cw = setting ("KD_METER_CORE_STRIP_W", 1.6f, 1.0f, 2.4f);
     const auto a0 = setting ("KD_METER_CORE_STRIP_A0", 0.06f, 0.02f, 0.1f), a1 = setting ("KD_METER_CORE_STRIP_A1", 0.14f, 0.08f, 0.22f);
-    g.setColour (white (a0 + (a1 - a0) * gt));
+    g.setColour (whiteAt (a0 + (a1 - a0) * gt));
     g.fillRect (Rect (sx + sw / 2.0f - cw / 2.0f, top, cw, litH));
-    g.setColour (white (0.06f + 0.06f * gt));
+    g.setColour (whiteAt (0.06f + 0.06f * gt));
     g.fillRect (Rect (sx, top - 0.5f, sw, 1.35f));
 }
 
@@ -230,24 +230,24 @@ void drawLedBed (juce::Graphics& g, Rect a, const juce::Path& well)
 {
     const auto dark = setting ("KD_METER_LED_BED_DARK", 0.07f, 0.05f, 0.14f);
     const auto topMul = setting ("KD_METER_LED_BED_TOP_MUL", 0.55f, 0.35f, 0.8f);
-    verticalGradient (g, black (topMul * dark), a.getY(), black (dark), a.getBottom());
+    verticalGradient (g, blackAt (topMul * dark), a.getY(), blackAt (dark), a.getBottom());
     g.fillPath (well);
     const auto sideW = juce::jlimit (4.0f, 10.0f, a.getWidth() * 0.12f);
-    g.setGradientFill (juce::ColourGradient (black (dark * 0.18f), a.getX(), 0.0f, black (0.0f), a.getX() + sideW, 0.0f, false));
+    g.setGradientFill (juce::ColourGradient (blackAt (dark * 0.18f), a.getX(), 0.0f, blackAt (0.0f), a.getX() + sideW, 0.0f, false));
     g.fillRect (Rect (a.getX(), a.getY(), sideW, a.getHeight()));
-    g.setGradientFill (juce::ColourGradient (black (0.0f), a.getRight() - sideW, 0.0f, black (dark * 0.18f), a.getRight(), 0.0f, false));
+    g.setGradientFill (juce::ColourGradient (blackAt (0.0f), a.getRight() - sideW, 0.0f, blackAt (dark * 0.18f), a.getRight(), 0.0f, false));
     g.fillRect (Rect (a.getRight() - sideW, a.getY(), sideW, a.getHeight()));
     // The centre shade has no radius: its end colour covers the well evenly.
-    g.setColour (black (dark * 0.12f));
+    g.setColour (blackAt (dark * 0.12f));
     g.fillPath (well);
 }
 
 void drawGlassTint (juce::Graphics& g, Rect a)
 {
-    juce::ColourGradient tint (white (0.072f), 0.0f, a.getY(), black (0.032f), 0.0f, a.getBottom(), false);
-    tint.addColour (0.35, white (0.04f));
-    tint.addColour (0.65, white (0.018f));
-    tint.addColour (0.85, white (0.0f));
+    juce::ColourGradient tint (whiteAt (0.072f), 0.0f, a.getY(), blackAt (0.032f), 0.0f, a.getBottom(), false);
+    tint.addColour (0.35, whiteAt (0.04f));
+    tint.addColour (0.65, whiteAt (0.018f));
+    tint.addColour (0.85, whiteAt (0.0f));
     g.setGradientFill (tint);
     g.fillRect (a);
 
@@ -257,18 +257,18 @@ void drawGlassTint (juce::Graphics& g, Rect a)
     {
         const auto x = a.getX() + (float) random.next() * a.getWidth();
         const auto y = a.getY() + (float) random.next() * a.getHeight();
-        g.setColour (white (0.028f + 0.024f * (float) random.next()));
+        g.setColour (whiteAt (0.028f + 0.024f * (float) random.next()));
         g.fillRect (Rect (x, y, 1.0f, 1.0f));
     }
     for (auto x = (int) std::floor (a.getX()); (float) x < std::ceil (a.getRight()); x += 4)
     {
-        g.setColour (white ((x / 4) % 2 != 0 ? 0.018f : 0.024f));
+        g.setColour (whiteAt ((x / 4) % 2 != 0 ? 0.018f : 0.024f));
         g.drawLine ((float) x + 0.5f, std::floor (a.getY()), (float) x + 0.5f, std::ceil (a.getBottom()), 1.0f);
     }
     const auto r = juce::jlimit (10.0f, 26.0f, juce::jmin (a.getWidth(), a.getHeight()) * 0.24f);
     for (auto corner : { a.getTopLeft(), a.getTopRight(), a.getBottomLeft(), a.getBottomRight() })
     {
-        g.setGradientFill (juce::ColourGradient (black8 (8), corner, black (0.0f), a.getCentre(), true));
+        g.setGradientFill (juce::ColourGradient (black8 (8), corner, blackAt (0.0f), a.getCentre(), true));
         g.fillEllipse (corner.x - r, corner.y - r, 2.0f * r, 2.0f * r);
     }
 }
@@ -289,14 +289,14 @@ void drawGlass (juce::Graphics& g, Rect a, const juce::Path& well, float k)
         sheen.lineTo (a.getRight() - 0.16f * w, y + 0.8f * sh);
         sheen.cubicTo (x + 0.66f * w, y + sh, x + 0.32f * w, y + 0.94f * sh, x + 0.14f * w, y + 0.68f * sh);
         sheen.closeSubPath();
-        juce::ColourGradient sheenFill (white (topAlpha), a.getCentreX(), y, white (0.0f), a.getCentreX(), y + sh, false);
-        sheenFill.addColour (0.55, white (topAlpha * 0.2f));
+        juce::ColourGradient sheenFill (whiteAt (topAlpha), a.getCentreX(), y, whiteAt (0.0f), a.getCentreX(), y + sh, false);
+        sheenFill.addColour (0.55, whiteAt (topAlpha * 0.2f));
         g.setGradientFill (sheenFill);
         g.fillPath (sheen);
         const Rect d (x + 0.1f * w, y + 0.08f * h, 0.72f * w, 0.26f * h);
-        juce::ColourGradient diag (white (diagAlpha * 0.42f), d.getX() + 0.25f * d.getWidth(), d.getY() + 0.4f * d.getHeight(), white (0.0f),
+        juce::ColourGradient diag (whiteAt (diagAlpha * 0.42f), d.getX() + 0.25f * d.getWidth(), d.getY() + 0.4f * d.getHeight(), whiteAt (0.0f),
                                    d.getRight(), d.getBottom(), true);
-        diag.addColour (0.46, white (diagAlpha * 0.1f));
+        diag.addColour (0.46, whiteAt (diagAlpha * 0.1f));
         g.setGradientFill (diag);
         g.fillEllipse (d);
     }
@@ -313,14 +313,14 @@ void drawRails (juce::Graphics& g, Rect column)
     const TrackGeometry geo (column);
     const auto o = geo.outer.toNearestInt(), t = geo.track.toNearestInt(), i = geo.inner.toNearestInt();
     const auto tf = geo.track;
-    g.setColour (black (envFloat ("KD_METER_TRACK_OUTER_A", 0.05f)));
+    g.setColour (blackAt (envFloat ("KD_METER_TRACK_OUTER_A", 0.05f)));
     g.fillRect (o);
-    g.setColour (black (envFloat ("KD_METER_TRACK_INNER_A", 0.09f)));
+    g.setColour (blackAt (envFloat ("KD_METER_TRACK_INNER_A", 0.09f)));
     g.fillRect (t);
     const auto tr = t.toFloat();
-    g.setGradientFill (juce::ColourGradient (black8 (13), tr.getTopLeft(), black (0.0f), tr.getCentre(), true));
+    g.setGradientFill (juce::ColourGradient (black8 (13), tr.getTopLeft(), blackAt (0.0f), tr.getCentre(), true));
     g.fillRect (t);
-    g.setGradientFill (juce::ColourGradient (white (0.0f), tr.getCentre(), white8 (10), tr.getBottomRight(), true));
+    g.setGradientFill (juce::ColourGradient (whiteAt (0.0f), tr.getCentre(), white8 (10), tr.getBottomRight(), true));
     g.fillRect (t);
     g.setColour (white8 (13));
     g.drawLine (tr.getX() + 0.5f, tr.getY(), tr.getX() + 0.5f, tr.getBottom(), 1.0f);
@@ -331,11 +331,11 @@ void drawRails (juce::Graphics& g, Rect column)
     verticalGradient (g, black8 (18), tr.getY(), black8 (5), tr.getBottom());
     g.fillRect (t);
 
-    for (auto mark : scaleMarks)
+    for (auto mark : barScaleMarks)
     {
         const auto tt = juce::jlimit (0.0f, 1.0f, (mark + 60.0f) / 66.0f);
         const auto y = std::round (tf.getBottom() - tt * tf.getHeight()) + 0.5f;
-        g.setColour (mark == 0.0f ? brighter (juce::Colour (0xfff08530), 0.1f).withAlpha ((juce::uint8) 89) : black8 (26));
+        g.setColour (mark == 0.0f ? brighterBy (juce::Colour (0xfff08530), 0.1f).withAlpha ((juce::uint8) 89) : black8 (26));
         g.drawLine (tf.getX() + 1.5f, y, tf.getRight() - 1.5f, y, mark == 0.0f ? 1.2f : 1.0f);
         g.setColour (white8 (13));
         g.drawLine (tf.getX() + 1.5f, y + 1.0f, tf.getRight() - 1.5f, y + 1.0f, 0.8f);
@@ -346,11 +346,11 @@ void drawRails (juce::Graphics& g, Rect column)
     g.fillRect (i);
     g.setColour (white8 (14));
     g.drawLine (ir.getX() + 1.0f, ir.getY() + 4.0f, ir.getX() + 1.0f, ir.getBottom() - 4.0f, 1.2f);
-    verticalGradient (g, white8 (13), ir.getY(), white (0.0f), ir.getBottom());
+    verticalGradient (g, white8 (13), ir.getY(), whiteAt (0.0f), ir.getBottom());
     g.fillRect (i);
     for (auto x = i.getX(); x < i.getRight(); x += 3)
     {
-        g.setColour (white ((x / 3) % 2 != 0 ? 0.014f : 0.01f));
+        g.setColour (whiteAt ((x / 3) % 2 != 0 ? 0.014f : 0.01f));
         g.drawLine ((float) x + 0.5f, ir.getY(), (float) x + 0.5f, ir.getBottom(), 1.0f);
     }
     g.setColour (white8 (18));
@@ -376,7 +376,7 @@ void drawWell (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Val
         drawPeakMarker (g, rightColumn, right.peak);
         drawTubeTexture (g, leftColumn);
         drawTubeTexture (g, rightColumn);
-        g.setColour (white (0.004f));
+        g.setColour (whiteAt (0.004f));
         for (auto x = (int) std::floor (a.getX()); (float) x < std::ceil (a.getRight()); x += 3)
             g.drawLine ((float) x + 0.5f, std::floor (a.getY()), (float) x + 0.5f, std::ceil (a.getBottom()), 1.0f);
     }

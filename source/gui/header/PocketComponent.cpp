@@ -28,7 +28,7 @@ void drawPocketWell (juce::Graphics& g, juce::Rectangle<float> r)
     g.drawLine (r.getX() + 2.0f, r.getBottom() - 1.0f, r.getRight() - 2.0f, r.getBottom() - 1.0f, 1.0f);
 }
 
-bool anyNegative (std::initializer_list<juce::Rectangle<int>> rects)
+bool hasNegativeSize (std::initializer_list<juce::Rectangle<int>> rects)
 {
     for (const auto& r : rects)
         if (r.getWidth() < 0 || r.getHeight() < 0)
@@ -125,7 +125,7 @@ void PocketComponent::layoutRows()
     screenHeight = screenH;
     rowGap = gap;
     innerPad = pad;
-    layoutInvalid = anyNegative ({ boundsArea, frameArea, bayArea, innerArea, channelRow, modeRow, screenRow });
+    layoutInvalid = hasNegativeSize ({ boundsArea, frameArea, bayArea, innerArea, channelRow, modeRow, screenRow });
 }
 
 void PocketComponent::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/RetroScreenPainter.h"
+#include "gui/foundation/ThemeColours.h"
 
 #include <cmath>
 
@@ -10,7 +11,6 @@ namespace
 {
 const juce::Colour clipRed (0xffff503c);
 const juce::Colour warm (0xfff08530);
-const juce::Colour teal (0xff00a896);
 
 float bootOpacity (double t) { return t < 0.18 ? 0.18f : 0.18f * juce::jlimit (0.0f, 1.0f, (float) (1.0 - (t - 0.18) / 0.37)); }
 } // namespace
@@ -87,7 +87,7 @@ juce::Colour StatusPanelComponent::getDisplayColour() const
     if (headroom < 3.0f)
         return warm;
     if (headroom < 6.0f)
-        return teal.interpolatedWith (warm, 0.3f);
+        return ThemeColours::teal.interpolatedWith (warm, 0.3f);
     return ScreenStyle().phosphor;
 }
 

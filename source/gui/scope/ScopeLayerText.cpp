@@ -15,7 +15,7 @@ juce::String generalNumber (float value)
     return buffer;
 }
 
-juce::String oneDecimal (float value) { return juce::String (value, 1); }
+juce::String withOneDecimal (float value) { return juce::String (value, 1); }
 
 juce::String breathSuffix (const BreathStatus& b)
 {
@@ -29,7 +29,7 @@ juce::String breathSuffix (const BreathStatus& b)
 juce::String gateChipText (float thresholdDb, float reductionDb)
 {
     const auto a = juce::jlimit (0.0f, 1.0f, -reductionDb / 40.0f);
-    const auto state = a > 0.02f ? "GR " + oneDecimal (std::abs (reductionDb)) + " dB" : juce::String ("OPEN");
+    const auto state = a > 0.02f ? "GR " + withOneDecimal (std::abs (reductionDb)) + " dB" : juce::String ("OPEN");
     return "GATE " + state + juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  THR ")) + generalNumber (thresholdDb) + " dB";
 }
 
@@ -39,7 +39,7 @@ juce::String reductionChipText (int tool, float reductionDb, const BreathStatus&
     if (tool == debreathTool)
         text << breathSuffix (breath);
     if (juce::jlimit (0.0f, 1.0f, -reductionDb / 24.0f) > 0.01f)
-        text << "  " << oneDecimal (std::abs (reductionDb)) << " dB";
+        text << "  " << withOneDecimal (std::abs (reductionDb)) << " dB";
     return text;
 }
 
@@ -93,16 +93,16 @@ juce::String tapeSpeedText (int speedIndex)
     return names[juce::jlimit (0, 2, speedIndex)];
 }
 
-juce::String tapePushText (float pushDb) { return "PUSH +" + oneDecimal (pushDb); }
+juce::String tapePushText (float pushDb) { return "PUSH +" + withOneDecimal (pushDb); }
 
 juce::String tapeBumpText (float headBump) { return "BUMP " + juce::String (juce::roundToInt (headBump * 100.0f)) + "%"; }
 
-juce::String deesserReductionText (float reductionDb) { return oneDecimal (reductionDb) + " dB"; }
+juce::String deesserReductionText (float reductionDb) { return withOneDecimal (reductionDb) + " dB"; }
 
 juce::String deesserFrequencyText (float hz)
 {
     if (hz >= 1000.0f)
-        return oneDecimal (hz / 1000.0f) + " kHz";
+        return withOneDecimal (hz / 1000.0f) + " kHz";
     return juce::String ((int) hz) + " Hz";
 }
 
@@ -117,5 +117,5 @@ MicPreVoicing micPreVoicing (int mode)
 
 juce::String micPreBandText (int mode) { return "HARMONICS: " + micPreVoicing (mode).label; }
 
-juce::String dynamicsReadoutText (const juce::String& label, float valueDb) { return label + " " + oneDecimal (valueDb) + " dB"; }
+juce::String dynamicsReadoutText (const juce::String& label, float valueDb) { return label + " " + withOneDecimal (valueDb) + " dB"; }
 } // namespace scopelayertext

@@ -1,5 +1,6 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeLayerDrawing.h"
@@ -18,9 +19,6 @@ namespace lmath = scopelayermath;
 
 namespace
 {
-const juce::Colour teal { 0xff00a896 };
-const juce::Colour greyInk { 0xff808285 };
-const juce::Colour chipEdge { 0xff282a2c };
 
 struct Ink
 {
@@ -72,15 +70,15 @@ void drawReductionScale (juce::Graphics& g, juce::Rectangle<int> plot, const Ink
         const auto solid = level % 12 == 0;
         if (solid)
         {
-            g.setColour (ink (greyInk, 0.07f));
+            g.setColour (ink (ThemeColours::grey, 0.07f));
             g.drawLine (x + 2.0f, y, right - 20.0f, y, 0.6f);
         }
         else
         {
-            g.setColour (ink (greyInk, 0.035f));
+            g.setColour (ink (ThemeColours::grey, 0.035f));
             scopelayerdraw::dashedHorizontal (g, x + 2.0f, right - 20.0f, y, 4.0f, 7.0f, 0.35f);
         }
-        g.setColour (ink (greyInk, solid ? 0.3f : 0.18f));
+        g.setColour (ink (ThemeColours::grey, solid ? 0.3f : 0.18f));
         g.drawText (juce::String (level), juce::Rectangle<float> (right - 46.0f, y - 5.0f, 24.0f, 10.0f),
                     juce::Justification::centredRight, false);
     }
@@ -94,7 +92,7 @@ void drawProfileWash (juce::Graphics& g, juce::Rectangle<int> plot, int tool, fl
         const auto q = lmath::cleanProfile (tool, (float) k / (float) juce::jmax (1, n)) * a;
         if (q > 0.001f)
         {
-            g.setColour (ink (teal, q * 0.025f + 0.008f));
+            g.setColour (ink (ThemeColours::teal, q * 0.025f + 0.008f));
             g.fillRect ((float) (plot.getX() + k), (float) plot.getY(), 4.0f, (float) plot.getHeight());
         }
     }
@@ -117,7 +115,7 @@ void ScopePanel::drawCleanLayer (juce::Graphics& g, float alpha, double now) con
 
     if (telemetry.postOnlyNotice)
     {
-        g.setColour (withAlphaFraction (greyInk, 0.35f * alpha));
+        g.setColour (withAlphaFraction (ThemeColours::grey, 0.35f * alpha));
         g.setFont (makeMonoFont (12.0f, true));
         g.drawText ("POST ONLY", plotArea.reduced (8), juce::Justification::centred, true);
     }
@@ -139,7 +137,7 @@ void ScopePanel::drawCleanGate (juce::Graphics& g, float alpha) const
     if (d > 0.0f)
         for (auto i = (int) yT; i < (int) (bottom - 12.0f); i += 2)
         {
-            g.setColour (ink (teal, (float) (i - (int) yT) / d * 0.025f * (1.0f - gain) + 0.015f));
+            g.setColour (ink (ThemeColours::teal, (float) (i - (int) yT) / d * 0.025f * (1.0f - gain) + 0.015f));
             g.fillRect (x + 1.0f, (float) i, w - 2.0f, 2.0f);
         }
 
@@ -147,16 +145,16 @@ void ScopePanel::drawCleanGate (juce::Graphics& g, float alpha) const
     if (n > 0)
     {
         const juce::Rectangle<float> bar (x, bottom - (float) n, w, (float) n);
-        g.setColour (ink (teal, a * 0.055f + 0.035f));
+        g.setColour (ink (ThemeColours::teal, a * 0.055f + 0.035f));
         g.fillRect (bar);
-        g.setColour (ink (teal, 0.12f));
+        g.setColour (ink (ThemeColours::teal, 0.12f));
         g.drawRect (bar, 1.0f);
     }
 
     const std::pair<float, float> passes[] { { 4.5f, (1.0f - gain) * 0.06f + 0.08f }, { 2.0f, 0.5f }, { 1.0f, 0.85f } };
     for (const auto& [width, lineAlpha] : passes)
     {
-        g.setColour (ink (teal, lineAlpha));
+        g.setColour (ink (ThemeColours::teal, lineAlpha));
         g.drawLine (x + 4.0f, yT, right - 4.0f, yT, width);
     }
 
@@ -166,15 +164,15 @@ void ScopePanel::drawCleanGate (juce::Graphics& g, float alpha) const
     const auto m = juce::roundToInt ((h - 24.0f) * gain);
     if (m > 0)
     {
-        g.setColour (ink (gain > 0.9f ? juce::Colour (0xff4ade80) : teal, 0.85f));
+        g.setColour (ink (gain > 0.9f ? juce::Colour (0xff4ade80) : ThemeColours::teal, 0.85f));
         g.fillRoundedRectangle (track.withTop (track.getBottom() - (float) m), 2.0f);
     }
-    g.setColour (ink (chipEdge, 0.25f));
+    g.setColour (ink (ThemeColours::graphite, 0.25f));
     g.drawRoundedRectangle ({ x + 8.5f, y + 12.5f, 5.0f, h - 25.0f }, 2.0f, 1.0f);
 
     juce::Path marker;
     marker.addTriangle (right - 4.0f, yT, right - 10.0f, yT - 4.0f, right - 10.0f, yT + 4.0f);
-    g.setColour (ink (teal, 0.7f));
+    g.setColour (ink (ThemeColours::teal, 0.7f));
     g.fillPath (marker);
 
     scopelayerdraw::drawStatusChip (g, p, text::gateChipText (thr, r), right, y + 8.0f, alpha);
@@ -192,14 +190,14 @@ void ScopePanel::drawCleanReductionTool (juce::Graphics& g, int tool, float alph
     drawProfileWash (g, p, tool, a, ink);
 
     const auto curve = historyCurve (p, cleanHistory[(size_t) ring], cleanHistoryIndex);
-    fillVertical (g, historyFillArea (p, curve), p, ink (teal, 0.12f), ink (teal, 0.02f));
-    stroke (g, curve, ink (teal, 0.1f), 4.0f);
-    stroke (g, curve, ink (teal, 0.7f), 1.5f);
+    fillVertical (g, historyFillArea (p, curve), p, ink (ThemeColours::teal, 0.12f), ink (ThemeColours::teal, 0.02f));
+    stroke (g, curve, ink (ThemeColours::teal, 0.1f), 4.0f);
+    stroke (g, curve, ink (ThemeColours::teal, 0.7f), 1.5f);
 
     if (a > 0.005f)
     {
         const auto end = curve.getCurrentPosition();
-        const std::tuple<float, juce::Colour, float> dots[] { { 12.0f, teal, 0.12f }, { 6.0f, teal, 0.8f }, { 2.4f, juce::Colour (0xff55c5b9), 0.95f } };
+        const std::tuple<float, juce::Colour, float> dots[] { { 12.0f, ThemeColours::teal, 0.12f }, { 6.0f, ThemeColours::teal, 0.8f }, { 2.4f, juce::Colour (0xff55c5b9), 0.95f } };
         for (const auto& [size, colour, dotAlpha] : dots)
         {
             g.setColour (ink (colour, dotAlpha));
@@ -220,9 +218,9 @@ void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) c
     const auto bottom = (float) p.getBottom();
 
     const auto curve = historyCurve (p, cleanHistory[3], cleanHistoryIndex);
-    fillVertical (g, historyFillArea (p, curve), p, ink (teal, 0.1f), ink (teal, 0.01f));
-    stroke (g, curve, ink (teal, 0.08f), 3.5f);
-    stroke (g, curve, ink (teal, 0.65f), 1.2f);
+    fillVertical (g, historyFillArea (p, curve), p, ink (ThemeColours::teal, 0.1f), ink (ThemeColours::teal, 0.01f));
+    stroke (g, curve, ink (ThemeColours::teal, 0.08f), 3.5f);
+    stroke (g, curve, ink (ThemeColours::teal, 0.65f), 1.2f);
 
     for (const auto& marker : clickMarkers)
     {
@@ -231,9 +229,9 @@ void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) c
             continue;
         const auto k = (float) ((1.0 - age / 1.2) * (1.0 - age / 1.2));
         const auto mx = x + marker.jitter * (w - 20.0f);
-        g.setColour (ink (teal, 0.06f * k));
+        g.setColour (ink (ThemeColours::teal, 0.06f * k));
         g.drawLine (mx, y, mx, bottom, 6.0f);
-        g.setColour (ink (teal, 0.25f * k));
+        g.setColour (ink (ThemeColours::teal, 0.25f * k));
         g.drawLine (mx, y, mx, bottom, 1.5f);
 
         const auto s = marker.level * 2.0f + 3.0f;
@@ -247,9 +245,9 @@ void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) c
     const auto c = clickActivity;
     if (c > 0.01f)
     {
-        g.setColour (ink (teal, 0.12f * c));
+        g.setColour (ink (ThemeColours::teal, 0.12f * c));
         g.fillRect (x, bottom - 6.0f, (float) (int) (w - 20.0f), 4.0f);
-        g.setColour (ink (teal, c * 0.45f + 0.35f));
+        g.setColour (ink (ThemeColours::teal, c * 0.45f + 0.35f));
         g.fillRect (x, bottom - 6.0f, (float) (int) (juce::jlimit (0.0f, 1.0f, c) * (w - 20.0f)), 4.0f);
     }
 
@@ -290,7 +288,7 @@ void ScopePanel::drawCleanWorkMeter (juce::Graphics& g, int tool, float alpha) c
     if (f > 1.0f)
     {
         const juce::Rectangle<float> fill (right - 14.0f, trackBottom - f, 8.0f, f);
-        g.setGradientFill (juce::ColourGradient (ink (teal, 0.95f), 0.0f, fill.getY(), ink (juce::Colour (0xff008173), 0.7f), 0.0f,
+        g.setGradientFill (juce::ColourGradient (ink (ThemeColours::teal, 0.95f), 0.0f, fill.getY(), ink (juce::Colour (0xff008173), 0.7f), 0.0f,
                                                  trackBottom, false));
         g.fillRect (fill);
     }
@@ -303,19 +301,19 @@ void ScopePanel::drawCleanWorkMeter (juce::Graphics& g, int tool, float alpha) c
         g.drawLine (right - 15.0f, yS, right - 5.0f, yS, 1.4f);
     }
 
-    g.setColour (ink (greyInk, 0.35f));
+    g.setColour (ink (ThemeColours::grey, 0.35f));
     for (const auto db : { 0.0f, 6.0f, 12.0f, 18.0f, 24.0f })
     {
         const auto yTick = trackBottom - (float) juce::roundToInt (db / 24.0f * meterHeight);
         g.drawLine (right - 19.0f, yTick, right - 15.0f, yTick, 1.0f);
     }
 
-    g.setColour (ink (greyInk, 0.55f));
+    g.setColour (ink (ThemeColours::grey, 0.55f));
     g.setFont (makeMonoFont (9.0f, true));
     g.drawText (text::workMeterLabel (tool), juce::Rectangle<float> (right - 14.0f, y + 1.0f, 8.0f, 12.0f), juce::Justification::centred, true);
     if (level > 0.1f)
     {
-        g.setColour (ink (greyInk, 0.45f));
+        g.setColour (ink (ThemeColours::grey, 0.45f));
         g.setFont (makeMonoFont (8.0f, false));
         g.drawText (juce::String (level, 1), juce::Rectangle<float> (right - 14.0f, bottom - 8.0f, 8.0f, 10.0f),
                     juce::Justification::centred, true);

@@ -1,6 +1,7 @@
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/GuiClock.h"
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeLayerDrawing.h"
@@ -18,7 +19,6 @@ namespace text = scopelayertext;
 
 namespace
 {
-const juce::Colour teal { 0xff00a896 };
 const juce::Colour dark { 0xff1c1e20 };
 
 // The bell's points: a Gaussian crest over the band, pushed down by the
@@ -59,12 +59,12 @@ void drawReductionBar (juce::Graphics& g, juce::Rectangle<int> plot, float xc, f
     const auto y0 = (float) plot.getY() + ((float) plot.getHeight() - m) / 2.0f;
     g.setColour (dark.withAlpha ((juce::uint8) 89));
     g.fillRoundedRectangle ({ x, y0, 4.0f, m }, 1.5f);
-    g.setColour (teal.withAlpha ((juce::uint8) 217));
+    g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 217));
     g.fillRoundedRectangle ({ x, y0, 4.0f, d * m }, 1.5f);
     const auto h = juce::jlimit (0.0f, 1.0f, peak);
     if (h > 0.01f)
     {
-        g.setColour (teal.withAlpha ((juce::uint8) 166));
+        g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 166));
         g.fillRoundedRectangle ({ x - 0.5f, y0 + m * h - 0.75f, 5.0f, 1.5f }, 0.75f);
     }
 }
@@ -84,12 +84,12 @@ void ScopePanel::drawDeEsserView (juce::Graphics& g, juce::Rectangle<int> plot) 
     const auto py = (float) plot.getY(), bottom = (float) plot.getBottom();
 
     const auto bell = deesserBell (plot, x1, x2, d);
-    g.setGradientFill (juce::ColourGradient (withAlphaFraction (teal, a), xc, py, withAlphaFraction (teal, 0.15f * a), xc, bottom, false));
+    g.setGradientFill (juce::ColourGradient (withAlphaFraction (ThemeColours::teal, a), xc, py, withAlphaFraction (ThemeColours::teal, 0.15f * a), xc, bottom, false));
     g.fillPath (closedToBottom (bell, plot, x1, x2));
-    g.setColour (withAlphaFraction (teal, active ? 0.3f * d + 0.6f : 0.25f));
+    g.setColour (withAlphaFraction (ThemeColours::teal, active ? 0.3f * d + 0.6f : 0.25f));
     g.strokePath (bell, juce::PathStrokeType (1.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setColour (withAlphaFraction (teal, active ? 0.5f : 0.22f));
+    g.setColour (withAlphaFraction (ThemeColours::teal, active ? 0.5f : 0.22f));
     scopelayerdraw::dashedVertical (g, xc, py + 2.0f, bottom - 14.0f, 3.0f, 6.0f, 1.0f);
 
     if (active)
@@ -98,17 +98,17 @@ void ScopePanel::drawDeEsserView (juce::Graphics& g, juce::Rectangle<int> plot) 
     g.setFont (makeMonoFont (9.0f, true));
     if (d > 0.01f)
     {
-        g.setColour (teal.withAlpha ((juce::uint8) 191));
+        g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 191));
         g.drawText (text::deesserReductionText (deesserReductionSmoothed), juce::Rectangle<int> ((int) (xc - 52.0f), (int) (py + 5.0f), 44, 11),
                     juce::Justification::centredRight, true);
     }
-    g.setColour (withAlphaFraction (teal, active ? 0.85f : 0.55f));
+    g.setColour (withAlphaFraction (ThemeColours::teal, active ? 0.85f : 0.55f));
     g.drawText (text::deesserFrequencyText (f), juce::Rectangle<int> ((int) xc - 25, (int) bottom - 15, 50, 12), juce::Justification::centred, true);
 
     if (deesserView.listening)
     {
         const auto t = GuiClock::nowSeconds();
-        g.setColour (withAlphaFraction (teal, (float) (std::sin (6.0 * t) * 0.5 + 0.5) * 0.4f + 0.5f));
+        g.setColour (withAlphaFraction (ThemeColours::teal, (float) (std::sin (6.0 * t) * 0.5 + 0.5) * 0.4f + 0.5f));
         g.setFont (makeMonoFont (11.0f, true));
         g.drawText ("ANALYZING...", juce::Rectangle<float> ((float) plot.getX() + (float) plot.getWidth() / 2.0f - 45.0f, py + 8.0f, 90.0f, 16.0f),
                     juce::Justification::centred, true);

@@ -1,5 +1,6 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeLayerDrawing.h"
@@ -19,8 +20,6 @@ namespace draw = scopelayerdraw;
 
 namespace
 {
-const juce::Colour orange { 0xfff08530 };
-const juce::Colour teal { 0xff00a896 };
 const juce::Colour hot { 0xffff6b35 };
 const juce::Colour grey { 0xff808285 };
 
@@ -185,8 +184,8 @@ void ScopePanel::drawDynamicsView (juce::Graphics& g, juce::Rectangle<int> plot)
         return;
 
     const DynamicsGeometry geo (plot);
-    const Stage peakStage { view.peakThresholdDb, view.peakRatio, view.peakKneeDb, orange };
-    const Stage levelStage { view.levelThresholdDb, view.levelRatio, view.levelKneeDb, teal };
+    const Stage peakStage { view.peakThresholdDb, view.peakRatio, view.peakKneeDb, ThemeColours::orange };
+    const Stage levelStage { view.levelThresholdDb, view.levelRatio, view.levelKneeDb, ThemeColours::teal };
     const auto nP = juce::jlimit (0.0f, 1.0f, peakReductionSmoothed / 24.0f);
     const auto nL = juce::jlimit (0.0f, 1.0f, levelReductionSmoothed / 24.0f);
     const auto nT = juce::jlimit (0.0f, 1.0f, thirdReductionSmoothed / 24.0f);
@@ -225,12 +224,12 @@ void ScopePanel::drawDynamicsStageLabels (juce::Graphics& g, juce::Rectangle<int
     g.setFont (makeMonoFont (8.0f, true));
     if (peakOn)
     {
-        g.setColour (withAlphaFraction (orange, 0.65f));
+        g.setColour (withAlphaFraction (ThemeColours::orange, 0.65f));
         g.drawText ("PEAK", juce::Rectangle<int> ((int) (geo.X + 5.0f), (int) (geo.Y + 5.0f), 32, 10), juce::Justification::centredLeft, false);
     }
     if (levelOn)
     {
-        g.setColour (withAlphaFraction (teal, 0.65f));
+        g.setColour (withAlphaFraction (ThemeColours::teal, 0.65f));
         const auto x = peakOn ? (int) (geo.X + 5.0f + 34.0f) : (int) (geo.X + 5.0f);
         g.drawText ("LEVEL", juce::Rectangle<int> (x, (int) (geo.Y + 5.0f), 36, 10), juce::Justification::centredLeft, false);
     }
@@ -267,14 +266,14 @@ void ScopePanel::drawDynamicsHistories (juce::Graphics& g, juce::Rectangle<int> 
     if (peakOn)
     {
         const auto path = historyPath (geo, rings[0], index, reductionDb);
-        strokeRound (g, path, withAlphaFraction (orange, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
-        strokeRound (g, path, withAlphaFraction (orange, both ? 0.45f : 0.55f), both ? 1.0f : 1.2f);
+        strokeRound (g, path, withAlphaFraction (ThemeColours::orange, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
+        strokeRound (g, path, withAlphaFraction (ThemeColours::orange, both ? 0.45f : 0.55f), both ? 1.0f : 1.2f);
     }
     if (levelOn)
     {
         const auto path = historyPath (geo, rings[1], index, reductionDb);
-        strokeRound (g, path, withAlphaFraction (teal, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
-        strokeRound (g, path, withAlphaFraction (teal, both ? 0.4f : 0.55f), both ? 1.0f : 1.2f);
+        strokeRound (g, path, withAlphaFraction (ThemeColours::teal, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
+        strokeRound (g, path, withAlphaFraction (ThemeColours::teal, both ? 0.4f : 0.55f), both ? 1.0f : 1.2f);
     }
 }
 
@@ -296,9 +295,9 @@ void ScopePanel::drawDynamicsReadouts (juce::Graphics& g, juce::Rectangle<int> p
         y += 15;
     };
     if (peakOn)
-        row ("P", peakReductionSmoothed, orange);
+        row ("P", peakReductionSmoothed, ThemeColours::orange);
     if (levelOn)
-        row ("L", levelReductionSmoothed, teal);
+        row ("L", levelReductionSmoothed, ThemeColours::teal);
     if (peakOn && levelOn && thirdReductionSmoothed > 0.05f)
         row ("GR", thirdReductionSmoothed, hot);
 }
@@ -312,8 +311,8 @@ void ScopePanel::drawDynamicsMeters (juce::Graphics& g, juce::Rectangle<int> plo
 
     g.setColour (byte (grey, 15));
     g.drawLine (x1 - 3.0f, geo.Y + 2.0f, x1 - 3.0f, geo.Y + geo.H - 2.0f, 0.5f);
-    drawMeter (g, geo, x1, juce::jlimit (0.0f, 1.0f, peakReductionSmoothed / 24.0f), dynamicsPeaks[0].value, orange, peakOn);
-    drawMeter (g, geo, x2, juce::jlimit (0.0f, 1.0f, levelReductionSmoothed / 24.0f), dynamicsPeaks[1].value, teal, levelOn);
+    drawMeter (g, geo, x1, juce::jlimit (0.0f, 1.0f, peakReductionSmoothed / 24.0f), dynamicsPeaks[0].value, ThemeColours::orange, peakOn);
+    drawMeter (g, geo, x2, juce::jlimit (0.0f, 1.0f, levelReductionSmoothed / 24.0f), dynamicsPeaks[1].value, ThemeColours::teal, levelOn);
 
     g.setColour (byte (grey, 31));
     for (const auto v : { 6.0f, 12.0f })
@@ -323,8 +322,8 @@ void ScopePanel::drawDynamicsMeters (juce::Graphics& g, juce::Rectangle<int> plo
     }
 
     g.setFont (makeMonoFont (7.0f, true));
-    g.setColour (withAlphaFraction (orange, peakOn ? 0.6f : 0.15f));
+    g.setColour (withAlphaFraction (ThemeColours::orange, peakOn ? 0.6f : 0.15f));
     g.drawText ("P", juce::Rectangle<int> ((int) x1, (int) (bottom + 2.0f), 5, 10), juce::Justification::centred, false);
-    g.setColour (withAlphaFraction (teal, levelOn ? 0.6f : 0.15f));
+    g.setColour (withAlphaFraction (ThemeColours::teal, levelOn ? 0.6f : 0.15f));
     g.drawText ("L", juce::Rectangle<int> ((int) x2, (int) (bottom + 2.0f), 5, 10), juce::Justification::centred, false);
 }

@@ -1,5 +1,6 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeLayerDrawing.h"
@@ -19,12 +20,7 @@ namespace draw = scopelayerdraw;
 
 namespace
 {
-const juce::Colour orange { 0xfff08530 };
-const juce::Colour teal { 0xff00a896 };
 const juce::Colour lightOrange { 0xfff3a465 };
-const juce::Colour dimGrey { 0xff505255 };
-const juce::Colour greyInk { 0xff808285 };
-const juce::Colour chipEdge { 0xff282a2c };
 
 // The geometry and fade every drawing of one read-out shares.
 struct Readout
@@ -74,14 +70,14 @@ void drawFocusEdgeLine (const Readout& r, int column, juce::Colour c)
 void drawDashedMarker (const Readout& r, int column)
 {
     const auto e = (float) column + 0.5f;
-    r.g.setColour (r.ink (dimGrey, 0.04f));
+    r.g.setColour (r.ink (ThemeColours::darkGrey, 0.04f));
     for (auto s = r.yTop(); s < r.yBottom(); s += 9.0f)
         r.g.drawLine (e, s, e, juce::jmin (s + 4.0f, r.yBottom()), 1.0f);
 }
 
 void drawReferenceLine (const Readout& r)
 {
-    r.g.setColour (r.ink (dimGrey, 0.1f));
+    r.g.setColour (r.ink (ThemeColours::darkGrey, 0.1f));
     r.g.drawLine (r.x() + 6.0f, r.yC(), r.right() - 6.0f, r.yC(), 1.0f);
 }
 
@@ -194,9 +190,9 @@ void drawFocusChip (const Readout& r, juce::String text, float ax, float ay)
 
     r.g.setColour (r.ink (juce::Colours::black, 0.34f));
     r.g.fillRoundedRectangle ({ cx, cy, cw, 22.0f }, 6.0f);
-    r.g.setColour (r.ink (chipEdge, 0.16f));
+    r.g.setColour (r.ink (ThemeColours::graphite, 0.16f));
     r.g.drawRoundedRectangle ({ cx + 0.5f, cy + 0.5f, cw - 1.0f, 21.0f }, 6.0f, 1.0f);
-    r.g.setColour (r.ink (greyInk, 0.92f));
+    r.g.setColour (r.ink (ThemeColours::grey, 0.92f));
     r.g.setFont (font);
     r.g.drawText (text, juce::Rectangle<float> (cx + 8.0f, cy, juce::jmax (cw - 16.0f, 0.0f), 22.0f), juce::Justification::centredLeft, true);
 }
@@ -215,9 +211,9 @@ void drawFocusChipRight (const Readout& r, juce::String text, float ax, float ay
 
     r.g.setColour (r.ink (juce::Colours::black, 0.38f));
     r.g.fillRoundedRectangle ({ cx, cy, cw, 24.0f }, 6.0f);
-    r.g.setColour (r.ink (chipEdge, 0.18f));
+    r.g.setColour (r.ink (ThemeColours::graphite, 0.18f));
     r.g.drawRoundedRectangle ({ cx + 0.5f, cy + 0.5f, cw - 1.0f, 23.0f }, 6.0f, 1.0f);
-    r.g.setColour (r.ink (greyInk, 0.95f));
+    r.g.setColour (r.ink (ThemeColours::grey, 0.95f));
     r.g.setFont (font);
     r.g.drawText (text, juce::Rectangle<float> (cx + 9.0f, cy, juce::jmax (cw - 18.0f, 0.0f), 24.0f), juce::Justification::centredRight, true);
 }
@@ -246,9 +242,9 @@ void drawLowPassReadout (const Readout& r, const ScopeFocusEvent& e)
     drawFocusBandWash (r, (float) column, r.right(), juce::Colour (0xff22a89a), 0.026f, 0.009f);
     drawReferenceLine (r);
     drawDashedMarker (r, column);
-    drawLowPassFocusCurve (r, column, teal);
-    drawFocusNode (r, column, r.yC(), teal);
-    drawFocusFilterChip (r, scopelayertext::lowPassChipText (e.text, f), (float) column - 12.0f, std::round (r.yC() - 34.0f), teal, true);
+    drawLowPassFocusCurve (r, column, ThemeColours::teal);
+    drawFocusNode (r, column, r.yC(), ThemeColours::teal);
+    drawFocusFilterChip (r, scopelayertext::lowPassChipText (e.text, f), (float) column - 12.0f, std::round (r.yC() - 34.0f), ThemeColours::teal, true);
 }
 
 void drawBandReadout (const Readout& r, const ScopeFocusEvent& e)
@@ -260,7 +256,7 @@ void drawBandReadout (const Readout& r, const ScopeFocusEvent& e)
     drawFocusBandWash (r, (float) x0, (float) x1, juce::Colour (0xfff38e3d), 0.05f, 0.015f);
     drawFocusEdgeLine (r, x0, lightOrange);
     drawFocusEdgeLine (r, x1, lightOrange);
-    drawFocusNode (r, (x0 + x1) / 2, r.yMid(), teal);
+    drawFocusNode (r, (x0 + x1) / 2, r.yMid(), ThemeColours::teal);
     drawFocusChip (r, e.text, r.x() + 10.0f, r.y() + 8.0f);
 }
 
@@ -279,14 +275,14 @@ void drawDynamicsReadout (const Readout& r, const ScopeFocusEvent& e)
     r.g.fillRoundedRectangle (box.withWidth (3.0f), 1.5f);
     r.g.setColour (r.ink (colour, 0.18f));
     r.g.drawRoundedRectangle (box.reduced (0.5f), 5.0f, 1.0f);
-    r.g.setColour (r.ink (greyInk, 0.92f));
+    r.g.setColour (r.ink (ThemeColours::grey, 0.92f));
     r.g.setFont (makeMonoFont (11.5f, true));
     r.g.drawText (text, box.reduced (10.0f, 0.0f), juce::Justification::centredLeft, true);
 }
 
 void drawColourWashReadout (const Readout& r, const ScopeFocusEvent& e)
 {
-    juce::ColourGradient wash (juce::Colours::transparentBlack, r.x(), r.y(), orange, r.right(), r.y(), false);
+    juce::ColourGradient wash (juce::Colours::transparentBlack, r.x(), r.y(), ThemeColours::orange, r.right(), r.y(), false);
     wash.addColour (0.55, lightOrange);
     {
         juce::Graphics::ScopedSaveState save (r.g);
@@ -301,9 +297,9 @@ void drawGateReadout (const Readout& r, const ScopeFocusEvent& e)
 {
     const auto band = (float) juce::jmax (18, juce::roundToInt (r.h() * 0.24f));
     const juce::Rectangle<float> zone (r.x(), r.bottom() - band, r.w(), band);
-    r.g.setColour (r.ink (teal, r.p * 0.035f + 0.045f));
+    r.g.setColour (r.ink (ThemeColours::teal, r.p * 0.035f + 0.045f));
     r.g.fillRect (zone);
-    r.g.setColour (r.ink (teal, 0.12f));
+    r.g.setColour (r.ink (ThemeColours::teal, 0.12f));
     r.g.drawRect (zone, 1.0f);
     drawFocusChipRight (r, e.text.trim().isEmpty() ? juce::String ("GATE") : e.text, r.right() - 10.0f, r.y() + 8.0f);
 }
@@ -317,9 +313,9 @@ void drawTextReadout (const Readout& r, const ScopeFocusEvent& e)
     const juce::Rectangle<float> box (r.right() - width - 6.0f, r.y() + 6.0f, width, 22.0f);
     r.g.setColour (r.ink (juce::Colours::black, 0.28f));
     r.g.fillRoundedRectangle (box, 6.0f);
-    r.g.setColour (r.ink (teal, 0.22f));
+    r.g.setColour (r.ink (ThemeColours::teal, 0.22f));
     r.g.drawRoundedRectangle (box.reduced (0.5f), 6.0f, 1.0f);
-    r.g.setColour (r.ink (greyInk, 0.92f));
+    r.g.setColour (r.ink (ThemeColours::grey, 0.92f));
     r.g.setFont (makeMonoFont (12.0f, true));
     r.g.drawText (text, box.reduced (8.0f, 0.0f), juce::Justification::centredLeft, true);
 }

@@ -30,12 +30,6 @@ void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float w
     g.drawRoundedRectangle (r, corner, width);
 }
 
-void clipToRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
-{
-    juce::Path clip;
-    clip.addRoundedRectangle (r, corner);
-    g.reduceClipRegion (clip);
-}
 } // namespace
 
 juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }

@@ -14,7 +14,7 @@ namespace
 {
 constexpr double bootSeconds = 0.55;
 constexpr double settleMs = 1500.0;
-constexpr double clickMarkerLifeSeconds = 1.2;
+constexpr double clickMarkerSeconds = 1.2;
 
 double stepDt (double now, double last, double unsetDt)
 {
@@ -140,7 +140,7 @@ void ScopePanel::stepCleanLayer (double now)
     debreathPeak.feed (juce::jlimit (0.0f, 24.0f, -debreathReductionDb), now, 0.35, 40.0f, dtp);
 
     clickMarkers.erase (std::remove_if (clickMarkers.begin(), clickMarkers.end(),
-                                        [now] (const ClickMarker& m) { return now - m.time > clickMarkerLifeSeconds; }),
+                                        [now] (const ClickMarker& m) { return now - m.time > clickMarkerSeconds; }),
                         clickMarkers.end());
 }
 

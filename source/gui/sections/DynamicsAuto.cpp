@@ -1,5 +1,6 @@
 #include "gui/sections/DynamicsAuto.h"
 
+#include "dsp/core/Clamp.h"
 #include "gui/foundation/AutoQuantize.h"
 #include "gui/foundation/ParameterWrites.h"
 
@@ -7,7 +8,7 @@ namespace dynamicsauto
 {
 namespace
 {
-float clamp01 (float x) { return juce::jlimit (0.0f, 1.0f, x); }
+using dspcore::clamp01;
 
 struct Shape
 {

@@ -8,7 +8,7 @@ namespace
 const juce::Colour peakAccent { 0xfff08530u };
 const juce::Colour levelAccent { 0xff00a896u };
 
-void park (juce::Component& c) { c.setBounds (-100, -100, 1, 1); }
+void parkOffscreen (juce::Component& c) { c.setBounds (-100, -100, 1, 1); }
 
 // Each colour channel times num/den, truncated; alpha kept.
 juce::Colour scaled (juce::Colour c, int num, int den)
@@ -121,18 +121,18 @@ void DynamicsSection::parkBasicControls()
                                 static_cast<juce::Component*> (&parallelKnob), static_cast<juce::Component*> (&peakCaption),
                                 static_cast<juce::Component*> (&levelCaption), static_cast<juce::Component*> (&parallelCaption),
                                 static_cast<juce::Component*> (&flowArrow) })
-        park (*c);
+        parkOffscreen (*c);
     for (auto* caption : { &peakRatioCaption, &peakAttackCaption, &peakReleaseCaption, &levelRatioCaption, &levelAttackCaption, &levelReleaseCaption })
-        park (*caption);
+        parkOffscreen (*caption);
 }
 
 void DynamicsSection::parkAdvancedControls()
 {
     for (auto* knob : { &peakRatioKnob, &peakAttackKnob, &peakReleaseKnob, &levelRatioKnob, &levelAttackKnob, &levelReleaseKnob })
-        park (*knob);
+        parkOffscreen (*knob);
     for (auto* label : { &peakRatioCaption, &peakAttackCaption, &peakReleaseCaption, &levelRatioCaption, &levelAttackCaption,
                          &levelReleaseCaption, &ratioHeader, &attackHeader, &releaseHeader, &peakRowLabel, &levelRowLabel })
-        park (*label);
+        parkOffscreen (*label);
 }
 
 void DynamicsSection::paintOverChildren (juce::Graphics& g)

@@ -12,7 +12,7 @@ juce::Colour at (juce::Colour c, float alpha, float opacity)
     return c.withAlpha (juce::jlimit (0.0f, 1.0f, alpha * opacity));
 }
 
-float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, std::isfinite (v) ? v : 0.0f); }
+float clampFinite01 (float v) { return juce::jlimit (0.0f, 1.0f, std::isfinite (v) ? v : 0.0f); }
 
 constexpr float marksDb[] = { 6.0f, 12.0f, 24.0f };
 } // namespace
@@ -79,9 +79,9 @@ void GrMeterWell::paintTallBar (juce::Graphics& g, float c, juce::Rectangle<floa
     auto yFor = [&] (float v) { return by + bh - v * bh; };
     g.setColour (at (tallMarks, 0.16f * (limiterEnabled ? 1.0f : 0.42f), c));
     for (auto db : marksDb)
-        g.drawLine (bx, yFor (clamp01 (db / 24.0f)), bx + bw, yFor (clamp01 (db / 24.0f)), 0.9f);
+        g.drawLine (bx, yFor (clampFinite01 (db / 24.0f)), bx + bw, yFor (clampFinite01 (db / 24.0f)), 0.9f);
 
-    const auto v = clamp01 (shown);
+    const auto v = clampFinite01 (shown);
     if (v > 0.0005f)
     {
         const auto barTop = by + (1.0f - std::max (v, 1.0f / 120.0f)) * bh;
@@ -97,17 +97,17 @@ void GrMeterWell::paintTallBar (juce::Graphics& g, float c, juce::Rectangle<floa
         g.setColour (at (juce::Colours::white, 0.2f, c));
         g.drawLine (bx + 1.0f, barTop + 1.0f, bx + 1.0f, barTop + barH - 1.0f, 1.0f);
     }
-    if (clamp01 (peak) > 0.0005f)
+    if (clampFinite01 (peak) > 0.0005f)
     {
         g.setColour (at (accent.brighter (0.22f), 0.92f, c));
-        g.drawLine (bx, yFor (clamp01 (peak)), bx + bw, yFor (clamp01 (peak)), 1.4f);
+        g.drawLine (bx, yFor (clampFinite01 (peak)), bx + bw, yFor (clampFinite01 (peak)), 1.4f);
     }
 }
 
 void GrMeterWell::paintCompact (juce::Graphics& g, float c)
 {
     const auto w = std::max ((float) getWidth() - 2.0f, 0.0f), h = std::max ((float) getHeight() - 2.0f, 0.0f);
-    const auto v = clamp01 (shown);
+    const auto v = clampFinite01 (shown);
     if (active && limiterEnabled && v > 0.002f)
     {
         const auto k = std::min (2.4f * v, 1.0f);
@@ -137,7 +137,7 @@ void GrMeterWell::paintCompact (juce::Graphics& g, float c)
 
 void GrMeterWell::paintCompactBar (juce::Graphics& g, float c, float bw, float bh)
 {
-    const auto v = clamp01 (shown);
+    const auto v = clampFinite01 (shown);
     const auto barColour = active ? accent : idleBar;
     if (v > 0.0005f)
     {
@@ -154,16 +154,16 @@ void GrMeterWell::paintCompactBar (juce::Graphics& g, float c, float bw, float b
         g.setColour (at (juce::Colours::white, 0.13f, c));
         g.drawLine (2.8f, barTop + 1.0f, 2.8f, barTop + barH - 1.0f, 1.0f);
     }
-    if (clamp01 (peak) > 0.0005f)
+    if (clampFinite01 (peak) > 0.0005f)
     {
         g.setColour (at (active ? accent.brighter (0.12f) : idleBar, 0.72f, c));
-        const auto y = 2.0f + bh - clamp01 (peak) * bh;
+        const auto y = 2.0f + bh - clampFinite01 (peak) * bh;
         g.drawLine (3.0f, y, 1.0f + bw, y, 1.25f);
     }
     g.setColour (at (idleBar, 0.15f, c));
     for (auto db : marksDb)
     {
-        const auto y = 2.0f + bh - clamp01 (db / 24.0f) * bh;
+        const auto y = 2.0f + bh - clampFinite01 (db / 24.0f) * bh;
         g.drawLine (bw - 4.0f, y, bw + 1.0f, y, 1.0f);
     }
 }

@@ -1,5 +1,6 @@
 #include "gui/sections/SibilanceAnalyzer.h"
 
+#include "dsp/core/Clamp.h"
 #include "gui/sections/SibilanceBands.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 
 namespace
 {
-float clamp01 (float x) { return std::clamp (x, 0.0f, 1.0f); }
+using dspcore::clamp01;
 } // namespace
 
 void SibilanceAnalyzer::accumulate (const FrameFeatures& f, const PeakBand& band)

@@ -1,11 +1,13 @@
 #include "gui/sections/SibilanceHistogram.h"
 
+#include "dsp/core/Clamp.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-float clamp01 (float x) { return std::clamp (x, 0.0f, 1.0f); }
+using dspcore::clamp01;
 const float logLow = std::log (SibilanceHistogram::lowHz);
 const float logSpan = std::log (SibilanceHistogram::highHz) - std::log (SibilanceHistogram::lowHz);
 } // namespace

@@ -1,5 +1,6 @@
 #include "gui/sections/TapeAuto.h"
 
+#include "dsp/core/Clamp.h"
 #include "gui/foundation/AutoQuantize.h"
 #include "gui/foundation/ParameterWrites.h"
 
@@ -7,9 +8,9 @@ namespace tapeauto
 {
 namespace
 {
-float clamp01 (float x) { return juce::jlimit (0.0f, 1.0f, x); }
+using dspcore::clamp01;
 
-float settle (juce::AudioProcessorValueTreeState& tree, const char* id, float target,
+float settleTape (juce::AudioProcessorValueTreeState& tree, const char* id, float target,
               float low, float high, float step, float tolerance)
 {
     const auto limited = juce::jlimit (low, high, target);
@@ -30,10 +31,10 @@ std::optional<Result> decide (const VoiceAutoStats& stats, juce::AudioProcessorV
 
     Result r;
     r.speedIndex = (quiet > 0.78f && crest < 0.38f && hot < 0.35f) ? 1 : 2;
-    r.saturation = settle (tree, "tapeSat", 0.085f + 0.035f * crest - 0.03f * hot - 0.02f * unsteady, 0.06f, 0.16f, 0.01f, 0.015f);
-    r.tone = settle (tree, "tapeTone", 0.025f + 0.015f * crest - 0.025f * hot - 0.01f * unsteady, -0.04f, 0.08f, 0.01f, 0.015f);
-    r.wow = settle (tree, "tapeWow", 0.0015f + 0.0025f * (1.0f - voicedRatio), 0.0f, 0.006f, 0.001f, 0.0015f);
-    r.flutter = settle (tree, "tapeVibe", 0.0012f + 0.0025f * crest, 0.0f, 0.005f, 0.001f, 0.0015f);
+    r.saturation = settleTape (tree, "tapeSat", 0.085f + 0.035f * crest - 0.03f * hot - 0.02f * unsteady, 0.06f, 0.16f, 0.01f, 0.015f);
+    r.tone = settleTape (tree, "tapeTone", 0.025f + 0.015f * crest - 0.025f * hot - 0.01f * unsteady, -0.04f, 0.08f, 0.01f, 0.015f);
+    r.wow = settleTape (tree, "tapeWow", 0.0015f + 0.0025f * (1.0f - voicedRatio), 0.0f, 0.006f, 0.001f, 0.0015f);
+    r.flutter = settleTape (tree, "tapeVibe", 0.0012f + 0.0025f * crest, 0.0f, 0.005f, 0.001f, 0.0015f);
     return r;
 }
 

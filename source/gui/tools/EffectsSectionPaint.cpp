@@ -1,16 +1,16 @@
 #include "gui/tools/EffectsSection.h"
 
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 
 #include <algorithm>
 
 // The card's window style: a dark card with a header strip, the title with
-// its accent underline, the ON/OFF badge and power lamp of the module in
+// its teal underline, the ON/OFF badge and power lamp of the module in
 // view, a dim veil over the body while that module is off and, in LIVE, a
 // veil with a notice over the POST-only Harmony and Character views.
 namespace
 {
-const juce::Colour accent (0xff00a896);
 } // namespace
 
 void EffectsSection::paint (juce::Graphics& g)
@@ -55,7 +55,7 @@ void EffectsSection::paintWindowCard (juce::Graphics& g)
     if (on)
     {
         const float tx = titleFont.getStringWidthFloat (title);
-        g.setColour (accent.withAlpha (0.54f));
+        g.setColour (ThemeColours::teal.withAlpha (0.54f));
         g.drawLine (10.0f, (float) th + 8.0f, tx + 12.0f, (float) th + 8.0f, 1.5f);
     }
     paintPowerLampAndBadge (g, on);
@@ -67,7 +67,7 @@ void EffectsSection::paintPowerLampAndBadge (juce::Graphics& g, bool on)
     const int th = std::min (std::min (std::max (getHeight() - 20, 0), 38), 18);
 
     g.setFont (makeBadgeFont());
-    g.setColour (on ? accent.withAlpha (0.95f) : juce::Colour (0xff7f8d99).withAlpha (0.75f));
+    g.setColour (on ? ThemeColours::teal.withAlpha (0.95f) : juce::Colour (0xff7f8d99).withAlpha (0.75f));
     g.drawText (on ? "ON" : "OFF", juce::Rectangle<int> (w + 10 - 50, 10, 40, th), juce::Justification::centredRight, true);
 
     const float cx = (float) w + 5.0f, cy = (float) th * 0.5f + 10.0f;
@@ -80,9 +80,9 @@ void EffectsSection::paintPowerLampAndBadge (juce::Graphics& g, bool on)
         g.fillEllipse (disc (7.0f));
         return;
     }
-    g.setGradientFill ({ accent.withAlpha (0.18f), cx, cy, accent.withAlpha (0.0f), cx + 13.0f, cy, true });
+    g.setGradientFill ({ ThemeColours::teal.withAlpha (0.18f), cx, cy, ThemeColours::teal.withAlpha (0.0f), cx + 13.0f, cy, true });
     g.fillEllipse (disc (26.0f));
-    g.setGradientFill ({ accent.withAlpha (0.32f), cx, cy, accent.withAlpha (0.0f), cx + 6.5f, cy, true });
+    g.setGradientFill ({ ThemeColours::teal.withAlpha (0.32f), cx, cy, ThemeColours::teal.withAlpha (0.0f), cx + 6.5f, cy, true });
     g.fillEllipse (disc (13.0f));
     g.setGradientFill ({ juce::Colour (0xff5fc8bd), cx - 0.8f, cy - 1.2f, juce::Colour (0xff008678), cx + 2.45f, cy + 2.45f, false });
     g.fillEllipse (disc (7.0f));

@@ -7,7 +7,7 @@
 
 namespace
 {
-const std::array<const char*, 4> moduleOnIds { "effectHarmonyOn", "effectCharacterOn", "effectDelayOn", "effectReverbOn" };
+const std::array<const char*, 4> effectModuleOnIds { "effectHarmonyOn", "effectCharacterOn", "effectDelayOn", "effectReverbOn" };
 } // namespace
 
 EffectsWindowContent::EffectsWindowContent (juce::AudioProcessorValueTreeState& tree, const EngineTelemetry* engineTelemetry)
@@ -32,7 +32,7 @@ EffectsWindowContent::EffectsWindowContent (juce::AudioProcessorValueTreeState& 
     }
     addAndMakeVisible (effectsSection);
     for (size_t i = 0; i < 4; ++i)
-        moduleOnValues[i] = tree.getRawParameterValue (moduleOnIds[i]);
+        moduleOnValues[i] = tree.getRawParameterValue (effectModuleOnIds[i]);
 
     buildTuningControls();
     buildAdvancedButton();

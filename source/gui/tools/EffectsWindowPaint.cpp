@@ -1,5 +1,6 @@
 #include "gui/tools/EffectsWindowContent.h"
 
+#include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/tools/BeatWavePath.h"
 
@@ -11,8 +12,6 @@
 // "Creative FX" caption row. The controls draw themselves.
 namespace
 {
-const juce::Colour accent (0xff00a896);
-const juce::Colour orange (0xfff08530);
 
 juce::Font captionFont()
 {
@@ -60,7 +59,7 @@ void EffectsWindowContent::paintHeader (juce::Graphics& g)
     g.drawText ("Tuning and creative vocal movement", subtitle, juce::Justification::centredLeft, true);
 
     const juce::Rectangle<float> bar ((float) header.getX(), (float) subtitle.getBottom() + 3.0f, 94.0f, 2.0f);
-    g.setGradientFill ({ accent.withAlpha ((juce::uint8) 219), bar.getX(), 0.0f, orange.withAlpha ((juce::uint8) 184), bar.getRight(), 0.0f, false });
+    g.setGradientFill ({ ThemeColours::teal.withAlpha ((juce::uint8) 219), bar.getX(), 0.0f, ThemeColours::orange.withAlpha ((juce::uint8) 184), bar.getRight(), 0.0f, false });
     g.fillRoundedRectangle (bar, 1.0f);
 }
 
@@ -112,9 +111,9 @@ void EffectsWindowContent::paintStatusPill (juce::Graphics& g)
     const auto text = getStatusPillText();
     juce::Colour fill (0xff27303a);
     if (text == "Live Safe")
-        fill = orange.withAlpha ((juce::uint8) 209);
+        fill = ThemeColours::orange.withAlpha ((juce::uint8) 209);
     else if (text == "Correcting")
-        fill = accent.withAlpha ((juce::uint8) 230);
+        fill = ThemeColours::teal.withAlpha ((juce::uint8) 230);
     else if (tuningEnabled)
         fill = juce::Colour (0xff344456);
     g.setColour (fill);
@@ -160,9 +159,9 @@ void EffectsWindowContent::paintHeaderScreen (juce::Graphics& g, juce::Rectangle
     glassFill.addColour (0.42, juce::Colour (0xff071511));
     g.setGradientFill (glassFill);
     g.fillRoundedRectangle (glass, 4.0f);
-    juce::ColourGradient glow (accent.withAlpha ((juce::uint8) 33), glass.getCentreX(), glass.getCentreY(),
-                               accent.withAlpha ((juce::uint8) 0), glass.getRight() - 2.0f, glass.getCentreY(), true);
-    glow.addColour (0.52, orange.withAlpha ((juce::uint8) 10));
+    juce::ColourGradient glow (ThemeColours::teal.withAlpha ((juce::uint8) 33), glass.getCentreX(), glass.getCentreY(),
+                               ThemeColours::teal.withAlpha ((juce::uint8) 0), glass.getRight() - 2.0f, glass.getCentreY(), true);
+    glow.addColour (0.52, ThemeColours::orange.withAlpha ((juce::uint8) 10));
     g.setGradientFill (glow);
     g.fillRoundedRectangle (glass.reduced (1.0f), 4.0f);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 9));
@@ -170,7 +169,7 @@ void EffectsWindowContent::paintHeaderScreen (juce::Graphics& g, juce::Rectangle
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 102));
     g.drawRoundedRectangle (glass.reduced (1.5f), 3.0f, 1.0f);
 
-    g.setColour (accent.withAlpha ((juce::uint8) 9));
+    g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 9));
     for (int i = 1; i <= 5; ++i)
     {
         const float x = std::round (grid.getX() + grid.getWidth() * (float) i / 6.0f);
@@ -181,10 +180,10 @@ void EffectsWindowContent::paintHeaderScreen (juce::Graphics& g, juce::Rectangle
         const float y = std::round (grid.getY() + grid.getHeight() * (float) j / 3.0f);
         g.drawLine (grid.getX(), y, grid.getRight(), y, 1.0f);
     }
-    g.setColour (accent.withAlpha ((juce::uint8) 38));
+    g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 38));
     const float centreY = std::round (grid.getY() + grid.getHeight() / 2.0f);
     g.drawLine (grid.getX(), centreY, grid.getRight(), centreY, 1.0f);
-    g.setColour (accent.withAlpha ((juce::uint8) 13));
+    g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 13));
     for (int k = 0; k <= 6; ++k)
     {
         const float y = std::round (glass.getY() + 3.0f + 4.0f * (float) k);
@@ -195,10 +194,10 @@ void EffectsWindowContent::paintHeaderScreen (juce::Graphics& g, juce::Rectangle
     const int cycles = std::max (2, juce::roundToInt ((grid.getWidth() - 12.0f) / 150.0f));
     const auto wave = buildBeatWavePath ({ grid.getX() + 6.0f, grid.getY() + 0.18f * grid.getHeight(), grid.getWidth() - 12.0f, 0.64f * grid.getHeight() },
                                          0.55f, beatActive, beatPulse, beatPhase, cycles);
-    g.setColour (accent.withAlpha ((juce::uint8) 26));
+    g.setColour (ThemeColours::teal.withAlpha ((juce::uint8) 26));
     g.strokePath (wave, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    juce::ColourGradient waveFill (accent.withAlpha ((juce::uint8) 242), grid.getX(), 0.0f, orange.withAlpha ((juce::uint8) 242), grid.getRight(), 0.0f, false);
-    waveFill.addColour (0.5, accent.interpolatedWith (orange, 0.5f).withAlpha ((juce::uint8) 242));
+    juce::ColourGradient waveFill (ThemeColours::teal.withAlpha ((juce::uint8) 242), grid.getX(), 0.0f, ThemeColours::orange.withAlpha ((juce::uint8) 242), grid.getRight(), 0.0f, false);
+    waveFill.addColour (0.5, ThemeColours::teal.interpolatedWith (ThemeColours::orange, 0.5f).withAlpha ((juce::uint8) 242));
     g.setGradientFill (waveFill);
     g.strokePath (wave, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 31));
@@ -207,8 +206,8 @@ void EffectsWindowContent::paintHeaderScreen (juce::Graphics& g, juce::Rectangle
     const float s = grid.getX() + animationPhase * grid.getWidth();
     // The trail brightens towards s and ends there: the last stop makes
     // everything right of s clear.
-    juce::ColourGradient sweep (accent.withAlpha (0.0f), s - 34.0f, 0.0f, accent.withAlpha ((juce::uint8) 41), s, 0.0f, false);
-    sweep.addColour (1.0, accent.withAlpha (0.0f));
+    juce::ColourGradient sweep (ThemeColours::teal.withAlpha (0.0f), s - 34.0f, 0.0f, ThemeColours::teal.withAlpha ((juce::uint8) 41), s, 0.0f, false);
+    sweep.addColour (1.0, ThemeColours::teal.withAlpha (0.0f));
     g.setGradientFill (sweep);
     g.fillRect (juce::Rectangle<float> (s - 34.0f, grid.getY(), 68.0f, grid.getHeight()));
 

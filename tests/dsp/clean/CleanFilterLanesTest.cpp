@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace cleanfilterlanestest
+{
 // The inlined filter must reproduce JUCE's filter sample for sample, for all
 // three responses, so replacing one by the other changes nothing.
 TEST (CleanSvf, MatchesJuceFilterExactly)
@@ -159,3 +161,4 @@ TEST (CleanFilterCascade, MatchesScalarSectionsPerChannelExactly)
         }
     }
 }
+} // namespace cleanfilterlanestest

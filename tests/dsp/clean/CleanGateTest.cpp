@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace cleangatetest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -144,3 +146,4 @@ TEST (CleanGate, emptyBlocksChangeNothing)
     EXPECT_EQ (gate.getGain(), 0.0f);
     EXPECT_EQ (gate.getReductionDb(), 0.0f);
 }
+} // namespace cleangatetest

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace cleanmoduletest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -448,3 +450,4 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
         }
     }
 }
+} // namespace cleanmoduletest

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace debreathertest
+{
 using namespace cleanStageTest;
 
 namespace
@@ -409,3 +411,4 @@ TEST (DeBreather, LevelDetectorLowersBreathsInPausesDownToItsFormulaDepth)
     // -30 dB broadband and 0.55 x -30 dB more above 2 kHz: the formula's floors.
     EXPECT_NEAR (deepest, -30.0f - 16.5f, 0.5f);
 }
+} // namespace debreathertest

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+namespace declickertest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -421,3 +423,4 @@ TEST (DeClicker, burgCoefficientsPredictASineFromItsPast)
 
     EXPECT_NEAR (prediction, signal[64], 1.0e-3f);
 }
+} // namespace declickertest

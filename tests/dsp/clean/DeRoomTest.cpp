@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace deroomtest
+{
 using namespace cleanStageTest;
 
 namespace
@@ -333,4 +335,4 @@ TEST (DeRoom, PresenceLiftSettlesAndDecaysOnceSwitchedOff)
     processInBlocks (stage, block, 480, {});
     EXPECT_EQ (stage.getPresenceBoostsDb(), stopped);
 }
-
+} // namespace deroomtest

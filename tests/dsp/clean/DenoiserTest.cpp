@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace denoisertest
+{
 using namespace cleanStageTest;
 
 namespace
@@ -501,4 +503,4 @@ TEST (Denoiser, PresenceBoostsSettleAndDieAway)
     processInBlocks (denoiser, buffer, 512, {});
     EXPECT_EQ (denoiser.getPresenceBoostsDb(), stopped);
 }
-
+} // namespace denoisertest

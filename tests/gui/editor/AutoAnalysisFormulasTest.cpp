@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace autoanalysisformulastest
+{
 using namespace autoformulas;
 
 namespace
@@ -203,3 +205,4 @@ TEST (AutoAnalysisFormulas, SnapAndShape)
     EXPECT_FLOAT_EQ (shapeColourAmount (10.0f, 1.0f, 5.0f, 0.34f), 0.35f) << "capped, limited, rounded to 0.025";
     EXPECT_FLOAT_EQ (shapeColourAmount (-1.0f, 1.0f, 5.0f, 0.34f), 0.0f);
 }
+} // namespace autoanalysisformulastest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace darkcombostyletest
+{
 namespace
 {
 TEST (DarkComboStyle, EveryNestedComboTakesTheLookAndFeelAndOnlyUnmarkedOnesTheColours)
@@ -41,3 +43,4 @@ TEST (DarkComboStyle, EveryNestedComboTakesTheLookAndFeelAndOnlyUnmarkedOnesTheC
         box->setLookAndFeel (nullptr);
 }
 } // namespace
+} // namespace darkcombostyletest

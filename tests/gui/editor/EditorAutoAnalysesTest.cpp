@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace editorautoanalysestest
+{
 namespace
 {
 constexpr double tickSec = 0.033;
@@ -276,3 +278,4 @@ TEST (EditorAutoAnalyses, EqStartStopsACleanupCaptureAndStoppedListensApplyNothi
     EXPECT_FLOAT_EQ (f.plain ("body"), 0.0f) << "a stopped listen never applies a result";
     EXPECT_TRUE (f.comments.isEmpty());
 }
+} // namespace editorautoanalysestest

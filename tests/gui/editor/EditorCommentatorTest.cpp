@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorcommentatortest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -199,3 +201,4 @@ TEST (EditorCommentator, ClippingCommentsOnceUntilTheOutputFallsAndTwelveSeconds
     EXPECT_EQ (comments, 2) << "still latched from the previous tick";
 }
 } // namespace
+} // namespace editorcommentatortest

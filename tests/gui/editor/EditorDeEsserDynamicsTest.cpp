@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editordeesserdynamicstest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -101,3 +103,4 @@ TEST (EditorDeEsserDynamicsHooks, MasterAutoRecordsResultsAndSwitchesAnUnfoundDe
     EXPECT_GE (f.fixture.parameters().getRawParameterValue ("deesserOn")->load(), 0.5f) << "outside Master AUTO nothing happens";
 }
 } // namespace
+} // namespace editordeesserdynamicstest

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace editorgearmenutest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -273,3 +275,4 @@ TEST (EditorGearMenu, TheEditorClosingUnderAnOpenDialogLeavesItHarmless)
     EXPECT_FALSE (f.configHome.presetFolder().getChildFile ("Orphan.xml").exists());
     EXPECT_EQ (dialog.getComponent(), nullptr) << "the dialog is released with its callback";
 }
+} // namespace editorgearmenutest

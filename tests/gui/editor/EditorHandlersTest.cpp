@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorhandlerstest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -125,3 +127,4 @@ TEST (EditorParameterWrites, WritersSkipOrRoundAsNamed)
     editorwrites::setParameterPlain (tree, "noSuchParameter", 1.0f); // a no-op
     tree.getParameter ("cleanupQ")->removeListener (&counter);
 }
+} // namespace editorhandlerstest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorhintstest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -128,3 +130,4 @@ TEST (EditorChangeComments, HandlersPickTheirLineByIndex)
     EXPECT_TRUE (said ([&] { f.editor->commentOnMicPreTypeChange (1.0f); }).startsWith ("Transformer"));
     EXPECT_TRUE (said ([&] { f.editor->commentOnTuningStyleChange (0.66f); }).startsWith ("Hard Tune")) << "a normalised value";
 }
+} // namespace editorhintstest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorlayouttest
+{
 namespace
 {
 TEST (EditorLayout, TheEditorsAreaGivesTheFixedTable)
@@ -77,3 +79,4 @@ TEST (EditorScaleFit, HostScaleIsAtLeastATenth)
     EXPECT_FLOAT_EQ (clampHostScale (std::numeric_limits<float>::quiet_NaN()), 1.0f);
 }
 } // namespace
+} // namespace editorlayouttest

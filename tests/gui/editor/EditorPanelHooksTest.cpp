@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace editorpanelhookstest
+{
 // The panels' hooks in a real editor on a real processor: the Clean AUTO flow
 // from a saved REAPER project through the processor's worker to the written
 // parameters, and the hooks of the Input, Mic Pre and scope edits.
@@ -215,3 +217,4 @@ TEST (EditorPanelHooks, GateLineFollowsTheThresholdAndScopeEditsResetTheirParame
     auto* gain = f.fixture.parameters().getParameter ("peqGain_3");
     EXPECT_FLOAT_EQ (gain->getValue(), gain->getDefaultValue());
 }
+} // namespace editorpanelhookstest

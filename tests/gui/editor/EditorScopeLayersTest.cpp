@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorscopelayerstest
+{
 // Touching a control on a card shows it on the scope: the card's layer comes
 // to the front and the scope draws the control's read-out.
 
@@ -101,3 +103,4 @@ TEST (EditorScopeLayers, TouchingAKnobOnEachCardShowsItsLayerAndReadout)
     editor->removeFromDesktop();
 }
 } // namespace
+} // namespace editorscopelayerstest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorscopenodestest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -97,3 +99,4 @@ TEST (EditorScopeNodes, TypeAndQChangesAndTheirHints)
     f.editor->setScopeNodeQ (6, 2.0f);
     EXPECT_EQ (f.bubble(), "-") << "MUD has no Q: nothing at all";
 }
+} // namespace editorscopenodestest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editortimertest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -290,3 +292,4 @@ TEST (EditorTimer, WithNoProcessorDataTheReadoutsStayEmpty)
     EXPECT_FALSE (f.editor->getCatBubble()->isVisible()) << "the breath model is there: no status comment";
 }
 } // namespace
+} // namespace editortimertest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace editorvocaltoolstest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -101,3 +103,4 @@ TEST (EditorVocalTools, TheIntroAndHintsShowOncePerEditor)
     EXPECT_TRUE (e.fixture.processor.getEngine().getTuning().findKeyRequest->load());
 }
 } // namespace
+} // namespace editorvocaltoolstest

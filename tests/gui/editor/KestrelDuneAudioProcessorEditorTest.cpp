@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kestrelduneaudioprocessoreditortest
+{
 namespace
 {
 using Editor = KestrelDuneAudioProcessorEditor;
@@ -322,3 +324,4 @@ TEST (EditorShell, VocalToolsWindowNeverOutlivesTheEditor)
     guitest::pumpMessages (30);
 }
 } // namespace
+} // namespace kestrelduneaudioprocessoreditortest

@@ -7,6 +7,8 @@
 
 #include <map>
 
+namespace masterautotest
+{
 namespace
 {
 constexpr double tickMs = 33.0;
@@ -338,3 +340,4 @@ TEST (MasterAuto, ClosingTheEditorMidRunRestoresTheSnapshot)
     EXPECT_NEAR (editorwrites::readPlain (fixture.parameters(), "inputGainDb"), 2.0f, 1e-3f);
     EXPECT_FLOAT_EQ (editorwrites::readPlain (fixture.parameters(), "tapeOn"), 0.0f);
 }
+} // namespace masterautotest

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace settingsmenulayouttest
+{
 namespace
 {
 juce::StringArray names (int count)
@@ -53,3 +55,4 @@ TEST (SettingsMenuLayout, IdRangesNeverOverlapHoweverManyPresetsExist)
         }
     }
 }
+} // namespace settingsmenulayouttest

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace autolistenertest
+{
 namespace
 {
 float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
@@ -161,3 +163,4 @@ TEST (AutoListener, SilenceEndsAtTheTimeLimitAndBadReadingsStillMoveTime)
     EXPECT_EQ (listener.minVoicedSec, 4.4);
 }
 } // namespace
+} // namespace autolistenertest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cardpainterstest
+{
 namespace
 {
 juce::Image paintOnWhite (std::function<void (juce::Graphics&)> paint)
@@ -67,3 +69,4 @@ TEST (CardPainters, InsetFrameDarkOutsideLightInside)
     EXPECT_GT (brightnessAt (image, 11, 11), grey);
 }
 } // namespace
+} // namespace cardpainterstest

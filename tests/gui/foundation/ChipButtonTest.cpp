@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace chipbuttontest
+{
 namespace
 {
 const juce::Colour face { 0xffe2e4e6 };
@@ -153,3 +155,4 @@ TEST (SectionDropdown, QuietLightComboBox)
     EXPECT_EQ (box.findColour (juce::ComboBox::arrowColourId), juce::Colour (0xb2181a1c));
 }
 } // namespace
+} // namespace chipbuttontest

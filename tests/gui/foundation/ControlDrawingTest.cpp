@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace controldrawingtest
+{
 namespace
 {
 juce::Image paintOn (juce::Colour background, int w, int h, const std::function<void (juce::Graphics&)>& paint)
@@ -250,3 +252,4 @@ TEST (TooltipDrawing, PlainTailUpAnchoredTailDown)
     EXPECT_EQ (guitest::fractionAway (anchored, { 40, h - 30, 10, 20 }, juce::Colours::white, 4), 0.0) << "below the body only the tail";
 }
 } // namespace
+} // namespace controldrawingtest

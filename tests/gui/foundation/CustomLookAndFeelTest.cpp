@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace customlookandfeeltest
+{
 namespace
 {
 constexpr float heightPerSize = 1.13f;
@@ -162,3 +164,4 @@ TEST (CustomLookAndFeelLabel, PlainLabelDrawsInMonoFontWhateverItsOwnFont)
     label.setLookAndFeel (nullptr);
 }
 } // namespace
+} // namespace customlookandfeeltest

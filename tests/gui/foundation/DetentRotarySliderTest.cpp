@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace detentrotaryslidertest
+{
 namespace
 {
 struct DragStep
@@ -256,3 +258,4 @@ TEST (KnobValuePill, LongTextWidensThePillUpToTheKnobLessEight)
     EXPECT_EQ (guitest::measureRegion (longPill, column2).mean.getAlpha(), 0);
 }
 } // namespace
+} // namespace detentrotaryslidertest

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace embeddedresourcestest
+{
 namespace
 {
 struct ResourceCase
@@ -69,3 +71,4 @@ TEST (EmbeddedResources, UnknownNamesFindNothing)
     EXPECT_EQ (size, 0);
 }
 } // namespace
+} // namespace embeddedresourcestest

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace environmentsettingstest
+{
 namespace
 {
 constexpr const char* variable = "KD_TEST_ENV_READER";
@@ -132,3 +134,4 @@ TEST (EnvironmentSettings, TextReadingGivesDefaultOnlyWhenMissing)
     EXPECT_EQ (envText (variable, "dflt"), "");
 }
 } // namespace
+} // namespace environmentsettingstest

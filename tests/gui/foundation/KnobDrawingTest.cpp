@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace knobdrawingtest
+{
 namespace
 {
 const juce::Colour orange { 0xfff08530 };
@@ -174,3 +176,4 @@ TEST (KnobDrawing, DisabledFaceIsLighter)
     EXPECT_GT (disabled.getPerceivedBrightness(), enabled.getPerceivedBrightness());
 }
 } // namespace
+} // namespace knobdrawingtest

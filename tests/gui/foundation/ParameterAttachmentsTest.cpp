@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace parameterattachmentstest
+{
 namespace
 {
 // A card that records its reactions.
@@ -206,3 +208,4 @@ TEST (ControlBindings, BoundControlsFollowTheirParameterUnboundOnesStayTheirOwn)
     EXPECT_FALSE (makeButtonAttachment (fixture.parameters(), "noSuchParameter", chip)->isBound());
 }
 } // namespace
+} // namespace parameterattachmentstest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace retroscreenpaintertest
+{
 namespace
 {
 juce::Image paintOnBlack (int w, int h, const std::function<void (juce::Graphics&)>& paint)
@@ -221,3 +223,4 @@ TEST (ScreenText, ValueTextGlowsLabelDoesNot)
     EXPECT_GT (glowShare (true), 2 * glowShare (false) + 10);
 }
 } // namespace
+} // namespace retroscreenpaintertest

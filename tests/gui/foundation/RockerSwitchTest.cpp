@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rockerswitchtest
+{
 namespace
 {
 struct ReleaseCase
@@ -150,3 +152,4 @@ TEST (RockerPainting, DebugOutlinesOnlyForExactlyOne)
     EXPECT_FALSE (yellowAtCorner ("0"));
 }
 } // namespace
+} // namespace rockerswitchtest

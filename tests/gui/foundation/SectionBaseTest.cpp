@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sectionbasetest
+{
 namespace
 {
 const juce::Colour orange { 0xfff08530 };
@@ -322,3 +324,4 @@ INSTANTIATE_TEST_SUITE_P (Table, SectionIcons, ::testing::Values (
         return juce::String (row.param.title).removeCharacters (" -").toStdString() + "_" + std::to_string (row.index);
     });
 } // namespace
+} // namespace sectionbasetest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sectionlayouttest
+{
 namespace
 {
 TEST (LayoutChipRow, RightItemsNarrowToMinimumThenOnlyTheFirstShows)
@@ -117,3 +119,4 @@ TEST (StyleCaptionLabel, CentredInkIgnoringTheMouse)
     EXPECT_FALSE (children);
 }
 } // namespace
+} // namespace sectionlayouttest

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace themetest
+{
 namespace
 {
 struct PaletteEntry
@@ -96,3 +98,4 @@ TEST (CustomLookAndFeel, TooltipBubbleStartsUnanchored)
     EXPECT_FALSE (lookAndFeel.tooltipAnchorProvider);
 }
 } // namespace
+} // namespace themetest

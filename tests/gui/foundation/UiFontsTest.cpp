@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace uifontstest
+{
 namespace
 {
 struct FontCase
@@ -106,3 +108,4 @@ TEST (EmbeddedTypefaces, MappingHoldsOnlyWhileALookAndFeelLives)
     EXPECT_NE (face(), EmbeddedTypefaces::spaceGroteskBold());
 }
 } // namespace
+} // namespace uifontstest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brandassetstest
+{
 namespace
 {
 juce::MemoryBlock encodePng (const juce::Image& image)
@@ -124,3 +126,4 @@ TEST (BrandFonts, TitleAndSignatureFonts)
     EXPECT_NEAR (makeSignatureFallbackFont (18.0f).getHeight(), 18.0f, 0.01f);
 }
 } // namespace
+} // namespace brandassetstest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace headerartworktest
+{
 namespace
 {
 // A 100 px wide logo, opaque except for the clear columns [gapStart, gapEnd).
@@ -96,3 +98,4 @@ TEST (HeaderArtwork, GrainIsFixedToHeaderPixels)
     EXPECT_GE (minAlpha, 127) << "never below half";
 }
 } // namespace
+} // namespace headerartworktest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace headerbartest
+{
 namespace
 {
 struct HeaderFixture
@@ -249,3 +251,4 @@ TEST (HeaderBarPainting, DebugOverlayOnlyWithItsSwitch)
     }
 }
 } // namespace
+} // namespace headerbartest

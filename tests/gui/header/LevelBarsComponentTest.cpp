@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace levelbarscomponenttest
+{
 namespace
 {
 constexpr float tick = 1.0f / 30.0f;
@@ -153,3 +155,4 @@ TEST (LevelBarsPainting, LitColumnFollowsTheLevel)
         EXPECT_EQ (guitest::measureRegion (image, region).mean, guitest::measureRegion (again, region).mean);
 }
 } // namespace
+} // namespace levelbarscomponenttest

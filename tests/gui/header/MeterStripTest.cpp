@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace meterstriptest
+{
 namespace
 {
 float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
@@ -207,3 +209,4 @@ TEST (MeterStripPainting, PanelAndScreensDraw)
     strip.setLookAndFeel (nullptr);
 }
 } // namespace
+} // namespace meterstriptest

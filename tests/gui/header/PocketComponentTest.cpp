@@ -5,6 +5,8 @@
 
 #include <tuple>
 
+namespace pocketcomponenttest
+{
 namespace
 {
 TEST (PocketLayout, DefaultPocketRows)
@@ -211,3 +213,4 @@ INSTANTIATE_TEST_SUITE_P (Table, StatusScreenSmall, ::testing::Values (
     SizeCase { "tooNarrow", 19, 40, 0.0 }),
     [] (const testing::TestParamInfo<SizeCase>& p) { return std::string (p.param.name); });
 } // namespace
+} // namespace pocketcomponenttest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace statuspanelcomponenttest
+{
 namespace
 {
 float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
@@ -95,3 +97,4 @@ INSTANTIATE_TEST_SUITE_P (Table, StatusPanelHeadroom, ::testing::Values (
     HeadroomCase { "fullScaleIsClip", 0.0f, "CLIP", 0xffff503c }),
     [] (const testing::TestParamInfo<HeadroomCase>& p) { return std::string (p.param.name); });
 } // namespace
+} // namespace statuspanelcomponenttest

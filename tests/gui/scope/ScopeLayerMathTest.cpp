@@ -1,9 +1,12 @@
+#include "gui/scope/ScopeLayerDrawing.h"
 #include "gui/scope/ScopeLayerMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+namespace scopelayermathtest
+{
 namespace
 {
 using namespace scopelayermath;
@@ -144,8 +147,6 @@ TEST (ScopeLayerMath, HistoryPathPassesThroughItsPoints)
 }
 } // namespace
 
-#include "gui/scope/ScopeLayerDrawing.h"
-
 namespace
 {
 TEST (ScopeLayerDrawing, StatusChipStaysInsideThePlot)
@@ -162,3 +163,4 @@ TEST (ScopeLayerDrawing, StatusChipStaysInsideThePlot)
     EXPECT_EQ (statusChipBounds (plot, 20.0f, 0.0f, 500.0f).getPosition(), juce::Point<float> (16.0f, 97.0f));
 }
 } // namespace
+} // namespace scopelayermathtest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scopelayertexttest
+{
 namespace
 {
 using namespace scopelayertext;
@@ -119,3 +121,4 @@ TEST (ScopeLayerText, DynamicsReadoutRows)
     EXPECT_EQ (dynamicsReadoutText ("GR", 12.04f), "GR 12.0 dB");
 }
 } // namespace
+} // namespace scopelayertexttest

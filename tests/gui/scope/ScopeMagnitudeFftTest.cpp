@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace scopemagnitudeffttest
+{
 namespace
 {
 // The framework's magnitude transform of the same block, treated as complex.
@@ -58,3 +60,4 @@ TEST (ScopeMagnitudeFft, PutsASineInItsBinWithHalfTheBlockTimesItsAmplitude)
     EXPECT_NEAR (block[0], 0.0f, 0.01f);
 }
 } // namespace
+} // namespace scopemagnitudeffttest

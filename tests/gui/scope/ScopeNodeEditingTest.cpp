@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace scopenodeeditingtest
+{
 namespace
 {
 using Node = ScopePanel::DraggedNode;
@@ -255,3 +257,4 @@ TEST (ScopeNodeEditing, NodePositionsFollowTheState)
     EXPECT_NEAR (rig.panel.xToFrequency (rig.panel.frequencyToX (1234.0f)), 1234.0f, 3.0f);
 }
 } // namespace
+} // namespace scopenodeeditingtest

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace scopepanelcoretest
+{
 namespace
 {
 using Env = guitest::ScopedEnvironmentVariable;
@@ -440,3 +442,4 @@ TEST (ScopePanelCore, MasterAutoButtonPaintsItsSweepAndNothingWhenTooSmall)
     EXPECT_LE (std::abs ((noSweep.getGreen() - noSweep.getRed()) - (right.getGreen() - right.getRed())), 2) << "no sweep below 0.001";
 }
 } // namespace
+} // namespace scopepanelcoretest

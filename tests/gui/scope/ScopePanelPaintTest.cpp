@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace scopepanelpainttest
+{
 namespace
 {
 const juce::Colour teal { 0xff00a896 };
@@ -414,3 +416,4 @@ TEST (ScopePanelPaint, AxisEndsAtTheRatesNyquist)
     EXPECT_GT (guitest::fractionAway (full, { 500, 212, 44, 14 }, glass, 60), 0.03);
 }
 } // namespace
+} // namespace scopepanelpainttest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace scoperesponsetest
+{
 namespace
 {
 using namespace scoperesponse;
@@ -79,3 +81,4 @@ TEST (ScopeText, NoteNames)
         EXPECT_EQ (formatNoteName (hz), text) << hz;
 }
 } // namespace
+} // namespace scoperesponsetest

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace scopesectionlayerspainttest
+{
 // The section layers and the focus read-out as the screen shows them: a
 // settled 568 x 250 scope (plot 20, 44, 528 x 186) on a real processor.
 
@@ -415,3 +417,4 @@ TEST (ScopeSectionLayers, DynamicsOperatingDotsMetersAndGlow)
     EXPECT_GT (warmth (image), warmth (levelOnly) + 5) << "the glow is gone";
 }
 } // namespace
+} // namespace scopesectionlayerspainttest

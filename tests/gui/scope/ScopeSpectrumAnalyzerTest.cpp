@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace scopespectrumanalyzertest
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -329,3 +331,4 @@ TEST (ScopeSpectrumAnalyzer, HarmonicsUseTheMicPreChainRate)
     EXPECT_EQ (before.getNumReady(), 256) << "a faded-out layer stops draining the Mic Pre FIFOs";
 }
 } // namespace
+} // namespace scopespectrumanalyzertest

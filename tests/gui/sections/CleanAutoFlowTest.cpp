@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cleanautoflowtest
+{
 // The Clean AUTO flow driven tick by tick: the test plays the analyzers'
 // part (capture growth, state, progress, results) and the editor's part (the
 // hooks record what they are asked), while the media lookup is the real one
@@ -303,3 +305,4 @@ TEST (CleanAutoFlow, ThePlayPromptIsDrawnOnTheChip)
     const auto face = guitest::measureRegion (image, chip.withTrimmedLeft (chip.getWidth() - 6).reduced (0, 10)).mean;
     EXPECT_GT (guitest::fractionAway (image, juce::Rectangle<int> (3, 3).withCentre (inside), face, 60), 0.8);
 }
+} // namespace cleanautoflowtest

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace cleansectiontest
+{
 namespace
 {
 struct CleanCard
@@ -240,3 +242,4 @@ TEST (CleanOverlay, LockedToolIsCoveredOnlyWhileCleanIsOn)
     EXPECT_FALSE (c.card->analysisLocked);
 }
 } // namespace
+} // namespace cleansectiontest

@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+namespace deessersectiontest
+{
 namespace
 {
 struct DeEsserCard
@@ -364,3 +366,4 @@ TEST (DeEsserAutoListen, WithoutCaptureRingProgressFollowsWallTime)
     EXPECT_EQ (finished, std::vector<bool> { false });
 }
 } // namespace
+} // namespace deessersectiontest

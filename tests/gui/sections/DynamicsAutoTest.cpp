@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dynamicsautotest
+{
 namespace
 {
 using sectiontest::ListenSummary;
@@ -121,3 +123,4 @@ TEST (DynamicsAuto, ApplySwitchesDynamicsOnAndWritesTheStages)
     EXPECT_NEAR (f.plain ("dynMix"), result->mix, 2.0e-3f);
 }
 } // namespace
+} // namespace dynamicsautotest

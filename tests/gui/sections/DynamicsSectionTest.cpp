@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace dynamicssectiontest
+{
 namespace
 {
 struct DynamicsCard
@@ -237,3 +239,4 @@ TEST (DynamicsAutoListen, SilenceNeedsVoiceAndWritesNothing)
     EXPECT_EQ (c.value ("peak"), peakBefore);
 }
 } // namespace
+} // namespace dynamicssectiontest

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace eqsectiontest
+{
 namespace
 {
 struct EqCard
@@ -235,3 +237,4 @@ TEST (EqCurve, RecordTakesTheCardsControlsAndTheGivenCentres)
     EXPECT_FLOAT_EQ (state.mudHz, 250.0f); // left to the caller
 }
 } // namespace
+} // namespace eqsectiontest

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace grmeterwelltest
+{
 namespace
 {
 const juce::Colour outputAccent (0xfff08530);
@@ -101,3 +103,4 @@ TEST (GrMeterWell, TallLayoutShowsTheCaptionAndBezelCompactDoesNot)
     EXPECT_LT (guitest::fractionNear (compactImage, { 0, 20, 25, 40 }, juce::Colour (0xffe2e4e6), 40), 0.005);
 }
 } // namespace
+} // namespace grmeterwelltest

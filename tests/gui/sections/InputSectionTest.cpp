@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace inputsectiontest
+{
 namespace
 {
 using sectiontest::plainValue;
@@ -264,3 +266,4 @@ TEST (InputPower, AutoStaysUsableWhileBypassed)
     EXPECT_TRUE (c.card.autoChip.isEnabled());
 }
 } // namespace
+} // namespace inputsectiontest

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace micpresectiontest
+{
 namespace
 {
 struct MicPreCard
@@ -200,3 +202,4 @@ TEST (MicPreDropdowns, EmptySelectionFallsBackToTheFirstItem)
     EXPECT_EQ (c.card.typeDropdown.getSelectedId(), 1);
 }
 } // namespace
+} // namespace micpresectiontest

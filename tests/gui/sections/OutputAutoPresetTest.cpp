@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace outputautopresettest
+{
 namespace
 {
 using sectiontest::GestureRecorder;
@@ -74,3 +76,4 @@ TEST (OutputAutoPreset, LitChipStopsOrClearsWithoutThePreset)
     }
 }
 } // namespace
+} // namespace outputautopresettest

@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+namespace outputsectiontest
+{
 namespace
 {
 struct OutputCard
@@ -282,3 +284,4 @@ TEST (OutputLayout, EditorCardSizeGivesTheChipsKnobsAndWell)
     EXPECT_GT (guitest::colourDistance (look.darkest, look.lightest), 60) << "the LOOK knob is drawn";
 }
 } // namespace
+} // namespace outputsectiontest

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+namespace sibilanceanalyzertest
+{
 namespace
 {
 constexpr double sampleRate = sectiontest::voiceSampleRate;
@@ -131,3 +133,4 @@ TEST (DeEsserAuto, WritesTheDeEsserOnWithRoundedValues)
     EXPECT_NEAR (plain ("deesserReleaseMs"), 90.0f, 1.0f);
 }
 } // namespace
+} // namespace sibilanceanalyzertest

@@ -6,6 +6,8 @@
 
 #include <map>
 
+namespace tapeautotest
+{
 namespace
 {
 using sectiontest::ListenSummary;
@@ -110,3 +112,4 @@ TEST (TapeAuto, ApplyWritesOnlyTheTapeSettingsItChose)
     EXPECT_GE (f.plain ("tapeOn"), 0.5f);
 }
 } // namespace
+} // namespace tapeautotest

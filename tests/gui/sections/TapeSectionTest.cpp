@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace tapesectiontest
+{
 namespace
 {
 struct TapeCard
@@ -405,3 +407,4 @@ TEST (TapeAutoListen, ResultWritesNeverCopyAcrossTheLink)
     EXPECT_EQ (recorder.count (recorder.changes, "tapeVibe"), 1);
 }
 } // namespace
+} // namespace tapesectiontest

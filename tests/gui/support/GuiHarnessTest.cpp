@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace guiharnesstest
+{
 namespace
 {
 TEST (GuiHarness, EditorBuildsOnTheProcessorAndPaints)
@@ -75,3 +77,4 @@ TEST (GuiHarness, RegionChecksMeasureWhatIsDrawn)
     EXPECT_EQ (guitest::over (juce::Colours::black.withAlpha ((juce::uint8) 0x80), juce::Colours::white).getRed(), 0x7f);
 }
 } // namespace
+} // namespace guiharnesstest

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace beatwavepathtest
+{
 namespace
 {
 std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
@@ -49,3 +51,4 @@ TEST (BeatWavePath, HasAtLeastOneSegment)
     EXPECT_EQ (pointsOf (buildBeatWavePath (area, 0.55f, false, 0.0f, 0.0, 0)).size(), 15u);
 }
 } // namespace
+} // namespace beatwavepathtest

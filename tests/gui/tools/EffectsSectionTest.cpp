@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace effectssectiontest
+{
 using toolstest::plain;
 
 namespace
@@ -266,3 +268,4 @@ TEST (EffectsSectionPaint, OffModuleShowsDimBadgeAndLiveVeilCoversPitchViews)
     EXPECT_NEAR (guitest::measureRegion (delayImage, { 20, 200, 30, 10 }).mean.getBrightness(), bodyOff.getBrightness(), 0.02f);
 }
 } // namespace
+} // namespace effectssectiontest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace effectswindowcontenttest
+{
 using toolstest::plain;
 
 namespace
@@ -434,3 +436,4 @@ TEST (EffectsWindowTooltip, ABubbleBelowThePointerPointsUpAndIsDrawnInTheAccent)
     EXPECT_GT (edge.getGreen(), edge.getRed() + 30);
 }
 } // namespace
+} // namespace effectswindowcontenttest

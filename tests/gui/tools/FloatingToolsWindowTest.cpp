@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace floatingtoolswindowtest
+{
 namespace
 {
 juce::Displays::Display displayWithUserArea (juce::Rectangle<int> userArea, juce::BorderSize<int> insets = {})
@@ -58,3 +60,4 @@ TEST (FloatingToolsWindow, HasNoTaskbarEntryTakesNoKeysAndOnlyHidesOnClose)
     EXPECT_EQ (closes, 1);
 }
 } // namespace
+} // namespace floatingtoolswindowtest
