@@ -20,6 +20,10 @@ file(GLOB_RECURSE KD_CORE_SOURCES CONFIGURE_DEPENDS
 list(FILTER KD_CORE_SOURCES EXCLUDE REGEX "/source/(plugin|gui|dsp/core)/")
 
 add_library(kd_core STATIC ${KD_CORE_SOURCES})
+# The breath model's tables are generated, one large file of plain arrays:
+# compiled alone, so their names stay out of the other files' batches.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/source/analysis/BreathForestTables.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(kd_core PUBLIC ${PROJECT_SOURCE_DIR}/source)
 target_link_libraries(kd_core PUBLIC kd_juce kd_dsp_core PRIVATE kd_warnings)
 target_compile_definitions(kd_core PUBLIC

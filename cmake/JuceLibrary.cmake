@@ -3,6 +3,8 @@
 # definitions are re-exported so every consumer sees the same configuration.
 
 add_library(kd_juce STATIC)
+# Each module is one large translation unit already.
+set_target_properties(kd_juce PROPERTIES UNITY_BUILD OFF)
 
 target_link_libraries(kd_juce
     PRIVATE

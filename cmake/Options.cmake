@@ -2,11 +2,25 @@
 
 option(KD_BUILD_TESTS "Build the test suite" ON)
 option(KD_BUILD_BENCHMARKS "Build the benchmarks" ON)
+# Off builds only the processing library and the tests that need neither the
+# processor nor the editor (the scalar build's set): no editor, plug-in or host.
+option(KD_BUILD_GUI "Build the editor, the plug-in and kd-host" ON)
 option(KD_COPY_PLUGIN "Copy the VST3 bundle to ~/.vst3 after building" OFF)
 option(KD_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" ON)
 # Off builds the four-float lane type as plain arrays, so the scalar twin of every
 # lane algorithm is compiled and tested too.
 option(KD_SIMD "Use SSE2 registers for the four-float lane type where the target has them" ON)
+
+# Our sources compile in batches of a few files each (one translation unit per
+# batch), so the framework's headers are parsed once per batch instead of once
+# per file: most of a file's compile time is those headers. A file's internal
+# names (anonymous namespaces, statics) must therefore not clash with those of
+# another file of its target. KD_UNITY_BUILD=OFF compiles each file alone,
+# which also checks that each file includes what it uses.
+option(KD_UNITY_BUILD "Compile our sources in batches of files" ON)
+set(KD_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch when KD_UNITY_BUILD is on")
+set(CMAKE_UNITY_BUILD ${KD_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KD_UNITY_BATCH_SIZE})
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -29,6 +43,12 @@ endif()
 # Warning flags for our own code only; JUCE's sources are built in their own library.
 add_library(kd_warnings INTERFACE)
 target_compile_options(kd_warnings INTERFACE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(KD_UNITY_BUILD)
+    # GCC warns when a type of a file's anonymous namespace is used by a type
+    # it cannot prove is local to that file; in a batch every file but the
+    # first looks like an included header, so the warning fires falsely.
+    target_compile_options(kd_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 if(KD_WARNINGS_AS_ERRORS)
     target_compile_options(kd_warnings INTERFACE -Werror)
 endif()

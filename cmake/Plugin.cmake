@@ -18,6 +18,8 @@ juce_add_plugin(KestrelDune
     COPY_PLUGIN_AFTER_BUILD ${KD_COPY_PLUGIN})
 
 target_sources(KestrelDune PRIVATE ${PROJECT_SOURCE_DIR}/source/plugin/PluginEntry.cpp)
+# The framework's wrapper sources compile as they are, one file each.
+set_target_properties(KestrelDune KestrelDune_VST3 PROPERTIES UNITY_BUILD OFF)
 target_link_libraries(KestrelDune PUBLIC kd_gui kd_core PRIVATE kd_warnings)
 
 set(KD_BUNDLE_PATH "$<GENEX_EVAL:$<TARGET_PROPERTY:KestrelDune_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -12,8 +12,8 @@ if(KD_SANITIZE)
     # The allocation counter replaces malloc and operator new, which the
     # sanitizers own in this build: the tests that count skip instead.
     function(kd_turn_off_allocation_counting)
-        if(TARGET kd_tests)
-            target_compile_definitions(kd_tests PRIVATE KD_ALLOCATION_COUNTING=0)
+        if(TARGET kd_test_support)
+            target_compile_definitions(kd_test_support PUBLIC KD_ALLOCATION_COUNTING=0)
         endif()
     endfunction()
     cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kd_turn_off_allocation_counting)

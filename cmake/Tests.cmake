@@ -1,22 +1,68 @@
-# The GoogleTest suite. Tests that need the built bundle and the host tool get
-# their paths through compile definitions, so ctest can run from anywhere.
+# The GoogleTest suite, in three executables so a build can leave out what it
+# does not check:
+#   kd_stage_tests  the processing stages, effects, vocoder and analyzers, which
+#                   need neither the processor nor the editor (the scalar build
+#                   runs only these and the primitives' tests);
+#   kd_tests        the processor, state, presets, platform seam and the tests
+#                   that drive the built bundle through kd-host;
+#   kd_gui_tests    the editor's components, in process on a real processor.
+# Tests that need the built bundle and the host tool get their paths through
+# compile definitions, so ctest can run from anywhere.
 
-file(GLOB_RECURSE KD_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.cpp)
-list(FILTER KD_TEST_SOURCES EXCLUDE REGEX "/tests/dsp/core/")
-add_executable(kd_tests ${KD_TEST_SOURCES})
-target_include_directories(kd_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(kd_tests PRIVATE kd_gui kd_core kd_warnings GTest::gtest GTest::gtest_main PkgConfig::EBUR128)
-target_compile_definitions(kd_tests PRIVATE
+# Shared helpers (test environment, allocation counter) as objects, so the
+# environment's registration is linked into every executable.
+file(GLOB KD_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+add_library(kd_test_support OBJECT ${KD_TEST_SUPPORT_SOURCES})
+target_include_directories(kd_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kd_test_support PUBLIC kd_core kd_warnings GTest::gtest PkgConfig::EBUR128)
+target_compile_definitions(kd_test_support PUBLIC
     KD_TEST_BUNDLE_PATH="${KD_BUNDLE_PATH}"
-    KD_TEST_HOST_PATH="$<TARGET_FILE:kd-host>"
+    KD_TEST_HOST_PATH="${KD_HOST_PATH}"
     KD_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     KD_TEST_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
     KD_TEST_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
     JUCE_STANDALONE_APPLICATION=1)
-add_dependencies(kd_tests KestrelDune_VST3 kd-host)
 
 include(GoogleTest)
-gtest_discover_tests(kd_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+# kd_add_test_executable(NAME FOLDERS... [EXTRA_SOURCES files...] [LIBRARIES libs...])
+# FOLDERS are searched recursively below tests/.
+function(kd_add_test_executable name)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;EXTRA_SOURCES;LIBRARIES" ${ARGN})
+    set(sources ${ARG_EXTRA_SOURCES})
+    foreach(folder IN LISTS ARG_FOLDERS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+        list(APPEND sources ${found})
+    endforeach()
+    list(FILTER sources EXCLUDE REGEX "/tests/dsp/core/")
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE kd_test_support ${ARG_LIBRARIES} GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# Processor-level tests that build chains and engines without the processor.
+set(KD_STAGE_TESTS_FROM_PROCESSOR
+    ${PROJECT_SOURCE_DIR}/tests/processor/ChainTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/processor/EngineTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/processor/PathOversamplerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/processor/RealFftTest.cpp)
+
+kd_add_test_executable(kd_stage_tests
+    FOLDERS dsp effects vocoder analysis
+    EXTRA_SOURCES ${KD_STAGE_TESTS_FROM_PROCESSOR})
+
+if(KD_BUILD_GUI)
+    file(GLOB KD_PROCESSOR_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/processor/*.cpp)
+    list(REMOVE_ITEM KD_PROCESSOR_TEST_SOURCES ${KD_STAGE_TESTS_FROM_PROCESSOR})
+    kd_add_test_executable(kd_tests
+        FOLDERS state host platform
+        EXTRA_SOURCES ${KD_PROCESSOR_TEST_SOURCES}
+        LIBRARIES kd_gui)
+    kd_add_test_executable(kd_gui_tests FOLDERS gui LIBRARIES kd_gui)
+
+    # The host tests run the built bundle through kd-host.
+    add_dependencies(kd_tests KestrelDune_VST3 kd-host)
+endif()
 
 # The DSP primitives' own tests: no JUCE, so the scalar build (KD_SIMD=OFF)
 # can build and run them cheaply.

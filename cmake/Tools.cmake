@@ -5,6 +5,7 @@ file(GLOB KD_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/kd-host/
 add_executable(kd-host ${KD_HOST_SOURCES})
 target_link_libraries(kd-host PRIVATE kd_core kd_warnings)
 target_compile_definitions(kd-host PRIVATE JUCE_STANDALONE_APPLICATION=1)
+set(KD_HOST_PATH "$<TARGET_FILE:kd-host>")
 
 # Integrated loudness of renders where libebur128 is there (not in the
 # Windows cross-build); without it render prints no LUFS lines.

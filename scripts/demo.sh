@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only the plug-in and the host that renders through it; the tests and
+# benchmarks build in scripts/test.sh and scripts/build.sh.
+KD_BUILD_TARGETS="KestrelDune_VST3 kd-host" bash scripts/build.sh
 
 bundle="build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
 mkdir -p "$HOME/.vst3"

@@ -15,8 +15,12 @@ if ! command -v clang++ >/dev/null; then
   exit 1
 fi
 
-CC=clang CXX=clang++ cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j"${KD_JOBS:-3}" --target kd_state_fuzzer
+# -O1 with line tables only: what a finding's stack trace needs, at a fraction
+# of the compile time of full debug information.
+CC=clang CXX=clang++ cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
+cmake --build "$build_dir" -j"${KD_JOBS:-$(nproc)}" --target kd_state_fuzzer
 
 corpus="$build_dir/corpus"
 mkdir -p "$corpus"

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the unit tests with KD_SIMD=OFF in build-scalar/ and runs them, so the
-# scalar twin of the shared lane types (the form a target without SSE2
-# compiles), and every stage path that follows the switch, is held to the same
-# tests as the SSE2 build. ccache serves whatever is unchanged since the last
-# run. KD_SCALAR_CORE_ONLY=1 builds and runs only the DSP primitives' tests,
-# which need no JUCE and build in seconds.
+# Builds what the SIMD switch changes with KD_SIMD=OFF in build-scalar/ and
+# runs its tests: the DSP primitives (the scalar twin of the shared lane
+# types, the form a target without SSE2 compiles) and the stage tests, whose
+# lane paths follow the switch, so both forms are held to the same tests. The
+# editor, the plug-in and kd-host do not depend on the switch and are not
+# built here (KD_BUILD_GUI=OFF). KD_SCALAR_CORE_ONLY=1 builds and runs only the
+# primitives' tests, which need no JUCE and build in seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs="${KD_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-cmake -S . -B build-scalar -G Ninja -DCMAKE_BUILD_TYPE=Release -DKD_SIMD=OFF -DKD_BUILD_BENCHMARKS=OFF "$@"
+cmake -S . -B build-scalar -G Ninja -DCMAKE_BUILD_TYPE=Release -DKD_SIMD=OFF \
+      -DKD_BUILD_GUI=OFF -DKD_BUILD_BENCHMARKS=OFF "$@"
 
 if [ "${KD_SCALAR_CORE_ONLY:-0}" = 1 ]; then
     cmake --build build-scalar --parallel "$jobs" --target kd_dsp_core_tests
@@ -18,6 +20,6 @@ if [ "${KD_SCALAR_CORE_ONLY:-0}" = 1 ]; then
     exit 0
 fi
 
-cmake --build build-scalar --parallel "$jobs" --target kd_dsp_core_tests kd_tests
+cmake --build build-scalar --parallel "$jobs" --target kd_dsp_core_tests kd_stage_tests
 cd build-scalar
-../scripts/with-xvfb.sh ctest --output-on-failure --parallel "$jobs" --timeout 900
+ctest --output-on-failure --parallel "$jobs" --timeout 900

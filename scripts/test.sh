@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs the whole test suite.
-# The tests run against a private Xvfb display so the editor can be opened.
+# Installs what is needed, builds the plug-in, kd-host and the test executables
+# (not the benchmarks) and runs the whole test suite. The tests run against a
+# private Xvfb display so the editor can be opened.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh
+KD_BUILD_TARGETS="kd_stage_tests kd_tests kd_gui_tests kd_dsp_core_tests" bash scripts/build.sh
 
 cd build
 ../scripts/with-xvfb.sh ctest --output-on-failure --parallel "${KD_JOBS:-$(nproc)}" --timeout 900
