@@ -64,4 +64,63 @@ TEST (EditorThroughBundle, LookingAtTheEditorWhileAudioPlaysChangesNoParameter)
     for (const auto& [id, value] : before)
         EXPECT_EQ (after.at (id), value) << id;
 }
+
+// An editor session set up and saved as a render is: --state, then
+// --preset, then --set before the editor opens; --save-state as it closed.
+TEST (EditorThroughBundle, SessionTakesStatePresetAndSetsAndSavesItsState)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "needs an X display (the test command runs under Xvfb)";
+
+    testsupport::ScratchFolder scratch;
+    const auto bundle = testsupport::bundlePath().getFullPathName();
+    const auto in = scratch.file ("in.wav");
+    testsupport::writeSineWav (in, 48000.0, 2, 4800, 0.1f, 220.0);
+    const auto base = scratch.file ("base.state");
+    const auto rendered = testsupport::runHost ({ "render", bundle, in.getFullPathName(), scratch.file ("out.wav").getFullPathName(),
+                                                  "--set", "inputGainDb=3", "--save-state", base.getFullPathName() });
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.output;
+
+    const auto fromState = scratch.file ("from-state.state");
+    auto run = testsupport::runHost ({ "editor", bundle, "--seconds", "0.5", "--state", base.getFullPathName(), "--set", "cleanGateAmount=50%",
+                                       "--save-state", fromState.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    auto saved = savedParameters (fromState);
+    EXPECT_NEAR (saved["inputGainDb"].getFloatValue(), 3.0f, 1.0e-3f) << "the state loaded";
+    EXPECT_NEAR (saved["cleanGateAmount"].getFloatValue(), 0.5f, 1.0e-3f) << "then the --set";
+
+    const auto fromPreset = scratch.file ("from-preset.state");
+    run = testsupport::runHost ({ "editor", bundle, "--seconds", "0.5", "--preset", "Clean Voice", "--set", "dynMix=40%",
+                                  "--save-state", fromPreset.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    saved = savedParameters (fromPreset);
+    EXPECT_NEAR (saved["inputHpfHz"].getFloatValue(), 80.0f, 0.01f) << "the preset applied";
+    EXPECT_NEAR (saved["cleanGateAmount"].getFloatValue(), 0.28f, 1.0e-3f);
+    EXPECT_NEAR (saved["dynMix"].getFloatValue(), 0.4f, 1.0e-3f) << "then the --set";
+
+    run = testsupport::runHost ({ "editor", bundle, "--seconds", "0.1", "--save-state", scratch.file ("nowhere/x.state").getFullPathName() });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("cannot write state file")) << run.output;
+}
+
+// scripts/screenshot.sh at content scale 2 gives the editor a display with
+// room for it: the picture holds the whole 1680 x 2280 window, painted down
+// to the Output card at its bottom right.
+TEST (EditorThroughBundle, ScreenshotAtScaleTwoHoldsTheWholeWindow)
+{
+    if (! testsupport::canTakeEditorScreenshots())
+        GTEST_SKIP() << "needs ImageMagick's import and Xvfb";
+
+    const auto [image, log] = testsupport::takeEditorScreenshot (0.5, { "--scale", "2" });
+    ASSERT_TRUE (image.isValid()) << log;
+    EXPECT_EQ (image.getWidth(), 1680) << log;
+    EXPECT_EQ (image.getHeight(), 2280) << log;
+    // The Output card (x 330..608, y 973..1126 at scale 1) is a light card.
+    const auto outputCard = image.getClippedImage ({ 700, 2000, 500, 200 });
+    double brightness = 0.0;
+    for (int y = 0; y < outputCard.getHeight(); ++y)
+        for (int x = 0; x < outputCard.getWidth(); ++x)
+            brightness += outputCard.getPixelAt (x, y).getBrightness();
+    EXPECT_GT (brightness / (outputCard.getWidth() * outputCard.getHeight()), 0.5) << log;
+}
 } // namespace
