@@ -31,6 +31,20 @@ std::map<juce::String, juce::String> savedParameters (const juce::File& file)
     return values;
 }
 
+// Saves the state a short render leaves (no editor), with the given --set
+// pairs applied; the run's output when it fails.
+juce::String saveStateWithoutEditor (const testsupport::ScratchFolder& scratch, const juce::File& state, const juce::StringArray& sets)
+{
+    const auto in = scratch.file ("in.wav");
+    testsupport::writeSineWav (in, 48000.0, 2, 4800, 0.1f, 220.0);
+    juce::StringArray args { "render", testsupport::bundlePath().getFullPathName(), in.getFullPathName(),
+                             scratch.file ("out.wav").getFullPathName(), "--save-state", state.getFullPathName() };
+    for (const auto& pair : sets)
+        args.addArray ({ "--set", pair });
+    const auto run = testsupport::runHost (args);
+    return run.exitCode == 0 ? juce::String() : run.output;
+}
+
 // A user opens the editor while a track plays a steady voice-level tone and
 // only looks: when the window closes, every parameter is as it was. The
 // editor once started Gate AUTO by itself at every open (the chip's binding
@@ -43,17 +57,12 @@ TEST (EditorThroughBundle, LookingAtTheEditorWhileAudioPlaysChangesNoParameter)
         GTEST_SKIP() << "needs an X display (the test command runs under Xvfb)";
 
     testsupport::ScratchFolder scratch;
-    const auto bundle = testsupport::bundlePath().getFullPathName();
-    const auto in = scratch.file ("in.wav");
-    testsupport::writeSineWav (in, 48000.0, 2, 48000, 0.1f, 220.0);
-
     const auto without = scratch.file ("without.state");
-    const auto rendered = testsupport::runHost ({ "render", bundle, in.getFullPathName(), scratch.file ("out.wav").getFullPathName(),
-                                                  "--save-state", without.getFullPathName() });
-    ASSERT_EQ (rendered.exitCode, 0) << rendered.output;
+    ASSERT_EQ (saveStateWithoutEditor (scratch, without, {}), "");
 
     const auto with = scratch.file ("with.state");
-    const auto opened = testsupport::runHost ({ "editor", bundle, "--seconds", "20", "--save-state", with.getFullPathName() });
+    const auto opened = testsupport::runHost ({ "editor", testsupport::bundlePath().getFullPathName(), "--seconds", "20",
+                                                "--save-state", with.getFullPathName() });
     ASSERT_EQ (opened.exitCode, 0) << opened.output;
     ASSERT_EQ (opened.figure ("editor_closed"), "1") << opened.output;
 
@@ -74,12 +83,8 @@ TEST (EditorThroughBundle, SessionTakesStatePresetAndSetsAndSavesItsState)
 
     testsupport::ScratchFolder scratch;
     const auto bundle = testsupport::bundlePath().getFullPathName();
-    const auto in = scratch.file ("in.wav");
-    testsupport::writeSineWav (in, 48000.0, 2, 4800, 0.1f, 220.0);
     const auto base = scratch.file ("base.state");
-    const auto rendered = testsupport::runHost ({ "render", bundle, in.getFullPathName(), scratch.file ("out.wav").getFullPathName(),
-                                                  "--set", "inputGainDb=3", "--save-state", base.getFullPathName() });
-    ASSERT_EQ (rendered.exitCode, 0) << rendered.output;
+    ASSERT_EQ (saveStateWithoutEditor (scratch, base, { "inputGainDb=3" }), "");
 
     const auto fromState = scratch.file ("from-state.state");
     auto run = testsupport::runHost ({ "editor", bundle, "--seconds", "0.5", "--state", base.getFullPathName(), "--set", "cleanGateAmount=50%",

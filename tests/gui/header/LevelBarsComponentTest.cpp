@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P (Table, LevelBarSwitches, ::testing::Values (
     [] (const testing::TestParamInfo<SwitchCase>& p) { return std::string (p.param.name); });
 
 // The bars' pixels: a lit left column up to its level, an empty right one,
-// and identical pixels on a repaint.
+// identical pixels on a repaint, and "L" and "R" under their columns over
+// the rails and the well, which are drawn first.
 TEST (LevelBarsPainting, LitColumnFollowsTheLevel)
 {
     guitest::ScopedEnvironmentVariable test ("KD_METER_TEST_MODE", juce::String ("1"));
@@ -151,38 +152,16 @@ TEST (LevelBarsPainting, LitColumnFollowsTheLevel)
         << "above the level the column is as dark as the empty one";
     for (const auto& region : { leftLow, leftHigh, rightLow })
         EXPECT_EQ (guitest::measureRegion (image, region).mean, guitest::measureRegion (again, region).mean);
-}
-} // namespace
 
-namespace
-{
-// "L" and "R" stand under their columns over the rails and the well, which
-// are drawn first: the left one over its lit bar, the right one over the
-// empty column.
-TEST (LevelBarsPainting, ChannelLabelsShowOverTheWell)
-{
-    guitest::ScopedEnvironmentVariable test ("KD_METER_TEST_MODE", juce::String ("1"));
-    guitest::ScopedEnvironmentVariable left ("KD_METER_TEST_DB_L", juce::String ("-12"));
-    guitest::ScopedEnvironmentVariable right ("KD_METER_TEST_DB_R", juce::String ("-60"));
-    LevelBarsComponent bars;
-    bars.setSize (200, 400);
-    juce::Image image (juce::Image::ARGB, 200, 400, true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xffe2e4e6));
-        bars.paint (g);
-    }
-    guitest::saveSnapshot (image, "level-bars-labels");
-
-    // The columns (24 px at x 92 and 134) end at y 392; the labels fill
-    // their last 16 px. Ink is what is clearly darker than the middle of the
-    // column just above the label.
+    // The columns end at y 392; the labels fill their last 16 px. Ink is what
+    // is clearly darker than the middle of the column just above the label.
     for (const auto column : { 92, 134 })
     {
         const auto above = guitest::measureRegion (image, { column + 8, 356, 8, 16 });
         const auto label = guitest::measureRegion (image, { column + 8, 376, 8, 16 });
         EXPECT_LT (label.darkest.getPerceivedBrightness(), above.darkest.getPerceivedBrightness() - 0.12f)
-            << "column at " << column << ": " << label.darkest.toString() << " vs " << above.darkest.toString();
+            << "label of the column at " << column << ": " << label.darkest.toString() << " vs " << above.darkest.toString();
     }
 }
 } // namespace
+

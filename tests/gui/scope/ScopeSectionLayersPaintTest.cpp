@@ -170,6 +170,20 @@ TEST (ScopeSectionLayers, UnknownToolDrawsOnlyAnEmptyWorkMeter)
     EXPECT_LT (fractionWhere (image, { 200, plotY + plotH / 2 - 1, 100, 3 }, isTeal), 0.05) << "no history curve";
 }
 
+// Both compressor stages at the given amount, 6 dB of peak and the given
+// level reduction, 9 dB in all, as the editor's tick hands them over.
+void showCompressorAtWork (LayerRig& rig, float amount, float levelReductionDb, float inputLevelDb)
+{
+    auto& view = rig.panel.dynamicsView;
+    view.active = true;
+    view.peak = view.level = amount;
+    rig.panel.dynamicsOn = true;
+    rig.panel.peakReductionDb = 6.0f;
+    rig.panel.levelReductionDb = levelReductionDb;
+    rig.panel.thirdReductionDb = 9.0f;
+    rig.panel.inputLevelDb = inputLevelDb;
+}
+
 //==============================================================================
 ScopeFocusEvent focusEvent (int kind, const juce::String& text)
 {
@@ -371,17 +385,10 @@ TEST (ScopeSectionLayers, DynamicsOperatingDotsMetersAndGlow)
     LayerRig rig;
     rig.touchSection (5);
     auto& view = rig.panel.dynamicsView;
-    view.active = true;
-    view.peak = 0.5f;
-    view.level = 0.5f;
     view.peakThresholdDb = -18.0f;
     view.peakRatio = 4.0f;
     view.peakKneeDb = 2.0f;
-    rig.panel.dynamicsOn = true;
-    rig.panel.peakReductionDb = 6.0f;
-    rig.panel.levelReductionDb = 3.0f;
-    rig.panel.thirdReductionDb = 9.0f;
-    rig.panel.inputLevelDb = -20.0f;
+    showCompressorAtWork (rig, 0.5f, 3.0f, -20.0f);
     rig.ticks (120);
     const auto image = rig.shot ("scope-dynamics");
 
@@ -439,16 +446,7 @@ void showCleanGateAndDynamics (LayerRig& rig, bool dynamics)
     t.gateGain = 0.4f;
     rig.panel.pushTelemetry (t);
     if (dynamics)
-    {
-        auto& d = rig.panel.dynamicsView;
-        d.active = true;
-        d.peak = d.level = 0.6f;
-        rig.panel.dynamicsOn = true;
-        rig.panel.peakReductionDb = 6.0f;
-        rig.panel.levelReductionDb = 4.0f;
-        rig.panel.thirdReductionDb = 9.0f;
-        rig.panel.inputLevelDb = -18.0f;
-    }
+        showCompressorAtWork (rig, 0.6f, 4.0f, -18.0f);
     rig.ticks (300);
 }
 
