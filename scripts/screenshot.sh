@@ -26,10 +26,13 @@ usage() { echo "usage: bash scripts/screenshot.sh OUT.png [--scale S] [--seconds
 # The FX button's centre in editor pixels at scale 1.
 fx_button="781,68"
 
+# The bundle of the build tree, whichever configuration built it (Release
+# here, RelWithDebInfo in the sanitizer run).
+bundle="$(ls -d "$build"/KestrelDune_artefacts/*/VST3/KestrelDune.vst3 2>/dev/null | head -n 1 || true)"
+
 if [ "${1:-}" = "--under-display" ]; then
   shift
   out="$1" scale="$2" seconds="$3" press_fx="$4"
-  bundle="$build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3"
   log="$(mktemp)"
   click=()
   if [ "$press_fx" = 1 ]; then
@@ -111,7 +114,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ ! -x "$build/kd-host" ] || [ ! -d "$build/KestrelDune_artefacts/Release/VST3/KestrelDune.vst3" ]; then
+if [ ! -x "$build/kd-host" ] || [ -z "$bundle" ]; then
   echo "screenshot: no build found: run scripts/build.sh first" >&2
   exit 1
 fi
