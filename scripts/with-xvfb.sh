@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb display. Without a window manager the
 # window-manager atoms JUCE asks for do not exist, so they are created first.
+# KD_XVFB_SCREEN sets the display's size and depth (default 1600x1400x24).
 set -euo pipefail
 
 display_number=$(( 90 + RANDOM % 400 ))
@@ -8,7 +9,7 @@ while [ -e "/tmp/.X${display_number}-lock" ]; do
   display_number=$(( display_number + 1 ))
 done
 
-Xvfb ":${display_number}" -screen 0 1600x1400x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":${display_number}" -screen 0 "${KD_XVFB_SCREEN:-1600x1400x24}" -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 

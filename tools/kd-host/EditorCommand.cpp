@@ -160,8 +160,13 @@ int runEditorCommand (const HostOptions& options)
         slowestCloseMs = juce::jmax (slowestCloseMs, run.closeMs);
     }
 
+    // The state as the editor left it: what a DAW saves after the user
+    // closed the plug-in's window.
+    const auto saved = session.saveStateIfAsked (options, error);
     feeder.stopThread (2000);
     session.release();
+    if (! saved)
+        return fail (error);
 
     std::cout << "editor_closed: " << cycles << "\n"
               << "blocks: " << feeder.blocks.load() << "\n"

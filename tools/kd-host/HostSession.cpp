@@ -138,3 +138,20 @@ void HostSession::release()
     if (instance != nullptr)
         instance->releaseResources();
 }
+
+bool HostSession::saveStateIfAsked (const HostOptions& options, juce::String& error)
+{
+    const auto file = options.getValue ("save-state");
+    if (file.isEmpty())
+        return true;
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    if (juce::File::getCurrentWorkingDirectory().getChildFile (file).replaceWithData (state.getData(), state.getSize()))
+        return true;
+
+    error = "cannot write state file " + file;
+    return false;
+}

@@ -40,6 +40,12 @@ public:
 
     void release();
 
+    // Writes the plug-in's state to the file --save-state names (relative to
+    // the working directory), after letting its housekeeping timer run as it
+    // would in a DAW between playing and saving the project. Nothing without
+    // the option; false with a message when the file cannot be written.
+    bool saveStateIfAsked (const HostOptions& options, juce::String& error);
+
     juce::AudioPluginInstance& getInstance() { return *instance; }
     Transport& getTransport() { return transport; }
 

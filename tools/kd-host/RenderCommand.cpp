@@ -191,17 +191,8 @@ int runRenderCommand (const HostOptions& options)
     progress.finish();
     outLevels.add (output, 0, length);
 
-    if (const auto saveState = options.getValue ("save-state"); saveState.isNotEmpty())
-    {
-        // Let the plug-in's housekeeping timer run first, as it would in a DAW
-        // between playing and saving the project.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
-
-        juce::MemoryBlock state;
-        plugin.getStateInformation (state);
-        if (! cwd.getChildFile (saveState).replaceWithData (state.getData(), state.getSize()))
-            return fail ("cannot write state file " + saveState);
-    }
+    if (! session.saveStateIfAsked (options, error))
+        return fail (error);
 
     session.release();
 

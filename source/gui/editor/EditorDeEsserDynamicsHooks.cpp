@@ -16,21 +16,7 @@ void KestrelDuneAudioProcessorEditor::wireDeEsserAndDynamicsHooks()
         if (! masterAutoFlags.active)
             showHintOnce (11, "De-Esser AUTO listens for clear S, SH, or CH events, then sets a conservative band and timing. Without reliable sibilance it leaves the settings alone.");
     };
-    deEsserSection.onAdvancedToggled = [this] (bool open)
-    {
-        if (open)
-            showHintOnce (12, "De-Esser ADV adds WIDTH, SENS, and REL. Use WIDTH for broad or whistly esses, SENS for detection, and REL for recovery speed.");
-    };
-
-    dynamicsSection.onAdvancedToggled = [this] (bool open)
-    {
-        if (open)
-            showHintOnce (15, "Dynamics ADV opens separate Peak and Level ratio, attack, and release. Peak catches transients; Level controls slower phrase movement.");
-    };
-    dynamicsSection.onAutoStarted = [this]
-    {
-        scopePanel.setAnalyzerSource (0);
-        if (! masterAutoFlags.active)
-            showHintOnce (14, "Dynamics AUTO listens to level, crest, and density, then sets both stages, Flow, Parallel, timing, and slow average-reduction Auto Gain.");
-    };
+    deEsserSection.onAdvancedToggled = hintWhenOn (12, "De-Esser ADV adds WIDTH, SENS, and REL. Use WIDTH for broad or whistly esses, SENS for detection, and REL for recovery speed.");
+    dynamicsSection.onAdvancedToggled = hintWhenOn (15, "Dynamics ADV opens separate Peak and Level ratio, attack, and release. Peak catches transients; Level controls slower phrase movement.");
+    dynamicsSection.onAutoStarted = autoStartHook (14, "Dynamics AUTO listens to level, crest, and density, then sets both stages, Flow, Parallel, timing, and slow average-reduction Auto Gain.");
 }

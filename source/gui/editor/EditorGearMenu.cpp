@@ -93,6 +93,9 @@ void KestrelDuneAudioProcessorEditor::showSettingsMenu (juce::Component* anchor)
 
     auto layout = makeSettingsMenuLayout();
     auto menu = buildSettingsMenu (layout);
+    // Drawn like the combo boxes' lists: a menu on the desktop has no parent
+    // to inherit the editor's look-and-feel from.
+    menu.setLookAndFeel (&getLookAndFeel());
     SafeEditor safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (anchor),
                         [safeThis, layout] (int id)

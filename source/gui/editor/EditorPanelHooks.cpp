@@ -33,14 +33,28 @@ void KestrelDuneAudioProcessorEditor::wireSectionFocus()
     }
 }
 
-void KestrelDuneAudioProcessorEditor::wireAutoHooks()
+std::function<void()> KestrelDuneAudioProcessorEditor::autoStartHook (int hintSlot, juce::String hint)
 {
-    inputSection.onAutoStarted = [this]
+    return [this, hintSlot, hint]
     {
         scopePanel.setAnalyzerSource (0);
         if (! isMasterAutoRunning())
-            showHintOnce (6, "Input AUTO listens to level and peaks, then sets gain plus a safe vocal low-cut.");
+            showHintOnce (hintSlot, hint);
     };
+}
+
+std::function<void (bool)> KestrelDuneAudioProcessorEditor::hintWhenOn (int hintSlot, juce::String hint)
+{
+    return [this, hintSlot, hint] (bool on)
+    {
+        if (on)
+            showHintOnce (hintSlot, hint);
+    };
+}
+
+void KestrelDuneAudioProcessorEditor::wireAutoHooks()
+{
+    inputSection.onAutoStarted = autoStartHook (6, "Input AUTO listens to level and peaks, then sets gain plus a safe vocal low-cut.");
     inputSection.onAutoFinished = [this] (bool applied)
     {
         if (isMasterAutoRunning())
@@ -50,12 +64,10 @@ void KestrelDuneAudioProcessorEditor::wireAutoHooks()
         else
             showCatComment ("Input AUTO needs a few seconds of clear voice. Existing settings were left alone.", 5600);
     };
-    micPreSection.onAutoStarted = [this]
-    {
-        scopePanel.setAnalyzerSource (0);
-        if (! isMasterAutoRunning())
-            showHintOnce (10, "Mic Pre AUTO listens to input level and headroom, then sets conservative Drive, Mix, Type, and Focus. Loudness is matched continuously.");
-    };
+    micPreSection.onAutoStarted = autoStartHook (10, "Mic Pre AUTO listens to input level and headroom, then sets conservative Drive, Mix, Type, and Focus. Loudness is matched continuously.");
+    tapeSection.onAutoStarted = autoStartHook (21, "Tape AUTO listens for vocal level and crest factor, then chooses speed, restrained SAT/TONE, and tiny motion. PUSH, BIAS, and BUMP stay untouched.");
+    tapeSection.onLinkChanged = hintWhenOn (22, "Tape LINK copies WOW into FLUTTER, then moves both transport depths together. Keep it low for polish; raise it only for audible motion.");
+    outputSection.onAdvancedToggled = hintWhenOn (16, "Output ADV exposes limiter Release and Lookahead. POST can use lookahead for cleaner peaks; LIVE always stays zero-latency.");
     micPreSection.onAutoFinished = [this] (bool applied)
     {
         if (isMasterAutoRunning())

@@ -134,8 +134,25 @@ void KestrelDuneAudioProcessorEditor::setScopeNodeQ (int node, float q)
 
 void KestrelDuneAudioProcessorEditor::syncEqCurveToScope()
 {
+    scopeSetEqCurveState (currentEqCurveState());
+    scopePanel.repaint();
+}
+
+// Every tick: what the EQ shows moves without any card being touched (host
+// and preset changes, the power button, the MUD/BOX cuts and the colour
+// activity of the running EQ). The scope's own timer repaints the plot.
+void KestrelDuneAudioProcessorEditor::feedEqCurve()
+{
+    const auto state = currentEqCurveState();
+    scopeSetEqCurveState (state);
+    eqSection.mudCentreHz = state.mudHz;
+    eqSection.boxCentreHz = state.boxHz;
+}
+
+EqCurveState KestrelDuneAudioProcessorEditor::currentEqCurveState()
+{
     auto& tree = processorRef.getParameters();
-    auto state = eqSection.makeEqCurveState ((float) inputSection.hpfKnob.getValue(), (float) inputSection.lpfKnob.getValue(),
+    auto state = eqSection.makeEqCurveState (inputSection.shownHighPassHz(), inputSection.shownLowPassHz(),
                                              readPlain (tree, "bodyHz"), readPlain (tree, "clarityHz"), readPlain (tree, "airHz"),
                                              readPlain (tree, "bodyQ"), readPlain (tree, "clarityQ"), readPlain (tree, "airQ"));
 
@@ -163,7 +180,5 @@ void KestrelDuneAudioProcessorEditor::syncEqCurveToScope()
     state.honeyBoostDb = display.honeyDb;
     state.biteBoostDb = display.biteDb;
     state.silkBoostDb = display.silkDb;
-
-    scopeSetEqCurveState (state);
-    scopePanel.repaint();
+    return state;
 }

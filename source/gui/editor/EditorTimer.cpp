@@ -51,6 +51,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     syncCleanToolLocks();
     feedDynamicsView();
     feedLimiterAndTrim();
+    feedEqCurve();
     tapeSection.feedTapeAuto (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
     feedDeEsser (now);
     feedDynamicsAuto();
@@ -247,7 +248,7 @@ void KestrelDuneAudioProcessorEditor::repaintChangedPowerStates()
 {
     for (auto* section : getSections())
     {
-        if (section->isSectionOn() != section->powerOn)
+        if (section->isSectionOn() != section->drawnPowerOn)
             section->repaint();
     }
 }

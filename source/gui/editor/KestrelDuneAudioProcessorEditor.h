@@ -148,6 +148,7 @@ public:
 
     // The EQ curve the scope draws, from the parameters and the EQ module.
     void syncEqCurveToScope();
+    EqCurveState currentEqCurveState();
 
     // The scope's node edits (EditorScopeNodes.cpp); node is the scope's
     // dragged-node number (1 high-pass .. 7 BOX, 8..15 bands 1..8).
@@ -208,6 +209,10 @@ private:
     void wireCleanSection();
     void wireSectionFocus();
     void wireAutoHooks();
+    // A card's AUTO start: the scope to IN and, unless Master AUTO runs, its hint once.
+    std::function<void()> autoStartHook (int hintSlot, juce::String hint);
+    // A card's switch (ADV, LINK): its hint once when it opens.
+    std::function<void (bool)> hintWhenOn (int hintSlot, juce::String hint);
     void wireDeEsserAndDynamicsHooks();
     void createChangeAttachments();
     void cleanAnalysisHint();
@@ -223,6 +228,7 @@ private:
     void feedCleanTelemetry();
     void feedDynamicsView();
     void feedLimiterAndTrim();
+    void feedEqCurve();
     void feedDeEsser (double nowMs);
     void feedDynamicsAuto();
     void mirrorProcessingMode();

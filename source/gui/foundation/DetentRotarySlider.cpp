@@ -86,6 +86,7 @@ void DetentRotarySlider::showResetMenu()
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Reset to default");
+    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<DetentRotarySlider> safeThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safeThis] (int result)
     {

@@ -22,9 +22,28 @@ ComboBoxBinding makeComboBoxAttachment (juce::AudioProcessorValueTreeState& tree
     return bind<juce::ComboBoxParameterAttachment> (tree, parameterId, combo);
 }
 
+ButtonStateAttachment::ButtonStateAttachment (juce::RangedAudioParameter& parameter, juce::Button& b, juce::UndoManager* undoManager)
+    : button (b),
+      attachment (parameter, [this] (float plainValue) { button.setToggleState (plainValue >= 0.5f, juce::dontSendNotification); },
+                  undoManager)
+{
+    attachment.sendInitialUpdate();
+    button.addListener (this);
+}
+
+ButtonStateAttachment::~ButtonStateAttachment()
+{
+    button.removeListener (this);
+}
+
+void ButtonStateAttachment::buttonClicked (juce::Button*)
+{
+    attachment.setValueAsCompleteGesture (button.getToggleState() ? 1.0f : 0.0f);
+}
+
 ButtonBinding makeButtonAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::Button& button)
 {
-    return bind<juce::ButtonParameterAttachment> (tree, parameterId, button);
+    return bind<ButtonStateAttachment> (tree, parameterId, button);
 }
 
 bool listenerFlagFor (ListenerFlag rule, float plainValue) noexcept

@@ -18,9 +18,28 @@ struct ParameterBinding
     bool isBound() const noexcept { return attachment != nullptr; }
 };
 
+// A button bound to a parameter, as the framework's button attachment binds
+// it, with one difference: a change of the parameter (host automation, a
+// preset, a restore, an AUTO result) only shows on the button. The
+// framework's attachment announces such a change as a click, so a button's
+// onClick and click listeners would run without anyone clicking; here they
+// run for a user's click alone, which writes the new state in one gesture.
+class ButtonStateAttachment : private juce::Button::Listener
+{
+public:
+    ButtonStateAttachment (juce::RangedAudioParameter& parameter, juce::Button& button, juce::UndoManager* undoManager);
+    ~ButtonStateAttachment() override;
+
+private:
+    void buttonClicked (juce::Button*) override;
+
+    juce::Button& button;
+    juce::ParameterAttachment attachment;
+};
+
 using SliderBinding = std::unique_ptr<ParameterBinding<juce::SliderParameterAttachment>>;
 using ComboBoxBinding = std::unique_ptr<ParameterBinding<juce::ComboBoxParameterAttachment>>;
-using ButtonBinding = std::unique_ptr<ParameterBinding<juce::ButtonParameterAttachment>>;
+using ButtonBinding = std::unique_ptr<ParameterBinding<ButtonStateAttachment>>;
 
 // The attachment gives the slider the parameter's range, default, value and
 // text functions at once: a card installs its own value formatter after

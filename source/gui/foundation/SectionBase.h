@@ -63,7 +63,8 @@ public:
     std::function<void (const ScopeFocusEvent&)> onFocusEvent;
     std::function<void()> onPowerToggle;
     std::atomic<float>* powerParam = nullptr;
-    bool powerOn = true;
+    bool powerOn = true;       // the on-state the children were last set for
+    bool drawnPowerOn = true;  // the on-state the whole card (lamp, badge, veil) was last drawn in
     bool powerHover = false;
     bool powerArmed = false;
     juce::String powerTooltip;

@@ -31,6 +31,10 @@ void fillRadial (juce::Graphics& g, juce::Point<float> centre, float radius, juc
 void SectionBase::paint (juce::Graphics& g)
 {
     updatePowerState();
+    // A paint for one child's corner leaves the lamp and the badge as they
+    // were: only a paint of the whole card shows the on-state everywhere.
+    if (g.getClipBounds().expanded (1).contains (getLocalBounds()))
+        drawnPowerOn = isSectionOn();
     const auto geo = geometry();
     paintCardBody (g, geo);
     paintHeader (g, geo);

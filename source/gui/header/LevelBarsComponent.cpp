@@ -151,12 +151,6 @@ void LevelBarsComponent::paint (juce::Graphics& g)
     }
     paintScale (g, geo);
 
-    g.setFont (makeMonoFont (11.0f, true));
-    g.setColour (juce::Colour (0xff181a1c).withAlpha ((juce::uint8) 82));
-    const auto labelY = juce::roundToInt (geo.bars.getBottom() - 16.0f);
-    g.drawText ("L", juce::roundToInt (geo.leftColumn.getX()), labelY, juce::roundToInt (geo.leftColumn.getWidth()), 16, juce::Justification::centred, true);
-    g.drawText ("R", juce::roundToInt (geo.rightColumn.getX()), labelY, juce::roundToInt (geo.rightColumn.getWidth()), 16, juce::Justification::centred, true);
-
     if (! noRails)
     {
         levelbars::drawRails (g, geo.leftColumn);
@@ -176,6 +170,17 @@ void LevelBarsComponent::paint (juce::Graphics& g)
         const auto values = getDisplayValues();
         levelbars::drawWell (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second, debug, noGlass);
     }
+    // Over the rails and the well, which would hide them.
+    paintChannelLabels (g, geo);
+}
+
+void LevelBarsComponent::paintChannelLabels (juce::Graphics& g, const Geometry& geo) const
+{
+    g.setFont (makeMonoFont (11.0f, true));
+    g.setColour (juce::Colour (0xff181a1c).withAlpha ((juce::uint8) 82));
+    const auto labelY = juce::roundToInt (geo.bars.getBottom() - 16.0f);
+    g.drawText ("L", juce::roundToInt (geo.leftColumn.getX()), labelY, juce::roundToInt (geo.leftColumn.getWidth()), 16, juce::Justification::centred, true);
+    g.drawText ("R", juce::roundToInt (geo.rightColumn.getX()), labelY, juce::roundToInt (geo.rightColumn.getWidth()), 16, juce::Justification::centred, true);
 }
 
 void LevelBarsComponent::paintDebugText (juce::Graphics& g, bool debug, bool testMode) const

@@ -45,6 +45,7 @@ private:
     static Geometry layout (float w, float h);
     void paintDebugText (juce::Graphics&, bool debug, bool testMode) const;
     void paintScale (juce::Graphics&, const Geometry&) const;
+    void paintChannelLabels (juce::Graphics&, const Geometry&) const;
 };
 
 // The y of a level on the scale, the ends pulled 1.2 px inside.

@@ -148,6 +148,9 @@ public:
     float getLimiterPeak() const noexcept { return limiterPeak; }
     DraggedNode getDraggedNode() const noexcept { return draggedNode; }
     float getHoverFade() const noexcept { return hoverFade; }
+    // The right side as the last paint of the screen laid it out.
+    juce::Rectangle<int> getLimiterArea() const noexcept { return rightSide.limiter; }
+    juce::Rectangle<int> getDynamicsArea() const noexcept { return rightSide.dynamics; }
 
     // The boot flash's strength t seconds after construction (0 from 0.55 s).
     static float bootFlashIntensity (double t);
@@ -264,6 +267,28 @@ private:
     void drawDraggedNodeReadout (juce::Graphics&) const;
     juce::Colour accentColour() const;
 
+    // Where the things at the plot's right side go this paint, so that none
+    // covers another: the meters of the Clean, limiter and dynamics layers
+    // stand side by side from the right edge, in that order, and the chips
+    // and read-out rows keep to the left of them, one under another: the
+    // Clean status chip, the dynamics rows, then the focus read-out's chips.
+    // A layer alone keeps its own place at the edge.
+    struct RightSide
+    {
+        juce::Rectangle<int> limiter;  // the limiter bar stands at its right edge
+        juce::Rectangle<int> dynamics; // the dynamics layer draws in it
+        int chipsRight = 0;            // right edge of the chips and rows
+        int dynamicsRowsTop = 0;       // top of the first dynamics read-out row
+        juce::Rectangle<int> focusChips; // the focus read-out's right-hand chips keep inside it
+    };
+    RightSide layOutRightSide() const;
+    // The plot less the meters at its right edge: where chips and labels go.
+    juce::Rectangle<int> chipArea() const noexcept { return plotArea.withRight (rightSide.chipsRight); }
+    bool isCleanLayerShown() const noexcept;
+    bool isDynamicsLayerShown() const noexcept;
+    bool isLimiterShown() const noexcept;
+    int dynamicsReadoutRowCount() const noexcept;
+
     // section layers and the focus read-out (drawn by paint)
     void drawCleanStatusLayer (juce::Graphics&, double now) const;
     void drawTapeLayer (juce::Graphics&);
@@ -286,6 +311,8 @@ private:
     void drawDynamicsReadouts (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDynamicsMeters (juce::Graphics&, juce::Rectangle<int> plot) const;
     float topFrequency() const;
+
+    RightSide rightSide; // laid out at the start of each paint of the screen
 
     // focus read-out
     std::optional<FocusEvent> focus;

@@ -60,9 +60,11 @@ void stroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, flo
     g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void drawReductionScale (juce::Graphics& g, juce::Rectangle<int> plot, const Ink& ink)
+// The scale's labels end where the chips' column does (22 px in from the
+// plot's edge while the Clean WORK meter alone stands there).
+void drawReductionScale (juce::Graphics& g, juce::Rectangle<int> plot, int labelsRight, const Ink& ink)
 {
-    const auto x = (float) plot.getX(), right = (float) plot.getRight();
+    const auto x = (float) plot.getX(), right = (float) labelsRight + 22.0f;
     g.setFont (makeMonoFont (8.0f, false));
     for (const auto level : { 0, -6, -12, -18, -24 })
     {
@@ -175,7 +177,7 @@ void ScopePanel::drawCleanGate (juce::Graphics& g, float alpha) const
     g.setColour (ink (ThemeColours::teal, 0.7f));
     g.fillPath (marker);
 
-    scopelayerdraw::drawStatusChip (g, p, text::gateChipText (thr, r), right, y + 8.0f, alpha);
+    scopelayerdraw::drawStatusChip (g, chipArea(), text::gateChipText (thr, r), right, y + 8.0f, alpha);
 }
 
 void ScopePanel::drawCleanReductionTool (juce::Graphics& g, int tool, float alpha) const
@@ -186,7 +188,7 @@ void ScopePanel::drawCleanReductionTool (juce::Graphics& g, int tool, float alph
     const auto a = juce::jlimit (0.0f, 1.0f, -r / 24.0f);
     const auto ring = tool == text::deroomTool ? 1 : tool == text::denoiseTool ? 0 : 4;
 
-    drawReductionScale (g, p, ink);
+    drawReductionScale (g, p, rightSide.chipsRight, ink);
     drawProfileWash (g, p, tool, a, ink);
 
     const auto curve = historyCurve (p, cleanHistory[(size_t) ring], cleanHistoryIndex);
@@ -207,7 +209,7 @@ void ScopePanel::drawCleanReductionTool (juce::Graphics& g, int tool, float alph
 
     const text::BreathStatus breath { telemetry.debreathFromMap, telemetry.breathN, telemetry.breathSt, telemetry.debreathPeak,
                                       telemetry.debreathPosition };
-    scopelayerdraw::drawStatusChip (g, p, text::reductionChipText (tool, r, breath), (float) p.getRight(), (float) p.getY() + 8.0f, alpha);
+    scopelayerdraw::drawStatusChip (g, chipArea(), text::reductionChipText (tool, r, breath), (float) p.getRight(), (float) p.getY() + 8.0f, alpha);
 }
 
 void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) const
@@ -251,7 +253,7 @@ void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) c
         g.fillRect (x, bottom - 6.0f, (float) (int) (juce::jlimit (0.0f, 1.0f, c) * (w - 20.0f)), 4.0f);
     }
 
-    scopelayerdraw::drawStatusChip (g, p, text::declickChipText (clickHitCount), x + w, y + 8.0f, alpha);
+    scopelayerdraw::drawStatusChip (g, chipArea(), text::declickChipText (clickHitCount), x + w, y + 8.0f, alpha);
 }
 
 void ScopePanel::drawCleanWorkMeter (juce::Graphics& g, int tool, float alpha) const

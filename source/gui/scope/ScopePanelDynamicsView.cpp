@@ -281,7 +281,7 @@ void ScopePanel::drawDynamicsReadouts (juce::Graphics& g, juce::Rectangle<int> p
 {
     const DynamicsGeometry geo (plot);
     const auto peakOn = dynamicsView.peak > 0.001f, levelOn = dynamicsView.level > 0.001f;
-    auto y = (int) (geo.Y + 4.0f);
+    auto y = juce::jmax ((int) (geo.Y + 4.0f), rightSide.dynamicsRowsTop); // below the Clean status chip
     g.setFont (makeMonoFont (9.0f, true));
 
     auto row = [&] (const juce::String& label, float value, juce::Colour colour) {

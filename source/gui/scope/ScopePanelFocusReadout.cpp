@@ -30,6 +30,10 @@ struct Readout
     float n;       // read-out alpha
     float p;       // the control's position 0..1
     float topHz;   // the frequency axis' top
+    juce::Rectangle<int> chips; // where the chips at the right keep, clear of other layers
+
+    // The same read-out, its right-hand chips placed in their own area.
+    Readout atChips() const { return { g, chips, n, p, topHz, chips }; }
 
     float x() const { return (float) plot.getX(); }
     float y() const { return (float) plot.getY(); }
@@ -260,8 +264,9 @@ void drawBandReadout (const Readout& r, const ScopeFocusEvent& e)
     drawFocusChip (r, e.text, r.x() + 10.0f, r.y() + 8.0f);
 }
 
-void drawDynamicsReadout (const Readout& r, const ScopeFocusEvent& e)
+void drawDynamicsReadout (const Readout& readout, const ScopeFocusEvent& e)
 {
+    const auto r = readout.atChips();
     const auto text = e.text.trim();
     if (text.isEmpty())
         return;
@@ -290,7 +295,8 @@ void drawColourWashReadout (const Readout& r, const ScopeFocusEvent& e)
         r.g.setOpacity ((r.p * 0.03f + 0.02f) * r.n);
         r.g.fillRect (r.plot.toFloat());
     }
-    drawFocusChipRight (r, e.text, r.right() - 10.0f, r.y() + 8.0f);
+    const auto chips = r.atChips();
+    drawFocusChipRight (chips, e.text, chips.right() - 10.0f, chips.y() + 8.0f);
 }
 
 void drawGateReadout (const Readout& r, const ScopeFocusEvent& e)
@@ -301,11 +307,13 @@ void drawGateReadout (const Readout& r, const ScopeFocusEvent& e)
     r.g.fillRect (zone);
     r.g.setColour (r.ink (ThemeColours::teal, 0.12f));
     r.g.drawRect (zone, 1.0f);
-    drawFocusChipRight (r, e.text.trim().isEmpty() ? juce::String ("GATE") : e.text, r.right() - 10.0f, r.y() + 8.0f);
+    const auto chips = r.atChips();
+    drawFocusChipRight (chips, e.text.trim().isEmpty() ? juce::String ("GATE") : e.text, chips.right() - 10.0f, chips.y() + 8.0f);
 }
 
-void drawTextReadout (const Readout& r, const ScopeFocusEvent& e)
+void drawTextReadout (const Readout& readout, const ScopeFocusEvent& e)
 {
+    const auto r = readout.atChips();
     const auto text = e.text.trim();
     if (text.isEmpty())
         return;
@@ -330,7 +338,8 @@ void ScopePanel::drawFocusReadout (juce::Graphics& g, double now)
 
     if (focusAlpha > 0.01f && ! plotArea.isEmpty())
     {
-        const Readout r { g, plotArea, focusAlpha, juce::jlimit (0.0f, 1.0f, focus->norm), lmath::focusTopFrequency (sampleRate) };
+        const Readout r { g, plotArea, focusAlpha, juce::jlimit (0.0f, 1.0f, focus->norm), lmath::focusTopFrequency (sampleRate),
+                          rightSide.focusChips };
         switch (focus->kind)
         {
             case 1: drawHighPassReadout (r, *focus); break;

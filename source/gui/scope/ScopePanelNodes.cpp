@@ -155,6 +155,8 @@ void ScopePanel::showTypeMenu (DraggedNode node, juce::Point<int> screenPosition
         ++id;
     }
 
+    menu.setLookAndFeel (&getLookAndFeel());
+
     juce::Component::SafePointer<ScopePanel> safeThis (this);
     auto callback = onNodeTypeChanged;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }),

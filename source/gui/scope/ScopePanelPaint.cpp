@@ -57,6 +57,7 @@ void ScopePanel::paintScreen (juce::Graphics& g)
         return;
     const auto now = GuiClock::nowSeconds();
     updateFocusEnvelope (now);
+    rightSide = layOutRightSide();
 
     refreshBackgroundImage();
     const auto glow = isHarmonicsGlowShown();
@@ -89,9 +90,9 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     drawFocusReadout (g, now);
 
     const auto limiterLevel = juce::jlimit (0.0f, 1.0f, limiterReductionSmoothed / 24.0f);
-    if (limiterView.on && layerEmphasis[outputLayer] > 0.01f && (limiterLevel > 0.001f || limiterPeak > 0.001f))
+    if (isLimiterShown())
         drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); },
-                               plotArea.withTrimmedLeft (juce::jmax (0, plotArea.getWidth() - 30)));
+                               plotArea.withLeft (juce::jmax (plotArea.getX(), rightSide.limiter.getRight() - 30)));
 
     drawDynamicsLayer (g);
     if (glow)

@@ -9,7 +9,8 @@
 #include <cmath>
 
 // The cursor read-out that follows the pointer over the plot, and the
-// limiter's gain-reduction bar at the plot's right edge.
+// limiter's gain-reduction bar at the right edge (left of the Clean WORK
+// meter while that shows).
 
 using scopecolour::withAlphaFraction;
 
@@ -62,7 +63,7 @@ void ScopePanel::drawCursorReadout (juce::Graphics& g, juce::Rectangle<int> plot
 
 void ScopePanel::drawLimiterView (juce::Graphics& g, float level) const
 {
-    const auto p = plotArea;
+    const auto p = rightSide.limiter;
     const juce::Rectangle<float> bar ((float) p.getRight() - 18.0f, (float) p.getY() + 18.0f, 10.0f, (float) p.getHeight() - 34.0f);
     drawGainReductionBar (g, bar, level, limiterPeak, juce::Colour (0xfff5561f), 0.95f);
 

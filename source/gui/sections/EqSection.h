@@ -60,6 +60,13 @@ public:
     ButtonBinding deltaAttachment, autoGainAttachment;
     std::array<juce::Label, 12> captions; // the knobs' captions in knob order, then RANGE
     bool autoRunning = false;
+    // The MUD and BOX cut centres in use, which the editor's timer keeps
+    // current; the focus read-outs of the Cleanup knobs show them.
+    float mudCentreHz = 250.0f, boxCentreHz = 800.0f;
+
+    // The band a bell of this centre and Q acts on: its edges an octave
+    // bandwidth of 2 asinh (1 / 2Q) / ln 2 apart, centred on it.
+    static juce::Range<float> bandAround (float centreHz, float q);
 
     // One knob's identity: its name, parameter, caption, knob flags, value
     // text and the kind of focus event it posts.
@@ -83,6 +90,7 @@ private:
     void setUpListeners();
     void setTooltips();
     void knobMoved (int index);
+    juce::Range<float> focusBandOf (int index) const;
     void autoClicked();
     int modeId() const { return modeBox.getSelectedId(); }
     void layoutKnobRow (juce::Rectangle<int> body, std::initializer_list<int> knobIndices, int usableWidth, int usableHeight);

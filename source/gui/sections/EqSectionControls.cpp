@@ -74,9 +74,40 @@ void EqSection::knobMoved (int index)
             break;
     }
 
-    postFocusEvent (spec.focusKind, text, 0.0f, 0.0f, juce::jlimit (0.0f, 1.0f, norm));
+    const auto band = focusBandOf (index);
+    postFocusEvent (spec.focusKind, text, band.getStart(), band.getEnd(), juce::jlimit (0.0f, 1.0f, norm));
     if (onEqCurveChanged)
         onEqCurveChanged();
+}
+
+juce::Range<float> EqSection::bandAround (float centreHz, float q)
+{
+    if (! (centreHz > 0.0f && q > 0.0f))
+        return {};
+    const auto halfOctaves = std::asinh (0.5f / q) / std::log (2.0f);
+    return { centreHz * std::exp2 (-halfOctaves), centreHz * std::exp2 (halfOctaves) };
+}
+
+// The frequencies a knob's read-out shades on the scope: Clarity's bell, a
+// Cleanup cut, the span TUNE moves (MUD centre to BOX centre) or the two
+// cuts Q widens; none for the knobs whose read-out is text alone.
+juce::Range<float> EqSection::focusBandOf (int index) const
+{
+    const auto cleanupQ = (float) knob (q).getValue();
+    switch (index)
+    {
+        case clarity:
+        {
+            const auto* centre = parameters.getRawParameterValue ("clarityHz");
+            const auto* width = parameters.getRawParameterValue ("clarityQ");
+            return centre != nullptr && width != nullptr ? bandAround (centre->load(), width->load()) : juce::Range<float>();
+        }
+        case mud: return bandAround (mudCentreHz, cleanupQ);
+        case box: return bandAround (boxCentreHz, cleanupQ);
+        case tune: return { juce::jmin (mudCentreHz, boxCentreHz), juce::jmax (mudCentreHz, boxCentreHz) };
+        case q: return bandAround (mudCentreHz, cleanupQ).getUnionWith (bandAround (boxCentreHz, cleanupQ));
+        default: return {};
+    }
 }
 
 void EqSection::autoClicked()

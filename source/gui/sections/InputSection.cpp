@@ -42,10 +42,21 @@ InputSection::InputSection (juce::AudioProcessorValueTreeState& tree)
     setUpChips();
     setUpKnobs();
     refreshInputShortcuts();
+
+    // The shortcut chips and the scope's filters follow the filter switches,
+    // whoever moves them (AUTO, REVERT AUTO, presets, the host).
+    for (auto* id : { "inputHpfEnable", "inputLpfEnable" })
+        filterSwitchListeners.push_back (followSwitch<InputSection> (parameters, id, *this, [] (InputSection& card, bool)
+        {
+            card.refreshInputShortcuts();
+            if (card.onEqCurveChanged)
+                card.onEqCurveChanged();
+        }));
 }
 
 InputSection::~InputSection()
 {
+    filterSwitchListeners.clear();
     gainAttachment.reset();
     hpfAttachment.reset();
     lpfAttachment.reset();
@@ -102,9 +113,14 @@ void InputSection::setUpKnobs()
     lpfKnob.configure (parameters, "inputLpfHz", 1, false, true);
 }
 
+// The scope's read-out sketches the filter at its cutoff: the band edge a
+// high-pass reads from the upper edge, a low-pass from the lower one.
 void InputSection::filterKnobMoved (DetentRotarySlider& knob, int kind, const juce::String& prefix)
 {
-    postFocusEvent (kind, prefix + formatFrequency ((float) knob.getValue()), 0.0f, 0.0f, normalisedOverRange (knob));
+    const auto cutoff = (float) knob.getValue();
+    const auto isHighPass = &knob == &hpfKnob;
+    postFocusEvent (kind, prefix + formatFrequency (cutoff), isHighPass ? 0.0f : cutoff, isHighPass ? cutoff : 0.0f,
+                    normalisedOverRange (knob));
     refreshInputShortcuts();
     if (onEqCurveChanged)
         onEqCurveChanged();
@@ -133,6 +149,16 @@ bool InputSection::isSwitchOn (const char* id) const
 void InputSection::setParameterPlain (const juce::String& parameterId, float plainValue)
 {
     writePlainParameterValue (parameters, parameterId, plainValue);
+}
+
+float InputSection::shownHighPassHz() const
+{
+    return isSwitchOn ("inputHpfEnable") ? (float) hpfKnob.getValue() : offHighPassHz;
+}
+
+float InputSection::shownLowPassHz() const
+{
+    return isSwitchOn ("inputLpfEnable") ? (float) lpfKnob.getValue() : offLowPassHz;
 }
 
 bool InputSection::isInputLowCut() const
@@ -178,7 +204,7 @@ void InputSection::applyFilterSetting (bool hpfOn, float hpfHz, bool lpfOn, floa
 
 void InputSection::applyInputFlat()
 {
-    applyFilterSetting (false, 20.0f, false, 20000.0f, "FLAT");
+    applyFilterSetting (false, offHighPassHz, false, offLowPassHz, "FLAT");
 }
 
 void InputSection::toggleInputLowCut()

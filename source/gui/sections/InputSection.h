@@ -9,7 +9,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The INPUT card: input gain, the input high- and low-pass cutoffs, the
 // FLAT / LOWCUT / PHONE filter shortcuts and an AUTO listen that sets a
@@ -36,6 +38,11 @@ public:
     void applyInputFlat();
     void toggleInputLowCut();
     void toggleInputPhone();
+    // The cutoffs the scope draws: a filter that is off draws as none.
+    float shownHighPassHz() const;
+    float shownLowPassHz() const;
+    static constexpr float offHighPassHz = 20.0f, offLowPassHz = 20000.0f;
+
     bool isInputLowCut() const;
     bool isInputPhone() const;
     void refreshInputShortcuts();
@@ -68,6 +75,8 @@ private:
     void filterKnobMoved (DetentRotarySlider& knob, int kind, const juce::String& prefix);
     void filterDragStarted (const char* enableId);
     void applyFilterSetting (bool hpfOn, float hpfHz, bool lpfOn, float lpfHz, const juce::String& name);
+
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> filterSwitchListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputSection)
 };

@@ -146,6 +146,7 @@ EffectsSection::~EffectsSection()
 {
     listenForGestures (false);
     modeAttachment.reset();
+    syncListener.reset();
     while (! buttonAttachments.empty())
         buttonAttachments.pop_back();
     while (! comboAttachments.empty())
@@ -226,8 +227,10 @@ void EffectsSection::installCallbacks()
     };
     dropdowns[delayPreset].onChange = [this] { applyDelayPreset(); };
     dropdowns[reverbPreset].onChange = [this] { applyReverbPreset(); };
-    // SYNC decides between TIME and DIV, whoever changed it.
-    syncButton.onClick = [this] { updateView(); };
+    // SYNC decides between TIME and DIV, whoever changed it: its binding
+    // shows a change without a click, so the view follows the parameter.
+    if (auto* sync = parameters.getParameter ("effectDelaySync"))
+        syncListener = std::make_unique<juce::ParameterAttachment> (*sync, [this] (float) { updateView(); }, nullptr);
     listenForGestures (true);
 }
 
@@ -267,6 +270,14 @@ void EffectsSection::parameterGestureChanged (int, bool gestureIsStarting)
     if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
         return;
     autoEnableCurrentModule();
+}
+
+bool EffectsSection::isSyncOn() const
+{
+    // The parameter's own value: the tree's raw copy may not have caught up
+    // yet while the parameter's listeners are being told of a change.
+    const auto* sync = parameters.getParameter ("effectDelaySync");
+    return sync != nullptr ? sync->getValue() >= 0.5f : syncButton.getToggleState();
 }
 
 bool EffectsSection::isModuleInViewOn() const noexcept
@@ -337,7 +348,7 @@ void EffectsSection::collectVisibleKnobPairs()
     {
         if (essentials && index == essentialsDrop[view])
             continue;
-        if (index == 11 && syncButton.getToggleState())
+        if (index == 11 && isSyncOn())
             continue;
         visibleKnobPairs.push_back ({ &knobCaptions[(size_t) index], knobs[(size_t) index].get() });
     }
@@ -385,7 +396,7 @@ void EffectsSection::updateView()
             showDropdown (delayPreset);
             showDropdown (delayMode);
             syncButton.setVisible (true);
-            if (syncButton.getToggleState())
+            if (isSyncOn())
                 showDropdown (delayDivision);
             break;
         default:

@@ -87,6 +87,8 @@ public:
 private:
     int viewIndex() const noexcept { return juce::jlimit (0, 3, currentView); }
     bool isModuleInViewOn() const noexcept;
+    // SYNC as the parameter holds it (the button when there is none).
+    bool isSyncOn() const;
     void buildKnobs();
     void buildDropdowns();
     void buildButtons();
@@ -109,7 +111,7 @@ private:
     std::vector<SliderBinding> sliderAttachments;
     std::vector<ComboBoxBinding> comboAttachments;
     std::vector<ButtonBinding> buttonAttachments;
-    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    std::unique_ptr<juce::ParameterAttachment> modeAttachment, syncListener;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsSection)
 };

@@ -73,7 +73,7 @@ void EffectsSection::placeControlRow (juce::Rectangle<int> row)
             placeComboColumn (delayPreset, 132);
             placeComboColumn (delayMode, 110);
             placeButton (syncButton, 64, 22);
-            if (syncButton.getToggleState())
+            if (isSyncOn())
                 placeComboColumn (delayDivision, 86);
             break;
         default:

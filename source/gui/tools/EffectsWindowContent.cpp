@@ -18,8 +18,9 @@ EffectsWindowContent::EffectsWindowContent (juce::AudioProcessorValueTreeState& 
     for (auto& knob : knobs)
         knob = std::make_unique<DetentRotarySlider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
 
+    // Opaque, and clipped to its bounds: its paint starts by filling
+    // everything it may, which unclipped would be the window's title bar too.
     setOpaque (true);
-    setPaintingIsUnclipped (true);
     if (! effectsSection.windowStyle)
     {
         effectsSection.windowStyle = true;

@@ -217,4 +217,30 @@ TEST (EditorPanelHooks, GateLineFollowsTheThresholdAndScopeEditsResetTheirParame
     auto* gain = f.fixture.parameters().getParameter ("peqGain_3");
     EXPECT_FLOAT_EQ (gain->getValue(), gain->getDefaultValue());
 }
+
+// Tape AUTO points the scope at the input; Tape LINK and Output ADV explain
+// themselves once, when they switch on.
+TEST (EditorPanelHooks, TapeAndOutputHooksAreInstalled)
+{
+    EditorFixture f;
+    auto& tape = f.editor->getTapeSection();
+    auto& output = f.editor->getOutputSection();
+    ASSERT_TRUE (tape.onAutoStarted && tape.onLinkChanged && output.onAdvancedToggled);
+
+    auto& scope = f.editor->getScopePanel();
+    scope.setAnalyzerSource (1);
+    tape.onAutoStarted();
+    EXPECT_EQ (scope.getAnalyzerSource(), 0);
+    EXPECT_TRUE (f.editor->isHintShown (21));
+
+    tape.onLinkChanged (false);
+    output.onAdvancedToggled (false);
+    EXPECT_FALSE (f.editor->isHintShown (22) || f.editor->isHintShown (16)) << "switching off explains nothing";
+    tape.onLinkChanged (true);
+    EXPECT_TRUE (f.editor->isHintShown (22));
+    EXPECT_EQ (f.bubbleText(), "Tape LINK copies WOW into FLUTTER, then moves both transport depths together. Keep it low for polish; raise it only for audible motion.");
+    output.onAdvancedToggled (true);
+    EXPECT_TRUE (f.editor->isHintShown (16));
+    EXPECT_EQ (f.bubbleText(), "Output ADV exposes limiter Release and Lookahead. POST can use lookahead for cleaner peaks; LIVE always stays zero-latency.");
+}
 } // namespace editorpanelhookstest

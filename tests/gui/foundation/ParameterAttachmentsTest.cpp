@@ -1,5 +1,6 @@
 #include "gui/foundation/ParameterAttachments.h"
 #include "gui/foundation/ParameterWrites.h"
+#include "gui/sections/GestureRecorder.h"
 #include "gui/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,40 @@ TEST (ControlBindings, BoundControlsFollowTheirParameterUnboundOnesStayTheirOwn)
     EXPECT_TRUE (chipBinding->isBound());
     EXPECT_TRUE (chip.getToggleState());
     EXPECT_FALSE (makeButtonAttachment (fixture.parameters(), "noSuchParameter", chip)->isBound());
+}
+
+// A bound chip whose click starts something (an AUTO listen) must not start
+// it when the host, a preset or a restore moves its parameter: the binding
+// shows such a change on the chip without a click. Changes on the message
+// thread and from the audio thread alike; a user's click still clicks once
+// and writes the new state in one gesture.
+TEST (ControlBindings, AParameterChangeShowsOnAButtonWithoutClickingIt)
+{
+    guitest::GuiFixture fixture;
+    fixture.setParameter ("cleanGateAuto", 0.0f);
+    juce::ToggleButton chip;
+    chip.setClickingTogglesState (true);
+    auto binding = makeButtonAttachment (fixture.parameters(), "cleanGateAuto", chip);
+    int clicks = 0;
+    chip.onClick = [&] { ++clicks; };
+    EXPECT_FALSE (chip.getToggleState());
+
+    fixture.setParameter ("cleanGateAuto", 1.0f);
+    EXPECT_TRUE (chip.getToggleState());
+    std::thread host ([&] { fixture.setParameter ("cleanGateAuto", 0.0f); });
+    host.join();
+    guitest::pumpMessages();
+    EXPECT_FALSE (chip.getToggleState());
+    fixture.setParameter ("cleanGateAuto", 1.0f);
+    EXPECT_EQ (clicks, 0) << "no change of the parameter is a click";
+
+    sectiontest::GestureRecorder recorder (fixture.processor);
+    chip.triggerClick();
+    guitest::pumpMessages();
+    EXPECT_EQ (clicks, 1);
+    EXPECT_FALSE (chip.getToggleState());
+    EXPECT_EQ (fixture.parameters().getRawParameterValue ("cleanGateAuto")->load(), 0.0f);
+    EXPECT_EQ (sectiontest::GestureRecorder::count (recorder.gestures, "cleanGateAuto"), 1);
 }
 } // namespace
 } // namespace parameterattachmentstest

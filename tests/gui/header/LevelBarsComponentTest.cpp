@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P (Table, LevelBarSwitches, ::testing::Values (
     [] (const testing::TestParamInfo<SwitchCase>& p) { return std::string (p.param.name); });
 
 // The bars' pixels: a lit left column up to its level, an empty right one,
-// and identical pixels on a repaint.
+// identical pixels on a repaint, and "L" and "R" under their columns over
+// the rails and the well, which are drawn first.
 TEST (LevelBarsPainting, LitColumnFollowsTheLevel)
 {
     guitest::ScopedEnvironmentVariable test ("KD_METER_TEST_MODE", juce::String ("1"));
@@ -153,6 +154,16 @@ TEST (LevelBarsPainting, LitColumnFollowsTheLevel)
         << "above the level the column is as dark as the empty one";
     for (const auto& region : { leftLow, leftHigh, rightLow })
         EXPECT_EQ (guitest::measureRegion (image, region).mean, guitest::measureRegion (again, region).mean);
+
+    // The columns end at y 392; the labels fill their last 16 px. Ink is what
+    // is clearly darker than the middle of the column just above the label.
+    for (const auto column : { 92, 134 })
+    {
+        const auto above = guitest::measureRegion (image, { column + 8, 356, 8, 16 });
+        const auto label = guitest::measureRegion (image, { column + 8, 376, 8, 16 });
+        EXPECT_LT (label.darkest.getPerceivedBrightness(), above.darkest.getPerceivedBrightness() - 0.12f)
+            << "label of the column at " << column << ": " << label.darkest.toString() << " vs " << above.darkest.toString();
+    }
 }
 } // namespace
 } // namespace levelbarscomponenttest

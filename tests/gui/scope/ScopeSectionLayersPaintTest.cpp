@@ -172,6 +172,20 @@ TEST (ScopeSectionLayers, UnknownToolDrawsOnlyAnEmptyWorkMeter)
     EXPECT_LT (fractionWhere (image, { 200, plotY + plotH / 2 - 1, 100, 3 }, isTeal), 0.05) << "no history curve";
 }
 
+// Both compressor stages at the given amount, 6 dB of peak and the given
+// level reduction, 9 dB in all, as the editor's tick hands them over.
+void showCompressorAtWork (LayerRig& rig, float amount, float levelReductionDb, float inputLevelDb)
+{
+    auto& view = rig.panel.dynamicsView;
+    view.active = true;
+    view.peak = view.level = amount;
+    rig.panel.dynamicsOn = true;
+    rig.panel.peakReductionDb = 6.0f;
+    rig.panel.levelReductionDb = levelReductionDb;
+    rig.panel.thirdReductionDb = 9.0f;
+    rig.panel.inputLevelDb = inputLevelDb;
+}
+
 //==============================================================================
 ScopeFocusEvent focusEvent (int kind, const juce::String& text)
 {
@@ -373,17 +387,10 @@ TEST (ScopeSectionLayers, DynamicsOperatingDotsMetersAndGlow)
     LayerRig rig;
     rig.touchSection (5);
     auto& view = rig.panel.dynamicsView;
-    view.active = true;
-    view.peak = 0.5f;
-    view.level = 0.5f;
     view.peakThresholdDb = -18.0f;
     view.peakRatio = 4.0f;
     view.peakKneeDb = 2.0f;
-    rig.panel.dynamicsOn = true;
-    rig.panel.peakReductionDb = 6.0f;
-    rig.panel.levelReductionDb = 3.0f;
-    rig.panel.thirdReductionDb = 9.0f;
-    rig.panel.inputLevelDb = -20.0f;
+    showCompressorAtWork (rig, 0.5f, 3.0f, -20.0f);
     rig.ticks (120);
     const auto image = rig.shot ("scope-dynamics");
 
@@ -417,4 +424,75 @@ TEST (ScopeSectionLayers, DynamicsOperatingDotsMetersAndGlow)
     EXPECT_GT (warmth (image), warmth (levelOnly) + 5) << "the glow is gone";
 }
 } // namespace
+
+namespace
+{
+// The largest difference of any channel between two pictures in a region:
+// what appeared there, or moved.
+int largestChange (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
+{
+    auto largest = 0;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            largest = juce::jmax (largest, guitest::colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+    return largest;
+}
+
+// The Clean gate at work, a compressor at work: both layers settled at the
+// emphasis of a screen nobody touched lately.
+void showCleanGateAndDynamics (LayerRig& rig, bool dynamics)
+{
+    auto t = cleanRecord (1);
+    t.gateThresholdDb = -40.0f;
+    t.gateGainDb = -12.0f;
+    t.gateGain = 0.4f;
+    rig.panel.pushTelemetry (t);
+    if (dynamics)
+        showCompressorAtWork (rig, 0.6f, 4.0f, -18.0f);
+    rig.ticks (300);
+}
+
+constexpr int plotRight = plotX + plotW;
+} // namespace
+
+// What stays at the plot's right side keeps its pixels when something else
+// appears beside it: the Clean status chip when a focus chip comes, the
+// dynamics read-out rows when their focus box comes, the Clean WORK meter
+// and its "GR" when the limiter starts working.
+TEST (ScopeSectionLayers, RightSideItemsNeverCoverOneAnother)
+{
+    {
+        LayerRig rig;
+        showCleanGateAndDynamics (rig, false);
+        const auto before = rig.paintFor (200.0, "scope-clean-chip");
+        rig.panel.setFocus (focusEvent (8, "THRESH 40%"));
+        const auto after = rig.paintFor (400.0, "scope-clean-chip-and-gate-focus");
+        ASSERT_GT (rig.panel.getFocusAlpha(), 0.9f);
+        const juce::Rectangle<int> chipRow (plotX + 200, plotY + 6, plotW - 200, 22);
+        EXPECT_LE (largestChange (before, after, chipRow), 6) << "the gate focus chip keeps below the status chip";
+        EXPECT_GT (largestChange (before, after, chipRow.translated (0, 24)), 40) << "and shows right under it";
+    }
+    {
+        LayerRig rig;
+        showCleanGateAndDynamics (rig, true);
+        const auto before = rig.paintFor (200.0, "scope-dynamics-rows");
+        rig.panel.setFocus (focusEvent (6, "PEAK INPUT 60%"));
+        const auto after = rig.paintFor (400.0, "scope-dynamics-rows-and-focus");
+        // The rows start under the Clean chip, right of centre, three of them.
+        const juce::Rectangle<int> rows (plotX + plotW / 2, plotY + 27, plotW / 2, 47);
+        EXPECT_LE (largestChange (before, after, rows), 6) << "the focus box keeps below the P, L and GR rows";
+        EXPECT_GT (largestChange (before, after, rows.translated (0, 48).withHeight (26)), 40) << "and shows right under them";
+    }
+    {
+        LayerRig rig;
+        showCleanGateAndDynamics (rig, false);
+        const auto before = rig.paintFor (200.0, "scope-clean-work-meter");
+        rig.panel.limiterView = { true, 6.0f };
+        rig.ticks (100);
+        const auto after = rig.paintFor (200.0, "scope-clean-work-meter-and-limiter");
+        const juce::Rectangle<int> workMeter (plotRight - 19, plotY, 15, plotH);
+        EXPECT_LE (largestChange (before, after, workMeter), 6) << "the limiter bar keeps left of the WORK meter and its GR";
+        EXPECT_GT (largestChange (before, after, workMeter.translated (-24, 0)), 40) << "and stands right beside it";
+    }
+}
 } // namespace scopesectionlayerspainttest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 
 namespace eqsectiontest
@@ -45,17 +47,20 @@ struct KnobCase
     const char* focusText;
     float focusNorm;
     const char* valueText;
+    float bandCentreHz = 0.0f; // the read-out's band, centred (geometrically) here; 0: none
 };
+
+constexpr float mudHz = 250.0f, boxHz = 800.0f;
 
 const std::vector<KnobCase> knobCases {
     { "BodyZero", EqSection::body, 0.0, "body", 4, "BODY +0.0 dB", 0.5f, "0.0 dB" },
-    { "ClarityCut", EqSection::clarity, -0.5, "clarity", 3, "CLARITY -6.0 dB", 0.25f, "-6.0 dB" },
+    { "ClarityCut", EqSection::clarity, -0.5, "clarity", 3, "CLARITY -6.0 dB", 0.25f, "-6.0 dB", -1.0f },
     { "AirBoost", EqSection::air, 0.25, "air", 5, "AIR +3.0 dB", 0.625f, "+3.0 dB" },
-    { "MudQuarter", EqSection::mud, 0.25, "mud", 3, "MUD 25%", 0.25f, "15.0 dB" },
-    { "BoxFull", EqSection::box, 1.0, "box", 3, "BOX 100%", 1.0f, "30.0 dB" },
-    { "TuneNegative", EqSection::tune, -0.4, "cleanupTune", 3, "TUNE -40%", 0.0f, "-40%" },
-    { "QLowest", EqSection::q, 0.4, "cleanupQ", 3, "Q 0.40", 0.0f, "Q 0.40" },
-    { "QHighest", EqSection::q, 3.5, "cleanupQ", 3, "Q 3.50", 1.0f, "Q 3.50" },
+    { "MudQuarter", EqSection::mud, 0.25, "mud", 3, "MUD 25%", 0.25f, "15.0 dB", mudHz },
+    { "BoxFull", EqSection::box, 1.0, "box", 3, "BOX 100%", 1.0f, "30.0 dB", boxHz },
+    { "TuneNegative", EqSection::tune, -0.4, "cleanupTune", 3, "TUNE -40%", 0.0f, "-40%", 447.2136f },
+    { "QLowest", EqSection::q, 0.4, "cleanupQ", 3, "Q 0.40", 0.0f, "Q 0.40", 447.2136f },
+    { "QHighest", EqSection::q, 3.5, "cleanupQ", 3, "Q 3.50", 1.0f, "Q 3.50", 447.2136f },
     { "Warmth", EqSection::warmth, 0.35, "eqColourWarmth", 5, "WARMTH 35%", 0.35f, "35%" },
     { "Silk", EqSection::silk, 0.8, "eqColourSilk", 5, "SILK 80%", 0.8f, "80%" },
 };
@@ -72,6 +77,8 @@ TEST_P (EqEventTable, WritesItsParameterAndPostsItsFocusEvent)
         guitest::pumpMessages();
     }
 
+    c.card->mudCentreHz = mudHz;
+    c.card->boxCentreHz = boxHz;
     c.focus.events.clear();
     c.curveChanges = 0;
     c.card->knob (testCase.knob).setValue (testCase.value);
@@ -83,6 +90,21 @@ TEST_P (EqEventTable, WritesItsParameterAndPostsItsFocusEvent)
     EXPECT_EQ (c.focus.last()->text, testCase.focusText);
     EXPECT_EQ (c.focus.last()->section, "EQ");
     EXPECT_NEAR (c.focus.last()->norm, testCase.focusNorm, 1.0e-4f);
+
+    // The scope shades a band only between two edges above 0 Hz.
+    const auto low = c.focus.last()->bandLowHz, high = c.focus.last()->bandHighHz;
+    if (testCase.bandCentreHz == 0.0f)
+    {
+        EXPECT_EQ (low, 0.0f);
+        EXPECT_EQ (high, 0.0f);
+    }
+    else
+    {
+        const auto centre = testCase.bandCentreHz > 0.0f ? testCase.bandCentreHz : c.value ("clarityHz");
+        EXPECT_GT (low, 20.0f);
+        EXPECT_GT (high, low * 1.2f) << "a band, not a line";
+        EXPECT_NEAR (std::sqrt (low * high), centre, centre * 0.01f);
+    }
     EXPECT_EQ (c.card->knob (testCase.knob).getTextFromValue (testCase.value), testCase.valueText);
     EXPECT_GE (c.curveChanges, 1);
 }

@@ -42,6 +42,7 @@ struct EventCase
     int focusKind;          // -1: no focus event expected
     const char* focusText;
     float focusNorm;
+    float bandLowHz = 0.0f, bandHighHz = 0.0f; // a cutoff as the band edge its filter sketch reads
 };
 
 void dragStart (juce::Slider& knob)
@@ -57,9 +58,9 @@ const std::vector<EventCase> eventCases {
     { "GainKnobAtZeroReadsPlus", [] (InputCard& c) { c.fixture.setParameter ("inputGainDb", 3.0f); },
       [] (InputCard& c) { c.card.gainKnob.setValue (0.0); }, "inputGainDb", 0.0f, 9, "GAIN +0.0 dB", 0.5f },
     { "HpfKnobLeavesSwitchOff", nullptr, [] (InputCard& c) { c.card.hpfKnob.setValue (120.0); },
-      "inputHpfEnable", 0.0f, 1, "HPF 120 Hz", 100.0f / 180.0f },
+      "inputHpfEnable", 0.0f, 1, "HPF 120 Hz", 100.0f / 180.0f, 0.0f, 120.0f },
     { "LpfKnob", nullptr, [] (InputCard& c) { c.card.lpfKnob.setValue (12400.0); },
-      "inputLpfHz", 12400.0f, 2, "LPF 12 k", 10400.0f / 18000.0f },
+      "inputLpfHz", 12400.0f, 2, "LPF 12 k", 10400.0f / 18000.0f, 12400.0f, 0.0f },
     { "HpfDragStartSwitchesOn", nullptr, [] (InputCard& c) { dragStart (c.card.hpfKnob); },
       "inputHpfEnable", 1.0f, -1, "", 0.0f },
     { "LpfDragStartSwitchesOn", nullptr, [] (InputCard& c) { dragStart (c.card.lpfKnob); },
@@ -95,6 +96,8 @@ TEST_P (InputEventTable, WritesItsParameterAndPostsItsFocusEvent)
     EXPECT_EQ (c.focus.last()->text, testCase.focusText);
     EXPECT_EQ (c.focus.last()->section, "INPUT");
     EXPECT_NEAR (c.focus.last()->norm, testCase.focusNorm, 1.0e-3f);
+    EXPECT_NEAR (c.focus.last()->bandLowHz, testCase.bandLowHz, 0.5f);
+    EXPECT_NEAR (c.focus.last()->bandHighHz, testCase.bandHighHz, 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Controls, InputEventTable, ::testing::ValuesIn (eventCases),

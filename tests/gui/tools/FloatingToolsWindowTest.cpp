@@ -1,3 +1,5 @@
+#include "gui/support/GuiTestSupport.h"
+#include "gui/tools/EffectsWindowContent.h"
 #include "gui/tools/FloatingToolsWindow.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,36 @@ TEST (FloatingToolsWindow, HasNoTaskbarEntryTakesNoKeysAndOnlyHidesOnClose)
     window.closeButtonPressed();
     EXPECT_FALSE (window.isVisible());
     EXPECT_EQ (closes, 1);
+}
+
+// The window with its content as the editor builds it: the title bar stays
+// the window's own, with "Vocal Tools" readable on it, and the content
+// starts below it.
+TEST (FloatingToolsWindowPainting, TheTitleStaysReadableAboveTheContent)
+{
+    guitest::GuiFixture fixture;
+    EngineTelemetry telemetry;
+    FloatingToolsWindow window;
+    window.setLookAndFeel (&fixture.lookAndFeel);
+    auto* content = new EffectsWindowContent (fixture.parameters(), &telemetry);
+    content->setLookAndFeel (&fixture.lookAndFeel);
+    window.setContentOwned (content, false);
+    window.setBounds (0, 0, FloatingToolsWindow::windowWidth, FloatingToolsWindow::windowHeight);
+    guitest::pumpMessages();
+
+    const auto image = guitest::snapshot (window);
+    guitest::saveSnapshot (image, "vocal-tools-window");
+    EXPECT_GE (content->getY(), 28);
+
+    // The title's letters (near white) on the dark bar, centred in it.
+    const juce::Rectangle<int> title (FloatingToolsWindow::windowWidth / 2 - 60, 4, 120, 20);
+    const auto bar = guitest::measureRegion (image, title);
+    EXPECT_GT (bar.lightest.getPerceivedBrightness(), 0.85f) << bar.lightest.toString();
+    EXPECT_LT (bar.darkest.getPerceivedBrightness(), 0.2f) << bar.darkest.toString();
+    EXPECT_LT (bar.mean.getPerceivedBrightness(), 0.45f) << "a dark bar with light letters: " << bar.mean.toString();
+
+    content->setLookAndFeel (nullptr);
+    window.setLookAndFeel (nullptr);
 }
 } // namespace
 } // namespace floatingtoolswindowtest
