@@ -3,6 +3,8 @@
 
 file(GLOB KD_HOST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/kd-host/*.cpp)
 add_executable(kd-host ${KD_HOST_SOURCES})
+# It includes the X headers, whose macros must not reach the other files.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/tools/kd-host/DesktopClick.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(kd-host PRIVATE kd_core kd_warnings)
 target_compile_definitions(kd-host PRIVATE JUCE_STANDALONE_APPLICATION=1)
 set(KD_HOST_PATH "$<TARGET_FILE:kd-host>")

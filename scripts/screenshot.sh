@@ -9,9 +9,10 @@
 # --scale S: the content scale the host gives the plug-in's view, as a DAW
 #            on a high-density screen does (default 1). The private display is
 #            made large enough for the whole scaled window (1680 x 2280 at 2).
-# --seconds N: how long the editor shows before the picture (default 3); the
-#            picture is then taken once the window has painted.
-# --press-fx: clicks the header's FX button once the editor has settled, so
+# --seconds N: how many seconds of audio the host plays with the editor open
+#            before the picture (default 3); the picture is then taken once
+#            the window has painted.
+# --press-fx: clicks the header's FX button once the editor has painted, so
 #             the Vocal Tools window opens; the picture is then of the whole
 #             screen, both windows on it, once both have painted.
 #
@@ -38,10 +39,10 @@ if [ "${1:-}" = "--under-display" ]; then
   if [ "$press_fx" = 1 ]; then
     click=(--click "$fx_button")
   fi
-  # The host keeps the editor open well past the picture and is ended once
-  # the picture is taken.
+  # The host keeps the editor open well past the picture (however slowly a
+  # loaded machine runs it) and is ended once the picture is taken.
   "$build/kd-host" editor "$bundle" --scale "$scale" "${click[@]}" \
-    --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 60 }')" > "$log" 2>&1 &
+    --seconds "$(awk -v s="$seconds" 'BEGIN { print s + 600 }')" > "$log" 2>&1 &
   host_pid=$!
 
   # The window the host shows may be replaced by another of the same name
@@ -58,7 +59,7 @@ if [ "${1:-}" = "--under-display" ]; then
   }
 
   window=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 1200); do
     window=$(find_window "kd-host editor")
     [ -n "$window" ] && break
     kill -0 "$host_pid" 2>/dev/null || break
@@ -71,7 +72,16 @@ if [ "${1:-}" = "--under-display" ]; then
     exit 1
   fi
 
-  sleep "$seconds"
+  # The editor shows while the host plays the given seconds of audio: waited
+  # for as the host reports them, not by the clock, so a slow machine still
+  # shows the meters after that much audio.
+  want=$(awk -v s="$seconds" 'BEGIN { w = int (s); if (w < s) w++; print w }')
+  for _ in $(seq 1 3000); do
+    [ "$want" -le 0 ] && break
+    grep -qx "editor_audio_seconds: $want" "$log" && break
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   status=1
   shot_dir="$(mktemp -d)"
   for _ in $(seq 1 150); do

@@ -8,3 +8,8 @@
 // Returns false where that is not available (no X display, no XTest
 // library, or another platform).
 bool clickOnDesktop (juce::Point<int> screenPoint);
+
+// Whether what the screen shows in an area has been painted: a window that
+// has not drawn yet is one flat colour, a painted editor has many. Reads the
+// screen through the X server; false where that is not available.
+bool screenAreaLooksPainted (juce::Rectangle<int> screenArea);

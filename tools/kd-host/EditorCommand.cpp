@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <functional>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -74,7 +75,37 @@ std::optional<juce::Point<int>> parseClickPoint (const juce::String& text)
     return juce::Point<int> (parts[0].getIntValue(), parts[1].getIntValue());
 }
 
-bool openAndCloseEditor (juce::AudioPluginInstance& plugin, double scale, double seconds, std::optional<juce::Point<int>> click, EditorRun& run)
+// How much audio has been fed since the editor opened, and how many whole
+// seconds of it have been reported.
+struct AudioClock
+{
+    const AudioFeeder& feeder;
+    double secondsPerBlock;
+    int blocksAtOpen = feeder.blocks.load();
+    int reportedSeconds = 0;
+};
+
+// Runs the message loop for a while in short slices, printing
+// "editor_audio_seconds: N" each time the audio fed while the editor is open
+// passes another whole second, so a script can wait for the audio rather
+// than for the clock. Stops early when until() holds.
+void runMessageLoop (int milliseconds, AudioClock& clock, const std::function<bool()>& until = nullptr)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        const auto fed = (int) ((clock.feeder.blocks.load() - clock.blocksAtOpen) * clock.secondsPerBlock);
+        auto& reportedSeconds = clock.reportedSeconds;
+        for (; reportedSeconds < fed; ++reportedSeconds)
+            std::cout << "editor_audio_seconds: " << reportedSeconds + 1 << std::endl;
+        if (until != nullptr && until())
+            return;
+    }
+}
+
+bool openAndCloseEditor (juce::AudioPluginInstance& plugin, const AudioFeeder& feeder, double secondsPerBlock, double scale,
+                         double seconds, std::optional<juce::Point<int>> click, EditorRun& run)
 {
     auto window = std::make_unique<juce::DocumentWindow> ("kd-host editor", juce::Colours::black, 0);
     auto* editor = plugin.createEditorIfNeeded();
@@ -92,18 +123,21 @@ bool openAndCloseEditor (juce::AudioPluginInstance& plugin, double scale, double
 
     const auto cpuStart = threadCpuSeconds();
     const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-    auto remainingMs = (int) (seconds * 1000.0);
+    const auto totalMs = (int) (seconds * 1000.0);
+    AudioClock clock { feeder, secondsPerBlock };
     if (click.has_value())
     {
-        // A person's click on the editor once it has settled on the screen.
-        const int settleMs = juce::jmin (1500, remainingMs);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
-        remainingMs -= settleMs;
+        // A person's click on the editor once it shows on the screen: the
+        // plug-in's view has painted (however long a loaded machine takes),
+        // and a little more time has passed for it to settle.
+        runMessageLoop (totalMs, clock, [editor] { return editor->isShowing() && screenAreaLooksPainted (editor->getScreenBounds()); });
+        runMessageLoop (juce::jmin (500, totalMs), clock);
         const auto screenPoint = editor->localPointToGlobal (*click);
         std::cout << (clickOnDesktop (screenPoint) ? "editor_clicked: " : "editor_click_failed: ")
                   << click->x << "," << click->y << std::endl;
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (remainingMs);
+    const auto elapsedMs = (int) (juce::Time::getMillisecondCounterHiRes() - wallStart);
+    runMessageLoop (juce::jmax (0, totalMs - elapsedMs), clock);
     run.messageThreadCpu = threadCpuSeconds() - cpuStart;
     run.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 0.001;
 
@@ -148,7 +182,7 @@ int runEditorCommand (const HostOptions& options)
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
         EditorRun run;
-        if (! openAndCloseEditor (plugin, scale, seconds, cycle == 0 ? click : std::nullopt, run))
+        if (! openAndCloseEditor (plugin, feeder, block / rate, scale, seconds, cycle == 0 ? click : std::nullopt, run))
         {
             feeder.stopThread (2000);
             return fail ("the plug-in did not create an editor");
