@@ -31,75 +31,73 @@ juce::String tooManyEntries (int type, uint32_t count)
     return "its " + nameOf (type) + " chunk claims " + juce::String (count) + " entries (more than " + juce::String (maxMarkers) + ")";
 }
 
-juce::String tooManyChunks()
+// How a container lays out its chunks: the byte order of the sizes, the chunk
+// that holds the audio, and whether the pad byte follows an odd size (RIFF) or
+// an odd end offset (AIFF, as its reader steps).
+struct Layout
 {
-    return "more than " + juce::String (maxChunks) + " chunks";
+    bool bigEndian;
+    int audioChunk;
+    bool padBySize;
+};
+
+// Walks the chunks from offset 12 up to end (or to an audio chunk that runs to
+// it, after which the reader reads nothing more) and asks check about each one
+// with the stream at the start of its body.
+template <typename Check>
+juce::String walkChunks (juce::InputStream& in, int64_t end, const Layout& layout, Check&& check)
+{
+    int64_t position = 12;
+    for (int chunks = 1; position + 8 <= end; ++chunks)
+    {
+        if (chunks > maxChunks)
+            return "more than " + juce::String (maxChunks) + " chunks";
+        in.setPosition (position);
+        const auto type = in.readInt();
+        const auto size = (uint32_t) (layout.bigEndian ? in.readIntBigEndian() : in.readInt());
+        const auto chunkEnd = position + 8 + (int64_t) size;
+        if (type == layout.audioChunk && chunkEnd >= end)
+            break;
+        if (auto refusal = check (type, size, chunkEnd); refusal.isNotEmpty())
+            return refusal;
+        position = chunkEnd + (layout.padBySize ? (int64_t) (size & 1) : (chunkEnd & 1));
+    }
+    return {};
 }
 
-// The RIFF chunks the WAV reader parses into its metadata, and the entry count
-// at the start of a cue chunk.
+// The RIFF chunks the WAV reader parses into its metadata must lie within the
+// file, and a cue chunk claim at most maxMarkers cue points.
 juce::String checkWavChunks (juce::InputStream& in, int64_t end, int64_t fileSize)
 {
     static const int parsed[] { chunkName ("LIST"), chunkName ("cue "), chunkName ("bext"), chunkName ("smpl"), chunkName ("inst"), chunkName ("INST") };
-    int64_t position = 12;
-    for (int chunks = 1; position + 8 <= end; ++chunks)
+    return walkChunks (in, end, { false, chunkName ("data"), true }, [&] (int type, uint32_t size, int64_t chunkEnd) -> juce::String
     {
-        if (chunks > maxChunks)
-            return tooManyChunks();
-        in.setPosition (position);
-        const auto type = in.readInt();
-        const auto size = (uint32_t) in.readInt();
-        const auto chunkEnd = position + 8 + (int64_t) size;
-
-        if (type == chunkName ("data"))
-        {
-            if (chunkEnd >= end)
-                break; // the audio runs to the end: nothing after it is read
-        }
-        else if (std::find (std::begin (parsed), std::end (parsed), type) != std::end (parsed))
-        {
-            if (chunkEnd > fileSize)
-                return runsPastTheEnd (type, size);
-            if (type == chunkName ("cue "))
-                if (const auto cues = (uint32_t) in.readInt(); cues > (uint32_t) maxMarkers)
-                    return tooManyEntries (type, cues);
-        }
-        position = chunkEnd + (size & 1);
-    }
-    return {};
+        if (std::find (std::begin (parsed), std::end (parsed), type) == std::end (parsed))
+            return {};
+        if (chunkEnd > fileSize)
+            return runsPastTheEnd (type, size);
+        if (const auto cues = (uint32_t) in.readInt(); type == chunkName ("cue ") && cues > (uint32_t) maxMarkers)
+            return tooManyEntries (type, cues);
+        return {};
+    });
 }
 
 // The AIFF chunks whose entries the AIFF reader reads one by one, by the count
-// at their start, and the instrument chunk it allocates by its size.
+// at their start, and the instrument chunk it allocates by its size, must lie
+// within the file; the counts must be at most maxMarkers.
 juce::String checkAiffChunks (juce::InputStream& in, int64_t end, int64_t fileSize)
 {
-    const auto markers = chunkName ("MARK"), comments = chunkName ("COMT");
-    int64_t position = 12;
-    for (int chunks = 1; position + 8 <= end; ++chunks)
+    const auto markers = chunkName ("MARK"), comments = chunkName ("COMT"), instrument = chunkName ("INST");
+    return walkChunks (in, end, { true, chunkName ("SSND"), false }, [&] (int type, uint32_t size, int64_t chunkEnd) -> juce::String
     {
-        if (chunks > maxChunks)
-            return tooManyChunks();
-        in.setPosition (position);
-        const auto type = in.readInt();
-        const auto size = (uint32_t) in.readIntBigEndian();
-        const auto chunkEnd = position + 8 + (int64_t) size;
-
-        if (type == chunkName ("SSND"))
-        {
-            if (chunkEnd >= end)
-                break;
-        }
-        else if (type == markers || type == comments || type == chunkName ("INST"))
-        {
-            if (chunkEnd > fileSize)
-                return runsPastTheEnd (type, size);
-            if (type != chunkName ("INST"))
-                if (const auto count = (uint32_t) (uint16_t) in.readShortBigEndian(); count > (uint32_t) maxMarkers)
-                    return tooManyEntries (type, count);
-        }
-        position = chunkEnd + (chunkEnd & 1);
-    }
-    return {};
+        if (type != markers && type != comments && type != instrument)
+            return {};
+        if (chunkEnd > fileSize)
+            return runsPastTheEnd (type, size);
+        if (const auto count = (uint32_t) (uint16_t) in.readShortBigEndian(); type != instrument && count > (uint32_t) maxMarkers)
+            return tooManyEntries (type, count);
+        return {};
+    });
 }
 } // namespace
 

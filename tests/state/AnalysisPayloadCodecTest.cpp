@@ -109,7 +109,9 @@ TEST (AnalysisPayloadCodec, positionsAreRescaledFrom44100To48000)
 
 TEST (AnalysisPayloadCodec, limitsAndTruncation)
 {
-    const auto breathWithCount = [] (int32_t count, int records)
+    // A region payload by hand: its count, then records of four positions and
+    // two (breath) or five (room) fractions.
+    const auto regionsWithCount = [] (int32_t count, int records, int fractions)
     {
         juce::MemoryOutputStream out;
         writeHeader (out, 1, 48000.0);
@@ -118,11 +120,13 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         {
             for (int p = 0; p < 4; ++p)
                 out.writeInt64 (i);
-            out.writeFloat (0.5f);
-            out.writeFloat (0.0f);
+            for (int f = 0; f < fractions; ++f)
+                out.writeFloat (0.5f);
         }
         return bytesOf (out);
     };
+    const auto breathWithCount = [&] (int32_t count, int records) { return regionsWithCount (count, records, 2); };
+    const auto roomWithCount = [&] (int32_t count, int records) { return regionsWithCount (count, records, 5); };
 
     const auto noiseWithLevels = [] (int32_t levelCount, int written)
     {
@@ -153,20 +157,6 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         return bytesOf (out);
     };
 
-    const auto roomWithCount = [] (int32_t count, int records)
-    {
-        juce::MemoryOutputStream out;
-        writeHeader (out, 1, 48000.0);
-        out.writeInt (count);
-        for (int i = 0; i < records; ++i)
-        {
-            for (int p = 0; p < 4; ++p)
-                out.writeInt64 (i);
-            for (int f = 0; f < 5; ++f)
-                out.writeFloat (0.5f);
-        }
-        return bytesOf (out);
-    };
     const auto goodRoom = roomWithCount (2, 2);
     const auto noiseBytes = [] { juce::MemoryOutputStream out; writeNoisePayload (out, noiseGolden()); return bytesOf (out); }();
 
