@@ -26,6 +26,11 @@ juce::String runsPastTheEnd (int type, uint32_t size)
     return "its " + nameOf (type) + " chunk claims " + juce::String (size) + " bytes, more than the file holds";
 }
 
+juce::String tooManyChannels (uint32_t channels)
+{
+    return juce::String (channels) + " channels (more than " + juce::String (maxChannels) + ")";
+}
+
 juce::String tooManyEntries (int type, uint32_t count)
 {
     return "its " + nameOf (type) + " chunk claims " + juce::String (count) + " entries (more than " + juce::String (maxMarkers) + ")";
@@ -65,13 +70,27 @@ juce::String walkChunks (juce::InputStream& in, int64_t end, const Layout& layou
     return {};
 }
 
-// The RIFF chunks the WAV reader parses into its metadata must lie within the
-// file, and a cue chunk claim at most maxMarkers cue points.
+// The channel count of a format chunk, before a reader builds its channel
+// layout from it (the WAV reader names a channel type per channel, past the
+// range of the type for more than 128).
+juce::String checkChannels (uint32_t channels)
+{
+    return channels > maxChannels ? tooManyChannels (channels) : juce::String();
+}
+
+// The RIFF format chunk's channel count; the chunks the WAV reader parses into
+// its metadata must lie within the file, and a cue chunk claim at most
+// maxMarkers cue points.
 juce::String checkWavChunks (juce::InputStream& in, int64_t end, int64_t fileSize)
 {
     static const int parsed[] { chunkName ("LIST"), chunkName ("cue "), chunkName ("bext"), chunkName ("smpl"), chunkName ("inst"), chunkName ("INST") };
     return walkChunks (in, end, { false, chunkName ("data"), true }, [&] (int type, uint32_t size, int64_t chunkEnd) -> juce::String
     {
+        if (type == chunkName ("fmt "))
+        {
+            in.skipNextBytes (2); // the format tag
+            return checkChannels ((uint16_t) in.readShort());
+        }
         if (std::find (std::begin (parsed), std::end (parsed), type) == std::end (parsed))
             return {};
         if (chunkEnd > fileSize)
@@ -82,14 +101,17 @@ juce::String checkWavChunks (juce::InputStream& in, int64_t end, int64_t fileSiz
     });
 }
 
-// The AIFF chunks whose entries the AIFF reader reads one by one, by the count
-// at their start, and the instrument chunk it allocates by its size, must lie
-// within the file; the counts must be at most maxMarkers.
+// The AIFF common chunk's channel count; the chunks whose entries the AIFF
+// reader reads one by one, by the count at their start, and the instrument
+// chunk it allocates by its size, must lie within the file, and the counts be
+// at most maxMarkers.
 juce::String checkAiffChunks (juce::InputStream& in, int64_t end, int64_t fileSize)
 {
     const auto markers = chunkName ("MARK"), comments = chunkName ("COMT"), instrument = chunkName ("INST");
     return walkChunks (in, end, { true, chunkName ("SSND"), false }, [&] (int type, uint32_t size, int64_t chunkEnd) -> juce::String
     {
+        if (type == chunkName ("COMM"))
+            return checkChannels ((uint16_t) in.readShortBigEndian());
         if (type != markers && type != comments && type != instrument)
             return {};
         if (chunkEnd > fileSize)
@@ -131,9 +153,17 @@ juce::String refusalOfLayout (const juce::File& file)
 juce::String refusalOfFormat (const juce::AudioFormatReader& reader)
 {
     if (reader.numChannels > maxChannels)
-        return juce::String (reader.numChannels) + " channels (more than " + juce::String (maxChannels) + ")";
-    if (reader.bitsPerSample > maxBitsPerSample)
-        return juce::String (reader.bitsPerSample) + "-bit samples (more than " + juce::String (maxBitsPerSample) + ")";
+        return tooManyChannels (reader.numChannels);
+
+    // The WAV and AIFF readers step through whole frames of 8, 16, 24 or 32-bit
+    // samples; the AIFF reader divides by a frame that other sizes make zero bytes
+    // long, and fills nothing in for them.
+    const auto bits = reader.bitsPerSample;
+    const bool framed = reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    if (framed && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return juce::String (bits) + "-bit samples (only 8, 16, 24 and 32 are read)";
+    if (bits > maxBitsPerSample)
+        return juce::String (bits) + "-bit samples (more than " + juce::String (maxBitsPerSample) + ")";
     if (reader.sampleRate > maxSampleRate)
         return "a rate of " + juce::String ((juce::int64) reader.sampleRate) + " Hz (more than " + juce::String ((juce::int64) maxSampleRate) + ")";
     return {};
