@@ -2,6 +2,7 @@
 #include "analysis/BreathAnalysisDiagnostics.h"
 #include "analysis/BreathAnalysisLog.h"
 #include "analysis/BreathCandidateSearch.h"
+#include "analysis/BreathMapDump.h"
 #include "analysis/BreathForest.h"
 
 #include "platform/Platform.h"
@@ -193,4 +194,5 @@ void BreathAnalyzer::runAnalysis (float sensitivity, int scoringTasks, const std
     log.write();
     publishResult (std::move (regions), rate);
     lookupCount.store (checkRegionLookup());
+    dumpBreathMap (*this);
 }

@@ -1,5 +1,6 @@
 #include "analysis/MediaSegmentReader.h"
 
+#include "analysis/MediaFileCheck.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -82,8 +83,14 @@ int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInf
     r = {};
 
     const juce::File file = juce::File::isAbsolutePath (item.file) ? juce::File (item.file) : juce::File();
-    std::unique_ptr<juce::AudioFormatReader> reader (file == juce::File() ? nullptr : formats.createReaderFor (file));
+    if (file == juce::File())
+        return 0;
+    r.refusal = mediacheck::refusalOfLayout (file);
+    std::unique_ptr<juce::AudioFormatReader> reader (r.refusal.isEmpty() ? formats.createReaderFor (file) : nullptr);
     if (reader == nullptr)
+        return 0;
+    r.refusal = mediacheck::refusalOfFormat (*reader);
+    if (r.refusal.isNotEmpty())
         return 0;
 
     const auto fileRate = reader->sampleRate;

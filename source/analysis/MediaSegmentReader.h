@@ -37,6 +37,7 @@ struct ReadReport
     int channels = 0;
     int64_t startSample = 0; // the item's stretch in file samples, as asked for
     int64_t wantedCount = 0;
+    juce::String refusal;    // why the file was refused (mediacheck), else empty
 };
 
 // Opens the item's file, reads its stretch (sourceOffset, length) block by
@@ -45,7 +46,9 @@ struct ReadReport
 // file's rate, and appends it to output. Between blocks it stops when
 // shouldExit (may be null) is asked to exit; what was read is still appended.
 // A block the format reader fails to read is not mixed in: reading stops there
-// and the report says so. Returns the number of samples appended.
+// and the report says so. A file whose layout or format declares what no host
+// writes (mediacheck) is refused unread, with the reason in the report.
+// Returns the number of samples appended.
 int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInfo& item, double targetRate, std::vector<float>& output,
                           const juce::Thread* shouldExit, ReadReport* report = nullptr, Rounding rounding = Rounding::nearest);
 } // namespace mediasegment

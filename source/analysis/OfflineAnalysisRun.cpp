@@ -147,7 +147,9 @@ void OfflineAnalysisRun::readItem (juce::AudioFormatManager& formats, const Trac
     if (loaded.firstRate <= 0.0 && report.fileRate > 0.0)
         loaded.firstRate = report.fileRate;
 
-    if (log != nullptr && breath && ! report.opened)
+    if (log != nullptr && report.refusal.isNotEmpty())
+        *log << "  SKIP: refused " << item.file << ": " << report.refusal << "\n";
+    else if (log != nullptr && breath && ! report.opened)
         *log << "  SKIP: can't read " << item.file << "\n";
     else if (log != nullptr && breath)
         *log << "  seg: " << mediaFileName (item.file) << " SR=" << AnalysisThreadLog::rateText (report.fileRate) << " len=" << juce::String (report.fileLength)

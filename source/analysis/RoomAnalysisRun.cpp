@@ -283,10 +283,6 @@ std::vector<uint8_t> tailWindows (const RoomFrames& frames, const RoomLevels& le
     return inTail;
 }
 
-// The band envelopes follow amplitude: a fall to 1/e is 8.7 dB, so a 60 dB
-// reverberation time is ln (1000) = 6.908 times that fall time.
-constexpr double reverberationScale = 6.908;
-
 RoomBandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& levels, const std::vector<uint8_t>& speech, double rate)
 {
     const auto n = frames.count;
@@ -310,7 +306,9 @@ RoomBandValues bandReverbTimes (const RoomFrames& frames, const RoomLevels& leve
                     break;
                 if (y < 0.368f * y0 || y < 1.5f * levels.floor[b])
                 {
-                    const auto time = (roomFrameSize * (double) i / rate) * reverberationScale;
+                    // The fall to 1/e on the scale the suggestions are tuned to
+                    // (RoomAnalyzer::physicalRT60 gives the 60 dB time).
+                    const auto time = (roomFrameSize * (double) i / rate) * RoomAnalyzer::bandTimeScale;
                     if (time > 0.03 && time < 5.0)
                         times[b].push_back ((float) time);
                     break;

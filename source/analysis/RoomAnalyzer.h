@@ -26,10 +26,18 @@ struct RoomAnalyzer
     AnalysisStatus status;
     std::atomic<float> suggestedAmount { 0.0f }; // de-room amount, 0..0.88
     std::atomic<float> suggestedTailMs { 120.0f };
-    std::atomic<float> avgRT60 { 0.0f };         // mean of the four band times, seconds
+    std::atomic<float> avgRT60 { 0.0f };         // mean of the four band times, seconds (see bandTimeScale)
     AnalysisCapture capture;
     float noiseFloor = 0.0f;  // 10th percentile of the frame level
     float speechLevel = 0.0f; // 90th percentile of the frame level
+
+    // A band time is this many times the fall of the band's amplitude envelope
+    // to 1/e; the suggestions are tuned to times on this scale.
+    static constexpr double bandTimeScale = 13.8;
+
+    // avgRT60 as the 60 dB reverberation time of the envelopes (ln 1000 = 6.908
+    // falls to 1/e), the figure to show a person.
+    float physicalRT60() const noexcept { return avgRT60.load() * (float) (6.908 / bandTimeScale); }
 
     // Message thread, in the processor's prepare: as BreathAnalyzer::prepare.
     void prepare (double newRate, int numChannels) { results.prepare (capture, newRate, numChannels); }

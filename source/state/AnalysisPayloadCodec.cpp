@@ -43,9 +43,16 @@ bool readHeader (LittleEndianReader& in, double& storedRate)
     return in.readDouble (storedRate) && std::isfinite (storedRate) && storedRate > 0.0;
 }
 
-bool readCount (LittleEndianReader& in, int32_t& count)
+bool isCountInRange (int32_t count)
 {
-    return in.readInt32 (count) && count >= 0 && count <= analysisPayload::maxRegions;
+    return count >= 0 && count <= analysisPayload::maxRegions;
+}
+
+// A count that the payload cuts off before its four bytes are whole reads as 0.
+bool readCountOrZero (LittleEndianReader& in, int32_t& count)
+{
+    count = 0;
+    return in.remaining() < sizeof (int32_t) || (in.readInt32 (count) && isCountInRange (count));
 }
 
 // A region as an analysis writes it: its core inside it, its confidence a
@@ -150,7 +157,7 @@ std::optional<BreathPayload> readBreathPayload (const void* data, size_t numByte
 
     // A payload that ends before a whole count holds no regions.
     int32_t count = 0;
-    if (in.remaining() >= sizeof (int32_t) && ! readCount (in, count))
+    if (! readCountOrZero (in, count))
         return std::nullopt;
 
     BreathPayload payload;
@@ -171,7 +178,7 @@ std::optional<RoomPayload> readRoomPayload (const void* data, size_t numBytes, d
     LittleEndianReader in (data, numBytes);
     double storedRate = 0.0;
     int32_t count = 0;
-    if (! readHeader (in, storedRate) || ! readCount (in, count))
+    if (! readHeader (in, storedRate) || ! readCountOrZero (in, count))
         return std::nullopt;
 
     RoomPayload payload;
@@ -190,6 +197,8 @@ std::optional<NoisePayload> readNoisePayload (const void* data, size_t numBytes,
     if (! readHeader (in, storedRate))
         return std::nullopt;
 
+    // The band floors and the hum frequency must all be there: a missing floor
+    // read as 0 dB would have the denoiser take the whole signal for noise.
     NoisePayload payload;
     for (auto& level : payload.floorDb)
         if (! readFiniteFloat (in, level))
@@ -198,12 +207,14 @@ std::optional<NoisePayload> readNoisePayload (const void* data, size_t numBytes,
     if (! readFiniteFloat (in, payload.humHz))
         return std::nullopt;
 
+    // From here on a payload may end early: what it leaves out reads as 0 (no
+    // harmonic levels, no regions).
     int32_t levelCount = 0;
-    if (! in.readInt32 (levelCount) || levelCount < 0 || levelCount > analysisPayload::maxHumLevels)
+    if (in.remaining() >= sizeof (int32_t) && (! in.readInt32 (levelCount) || levelCount < 0 || levelCount > analysisPayload::maxHumLevels))
         return std::nullopt;
 
     // The analyzer keeps eight harmonic levels: missing ones stay 0, extra ones are read and dropped.
-    for (int32_t i = 0; i < levelCount; ++i)
+    for (int32_t i = 0; i < levelCount && in.remaining() >= sizeof (float); ++i)
     {
         float level = 0.0f;
         if (! readFiniteFloat (in, level))
@@ -213,7 +224,7 @@ std::optional<NoisePayload> readNoisePayload (const void* data, size_t numBytes,
     }
 
     int32_t count = 0;
-    if (! readCount (in, count))
+    if (! readCountOrZero (in, count))
         return std::nullopt;
 
     payload.sampleRate = targetRate (currentSampleRate, storedRate);

@@ -53,9 +53,12 @@ void writeNoisePayload (juce::OutputStream& out, const NoisePayload& payload);
 
 // Each reader returns the payload with its positions moved to currentSampleRate
 // (or left at the stored rate when currentSampleRate is not above 0), or nothing
-// when the payload is truncated, of another version, or holds a value that could
-// not be used safely (a non-positive or non-finite rate, a count out of range, a
-// non-finite level, a position that would overflow).
+// when the payload is of another version, cut off inside its header, a region
+// record or (noise) its band floors and hum frequency, or holds a value that
+// could not be used safely (a non-positive or non-finite rate, a count out of
+// range, a non-finite level, a position that would overflow, a region whose core
+// lies outside it or that starts before the one ahead of it). A payload that
+// ends before a count or (noise) a harmonic level is whole reads them as 0.
 std::optional<BreathPayload> readBreathPayload (const void* data, size_t numBytes, double currentSampleRate);
 std::optional<RoomPayload> readRoomPayload (const void* data, size_t numBytes, double currentSampleRate);
 std::optional<NoisePayload> readNoisePayload (const void* data, size_t numBytes, double currentSampleRate);

@@ -1,6 +1,7 @@
 #include "analysis/AnalysisCapture.h"
 #include "analysis/BreathAnalysisDiagnostics.h"
 #include "analysis/BreathAnalyzer.h"
+#include "analysis/BreathMapDump.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -119,6 +120,12 @@ TEST (BreathAnalysisDiagnostics, aLoggedRunLeavesItsCaptureFrameDumpAndAuditOnTh
     EXPECT_TRUE (log.contains ("\r\nFrame dump written to Desktop/kestreldune_frame_dump.txt\r\n"));
     EXPECT_TRUE (log.contains (" debugWavs=0 debugDir=")) << log;
     EXPECT_TRUE (switches.candidateWavs().isEmpty());
+
+    // The run ends with its map dump, made from the whole capture of 94 blocks.
+    const auto map = switches.desktop ("kestreldune_breathmap.txt").loadFileAsString();
+    EXPECT_TRUE (map.startsWith ("=== Breath Map Dump ===\r\ntime=")) << map;
+    EXPECT_TRUE (map.contains ("\r\nsr=48000\r\ncaptureLen=384000 (8.00s)\r\n")) << map;
+    EXPECT_TRUE (map.contains ("\r\ncapturePositions=94\r\n")) << map;
 }
 
 TEST (BreathAnalysisDiagnostics, candidateWavsFollowTheirOwnCountAndDemoModeSilencesEverything)
@@ -135,7 +142,8 @@ TEST (BreathAnalysisDiagnostics, candidateWavsFollowTheirOwnCountAndDemoModeSile
         EXPECT_EQ (wavs.size(), c.wavs) << c.count;
         for (const auto& wav : wavs)
             EXPECT_TRUE (wav.getFileName().matchesWildcard ("region_*_*.*-*.*_p*.*_*ed.wav", false)) << wav.getFileName();
-        for (auto* name : { "kestreldune_ml_candidate_audit.csv", "kestreldune_analysis_log.txt", "kestreldune_capture_debug.wav" })
+        for (auto* name : { "kestreldune_ml_candidate_audit.csv", "kestreldune_analysis_log.txt", "kestreldune_capture_debug.wav",
+                            "kestreldune_breathmap.txt" })
             EXPECT_FALSE (switches.desktop (name).exists()) << name << " with " << c.count;
     }
 }
@@ -160,5 +168,70 @@ TEST (BreathAnalysisDiagnostics, onlyCandidatesInTheInspectedStretchesAreWritten
 
     EXPECT_EQ (BreathAnalysisDiagnostics::auditLine (3, outside, rate, false, {}),
                "region_3,10.000000,10.997333,0.997333,1,0.500000000,rejected,\"\"\n");
+}
+
+// The map dump of a small map, line by line: the levels of the run, the
+// capture's chunks and each region with its seconds and its weight at its middle.
+TEST (BreathAnalysisDiagnostics, theBreathMapDumpTellsTheMapAndItsCapture)
+{
+    const auto mapOf = [] (std::vector<BreathRegion> regions)
+    {
+        auto analyzer = std::make_unique<BreathAnalyzer>();
+        analyzer->prepare (rate, 1);
+        analyzer->capture.writtenCount = 96000;
+        analyzer->capture.chunks = { { 0, 48000, 48000 }, { 48000, 144000, 48000 } };
+        analyzer->noiseFloor = 0.001f;
+        analyzer->speechLevel = 0.25f;
+        analyzer->gapAmbient = 0.0025f;
+        analyzer->publishResult (std::move (regions), rate);
+        analyzer->lookupCount.store (analyzer->checkRegionLookup());
+        return analyzer;
+    };
+    // A long region at full weight, and one of 100 samples whose fades shrink to 43 and 57.
+    const auto twoRegions = mapOf ({ { 1000, 2000, 1000, 2000, 1.0f, 0.5f }, { 100000, 100100, 100000, 100100, 0.75f, 0.625f } });
+
+    const DiagnosticSwitches switches ("1", "0", "0");
+    const auto before = juce::Time::currentTimeMillis();
+    dumpBreathMap (*twoRegions);
+    const auto text = switches.desktop ("kestreldune_breathmap.txt").loadFileAsString();
+
+    ASSERT_TRUE (text.endsWith ("\r\n")) << text;
+    juce::StringArray lines;
+    lines.addTokens (text, "\n", {});
+    ASSERT_EQ (lines.size(), 15) << text;
+    EXPECT_TRUE (lines[1].startsWith ("time="));
+    EXPECT_GE (lines[1].substring (5).trimEnd().getLargeIntValue(), before);
+    lines.set (1, "time=\r");
+    const juce::StringArray expected {
+        "=== Breath Map Dump ===",
+        "time=",
+        "sr=48000",
+        "captureLen=96000 (2.00s)",
+        "noiseFloor=0.001000 speechLevel=0.250000 gapAmbient=0.002500",
+        "regions=2",
+        "selfTest=2/2",
+        "capturePositions=2",
+        "  first chunk: captureOffset=0 transportPos=48000 numSamples=48000",
+        "  last chunk:  captureOffset=48000 transportPos=144000 numSamples=48000",
+        "  totalPosSamples=96000",
+        "",
+        "region[0] start=1000 end=2000 startSec=0.021 endSec=0.042 core=[1000..2000] coreSec=[0.021..0.042] len=1000 coreLen=1000 conf=1.000 avg=0.500 query@mid=1.0000",
+        "region[1] start=100000 end=100100 startSec=2.083 endSec=2.085 core=[100000..100100] coreSec=[2.083..2.085] len=100 coreLen=100 conf=0.750 avg=0.625 query@mid=0.7188",
+    };
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (lines[i], expected[i] + "\r") << "line " << i << " (every line ends in CR LF)";
+
+    // A later dump replaces the file whole; with the log off or in demo mode nothing is written.
+    dumpBreathMap (*mapOf ({}));
+    EXPECT_TRUE (switches.desktop ("kestreldune_breathmap.txt").loadFileAsString().endsWith ("selfTest=0/0\r\ncapturePositions=2\r\n"
+                                                                                             "  first chunk: captureOffset=0 transportPos=48000 numSamples=48000\r\n"
+                                                                                             "  last chunk:  captureOffset=48000 transportPos=144000 numSamples=48000\r\n"
+                                                                                             "  totalPosSamples=96000\r\n\r\n"));
+    for (const auto& [log, demo] : { std::pair { "0", "0" }, std::pair { "1", "1" } })
+    {
+        const DiagnosticSwitches off (log, demo, "0");
+        dumpBreathMap (*twoRegions);
+        EXPECT_FALSE (off.desktop ("kestreldune_breathmap.txt").exists()) << "log " << log << ", demo " << demo;
+    }
 }
 } // namespace breathanalysisdiagnosticstest

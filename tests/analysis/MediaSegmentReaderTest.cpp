@@ -1,4 +1,5 @@
 #include "analysis/MediaSegmentReader.h"
+#include "analysis/HostileMedia.h"
 #include "analysis/MediaFixture.h"
 #include "support/TestNames.h"
 
@@ -218,5 +219,56 @@ TEST (MediaSegment, AReadErrorIsReportedAndItsBlockLeftOut)
     EXPECT_EQ (readMediaSegment (formats, { file.getFullPathName(), 0, 0, 2 }, 48000, output, nullptr, &report), mediasegment::blockSize);
     EXPECT_TRUE (report.readError);
     EXPECT_EQ (*std::max_element (output.begin(), output.end()), 0.25f) << "nothing of the failed block is mixed in";
+}
+
+// Files whose header declares what no host writes are refused unread, with the
+// reason in the report; the framework's readers would loop for ever on a frame
+// larger than their buffer, or read every claimed marker while the file opens.
+TEST (MediaSegment, RefusesFilesThatDeclareWhatNoHostWrites)
+{
+    using namespace hostilemedia;
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        juce::MemoryBlock content;
+        const char* refusal; // empty: read
+        int32_t samples;
+    };
+    const auto pcm = [] (int size) { return bytes ({ 0x10, 0x20 }, size / 2); };
+    const Case cases[] {
+        { "2000 channels of 24 bits", "wide.wav", twoThousandChannelWav(), "2000 channels (more than 64)", 0 },
+        { "65 channels", "65.wav", wav ({ { "fmt ", wavFormat (65, 16, 48000) }, { "data", pcm (65 * 2 * 100) } }), "65 channels (more than 64)", 0 },
+        { "64 channels are read", "64.wav", wav ({ { "fmt ", wavFormat (64, 16, 48000) }, { "data", pcm (64 * 2 * 100) } }), "", 100 },
+        { "two channels of 24000-bit samples", "wide-sample.aif",
+          aiff ({ { "COMM", aiffCommon (2, 10, 24000, 44100) }, { "SSND", aiffSound (100), 8 + 60000 } }), "24000-bit samples (only 8, 16, 24 and 32 are read)", 0 },
+        { "one-bit samples, no sound chunk", "one-bit.aif", aiff ({ { "COMM", aiffCommon (1, 1000, 1, 44100) } }), "1-bit samples (only 8, 16, 24 and 32 are read)", 0 },
+        { "a rate of a megahertz", "fast.wav", wav ({ { "fmt ", wavFormat (1, 16, 1000000) }, { "data", pcm (200) } }), "a rate of 1000000 Hz (more than 768000)", 0 },
+        { "a list chunk past the end", "list.wav", wav ({ { "fmt ", wavFormat (1, 16, 48000) }, { "data", pcm (200) }, { "LIST", bytes ({ 'a', 'd', 't', 'l' }), 0x7ffffff0 } }),
+          "its LIST chunk claims 2147483632 bytes, more than the file holds", 0 },
+        { "100000 cue points", "cues.wav", wav ({ { "fmt ", wavFormat (1, 16, 48000) }, { "cue ", bytes ({ 0xa0, 0x86, 0x01, 0 }) }, { "data", pcm (200) } }),
+          "its cue  chunk claims 100000 entries (more than 4096)", 0 },
+        { "60000 markers claimed", "marks.aif", manyMarkerAiff(), "its MARK chunk claims 60000 entries (more than 4096)", 0 },
+        { "60000 notes claimed", "notes.aif", aiff ({ { "COMM", aiffCommon (1, 1000, 16, 44100) }, { "COMT", bytes ({ 0xea, 0x60 }) }, { "SSND", aiffSound (1000) } }),
+          "its COMT chunk claims 60000 entries (more than 4096)", 0 },
+        { "markers that are there are read", "marked.aif", aiff ({ { "COMM", aiffCommon (1, 1000, 16, 44100) }, { "MARK", aiffMarkers (3, 3) }, { "SSND", aiffSound (1000) } }), "", 1000 },
+    };
+
+    const testsupport::ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = write (scratch.file (c.name), c.content);
+        std::vector<float> output;
+        ReadReport report;
+        EXPECT_EQ (readMediaSegment (analysisFormats(), { file.getFullPathName(), 0, 0, 10 }, 0, output, nullptr, &report), c.samples);
+        EXPECT_EQ (report.refusal, juce::String (c.refusal));
+        if (*c.refusal != 0)
+        {
+            EXPECT_TRUE (output.empty());
+            EXPECT_EQ (report.fileRate, 0.0) << "a refused file's rate is not taken up";
+        }
+    }
+    EXPECT_EQ (twoThousandChannelWav().getSize(), 45u);
 }
 } // namespace mediasegmentreadertest

@@ -1,3 +1,4 @@
+#include "analysis/ReaperFixture.h"
 #include "analysis/RoomAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +93,12 @@ TEST_P (RoomTails, findTheReverberationTimeAndTheTails)
     capture (analyzer, take.samples, 4096, 96000);
     const auto regions = analyse (analyzer);
 
+    // The band times are 13.8 falls of the envelope to 1/e, about twice the
+    // room's 60 dB time (6.908 falls); the suggestions follow the band times.
     ASSERT_EQ (analyzer.status.state.load(), AnalysisStatus::ready);
-    EXPECT_NEAR (analyzer.avgRT60.load(), reverbTime, 0.2 * reverbTime);
+    const auto bandScaleTime = reverbTime * 13.8 / 6.908;
+    EXPECT_NEAR (analyzer.avgRT60.load(), bandScaleTime, 0.2 * bandScaleTime);
+    EXPECT_NEAR (analyzer.physicalRT60(), reverbTime, 0.2 * reverbTime);
     EXPECT_FLOAT_EQ (analyzer.suggestedTailMs.load(), std::clamp (500.0f * analyzer.avgRT60.load(), 60.0f, 350.0f));
     EXPECT_GT (analyzer.suggestedAmount.load(), 0.0f);
     ASSERT_FALSE (regions.empty());
@@ -133,9 +138,12 @@ TEST (RoomAnalyzer, resultDoesNotDependOnTheHostBlockSize)
     }
 }
 
-// A steady signal has no speech offsets and no tails: the defaults.
+// A steady signal has no speech offsets and no tails: the defaults, which the
+// run's map dump reports when the analysis log is on.
 TEST (RoomAnalyzer, steadySignalGivesTheDefaults)
 {
+    reapertest::ScratchHome home;
+    home.set ("KESTRELDUNE_ANALYSIS_LOG", "1");
     std::vector<float> steady ((size_t) (rate * 3));
     for (size_t i = 0; i < steady.size(); ++i)
         steady[i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * (double) i / rate);
@@ -149,6 +157,12 @@ TEST (RoomAnalyzer, steadySignalGivesTheDefaults)
     EXPECT_FLOAT_EQ (analyzer.avgRT60.load(), 0.3f);
     EXPECT_FLOAT_EQ (analyzer.suggestedTailMs.load(), 150.0f);
     EXPECT_EQ (analyzer.suggestedAmount.load(), 0.0f);
+
+    const auto dump = home.home().getChildFile ("Desktop").getChildFile ("kestreldune_roommap.txt").loadFileAsString();
+    EXPECT_TRUE (dump.startsWith ("=== Room Map Dump ===\r\ntime=")) << dump;
+    EXPECT_TRUE (dump.contains ("\r\nsr=48000\r\ncaptureLen=144000 (3.00s)\r\n")) << dump;
+    EXPECT_TRUE (dump.contains ("\r\navgRT60=0.300s\r\nsuggestedAmount=0.00 suggestedTailMs=150\r\nregions=0\r\ncapturePositions=282\r\n")) << dump;
+    EXPECT_TRUE (dump.endsWith ("  totalPosSamples=144000\r\n\r\n")) << dump;
 }
 
 // Too little audio leaves the analyzer idle: below half a second at once, and
@@ -200,5 +214,12 @@ TEST (RoomAnalyzer, payloadRoundTrip)
         EXPECT_EQ (map->regions[i].confidence, regions[i].confidence);
         EXPECT_EQ (map->regions[i].band[2], regions[i].band[2]);
     }
+
+    // A payload that ends after its rate holds no regions: taken, ready, nothing found.
+    RoomAnalyzer headerOnly;
+    ASSERT_TRUE (headerOnly.restoreState (payload.getData(), 12, 0.0));
+    EXPECT_EQ (headerOnly.status.state.load(), AnalysisStatus::ready);
+    EXPECT_EQ (headerOnly.status.found.load(), 0);
+    EXPECT_DOUBLE_EQ (headerOnly.capture.captureRate, 48000.0) << "the stored rate, with no current one";
 }
 } // namespace roomanalyzertest

@@ -111,7 +111,9 @@ TEST (AnalysisPayloadCodec, positionsAreRescaledFrom44100To48000)
 
 TEST (AnalysisPayloadCodec, limitsAndTruncation)
 {
-    const auto breathWithCount = [] (int32_t count, int records)
+    // A region payload by hand: its count, then records of four positions and
+    // two (breath) or five (room) fractions.
+    const auto regionsWithCount = [] (int32_t count, int records, int fractions)
     {
         juce::MemoryOutputStream out;
         writeHeader (out, 1, 48000.0);
@@ -120,11 +122,13 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         {
             for (int p = 0; p < 4; ++p)
                 out.writeInt64 (i);
-            out.writeFloat (0.5f);
-            out.writeFloat (0.0f);
+            for (int f = 0; f < fractions; ++f)
+                out.writeFloat (0.5f);
         }
         return bytesOf (out);
     };
+    const auto breathWithCount = [&] (int32_t count, int records) { return regionsWithCount (count, records, 2); };
+    const auto roomWithCount = [&] (int32_t count, int records) { return regionsWithCount (count, records, 5); };
 
     const auto noiseWithLevels = [] (int32_t levelCount, int written)
     {
@@ -155,50 +159,76 @@ TEST (AnalysisPayloadCodec, limitsAndTruncation)
         return bytesOf (out);
     };
 
-    struct Row { const char* name; juce::MemoryBlock bytes; bool breath; bool accepted; };
+    const auto goodRoom = roomWithCount (2, 2);
+    const auto noiseBytes = [] { juce::MemoryOutputStream out; writeNoisePayload (out, noiseGolden()); return bytesOf (out); }();
+
+    enum class Kind { breath, room, noise };
+    struct Row { const char* name; juce::MemoryBlock bytes; Kind kind; bool accepted; };
     const Row rows[] = {
-        { "count 100,000 with its records", breathWithCount (100000, 100000), true, true },
-        { "count 100,001", breathWithCount (100001, 100001), true, false },
-        { "count -1", breathWithCount (-1, 0), true, false },
-        { "count 0", breathWithCount (0, 0), true, true },
-        { "extra bytes after the records", withExtra (goodBreath), true, true },
-        { "one record short", cut (goodBreath, goodBreath.getSize() - 1), true, false },
-        { "ends after the rate (no regions)", cut (goodBreath, 12), true, true },
-        { "ends inside the count (no regions)", cut (goodBreath, 14), true, true },
-        { "ends inside the rate", cut (goodBreath, 10), true, false },
-        { "ends inside the version", cut (goodBreath, 3), true, false },
-        { "empty", juce::MemoryBlock(), true, false },
-        { "version 2", [] { juce::MemoryOutputStream o; writeHeader (o, 2, 48000.0); o.writeInt (0); return bytesOf (o); }(), true, false },
-        { "rate 0", emptyBreathAt (0.0), true, false },
-        { "rate -1", emptyBreathAt (-1.0), true, false },
-        { "rate NaN", emptyBreathAt (std::numeric_limits<double>::quiet_NaN()), true, false },
-        { "rate infinite", emptyBreathAt (std::numeric_limits<double>::infinity()), true, false },
-        { "NaN confidence", withFloatAt (goodBreath, 16 + 32, std::numeric_limits<float>::quiet_NaN()), true, false },
-        { "infinite avg", withFloatAt (goodBreath, 16 + 36, std::numeric_limits<float>::infinity()), true, false },
-        { "confidence 1 and 0", breathOf ({ { 10, 20, 10, 20, 1.0f, 0.0f }, { 30, 40, 30, 40, 0.0f, 0.0f } }), true, true },
-        { "confidence above 1", breathOf ({ { 10, 20, 10, 20, 1.01f, 0.0f } }), true, false },
-        { "negative confidence", breathOf ({ { 10, 20, 10, 20, -0.1f, 0.0f } }), true, false },
-        { "regions sharing a start", breathOf ({ { 10, 20, 10, 20, 0.5f, 0.0f }, { 10, 30, 10, 30, 0.5f, 0.0f } }), true, true },
-        { "regions out of order", breathOf ({ { 30, 40, 30, 40, 0.5f, 0.0f }, { 10, 20, 10, 20, 0.5f, 0.0f } }), true, false },
-        { "end before start", breathOf ({ { 30, 20, 30, 20, 0.5f, 0.0f } }), true, false },
-        { "core before the region", breathOf ({ { 10, 20, 5, 20, 0.5f, 0.0f } }), true, false },
-        { "core after the region", breathOf ({ { 10, 20, 10, 25, 0.5f, 0.0f } }), true, false },
-        { "core reversed", breathOf ({ { 10, 20, 16, 14, 0.5f, 0.0f } }), true, false },
-        { "noise with 64 levels", noiseWithLevels (64, 64), false, true },
-        { "noise with 65 levels", noiseWithLevels (65, 65), false, false },
-        { "noise with -1 levels", noiseWithLevels (-1, 0), false, false },
-        { "noise with 3 levels", noiseWithLevels (3, 3), false, true },
-        { "noise missing a level", cut (noiseWithLevels (3, 3), 12 + 28 + 4 + 8), false, false },
-        { "noise ending after its rate", cut (noiseWithLevels (3, 3), 12), false, false },
+        { "count 100,000 with its records", breathWithCount (100000, 100000), Kind::breath, true },
+        { "count 100,001", breathWithCount (100001, 100001), Kind::breath, false },
+        { "count -1", breathWithCount (-1, 0), Kind::breath, false },
+        { "count 0", breathWithCount (0, 0), Kind::breath, true },
+        { "extra bytes after the records", withExtra (goodBreath), Kind::breath, true },
+        { "one record short", cut (goodBreath, goodBreath.getSize() - 1), Kind::breath, false },
+        { "ends after the rate (no regions)", cut (goodBreath, 12), Kind::breath, true },
+        { "ends inside the count (no regions)", cut (goodBreath, 14), Kind::breath, true },
+        { "ends inside the rate", cut (goodBreath, 10), Kind::breath, false },
+        { "ends inside the version", cut (goodBreath, 3), Kind::breath, false },
+        { "empty", juce::MemoryBlock(), Kind::breath, false },
+        { "version 2", [] { juce::MemoryOutputStream o; writeHeader (o, 2, 48000.0); o.writeInt (0); return bytesOf (o); }(), Kind::breath, false },
+        { "rate 0", emptyBreathAt (0.0), Kind::breath, false },
+        { "rate -1", emptyBreathAt (-1.0), Kind::breath, false },
+        { "rate NaN", emptyBreathAt (std::numeric_limits<double>::quiet_NaN()), Kind::breath, false },
+        { "rate infinite", emptyBreathAt (std::numeric_limits<double>::infinity()), Kind::breath, false },
+        { "NaN confidence", withFloatAt (goodBreath, 16 + 32, std::numeric_limits<float>::quiet_NaN()), Kind::breath, false },
+        { "infinite avg", withFloatAt (goodBreath, 16 + 36, std::numeric_limits<float>::infinity()), Kind::breath, false },
+        { "confidence 1 and 0", breathOf ({ { 10, 20, 10, 20, 1.0f, 0.0f }, { 30, 40, 30, 40, 0.0f, 0.0f } }), Kind::breath, true },
+        { "confidence above 1", breathOf ({ { 10, 20, 10, 20, 1.01f, 0.0f } }), Kind::breath, false },
+        { "negative confidence", breathOf ({ { 10, 20, 10, 20, -0.1f, 0.0f } }), Kind::breath, false },
+        { "regions sharing a start", breathOf ({ { 10, 20, 10, 20, 0.5f, 0.0f }, { 10, 30, 10, 30, 0.5f, 0.0f } }), Kind::breath, true },
+        { "regions out of order", breathOf ({ { 30, 40, 30, 40, 0.5f, 0.0f }, { 10, 20, 10, 20, 0.5f, 0.0f } }), Kind::breath, false },
+        { "end before start", breathOf ({ { 30, 20, 30, 20, 0.5f, 0.0f } }), Kind::breath, false },
+        { "core before the region", breathOf ({ { 10, 20, 5, 20, 0.5f, 0.0f } }), Kind::breath, false },
+        { "core after the region", breathOf ({ { 10, 20, 10, 25, 0.5f, 0.0f } }), Kind::breath, false },
+        { "core reversed", breathOf ({ { 10, 20, 16, 14, 0.5f, 0.0f } }), Kind::breath, false },
+        { "noise with 64 levels", noiseWithLevels (64, 64), Kind::noise, true },
+        { "noise with 65 levels", noiseWithLevels (65, 65), Kind::noise, false },
+        { "noise with -1 levels", noiseWithLevels (-1, 0), Kind::noise, false },
+        { "noise with 3 levels", noiseWithLevels (3, 3), Kind::noise, true },
+        { "noise ending inside its levels (the rest 0, no regions)", cut (noiseWithLevels (3, 3), 12 + 28 + 4 + 8), Kind::noise, true },
+        { "noise ending after its hum (no levels, no regions)", cut (noiseBytes, 12 + 28), Kind::noise, true },
+        { "noise ending inside the region count", cut (noiseBytes, 80 - 2), Kind::noise, true },
+        { "noise one record short", cut (noiseBytes, noiseBytes.getSize() - 1), Kind::noise, false },
+        { "noise ending inside its hum frequency", cut (noiseBytes, 12 + 26), Kind::noise, false },
+        { "noise ending inside its floors", cut (noiseBytes, 12 + 8), Kind::noise, false },
+        { "noise ending after its rate", cut (noiseWithLevels (3, 3), 12), Kind::noise, false },
+        { "room with its records", goodRoom, Kind::room, true },
+        { "room ending after its rate (no regions)", cut (goodRoom, 12), Kind::room, true },
+        { "room ending inside the count (no regions)", cut (goodRoom, 15), Kind::room, true },
+        { "room one record short", cut (goodRoom, goodRoom.getSize() - 1), Kind::room, false },
+        { "room count 100,001", roomWithCount (100001, 0), Kind::room, false },
+        { "room count -1", roomWithCount (-1, 0), Kind::room, false },
+        { "room ending inside the rate", cut (goodRoom, 11), Kind::room, false },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        const bool accepted = row.breath ? readBreathPayload (row.bytes.getData(), row.bytes.getSize(), 48000.0).has_value()
-                                         : readNoisePayload (row.bytes.getData(), row.bytes.getSize(), 48000.0).has_value();
+        const auto* data = row.bytes.getData();
+        const auto size = row.bytes.getSize();
+        const bool accepted = row.kind == Kind::breath ? readBreathPayload (data, size, 48000.0).has_value()
+                            : row.kind == Kind::room   ? readRoomPayload (data, size, 48000.0).has_value()
+                                                 : readNoisePayload (data, size, 48000.0).has_value();
         EXPECT_EQ (accepted, row.accepted);
     }
+
+    const auto cutLevels = cut (noiseWithLevels (3, 3), 12 + 28 + 4 + 8);
+    const auto partial = readNoisePayload (cutLevels.getData(), cutLevels.getSize(), 0.0);
+    ASSERT_TRUE (partial.has_value());
+    EXPECT_EQ (partial->humHarmonicDb[1], -2.0f);
+    EXPECT_EQ (partial->humHarmonicDb[2], 0.0f) << "the level the payload leaves out";
+    EXPECT_TRUE (partial->regions.empty());
 
     const auto three = noiseWithLevels (3, 3);
     const auto noise = readNoisePayload (three.getData(), three.getSize(), 0.0);

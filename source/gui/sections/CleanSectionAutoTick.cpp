@@ -111,7 +111,7 @@ void CleanSection::applyReadyResult (int tool)
 
     if (tool == deroomTool && roomStatus != nullptr)
     {
-        const float amount = roomStatus->suggestedAmount.load(), tail = roomStatus->suggestedTailMs.load(), rt60 = roomStatus->avgRT60.load();
+        const float amount = roomStatus->suggestedAmount.load(), tail = roomStatus->suggestedTailMs.load(), rt60 = roomStatus->physicalRT60();
         const int found = roomStatus->status.found.load();
         if (onRoomAutoValues) onRoomAutoValues (amount, tail);
         if (onRoomAnalysisStop) onRoomAnalysisStop();

@@ -190,7 +190,7 @@ TEST (CleanAutoFlow, ProgressThenTheReadyResultIsHandedOverOnceAndASecondClickRe
 
     c.room.suggestedAmount = 0.423f;
     c.room.suggestedTailMs = 187.6f;
-    c.room.avgRT60 = 0.456f;
+    c.room.avgRT60 = 0.912f; // on the band-time scale: a 60 dB time of 0.46 s
     c.room.status.found = 0;
     c.room.status.state = AnalysisStatus::ready;
     c.tick (3);
