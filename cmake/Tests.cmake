@@ -12,6 +12,10 @@
 # Shared helpers (test environment, allocation counter) as objects, so the
 # environment's registration is linked into every executable.
 file(GLOB KD_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+# Without the editor library, the processor's createEditor comes from here.
+if(KD_BUILD_GUI)
+    list(FILTER KD_TEST_SUPPORT_SOURCES EXCLUDE REGEX "/HeadlessEditor\\.cpp$")
+endif()
 add_library(kd_test_support OBJECT ${KD_TEST_SUPPORT_SOURCES})
 target_include_directories(kd_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(kd_test_support PUBLIC kd_core kd_warnings GTest::gtest PkgConfig::EBUR128)
