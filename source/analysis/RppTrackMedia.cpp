@@ -1,5 +1,7 @@
 #include "analysis/RppTrackMedia.h"
 
+#include "dsp/core/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +49,7 @@ juce::String textAfterFirstSpace (const juce::String& line)
 
 double leadingNumber (const juce::String& line)
 {
-    return textAfterFirstSpace (line).trimStart().getDoubleValue();
+    return dspcore::parseNumberText (textAfterFirstSpace (line).toStdString());
 }
 
 juce::String unquotedFileText (const juce::String& line)

@@ -228,7 +228,7 @@ void SavedState::restoreProcessorFields (const juce::ValueTree& restored)
 {
     // Clamped as a double first: a float cast of a huge double is undefined. A
     // text that reads as NaN counts as absent.
-    auto trim = (double) restored.getProperty (stateKeys::outputAutoTrim, 1.0);
+    auto trim = numberOf (restored.getProperty (stateKeys::outputAutoTrim, 1.0));
     trim = std::isnan (trim) ? 1.0 : juce::jlimit ((double) minimumTrim, (double) maximumTrim, trim);
     if (hooks.restoreOutputAutoTrim)
         hooks.restoreOutputAutoTrim ((float) trim);

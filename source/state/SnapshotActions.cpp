@@ -3,6 +3,7 @@
 #include "state/LiveStateReplacement.h"
 #include "state/RootPreferences.h"
 #include "state/StateKeys.h"
+#include "state/StateValidator.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ static constexpr double maximumSlotTrim = 1024.0;
 // double first: a float cast of a huge double is undefined.
 float slotTrim (const juce::ValueTree& slot)
 {
-    const auto trim = (double) slot.getProperty (stateKeys::outputAutoTrim, 1.0);
+    const auto trim = numberOf (slot.getProperty (stateKeys::outputAutoTrim, 1.0));
     return (float) (std::isnan (trim) ? 1.0 : juce::jlimit (minimumSlotTrim, maximumSlotTrim, trim));
 }
 

@@ -1,5 +1,6 @@
 #include "state/StateValidator.h"
 
+#include "dsp/core/NumberText.h"
 #include "state/StateKeys.h"
 
 #include <cmath>
@@ -356,7 +357,7 @@ StateValidationResult validateStateTree (const juce::ValueTree& tree, juce::Audi
         const auto& value = child.getProperty (stateKeys::paramValue);
         double number = 0.0;
         if (value.isString())
-            number = value.toString().getDoubleValue();
+            number = numberOf (value);
         else if (isNumberKind (value))
             number = (double) value;
         else
@@ -426,4 +427,9 @@ StateValidationResult readEmbeddedState (const juce::String& text, juce::AudioPr
         return reject ("Rejected malformed embedded XML");
 
     return validateStateTree (tree, parameters);
+}
+
+double numberOf (const juce::var& value)
+{
+    return value.isString() ? dspcore::parseNumberText (value.toString().toStdString()) : (double) value;
 }

@@ -39,6 +39,11 @@ juce::ValueTree findParamChild (const juce::ValueTree& tree, const juce::String&
 bool isAllowedStateMetadataKey (const juce::String& name);
 bool isAnalysisBlobKey (const juce::String& name);
 
+// The number a property holds, or the number at the start of its text: read
+// without the framework's text reader, whose exponent overflows on digits no
+// host writes (dspcore::parseNumberText).
+double numberOf (const juce::var& value);
+
 // True when the XML text in these bytes has plainly formed tags (a name, then
 // name="value" pairs; every close tag closing the innermost open element) and
 // nests no deeper than maxDepth elements. The framework's XML reader recurses

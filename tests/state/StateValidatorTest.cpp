@@ -132,6 +132,9 @@ TEST (StateValidator, malformedInputsAreRejectedWithTheirTextAndChangeNothing)
                        "Rejected state containing NaN or infinity" });
     cases.push_back ({ "infinite value", blockFromEdit (fixture, [] (auto& x) { paramChild (x, 5)->setAttribute ("value", "-inf"); }),
                        "Rejected state containing NaN or infinity" });
+    // An exponent past any integer: refused as infinite, read without overflow.
+    cases.push_back ({ "huge exponent", blockFromEdit (fixture, [] (auto& x) { paramChild (x, 5)->setAttribute ("value", "1e99999999999999999999"); }),
+                       "Rejected state containing NaN or infinity" });
     cases.push_back ({ "binary value", blockFromEdit (fixture, [] (auto& x)
                        {
                            // The framework reads a "base64:" attribute name as binary data.
