@@ -47,7 +47,7 @@ if(KD_UNITY_BUILD)
     # GCC warns when a type of a file's anonymous namespace is used by a type
     # it cannot prove is local to that file; in a batch every file but the
     # first looks like an included header, so the warning fires falsely.
-    target_compile_options(kd_warnings INTERFACE -Wno-subobject-linkage)
+    target_compile_options(kd_warnings INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 if(KD_WARNINGS_AS_ERRORS)
     target_compile_options(kd_warnings INTERFACE -Werror)
