@@ -18,7 +18,7 @@ option(KD_SIMD "Use SSE2 registers for the four-float lane type where the target
 # another file of its target. KD_UNITY_BUILD=OFF compiles each file alone,
 # which also checks that each file includes what it uses.
 option(KD_UNITY_BUILD "Compile our sources in batches of files" ON)
-set(KD_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch when KD_UNITY_BUILD is on")
+set(KD_UNITY_BATCH_SIZE 16 CACHE STRING "Files per batch when KD_UNITY_BUILD is on")
 set(CMAKE_UNITY_BUILD ${KD_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KD_UNITY_BATCH_SIZE})
 
