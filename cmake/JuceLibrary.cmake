@@ -2,24 +2,35 @@
 # host tool and the tests all link. Its include directories and compile
 # definitions are re-exported so every consumer sees the same configuration.
 
+set(KD_JUCE_MODULES juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_processors juce_audio_utils
+    juce_core juce_data_structures juce_dsp juce_events juce_graphics juce_gui_basics juce_gui_extra)
+
 add_library(kd_juce STATIC)
 # Each module is one large translation unit already.
 set_target_properties(kd_juce PROPERTIES UNITY_BUILD OFF)
 
+# KD_PREBUILT_JUCE names a libkd_juce.a that another build tree compiled from
+# the same configuration (the Release tree of scripts/test.sh): the module
+# sources are then not compiled here and that archive is linked instead. The
+# scalar and sanitizer steps use it, so CI compiles the framework once for
+# them all (the sanitizer step's framework code is then not instrumented; our
+# own code is).
+set(KD_PREBUILT_JUCE "" CACHE FILEPATH "A libkd_juce.a of the same configuration to link instead of compiling the framework")
+if(KD_PREBUILT_JUCE)
+    foreach(module IN LISTS KD_JUCE_MODULES)
+        get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
+        if(module_sources)
+            set_source_files_properties(${module_sources} TARGET_DIRECTORY kd_juce PROPERTIES HEADER_FILE_ONLY ON)
+        endif()
+    endforeach()
+    # First on the link line, before the libraries it needs.
+    target_link_libraries(kd_juce PUBLIC "${KD_PREBUILT_JUCE}")
+endif()
+
+list(TRANSFORM KD_JUCE_MODULES PREPEND juce:: OUTPUT_VARIABLE KD_JUCE_MODULE_TARGETS)
 target_link_libraries(kd_juce
     PRIVATE
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_audio_utils
-        juce::juce_core
-        juce::juce_data_structures
-        juce::juce_dsp
-        juce::juce_events
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
+        ${KD_JUCE_MODULE_TARGETS}
     PUBLIC
         Threads::Threads
         ${CMAKE_DL_LIBS})

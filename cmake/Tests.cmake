@@ -3,9 +3,10 @@
 #   kd_stage_tests  the processing stages, effects, vocoder and analyzers, which
 #                   need neither the processor nor the editor (the scalar build
 #                   runs only these and the primitives' tests);
-#   kd_tests        the processor, state, presets, platform seam and the tests
-#                   that drive the built bundle through kd-host;
-#   kd_gui_tests    the editor's components, in process on a real processor.
+#   kd_tests        the processor, state, presets and platform seam, in process;
+#   kd_host_tests   the built bundle driven through kd-host (tests/host);
+#   kd_gui_tests    the editor's components, in process on a real processor
+#                   (KD_BUILD_EDITOR_TESTS; the sanitizer step leaves them out).
 # Tests that need the built bundle and the host tool get their paths through
 # compile definitions, so ctest can run from anywhere.
 
@@ -59,13 +60,17 @@ if(KD_BUILD_GUI)
     file(GLOB KD_PROCESSOR_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/processor/*.cpp)
     list(REMOVE_ITEM KD_PROCESSOR_TEST_SOURCES ${KD_STAGE_TESTS_FROM_PROCESSOR})
     kd_add_test_executable(kd_tests
-        FOLDERS state host platform
+        FOLDERS state platform
         EXTRA_SOURCES ${KD_PROCESSOR_TEST_SOURCES}
         LIBRARIES kd_gui)
-    kd_add_test_executable(kd_gui_tests FOLDERS gui LIBRARIES kd_gui)
+    kd_add_test_executable(kd_host_tests FOLDERS host LIBRARIES kd_gui)
+    if(KD_BUILD_EDITOR_TESTS)
+        kd_add_test_executable(kd_gui_tests FOLDERS gui LIBRARIES kd_gui)
+    endif()
 
-    # The host tests run the built bundle through kd-host.
+    # Tests of both load the built bundle or run kd-host.
     add_dependencies(kd_tests KestrelDune_VST3 kd-host)
+    add_dependencies(kd_host_tests KestrelDune_VST3 kd-host)
 endif()
 
 # The DSP primitives' own tests: no JUCE, so the scalar build (KD_SIMD=OFF)

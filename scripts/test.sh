@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-KD_BUILD_TARGETS="kd_stage_tests kd_tests kd_gui_tests kd_dsp_core_tests" bash scripts/build.sh
+KD_BUILD_TARGETS="kd_dsp_core_tests kd_stage_tests kd_tests kd_host_tests kd_gui_tests" bash scripts/build.sh
 
 cd build
 ../scripts/with-xvfb.sh ctest --output-on-failure --parallel "${KD_JOBS:-$(nproc)}" --timeout 900
