@@ -6,6 +6,7 @@ option(KD_BUILD_BENCHMARKS "Build the benchmarks" ON)
 # processor nor the editor (the scalar build's set): no editor, plug-in or host.
 option(KD_BUILD_GUI "Build the editor, the plug-in and kd-host" ON)
 option(KD_BUILD_EDITOR_TESTS "Build the editor's component tests (kd_gui_tests)" ON)
+option(KD_BUILD_HOST_TESTS "Build the tests that drive the bundle through kd-host (kd_host_tests)" ON)
 option(KD_COPY_PLUGIN "Copy the VST3 bundle to ~/.vst3 after building" OFF)
 option(KD_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" ON)
 # Off builds the four-float lane type as plain arrays, so the scalar twin of every

@@ -4,9 +4,10 @@
 #                   need neither the processor nor the editor (the scalar build
 #                   runs only these and the primitives' tests);
 #   kd_tests        the processor, state, presets and platform seam, in process;
-#   kd_host_tests   the built bundle driven through kd-host (tests/host);
+#   kd_host_tests   the built bundle driven through kd-host (tests/host;
+#                   KD_BUILD_HOST_TESTS);
 #   kd_gui_tests    the editor's components, in process on a real processor
-#                   (KD_BUILD_EDITOR_TESTS; the sanitizer step leaves them out).
+#                   (KD_BUILD_EDITOR_TESTS). The sanitizer step leaves both out.
 # Tests that need the built bundle and the host tool get their paths through
 # compile definitions, so ctest can run from anywhere.
 
@@ -63,14 +64,16 @@ if(KD_BUILD_GUI)
         FOLDERS state platform
         EXTRA_SOURCES ${KD_PROCESSOR_TEST_SOURCES}
         LIBRARIES kd_gui)
-    kd_add_test_executable(kd_host_tests FOLDERS host LIBRARIES kd_gui)
+    if(KD_BUILD_HOST_TESTS)
+        kd_add_test_executable(kd_host_tests FOLDERS host LIBRARIES kd_gui)
+        add_dependencies(kd_host_tests KestrelDune_VST3 kd-host)
+    endif()
     if(KD_BUILD_EDITOR_TESTS)
         kd_add_test_executable(kd_gui_tests FOLDERS gui LIBRARIES kd_gui)
     endif()
 
-    # Tests of both load the built bundle or run kd-host.
+    # Its tests load the built bundle or run kd-host.
     add_dependencies(kd_tests KestrelDune_VST3 kd-host)
-    add_dependencies(kd_host_tests KestrelDune_VST3 kd-host)
 endif()
 
 # The DSP primitives' own tests: no JUCE, so the scalar build (KD_SIMD=OFF)

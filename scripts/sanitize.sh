@@ -24,7 +24,7 @@ build_dir="${KD_SANITIZE_DIR:-build-asan}"
 source scripts/lib/prebuilt-juce.sh
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DKD_SANITIZE=address,undefined -DKD_BUILD_BENCHMARKS=OFF -DKD_BUILD_EDITOR_TESTS=OFF "$prebuilt_juce"
+      -DKD_SANITIZE=address,undefined -DKD_BUILD_BENCHMARKS=OFF -DKD_BUILD_EDITOR_TESTS=OFF -DKD_BUILD_HOST_TESTS=OFF "$prebuilt_juce"
 cmake --build "$build_dir" --parallel "$jobs" --target kd_dsp_core_tests kd_stage_tests kd_tests
 
 # The suppressions are findings in the framework's own code (see the file);

@@ -65,8 +65,22 @@ TEST (SavedStateHost, randomisedStateSurvivesAFreshInstanceByteForByte)
     }
 
     // The plug-in's timer keeps the audition deltas exclusive, as it did in the
-    // first run before its state was saved.
+    // first run before its state was saved: the loop runs until the restored
+    // values have settled on the expected ones (or a generous time-out).
+    const auto allMatch = [&]
+    {
+        for (const auto& [id, text] : setTexts)
+        {
+            auto* want = testsupport::findHostedParameter (*expected, id);
+            auto* got = testsupport::findHostedParameter (*restored, id);
+            if (want == nullptr || got == nullptr || std::abs (got->getValue() - want->getValue()) > 2.0e-6f)
+                return false;
+        }
+        return true;
+    };
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    for (int waited = 0; ! allMatch() && waited < 30000; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     for (const auto& [id, text] : setTexts)
     {

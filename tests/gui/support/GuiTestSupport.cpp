@@ -1,6 +1,8 @@
 #include "gui/support/GuiTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace guitest
 {
@@ -13,7 +15,16 @@ void GuiFixture::setParameter (const juce::String& id, float plain)
 
 void pumpMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    // The loop runs for the time asked and, however busy the machine, until
+    // everything posted before this call has been delivered: a marker posted
+    // now arrives after them (the queue is first in, first out).
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+
+    auto* messageManager = juce::MessageManager::getInstance();
+    messageManager->runDispatchLoopUntil (milliseconds);
+    for (int waited = 0; ! delivered->load() && waited < 60000; waited += 5)
+        messageManager->runDispatchLoopUntil (5);
 }
 
 ManualClock::ManualClock (double startMs)

@@ -27,7 +27,8 @@ struct GuiFixture
 };
 
 // Runs the message loop for the given time, so posted messages, async
-// updates and timers are delivered.
+// updates and timers are delivered; it returns only once every message posted
+// before the call has been delivered, however long that takes on a busy machine.
 void pumpMessages (int milliseconds = 20);
 
 // A clock for timed behaviour: GuiClock reads it while this lives, and it
