@@ -70,6 +70,8 @@ if(KD_BUILD_GUI)
     endif()
     if(KD_BUILD_EDITOR_TESTS)
         kd_add_test_executable(kd_gui_tests FOLDERS gui LIBRARIES kd_gui)
+        # The check that the editor's sources name parameters through the ID table reads them.
+        target_compile_definitions(kd_gui_tests PRIVATE KD_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/source")
     endif()
 
     # Its tests load the built bundle or run kd-host.

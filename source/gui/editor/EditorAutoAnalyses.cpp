@@ -1,6 +1,7 @@
 #include "gui/editor/EditorAutoAnalyses.h"
 
 #include "gui/editor/EditorParameterWrites.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 
@@ -84,7 +85,7 @@ void EditorAutoAnalyses::startGateAuto()
     if (gateAuto.listening)
         return;
 
-    for (auto* id : { "cleanOn", "cleanGateAuto" })
+    for (auto* id : { parameterIdTable::cleanOn, parameterIdTable::cleanGateAuto })
         if (dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (id)) != nullptr)
             setBoolOn (tree, id);
 
@@ -135,24 +136,24 @@ void EditorAutoAnalyses::finishGate()
     if (env.setGateChip)
         env.setGateChip (false, 0.0f);
 
-    const auto threshold = autoformulas::decideGateThreshold (gateAuto, readPlain (tree, "cleanGateAmount"));
+    const auto threshold = autoformulas::decideGateThreshold (gateAuto, readPlain (tree, parameterIdTable::cleanGateAmount));
     if (! threshold)
     {
         if (master.active)
         {
             master.gateDone = true;
-            setBoolOffIfOn (tree, "cleanGateAuto");
+            setBoolOffIfOn (tree, parameterIdTable::cleanGateAuto);
         }
         else
             comment ("Gate AUTO needs a few seconds of normal speech. Existing gate settings were left alone.", failureMs);
         return;
     }
 
-    setBoolOnIfOff (tree, "cleanOn");
-    setBoolOnIfOff (tree, "cleanGateAuto");
-    setParameterPlainIfChanged (tree, "cleanGateAmount", juce::jlimit (0.0f, 1.0f, (*threshold + 70.0f) / 45.0f));
-    setParameterPlainIfChanged (tree, "cleanGateAttackMs", 2.0f);
-    setParameterPlainIfChanged (tree, "cleanGateReleaseMs", 220.0f);
+    setBoolOnIfOff (tree, parameterIdTable::cleanOn);
+    setBoolOnIfOff (tree, parameterIdTable::cleanGateAuto);
+    setParameterPlainIfChanged (tree, parameterIdTable::cleanGateAmount, juce::jlimit (0.0f, 1.0f, (*threshold + 70.0f) / 45.0f));
+    setParameterPlainIfChanged (tree, parameterIdTable::cleanGateAttackMs, 2.0f);
+    setParameterPlainIfChanged (tree, parameterIdTable::cleanGateReleaseMs, 220.0f);
 
     if (master.active)
         master.gateDone = true;
@@ -216,15 +217,15 @@ void EditorAutoAnalyses::finishEq()
     eqAuto.listening = false;
     resetEqChipUnless (colourAuto.listening);
 
-    const auto proposal = autoformulas::decideEq (eqAuto, readPlain (tree, "body"), readPlain (tree, "clarity"), readPlain (tree, "air"));
+    const auto proposal = autoformulas::decideEq (eqAuto, readPlain (tree, parameterIdTable::body), readPlain (tree, parameterIdTable::clarity), readPlain (tree, parameterIdTable::air));
     if (proposal)
     {
-        setBoolOn (tree, "eqOn");
-        setBoolOn (tree, "eqAutoGain");
-        setChoiceIndex (tree, "eqMode", 0);
-        setParameterPlain (tree, "body", proposal->bodyDb / 12.0f);
-        setParameterPlain (tree, "clarity", proposal->clarityDb / 12.0f);
-        setParameterPlain (tree, "air", proposal->airDb / 12.0f);
+        setBoolOn (tree, parameterIdTable::eqOn);
+        setBoolOn (tree, parameterIdTable::eqAutoGain);
+        setChoiceIndex (tree, parameterIdTable::eqMode, 0);
+        setParameterPlain (tree, parameterIdTable::body, proposal->bodyDb / 12.0f);
+        setParameterPlain (tree, parameterIdTable::clarity, proposal->clarityDb / 12.0f);
+        setParameterPlain (tree, parameterIdTable::air, proposal->airDb / 12.0f);
         if (env.refreshEqCurve)
             env.refreshEqCurve();
     }
@@ -299,14 +300,14 @@ void EditorAutoAnalyses::finishColour()
     resetEqChipUnless (eqAuto.listening);
 
     const auto p = autoformulas::decideColour (colourAuto, master.active);
-    setBoolOn (tree, "eqOn");
+    setBoolOn (tree, parameterIdTable::eqOn);
     if (! master.active)
-        setChoiceIndex (tree, "eqMode", 2);
-    setParameterPlain (tree, "eqColourWarmth", p.warmth);
-    setParameterPlain (tree, "eqColourHoney", p.honey);
-    setParameterPlain (tree, "eqColourBite", p.bite);
-    setParameterPlain (tree, "eqColourSilk", p.silk);
-    setChoiceIndex (tree, "eqColourCharacter", p.character);
+        setChoiceIndex (tree, parameterIdTable::eqMode, 2);
+    setParameterPlain (tree, parameterIdTable::eqColourWarmth, p.warmth);
+    setParameterPlain (tree, parameterIdTable::eqColourHoney, p.honey);
+    setParameterPlain (tree, parameterIdTable::eqColourBite, p.bite);
+    setParameterPlain (tree, parameterIdTable::eqColourSilk, p.silk);
+    setChoiceIndex (tree, parameterIdTable::eqColourCharacter, p.character);
     if (env.refreshEqCurve)
         env.refreshEqCurve();
 
@@ -395,31 +396,31 @@ void EditorAutoAnalyses::applyCleanupResult (const CleanupAutoResult& result)
     cleanupAuto.listening = false;
     resetEqChipUnless (colourAuto.listening);
 
-    const auto p = autoformulas::decideCleanup (result, juce::roundToInt (readPlain (tree, "voiceRange")));
+    const auto p = autoformulas::decideCleanup (result, juce::roundToInt (readPlain (tree, parameterIdTable::voiceRange)));
     if (! p.apply)
     {
         cleanupFoundNothing();
         return;
     }
 
-    setBoolOnIfOff (tree, "eqOn");
-    if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("eqMode")))
+    setBoolOnIfOff (tree, parameterIdTable::eqOn);
+    if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterIdTable::eqMode)))
     {
         const auto target = juce::jmin (mode->choices.size() - 1, 1);
         if (mode->getIndex() != target)
-            setChoiceIndex (tree, "eqMode", target);
+            setChoiceIndex (tree, parameterIdTable::eqMode, target);
     }
 
     if (p.tune)
     {
-        setParameterPlain (tree, "cleanupTune", p.tuneOctaves);
+        setParameterPlain (tree, parameterIdTable::cleanupTune, p.tuneOctaves);
         if (env.applyCleanupResult)
             env.applyCleanupResult (result.mudHz, result.boxHz, p.tuneOctaves);
     }
 
-    setParameterRounded (tree, "mud", p.mud, 0.01f);
-    setParameterRounded (tree, "box", p.box, 0.01f);
-    setParameterRounded (tree, "cleanupQ", p.q, 0.1f);
+    setParameterRounded (tree, parameterIdTable::mud, p.mud, 0.01f);
+    setParameterRounded (tree, parameterIdTable::box, p.box, 0.01f);
+    setParameterRounded (tree, parameterIdTable::cleanupQ, p.q, 0.1f);
     cleanupAuto.fromTrack = false;
 
     if (master.active)

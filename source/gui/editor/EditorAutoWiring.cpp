@@ -5,6 +5,7 @@
 
 #include "gui/foundation/GuiClock.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 namespace
 {
@@ -142,8 +143,8 @@ void KestrelDuneAudioProcessorEditor::wireSectionResults()
     eqSection.onEqCurveChanged = [this] { syncEqCurveToScope(); };
     inputSection.onEqCurveChanged = [this] { syncEqCurveToScope(); };
     inputSection.onInputFilterPreset = [this] (const juce::String& text) { commentOnInputFilterChange (text); };
-    addParameterCallback ("tapeMode", [this] (float value) { commentOnTapeSpeedChange (value); });
-    addParameterCallback ("micPreType", [this] (float value) { commentOnMicPreTypeChange (value); });
+    addParameterCallback (parameterIdTable::tapeMode, [this] (float value) { commentOnTapeSpeedChange (value); });
+    addParameterCallback (parameterIdTable::micPreType, [this] (float value) { commentOnMicPreTypeChange (value); });
     syncEqCurveToScope();
 }
 

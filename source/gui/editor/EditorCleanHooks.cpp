@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 // The Clean panel's analysis hooks: each starts, stops or resets one of the
 // processor's analyses, or applies a ready result's suggested values. While
@@ -37,8 +38,8 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
             amount = juce::jlimit (0.0f, 0.3f, amount * 0.78f);
             tailMs = juce::jlimit (50.0f, 260.0f, tailMs);
         }
-        writePlainParameterAlways (p.getParameters(), "cleanDeroomAmount", amount);
-        writePlainParameterAlways (p.getParameters(), "cleanDeroomTailMs", tailMs);
+        writePlainParameterAlways (p.getParameters(), parameterIdTable::cleanDeroomAmount, amount);
+        writePlainParameterAlways (p.getParameters(), parameterIdTable::cleanDeroomTailMs, tailMs);
         if (! isMasterAutoRunning())
             showHintOnce (9, cleanValuesHint);
     };
@@ -54,9 +55,9 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
             presence = juce::jmax (presence, 0.58f);
             smoothMs = juce::jlimit (35.0f, 120.0f, smoothMs);
         }
-        writePlainParameterAlways (p.getParameters(), "cleanDenoiseAmount", amount);
-        writePlainParameterAlways (p.getParameters(), "cleanDenoisePresence", presence);
-        writePlainParameterAlways (p.getParameters(), "cleanDenoiseSmoothMs", smoothMs);
+        writePlainParameterAlways (p.getParameters(), parameterIdTable::cleanDenoiseAmount, amount);
+        writePlainParameterAlways (p.getParameters(), parameterIdTable::cleanDenoisePresence, presence);
+        writePlainParameterAlways (p.getParameters(), parameterIdTable::cleanDenoiseSmoothMs, smoothMs);
         if (! isMasterAutoRunning())
             showHintOnce (9, cleanValuesHint);
     };
@@ -68,7 +69,7 @@ void KestrelDuneAudioProcessorEditor::wireCleanSection()
     {
         if (isMasterAutoRunning())
             sensitivity = juce::jlimit (0.0f, 0.55f, sensitivity);
-        writePlainParameterAlways (p.getParameters(), "cleanClickSensitivity", sensitivity);
+        writePlainParameterAlways (p.getParameters(), parameterIdTable::cleanClickSensitivity, sensitivity);
         if (! isMasterAutoRunning())
             showHintOnce (9, cleanValuesHint);
     };

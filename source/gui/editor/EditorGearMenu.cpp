@@ -7,6 +7,7 @@
 
 #include "gui/editor/EditorParameterWrites.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ SettingsMenuLayout KestrelDuneAudioProcessorEditor::makeSettingsMenuLayout() con
 juce::PopupMenu KestrelDuneAudioProcessorEditor::buildSettingsMenu (const SettingsMenuLayout& layout)
 {
     auto& tree = processorRef.getParameters();
-    const auto twoX = (int) editorwrites::readPlain (tree, "mode") == 1 && (int) editorwrites::readPlain (tree, "oversampling") == 1;
+    const auto twoX = (int) editorwrites::readPlain (tree, parameterIdTable::mode) == 1 && (int) editorwrites::readPlain (tree, parameterIdTable::oversampling) == 1;
     const auto ab = processorRef.getSnapshots().read();
 
     juce::PopupMenu menu;
@@ -113,8 +114,8 @@ void KestrelDuneAudioProcessorEditor::handleSettingsMenuResult (int id, const Se
     auto& tree = processorRef.getParameters();
     switch (id)
     {
-        case oversamplingOffId:  editorwrites::setParameterPlain (tree, "oversampling", 0.0f); return;
-        case oversamplingTwoXId: editorwrites::setParameterPlain (tree, "oversampling", 1.0f); return;
+        case oversamplingOffId:  editorwrites::setParameterPlain (tree, parameterIdTable::oversampling, 0.0f); return;
+        case oversamplingTwoXId: editorwrites::setParameterPlain (tree, parameterIdTable::oversampling, 1.0f); return;
         case resetMetersId:      processorRef.getLevelMeter().requestReset(); return;
         case showTooltipsId:     toggleTooltipsFromMenu(); return;
         case catCommentsId:      toggleCatCommentsFromMenu(); return;

@@ -6,6 +6,7 @@
 #include "gui/editor/EditorParameterWrites.h"
 #include "gui/foundation/GuiClock.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 namespace
 {
@@ -36,8 +37,8 @@ void KestrelDuneAudioProcessorEditor::showHintOnce (int slot, const juce::String
 void KestrelDuneAudioProcessorEditor::setModeFromHeader (bool isLive)
 {
     auto& tree = processorRef.getParameters();
-    if (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("mode")) != nullptr)
-        editorwrites::setChoiceIndex (tree, "mode", isLive ? 0 : 1);
+    if (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterIdTable::mode)) != nullptr)
+        editorwrites::setChoiceIndex (tree, parameterIdTable::mode, isLive ? 0 : 1);
 
     if (isLive)
         showRandomCatComment ({ "LIVE is the zero-latency tracking path. Gate and Live Safe tuning stay available; analysis cleanup, Harmony, and Character wait for POST.",
@@ -50,12 +51,12 @@ void KestrelDuneAudioProcessorEditor::setModeFromHeader (bool isLive)
 void KestrelDuneAudioProcessorEditor::toggleOversamplingFromHeader()
 {
     auto& tree = processorRef.getParameters();
-    if (tree.getParameter ("oversampling") == nullptr)
+    if (tree.getParameter (parameterIdTable::oversampling) == nullptr)
         return;
 
-    const auto current = juce::roundToInt (editorwrites::readPlain (tree, "oversampling"));
+    const auto current = juce::roundToInt (editorwrites::readPlain (tree, parameterIdTable::oversampling));
     const auto next = current != 1 ? 1 : 0;
-    editorwrites::setChoiceIndex (tree, "oversampling", next);
+    editorwrites::setChoiceIndex (tree, parameterIdTable::oversampling, next);
 
     if (next == 0)
         showRandomCatComment ({ "Oversampling is OFF. This is lighter on CPU; click the quality display again for the 2X POST pass." });
@@ -66,8 +67,8 @@ void KestrelDuneAudioProcessorEditor::toggleOversamplingFromHeader()
 void KestrelDuneAudioProcessorEditor::setInputMonoFromHeader (bool mono)
 {
     auto& tree = processorRef.getParameters();
-    if (dynamic_cast<juce::AudioParameterBool*> (tree.getParameter ("inputMono")) != nullptr)
-        editorwrites::setParameterPlain (tree, "inputMono", mono ? 1.0f : 0.0f);
+    if (dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (parameterIdTable::inputMono)) != nullptr)
+        editorwrites::setParameterPlain (tree, parameterIdTable::inputMono, mono ? 1.0f : 0.0f);
 
     if (mono)
         showRandomCatComment ({ "MONO sums the input before processing. Good for a single centered mic or fixing uneven stereo capture.",

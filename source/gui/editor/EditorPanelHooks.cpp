@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 // The callbacks the panels raise and the bridges they go through to the
 // processor: the panels never call processing code themselves.
@@ -83,7 +84,7 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
 {
     auto& tree = processorRef.getParameters();
     juce::Component::SafePointer<KestrelDuneAudioProcessorEditor> safeThis (this);
-    if (auto* gate = tree.getParameter ("cleanGateAmount"))
+    if (auto* gate = tree.getParameter (parameterIdTable::cleanGateAmount))
     {
         gateAttachment = std::make_unique<juce::ParameterAttachment> (*gate, [this, safeThis] (float value)
         {
@@ -96,7 +97,7 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
         });
         gateAttachment->sendInitialUpdate();
     }
-    if (auto* tapeOn = tree.getParameter ("tapeOn"))
+    if (auto* tapeOn = tree.getParameter (parameterIdTable::tapeOn))
         tapeOnAttachment = std::make_unique<juce::ParameterAttachment> (*tapeOn, [this] (float value)
         {
             if (hintCommentsArmed && value >= 0.5f)
@@ -104,7 +105,7 @@ void KestrelDuneAudioProcessorEditor::createChangeAttachments()
                                         "Tape has a built-in machine tone. Use SAT for oxide colour, PUSH for stable crest density, and BUMP for broad low-end weight.",
                                         "Tape stage engaged. Nothing here rides vocal gain: SAT, PUSH, and BUMP are fixed responses; WOW/FLUTTER add transport motion." });
         });
-    if (auto* micPreOn = tree.getParameter ("micPreOn"))
+    if (auto* micPreOn = tree.getParameter (parameterIdTable::micPreOn))
         micPreOnAttachment = std::make_unique<juce::ParameterAttachment> (*micPreOn, [this] (float value)
         {
             if (hintCommentsArmed && value >= 0.5f)
@@ -118,13 +119,13 @@ void KestrelDuneAudioProcessorEditor::resetScopeNodeParameters (int node)
 {
     static const std::array<std::vector<const char*>, 8> nodeParameters { {
         {},
-        { "inputHpfHz" },
-        { "inputLpfHz" },
-        { "body", "bodyHz", "bodyQ" },
-        { "clarity", "clarityHz", "clarityQ" },
-        { "air", "airHz", "airQ" },
-        { "voiceRange" },
-        { "voiceRange" },
+        { parameterIdTable::inputHpfHz },
+        { parameterIdTable::inputLpfHz },
+        { parameterIdTable::body, parameterIdTable::bodyHz, parameterIdTable::bodyQ },
+        { parameterIdTable::clarity, parameterIdTable::clarityHz, parameterIdTable::clarityQ },
+        { parameterIdTable::air, parameterIdTable::airHz, parameterIdTable::airQ },
+        { parameterIdTable::voiceRange },
+        { parameterIdTable::voiceRange },
     } };
     if (node < 1 || node > 7)
         return;
@@ -134,13 +135,12 @@ void KestrelDuneAudioProcessorEditor::resetScopeNodeParameters (int node)
 
 void KestrelDuneAudioProcessorEditor::removeCustomEqBand (int bandIndex)
 {
-    if (bandIndex < 0 || bandIndex > 7)
+    if (bandIndex < 0 || bandIndex >= parameterIdTable::numBands)
         return;
     auto& tree = processorRef.getParameters();
-    const auto band = juce::String (bandIndex + 1);
-    if (auto* on = tree.getParameter ("peqOn_" + band))
+    if (auto* on = tree.getParameter (peqOnId (bandIndex)))
         on->setValueNotifyingHost (0.0f);
-    resetParameterToDefault (tree, "peqGain_" + band);
+    resetParameterToDefault (tree, peqGainId (bandIndex));
     if (eqCurveRefresh)
         eqCurveRefresh();
 }

@@ -5,6 +5,7 @@
 
 #include "gui/editor/EditorParameterWrites.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ enum Node
 {
     highPassNode = 1, lowPassNode, bodyNode, clarityNode, airNode, mudNode, boxNode, firstBandNode
 };
-constexpr int bandCount = 8;
+constexpr int bandCount = parameterIdTable::numBands;
 
 struct NodeParameters
 {
@@ -26,20 +27,21 @@ struct NodeParameters
 // The parameters a node moves; empty IDs where the node has none.
 NodeParameters parametersOf (int node)
 {
-    static const char* const tone[] = { "body", "clarity", "air" };
+    static const NodeParameters tone[] = {
+        { parameterIdTable::bodyHz, parameterIdTable::body, parameterIdTable::bodyQ, parameterIdTable::bodyType },
+        { parameterIdTable::clarityHz, parameterIdTable::clarity, parameterIdTable::clarityQ, parameterIdTable::clarityType },
+        { parameterIdTable::airHz, parameterIdTable::air, parameterIdTable::airQ, parameterIdTable::airType },
+    };
     if (node == highPassNode)
-        return { "inputHpfHz", {}, {}, {} };
+        return { parameterIdTable::inputHpfHz, {}, {}, {} };
     if (node == lowPassNode)
-        return { "inputLpfHz", {}, {}, {} };
+        return { parameterIdTable::inputLpfHz, {}, {}, {} };
     if (node >= bodyNode && node <= airNode)
-    {
-        const juce::String name = tone[node - bodyNode];
-        return { name + "Hz", name, name + "Q", name + "Type" };
-    }
+        return tone[node - bodyNode];
     if (node >= firstBandNode && node < firstBandNode + bandCount)
     {
-        const auto n = juce::String (node - firstBandNode + 1);
-        return { "peqFreq_" + n, "peqGain_" + n, "peqQ_" + n, "peqType_" + n };
+        const auto band = node - firstBandNode;
+        return { peqFreqId (band), peqGainId (band), peqQId (band), peqTypeId (band) };
     }
     return {};
 }
@@ -60,7 +62,7 @@ void KestrelDuneAudioProcessorEditor::handleScopeNodeDrag (int node, float frequ
         const auto& display = shownEqDisplay();
         const auto base = juce::jmax (1.0f, node == mudNode ? display.mudBaseHz : display.boxBaseHz);
         const auto offset = juce::jlimit (-10.0f, 10.0f, std::log2 (juce::jmax (frequencyHz, 20.0f) / base));
-        setParameterPlainWithoutGesture (tree, node == mudNode ? "cleanupMudOffset" : "cleanupBoxOffset", offset);
+        setParameterPlainWithoutGesture (tree, node == mudNode ? parameterIdTable::cleanupMudOffset : parameterIdTable::cleanupBoxOffset, offset);
         return;
     }
 
@@ -85,20 +87,19 @@ void KestrelDuneAudioProcessorEditor::handleScopeNodeDrag (int node, float frequ
 void KestrelDuneAudioProcessorEditor::addCustomEqBand (float frequencyHz, float gainDb)
 {
     auto& tree = processorRef.getParameters();
-    for (int n = 1; n <= bandCount; ++n)
+    for (int band = 0; band < bandCount; ++band)
     {
-        const auto suffix = juce::String (n);
-        const auto type = (int) readPlain (tree, "peqType_" + suffix);
+        const auto type = (int) readPlain (tree, peqTypeId (band));
         const auto isCut = type == 3 || type == 4;
-        const auto free = readPlain (tree, "peqOn_" + suffix) < 0.5f
-                          || (! isCut && std::abs (readPlain (tree, "peqGain_" + suffix)) <= 0.5f);
+        const auto free = readPlain (tree, peqOnId (band)) < 0.5f
+                          || (! isCut && std::abs (readPlain (tree, peqGainId (band))) <= 0.5f);
         if (! free)
             continue;
 
-        setParameterPlainWithoutGesture (tree, "peqOn_" + suffix, 1.0f);
-        setParameterPlainWithoutGesture (tree, "peqFreq_" + suffix, juce::jlimit (20.0f, 20000.0f, frequencyHz));
-        setParameterPlainWithoutGesture (tree, "peqGain_" + suffix, juce::jlimit (-18.0f, 18.0f, gainDb));
-        setParameterPlainWithoutGesture (tree, "peqQ_" + suffix, 1.0f);
+        setParameterPlainWithoutGesture (tree, peqOnId (band), 1.0f);
+        setParameterPlainWithoutGesture (tree, peqFreqId (band), juce::jlimit (20.0f, 20000.0f, frequencyHz));
+        setParameterPlainWithoutGesture (tree, peqGainId (band), juce::jlimit (-18.0f, 18.0f, gainDb));
+        setParameterPlainWithoutGesture (tree, peqQId (band), 1.0f);
         syncEqCurveToScope();
         showHintOnce (1, "Custom EQ band added. Double-click empty graph space for more; drag nodes to tune, scroll for Q, right-click for type.");
         return;
@@ -153,26 +154,25 @@ EqCurveState KestrelDuneAudioProcessorEditor::currentEqCurveState()
 {
     auto& tree = processorRef.getParameters();
     auto state = eqSection.makeEqCurveState (inputSection.shownHighPassHz(), inputSection.shownLowPassHz(),
-                                             readPlain (tree, "bodyHz"), readPlain (tree, "clarityHz"), readPlain (tree, "airHz"),
-                                             readPlain (tree, "bodyQ"), readPlain (tree, "clarityQ"), readPlain (tree, "airQ"));
+                                             readPlain (tree, parameterIdTable::bodyHz), readPlain (tree, parameterIdTable::clarityHz), readPlain (tree, parameterIdTable::airHz),
+                                             readPlain (tree, parameterIdTable::bodyQ), readPlain (tree, parameterIdTable::clarityQ), readPlain (tree, parameterIdTable::airQ));
 
-    for (int n = 1; n <= bandCount; ++n)
+    for (int index = 0; index < bandCount; ++index)
     {
-        const auto suffix = juce::String (n);
-        auto& band = state.bands[(size_t) n - 1];
-        band.on = readPlain (tree, "peqOn_" + suffix) > 0.5f;
-        band.freqHz = readPlain (tree, "peqFreq_" + suffix);
-        band.gainDb = readPlain (tree, "peqGain_" + suffix);
-        band.q = readPlain (tree, "peqQ_" + suffix);
-        band.type = (int) readPlain (tree, "peqType_" + suffix);
+        auto& band = state.bands[(size_t) index];
+        band.on = readPlain (tree, peqOnId (index)) > 0.5f;
+        band.freqHz = readPlain (tree, peqFreqId (index));
+        band.gainDb = readPlain (tree, peqGainId (index));
+        band.q = readPlain (tree, peqQId (index));
+        band.type = (int) readPlain (tree, peqTypeId (index));
     }
-    state.bodyType = (int) readPlain (tree, "bodyType");
-    state.clarityType = (int) readPlain (tree, "clarityType");
-    state.airType = (int) readPlain (tree, "airType");
+    state.bodyType = (int) readPlain (tree, parameterIdTable::bodyType);
+    state.clarityType = (int) readPlain (tree, parameterIdTable::clarityType);
+    state.airType = (int) readPlain (tree, parameterIdTable::airType);
 
     const auto& display = shownEqDisplay();
-    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, "cleanupMudOffset")) * display.mudBaseHz);
-    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, "cleanupBoxOffset")) * display.boxBaseHz);
+    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, parameterIdTable::cleanupMudOffset)) * display.mudBaseHz);
+    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, parameterIdTable::cleanupBoxOffset)) * display.boxBaseHz);
     state.mudReductionDb = display.mudCutDb;
     state.boxReductionDb = display.boxCutDb;
     state.colourBoostDb = display.colourMaxBoostDb;

@@ -6,6 +6,7 @@
 #include "gui/foundation/GuiClock.h"
 #include "gui/scope/ScopeProcessorLink.h"
 #include "processor/KestrelDuneAudioProcessor.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -90,23 +91,23 @@ void KestrelDuneAudioProcessorEditor::updateSampleRate()
 
 void KestrelDuneAudioProcessorEditor::feedMicPreViews()
 {
-    const auto on = readParameter ("micPreOn", 0.0f) >= 0.5f;
-    const auto drive = readParameter ("micPreDrive", 0.0f);
+    const auto on = readParameter (parameterIdTable::micPreOn, 0.0f) >= 0.5f;
+    const auto drive = readParameter (parameterIdTable::micPreDrive, 0.0f);
     scopePanel.micPreOn = on;
     scopePanel.micPreDrive = drive;
-    scopePanel.micPreView = { on, readChoice ("micPreMode", 1), drive, readParameter ("micPreMix", 0.0f),
-                              readChoice ("micPreType", 0) };
+    scopePanel.micPreView = { on, readChoice (parameterIdTable::micPreMode, 1), drive, readParameter (parameterIdTable::micPreMix, 0.0f),
+                              readChoice (parameterIdTable::micPreType, 0) };
 }
 
 void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
 {
     editorpanels::ScopeTelemetry record;
 
-    if (readParameter ("cleanOn", 0.0f) >= 0.5f)
+    if (readParameter (parameterIdTable::cleanOn, 0.0f) >= 0.5f)
     {
-        auto tool = readChoice ("cleanModeView", 0);
+        auto tool = readChoice (parameterIdTable::cleanModeView, 0);
         const auto toolView = tool >= 0 && tool <= 4 ? tool + 1 : 1;
-        const auto live = readChoice ("mode", 0) == 0;
+        const auto live = readChoice (parameterIdTable::mode, 0) == 0;
 
         record.cleanOn = true;
         record.view = live && toolView == 1 ? 1 : toolView;
@@ -137,9 +138,9 @@ void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
 void KestrelDuneAudioProcessorEditor::feedDynamicsView()
 {
     auto& meters = processorRef.getTelemetry().dynamicsMeters;
-    const auto dynamicsOn = readParameter ("dynamicsOn", 0.0f) >= 0.5f;
-    const auto peak = readParameter ("peak", 0.0f);
-    const auto level = readParameter ("level", 0.0f);
+    const auto dynamicsOn = readParameter (parameterIdTable::dynamicsOn, 0.0f) >= 0.5f;
+    const auto peak = readParameter (parameterIdTable::peak, 0.0f);
+    const auto level = readParameter (parameterIdTable::level, 0.0f);
     const auto peakOn = dynamicsOn && peak > 0.001f;
     const auto levelOn = dynamicsOn && level > 0.001f;
     const auto eitherOn = peakOn || levelOn;
@@ -151,12 +152,12 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
     view.levelReductionDb = levelOn ? shown (meters[1].load()) : 0.0f;
     view.totalReductionDb = eitherOn ? shown (meters[3].load()) : 0.0f;
     view.inputLevelDb = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
-    view.style = (int) readParameter ("dynStyle", 1.0f);
+    view.style = (int) readParameter (parameterIdTable::dynStyle, 1.0f);
     view.peak = peak;
     view.level = level;
-    view.mix = readParameter ("dynMix", 1.0f);
-    view.peakRatio = readParameter ("peakRatio", 4.0f);
-    view.levelRatio = readParameter ("levelRatio", 2.5f);
+    view.mix = readParameter (parameterIdTable::dynMix, 1.0f);
+    view.peakRatio = readParameter (parameterIdTable::peakRatio, 4.0f);
+    view.levelRatio = readParameter (parameterIdTable::levelRatio, 2.5f);
     view.levelKneeDb = (1.0f - level) * 6.0f + 9.0f;
 
     switch (view.style)
@@ -178,7 +179,7 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
 
 void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
 {
-    const auto limiterActive = readParameter ("outputOn", 0.0f) >= 0.5f && readParameter ("limiterOn", 0.0f) >= 0.5f;
+    const auto limiterActive = readParameter (parameterIdTable::outputOn, 0.0f) >= 0.5f && readParameter (parameterIdTable::limiterOn, 0.0f) >= 0.5f;
     const auto gr = std::abs (processorRef.getTelemetry().limiterGainReductionDb.load());
 
     outputSection.setGainReduction (limiterActive ? finiteOrZero (gr) : 0.0f);
@@ -206,8 +207,8 @@ void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
     deEsserSection.gainReductionDb = meters[0];
     deEsserSection.activity = meters[1];
 
-    scopePanel.deesserView = { readParameter ("deesserOn", 0.0f) >= 0.5f, readParameter ("deesserFreqHz", 0.0f),
-                               readParameter ("deesserWidth", 0.0f), meters[0], meters[1], deEsserSection.listening };
+    scopePanel.deesserView = { readParameter (parameterIdTable::deesserOn, 0.0f) >= 0.5f, readParameter (parameterIdTable::deesserFreqHz, 0.0f),
+                               readParameter (parameterIdTable::deesserWidth, 0.0f), meters[0], meters[1], deEsserSection.listening };
     scopePanel.deesserSmoothTime = nowMs / 1000.0;
 }
 
@@ -222,16 +223,16 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
     if (headerBar == nullptr)
         return;
 
-    const auto modeIndex = readChoice ("mode", 0);
+    const auto modeIndex = readChoice (parameterIdTable::mode, 0);
     const auto isLive = modeIndex == 0;
     headerBar->isLive = isLive;
     headerBar->getModeRocker().setState (isLive);
     headerBar->updateOversamplingButton();
 
-    const auto twoX = modeIndex == 1 && readChoice ("oversampling", 0) == 1;
+    const auto twoX = modeIndex == 1 && readChoice (parameterIdTable::oversampling, 0) == 1;
     headerBar->osLabel = ! isLive && twoX ? "OS 2X" : "OS OFF";
     headerBar->updateOversamplingButton();
-    headerBar->setChannelMode (readParameter ("inputMono", 0.0f) >= 0.5f);
+    headerBar->setChannelMode (readParameter (parameterIdTable::inputMono, 0.0f) >= 0.5f);
 }
 
 // The dynamics and limiter views lie on the glass: the plot is what changes,

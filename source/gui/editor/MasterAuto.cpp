@@ -2,6 +2,7 @@
 
 #include "dsp/core/Clamp.h"
 #include "gui/editor/EditorParameterWrites.h"
+#include "processor/ParameterIds.h"
 #include "state/LiveStateReplacement.h"
 
 using namespace editorwrites;
@@ -77,19 +78,19 @@ void MasterAuto::arm()
 
 void MasterAuto::switchChainOn()
 {
-    for (auto* id : { "inputEnabled", "cleanOn" })
+    for (auto* id : { parameterIdTable::inputEnabled, parameterIdTable::cleanOn })
         setBoolOnIfOff (tree, id);
-    if (juce::roundToInt (readPlain (tree, "cleanModeView")) != 0)
-        setChoiceIndex (tree, "cleanModeView", 0);
-    for (auto* id : { "micPreOn", "micPreAutoGain", "eqOn" })
+    if (juce::roundToInt (readPlain (tree, parameterIdTable::cleanModeView)) != 0)
+        setChoiceIndex (tree, parameterIdTable::cleanModeView, 0);
+    for (auto* id : { parameterIdTable::micPreOn, parameterIdTable::micPreAutoGain, parameterIdTable::eqOn })
         setBoolOnIfOff (tree, id);
-    setBoolOffIfOn (tree, "deesserOn");
-    for (auto* id : { "dynamicsOn", "dynAutoGain", "tapeOn", "tapeAutoGain", "outputOn", "limiterOn" })
+    setBoolOffIfOn (tree, parameterIdTable::deesserOn);
+    for (auto* id : { parameterIdTable::dynamicsOn, parameterIdTable::dynAutoGain, parameterIdTable::tapeOn, parameterIdTable::tapeAutoGain, parameterIdTable::outputOn, parameterIdTable::limiterOn })
         setBoolOnIfOff (tree, id);
-    setParameterPlainIfChanged (tree, "limiterCeilingDb", -1.0f);
-    setParameterPlainIfChanged (tree, "limiterReleaseMs", 80.0f);
-    setParameterPlainIfChanged (tree, "limiterLookaheadMs", 2.0f);
-    setBoolOffIfOn (tree, "outputAutoLevel");
+    setParameterPlainIfChanged (tree, parameterIdTable::limiterCeilingDb, -1.0f);
+    setParameterPlainIfChanged (tree, parameterIdTable::limiterReleaseMs, 80.0f);
+    setParameterPlainIfChanged (tree, parameterIdTable::limiterLookaheadMs, 2.0f);
+    setBoolOffIfOn (tree, parameterIdTable::outputAutoLevel);
 }
 
 //==============================================================================
@@ -126,7 +127,7 @@ void MasterAuto::tick (double nowMs)
         && ((! busy && (allDone() || chainElapsed >= stageBQuietS)) || chainElapsed >= stageBLimit))
         startOutputStage (t);
 
-    const auto levelOn = readPlain (tree, "outputAutoLevel") >= 0.5f;
+    const auto levelOn = readPlain (tree, parameterIdTable::outputAutoLevel) >= 0.5f;
     if (state.outputStage)
     {
         const auto c = juce::jmax (t - state.outputStageStartS, 0.0);
@@ -228,9 +229,9 @@ void MasterAuto::startOutputStage (double t)
 {
     state.outputStage = true;
     state.outputStageStartS = t;
-    setBoolOnIfOff (tree, "outputOn");
-    setBoolOnIfOff (tree, "limiterOn");
-    setBoolOn (tree, "outputAutoLevel");
+    setBoolOnIfOff (tree, parameterIdTable::outputOn);
+    setBoolOnIfOff (tree, parameterIdTable::limiterOn);
+    setBoolOn (tree, parameterIdTable::outputAutoLevel);
 }
 
 //==============================================================================
@@ -247,7 +248,7 @@ void MasterAuto::finish (bool outputMatched)
     stopEverythingStarted();
 
     if (! outputMatched)
-        setBoolOffIfOn (tree, "outputAutoLevel");
+        setBoolOffIfOn (tree, parameterIdTable::outputAutoLevel);
     if (env.setProgress)
         env.setProgress (false, 0.0f);
 
@@ -380,7 +381,7 @@ bool MasterAuto::reportDeEsser (bool applied)
 
     state.deesserFound = state.deesserFound || applied;
     if (! state.deesserFound)
-        setBoolOffIfOn (tree, "deesserOn");
+        setBoolOffIfOn (tree, parameterIdTable::deesserOn);
     state.deesserDone = true;
     return true;
 }

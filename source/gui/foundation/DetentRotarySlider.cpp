@@ -1,6 +1,7 @@
 #include "gui/foundation/DetentRotarySlider.h"
 
 #include "gui/foundation/LookAndFeelKeys.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -18,12 +19,12 @@ struct DetentRule
 std::optional<DetentRule> chooseDetentRule (const juce::String& id, double defaultNorm, double position,
                                             double value, double defaultValue)
 {
-    if (id.contains ("limiterCeiling"))
+    if (id == parameterIdTable::limiterCeilingDb)
         return DetentRule { std::abs (value - defaultValue), 0.15, 0.3 };
     if (std::abs (defaultNorm - 0.5) <= 0.001)
         return DetentRule { std::abs (position - defaultNorm), 0.015, 0.03 };
     const bool atEnd = defaultNorm <= 1.0e-6 || defaultNorm >= 0.999999;
-    if ((id.contains ("inputHpf") || id.contains ("inputLpf")) && atEnd)
+    if ((id == parameterIdTable::inputHpfHz || id == parameterIdTable::inputLpfHz) && atEnd)
         return DetentRule { std::abs (position - defaultNorm), 0.03, 0.06 };
     if (defaultNorm <= 1.0e-6)
         return DetentRule { position, 0.02, 0.04 };

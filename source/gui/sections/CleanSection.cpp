@@ -7,6 +7,7 @@
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
 #include "gui/foundation/UiFonts.h"
+#include "processor/ParameterIds.h"
 #include "processor/ValueTexts.h"
 
 namespace
@@ -19,16 +20,16 @@ struct CleanKnobSpec
 };
 
 const std::array<CleanKnobSpec, CleanSection::knobCount> cleanKnobSpecs { {
-    { "Clean Knob 1", "cleanGateAmount", "Gate amount/threshold - raise until room and bleed fall away, but stop before quiet words or breath detail are cut." },
-    { "Clean Knob 2", "cleanGateAttackMs", "Gate attack - how quickly the gate opens at the start of speech." },
-    { "Clean Knob 3", "cleanGateReleaseMs", "Gate release - how smoothly the gate closes after words and sentence tails." },
-    { "Clean Denoise Amount", "cleanDenoiseAmount", "" },
-    { "Clean Deroom Amount", "cleanDeroomAmount", "" },
-    { "Clean Click Amount", "cleanClickSensitivity", "Click sensitivity/amount - detect and repair short mouth clicks and impulse pops. POST mode only." },
-    { "Clean Deroom Presence", "cleanDeroomPresence", "" },
-    { "Clean Denoise Presence", "cleanDenoisePresence", "" },
-    { "Clean De-Breath Amount", "cleanDebreathAmount", "" },
-    { "Clean De-Breath Natural", "cleanDebreathSensitivity", "" },
+    { "Clean Knob 1", parameterIdTable::cleanGateAmount, "Gate amount/threshold - raise until room and bleed fall away, but stop before quiet words or breath detail are cut." },
+    { "Clean Knob 2", parameterIdTable::cleanGateAttackMs, "Gate attack - how quickly the gate opens at the start of speech." },
+    { "Clean Knob 3", parameterIdTable::cleanGateReleaseMs, "Gate release - how smoothly the gate closes after words and sentence tails." },
+    { "Clean Denoise Amount", parameterIdTable::cleanDenoiseAmount, "" },
+    { "Clean Deroom Amount", parameterIdTable::cleanDeroomAmount, "" },
+    { "Clean Click Amount", parameterIdTable::cleanClickSensitivity, "Click sensitivity/amount - detect and repair short mouth clicks and impulse pops. POST mode only." },
+    { "Clean Deroom Presence", parameterIdTable::cleanDeroomPresence, "" },
+    { "Clean Denoise Presence", parameterIdTable::cleanDenoisePresence, "" },
+    { "Clean De-Breath Amount", parameterIdTable::cleanDebreathAmount, "" },
+    { "Clean De-Breath Natural", parameterIdTable::cleanDebreathSensitivity, "" },
 } };
 
 juce::String attackText (double value)
@@ -54,14 +55,14 @@ CleanSection::CleanSection (juce::AudioProcessorValueTreeState& tree)
     mlChip.setTooltip ("ML - use the trained breath classifier during De-Breath analysis. Track analysis must be ready before reduction controls unlock.");
     mlChip.setAccentColour (juce::Colour (0xb8181a1cu));
     addChildComponent (mlChip);
-    mlAttachment = makeButtonAttachment (parameters, "cleanDebreathML", mlChip);
-    deltaAttachment = makeButtonAttachment (parameters, "cleanAuditionDelta", deltaChip);
-    gateAutoAttachment = makeButtonAttachment (parameters, "cleanGateAuto", gateAutoChip);
+    mlAttachment = makeButtonAttachment (parameters, parameterIdTable::cleanDebreathML, mlChip);
+    deltaAttachment = makeButtonAttachment (parameters, parameterIdTable::cleanAuditionDelta, deltaChip);
+    gateAutoAttachment = makeButtonAttachment (parameters, parameterIdTable::cleanGateAuto, gateAutoChip);
 
-    powerParam = parameters.getRawParameterValue ("cleanOn");
+    powerParam = parameters.getRawParameterValue (parameterIdTable::cleanOn);
     onPowerToggle = [this]
     {
-        if (auto newValue = flipPowerParameter (parameters, "cleanOn"))
+        if (auto newValue = flipPowerParameter (parameters, parameterIdTable::cleanOn))
             postFocusEventPair ("Clean", 0.0f, 0.0f, *newValue);
     };
 
@@ -73,7 +74,7 @@ CleanSection::CleanSection (juce::AudioProcessorValueTreeState& tree)
 
     toolDropdown.addItemList ({ "GATE", "DEROOM", "DENOISE", "CLICK", "DEBREATH" }, 1);
     toolDropdown.setSelectedId (1, juce::dontSendNotification);
-    toolAttachment = makeComboBoxAttachment (parameters, "cleanModeView", toolDropdown);
+    toolAttachment = makeComboBoxAttachment (parameters, parameterIdTable::cleanModeView, toolDropdown);
     addAndMakeVisible (toolDropdown);
     toolDropdown.onChange = [this]
     {
@@ -172,7 +173,7 @@ void CleanSection::setUpKnobs()
 
 void CleanSection::setUpListeners()
 {
-    if (auto* mode = parameters.getParameter ("mode"))
+    if (auto* mode = parameters.getParameter (parameterIdTable::mode))
     {
         modeListener = makeParameterListener<CleanSection> (*mode, *this, ListenerFlag::liveMode, [] (CleanSection& card, bool live)
         {
@@ -182,7 +183,7 @@ void CleanSection::setUpListeners()
         });
         modeListener->sendInitialUpdate();
     }
-    if (auto* gateAuto = parameters.getParameter ("cleanGateAuto"))
+    if (auto* gateAuto = parameters.getParameter (parameterIdTable::cleanGateAuto))
     {
         gateAutoListener = makeParameterListener<CleanSection> (*gateAuto, *this, ListenerFlag::none, [] (CleanSection& card, bool)
         {
@@ -192,7 +193,7 @@ void CleanSection::setUpListeners()
         gateAutoListener->sendInitialUpdate();
     }
     setAllCleanControlsEnabled (isCleanOn());
-    cleanOnListener = followSwitch<CleanSection> (parameters, "cleanOn", *this, [] (CleanSection& card, bool value) { card.setAllCleanControlsEnabled (value); });
+    cleanOnListener = followSwitch<CleanSection> (parameters, parameterIdTable::cleanOn, *this, [] (CleanSection& card, bool value) { card.setAllCleanControlsEnabled (value); });
 }
 
 void CleanSection::pressChip()

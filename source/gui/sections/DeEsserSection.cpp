@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/ValueTexts.h"
 
 namespace
@@ -30,17 +31,17 @@ DeEsserSection::DeEsserSection (juce::AudioProcessorValueTreeState& tree)
       releaseKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow)
 {
     pullBuffer.resize (1024);
-    powerParam = parameters.getRawParameterValue ("deesserOn");
-    onPowerToggle = [this] { flipPowerParameter (parameters, "deesserOn"); };
+    powerParam = parameters.getRawParameterValue (parameterIdTable::deesserOn);
+    onPowerToggle = [this] { flipPowerParameter (parameters, parameterIdTable::deesserOn); };
 
     setUpKnobs();
     setUpDropdown();
     setUpChips();
 
-    advancedOpen = isSwitchOn (parameters, "deesserAdvOpen");
+    advancedOpen = isSwitchOn (parameters, parameterIdTable::deesserAdvOpen);
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     updateAdvancedVisibility();
-    deltaOn = isSwitchOn (parameters, "deesserDelta");
+    deltaOn = isSwitchOn (parameters, parameterIdTable::deesserDelta);
     deltaChip.setToggleState (deltaOn, juce::dontSendNotification);
     applyPowerState (isPowerSwitchOn());
 
@@ -70,11 +71,11 @@ DeEsserSection::~DeEsserSection()
 void DeEsserSection::setUpKnobs()
 {
     struct KnobSpec { DetentRotarySlider& knob; SliderBinding& binding; juce::Label& caption; const char* id; const char* text; };
-    const KnobSpec specs[] { { amountKnob, amountAttachment, amountCaption, "deesserAmount", "AMOUNT" },
-                             { freqKnob, freqAttachment, freqCaption, "deesserFreqHz", "FREQ" },
-                             { widthKnob, widthAttachment, widthCaption, "deesserWidth", "WIDTH" },
-                             { sensKnob, sensAttachment, sensCaption, "deesserSens", "SENS" },
-                             { releaseKnob, releaseAttachment, releaseCaption, "deesserReleaseMs", "REL" } };
+    const KnobSpec specs[] { { amountKnob, amountAttachment, amountCaption, parameterIdTable::deesserAmount, "AMOUNT" },
+                             { freqKnob, freqAttachment, freqCaption, parameterIdTable::deesserFreqHz, "FREQ" },
+                             { widthKnob, widthAttachment, widthCaption, parameterIdTable::deesserWidth, "WIDTH" },
+                             { sensKnob, sensAttachment, sensCaption, parameterIdTable::deesserSens, "SENS" },
+                             { releaseKnob, releaseAttachment, releaseCaption, parameterIdTable::deesserReleaseMs, "REL" } };
     for (const auto& spec : specs)
     {
         spec.binding = makeSliderAttachment (parameters, spec.id, spec.knob);
@@ -97,10 +98,10 @@ void DeEsserSection::setUpKnobs()
 
 void DeEsserSection::setUpDropdown()
 {
-    placementAttachment = makeComboBoxAttachment (parameters, "deesserPlacement", placementDropdown);
+    placementAttachment = makeComboBoxAttachment (parameters, parameterIdTable::deesserPlacement, placementDropdown);
     placementDropdown.addItemList ({ "PRE", "POST" }, 1);
     addAndMakeVisible (placementDropdown);
-    if (auto* parameter = parameters.getParameter ("deesserPlacement"))
+    if (auto* parameter = parameters.getParameter (parameterIdTable::deesserPlacement))
     {
         const int index = juce::roundToInt (parameter->getValue() * (float) (placementDropdown.getNumItems() - 1));
         placementDropdown.setSelectedItemIndex (juce::jmax (0, index), juce::dontSendNotification);
@@ -124,8 +125,8 @@ void DeEsserSection::setUpChips()
 
 void DeEsserSection::setUpListeners()
 {
-    powerListener = followSwitch<DeEsserSection> (parameters, "deesserOn", *this, [] (DeEsserSection& card, bool on) { card.applyPowerState (on); });
-    if (auto* adv = parameters.getParameter ("deesserAdvOpen"))
+    powerListener = followSwitch<DeEsserSection> (parameters, parameterIdTable::deesserOn, *this, [] (DeEsserSection& card, bool on) { card.applyPowerState (on); });
+    if (auto* adv = parameters.getParameter (parameterIdTable::deesserAdvOpen))
         advancedListener = makeParameterListener<DeEsserSection> (*adv, *this, ListenerFlag::onSwitch, [] (DeEsserSection& card, bool open)
         {
             if (open == card.advancedOpen)
@@ -136,7 +137,7 @@ void DeEsserSection::setUpListeners()
             if (card.onAdvancedToggled)
                 card.onAdvancedToggled (open);
         });
-    if (auto* delta = parameters.getParameter ("deesserDelta"))
+    if (auto* delta = parameters.getParameter (parameterIdTable::deesserDelta))
         deltaListener = makeParameterListener<DeEsserSection> (*delta, *this, ListenerFlag::onSwitch, [] (DeEsserSection& card, bool on)
         {
             if (on == card.deltaOn)
@@ -169,7 +170,7 @@ void DeEsserSection::buttonClicked (juce::Button* button)
     else if (button == &advChip)
     {
         advancedOpen = advChip.getToggleState();
-        writeSwitch (parameters, "deesserAdvOpen", advancedOpen);
+        writeSwitch (parameters, parameterIdTable::deesserAdvOpen, advancedOpen);
         updateAdvancedVisibility();
         if (onAdvancedToggled)
             onAdvancedToggled (advancedOpen);
@@ -177,7 +178,7 @@ void DeEsserSection::buttonClicked (juce::Button* button)
     else if (button == &deltaChip)
     {
         deltaOn = deltaChip.getToggleState();
-        writeSwitch (parameters, "deesserDelta", deltaOn);
+        writeSwitch (parameters, parameterIdTable::deesserDelta, deltaOn);
     }
 }
 

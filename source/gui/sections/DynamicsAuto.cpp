@@ -3,6 +3,7 @@
 #include "dsp/core/Clamp.h"
 #include "gui/foundation/AutoQuantize.h"
 #include "gui/foundation/ParameterWrites.h"
+#include "processor/ParameterIds.h"
 
 namespace dynamicsauto
 {
@@ -62,23 +63,23 @@ int inputPushFor (const VoiceAutoStats& stats)
 void settleStages (Result& r, const VoiceAutoStats& stats, const Shape& s, juce::AudioProcessorValueTreeState& tree)
 {
     const auto crestMean = stats.crestMean();
-    r.peak = settle (tree, "peak", 0.18f + 0.25f * s.crestiness + 0.12f * s.hot + 0.05f * s.quiet + 0.05f * s.movement,
+    r.peak = settle (tree, parameterIdTable::peak, 0.18f + 0.25f * s.crestiness + 0.12f * s.hot + 0.05f * s.quiet + 0.05f * s.movement,
                      0.16f, 0.62f, 0.025f, 0.032f);
     auto levelTarget = 0.16f + 0.13f * s.busy + 0.13f * s.quiet + 0.06f * s.crestiness - 0.035f * s.movement;
     if (stats.levelMean() > -17.0f)
         levelTarget -= 0.04f;
-    r.level = settle (tree, "level", levelTarget, 0.14f, 0.52f, 0.025f, 0.032f);
+    r.level = settle (tree, parameterIdTable::level, levelTarget, 0.14f, 0.52f, 0.025f, 0.032f);
     r.peakRatio = peakRatioFor (stats);
-    r.peakAttackMs = settle (tree, "peakAttackMs", peakAttackFor (stats), 0.02f, 0.8f, 0.01f, 0.015f);
+    r.peakAttackMs = settle (tree, parameterIdTable::peakAttackMs, peakAttackFor (stats), 0.02f, 0.8f, 0.01f, 0.015f);
     const auto peakRelease = juce::jlimit (70.0f, 230.0f, 88.0f + 6.0f * (crestMean - 11.0f) + 48.0f * (1.0f - s.density));
-    r.peakReleaseMs = settle (tree, "peakReleaseMs", peakRelease, 70.0f, 230.0f, 5.0f, 6.0f);
+    r.peakReleaseMs = settle (tree, parameterIdTable::peakReleaseMs, peakRelease, 70.0f, 230.0f, 5.0f, 6.0f);
     r.levelRatio = juce::jlimit (2.4f, 4.2f, 2.7f + 0.45f * s.quiet + 0.45f * s.busy + 0.35f * s.crestiness);
     const auto levelAttack = juce::jlimit (12.0f, 46.0f, 16.0f + 14.0f * (1.0f - s.busy) + 8.0f * s.crestiness);
-    r.levelAttackMs = settle (tree, "levelAttackMs", levelAttack, 12.0f, 46.0f, 2.0f, 2.5f);
+    r.levelAttackMs = settle (tree, parameterIdTable::levelAttackMs, levelAttack, 12.0f, 46.0f, 2.0f, 2.5f);
     const auto levelRelease = juce::jlimit (950.0f, 2850.0f, 1120.0f + 720.0f * s.busy + 520.0f * s.quiet + 420.0f * s.crestiness);
-    r.levelReleaseMs = settle (tree, "levelReleaseMs", levelRelease, 950.0f, 2850.0f, 50.0f, 60.0f);
+    r.levelReleaseMs = settle (tree, parameterIdTable::levelReleaseMs, levelRelease, 950.0f, 2850.0f, 50.0f, 60.0f);
     const auto mix = juce::jlimit (0.78f, 0.96f, 0.93f - 0.18f * std::max (0.0f, r.level + r.peak - 0.78f));
-    r.mix = settle (tree, "dynMix", mix, 0.78f, 0.96f, 0.02f, 0.025f);
+    r.mix = settle (tree, parameterIdTable::dynMix, mix, 0.78f, 0.96f, 0.02f, 0.025f);
 }
 } // namespace
 
@@ -96,18 +97,18 @@ std::optional<Result> decide (const VoiceAutoStats& stats, juce::AudioProcessorV
 
 void apply (const Result& result, juce::AudioProcessorValueTreeState& tree)
 {
-    writeBoolParameter (tree, "dynamicsOn", true);
-    writeBoolParameter (tree, "dynAutoGain", true);
-    writeChoiceIndex (tree, "dynStyle", result.inputPush);
-    writeBoolParameter (tree, "dynPeakFirst", result.peakFirst);
-    writePlainParameterValue (tree, "peak", result.peak);
-    writePlainParameterValue (tree, "peakRatio", result.peakRatio);
-    writePlainParameterValue (tree, "peakAttackMs", result.peakAttackMs);
-    writePlainParameterValue (tree, "peakReleaseMs", result.peakReleaseMs);
-    writePlainParameterValue (tree, "level", result.level);
-    writePlainParameterValue (tree, "levelRatio", result.levelRatio);
-    writePlainParameterValue (tree, "levelAttackMs", result.levelAttackMs);
-    writePlainParameterValue (tree, "levelReleaseMs", result.levelReleaseMs);
-    writePlainParameterValue (tree, "dynMix", result.mix);
+    writeBoolParameter (tree, parameterIdTable::dynamicsOn, true);
+    writeBoolParameter (tree, parameterIdTable::dynAutoGain, true);
+    writeChoiceIndex (tree, parameterIdTable::dynStyle, result.inputPush);
+    writeBoolParameter (tree, parameterIdTable::dynPeakFirst, result.peakFirst);
+    writePlainParameterValue (tree, parameterIdTable::peak, result.peak);
+    writePlainParameterValue (tree, parameterIdTable::peakRatio, result.peakRatio);
+    writePlainParameterValue (tree, parameterIdTable::peakAttackMs, result.peakAttackMs);
+    writePlainParameterValue (tree, parameterIdTable::peakReleaseMs, result.peakReleaseMs);
+    writePlainParameterValue (tree, parameterIdTable::level, result.level);
+    writePlainParameterValue (tree, parameterIdTable::levelRatio, result.levelRatio);
+    writePlainParameterValue (tree, parameterIdTable::levelAttackMs, result.levelAttackMs);
+    writePlainParameterValue (tree, parameterIdTable::levelReleaseMs, result.levelReleaseMs);
+    writePlainParameterValue (tree, parameterIdTable::dynMix, result.mix);
 }
 } // namespace dynamicsauto

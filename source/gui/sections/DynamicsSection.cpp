@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/ValueTexts.h"
 
 namespace
@@ -23,14 +24,14 @@ DynamicsSection::DynamicsSection (juce::AudioProcessorValueTreeState& tree)
       levelReleaseKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow),
       parallelKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow)
 {
-    inputPushAttachment = makeComboBoxAttachment (parameters, "dynStyle", inputPushDropdown);
+    inputPushAttachment = makeComboBoxAttachment (parameters, parameterIdTable::dynStyle, inputPushDropdown);
     listener.reset();
     stats = {};
 
-    powerParam = parameters.getRawParameterValue ("dynamicsOn");
+    powerParam = parameters.getRawParameterValue (parameterIdTable::dynamicsOn);
     onPowerToggle = [this]
     {
-        if (auto newValue = flipPowerParameter (parameters, "dynamicsOn"))
+        if (auto newValue = flipPowerParameter (parameters, parameterIdTable::dynamicsOn))
             postFocusEventPair ("Dynamics", 0.0f, 0.0f, *newValue);
     };
 
@@ -47,7 +48,7 @@ DynamicsSection::DynamicsSection (juce::AudioProcessorValueTreeState& tree)
     flowArrow.onClick = [this] { postFlowText(); };
 
     applyPowerState (isPowerSwitchOn());
-    advancedOpen = isSwitchOn (parameters, "dynAdvOpen");
+    advancedOpen = isSwitchOn (parameters, parameterIdTable::dynAdvOpen);
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     updateAdvancedVisibility();
 
@@ -81,33 +82,33 @@ DynamicsSection::~DynamicsSection()
 
 void DynamicsSection::setUpKnobs()
 {
-    peakAttachment = makeSliderAttachment (parameters, "peak", peakKnob);
-    peakRatioAttachment = makeSliderAttachment (parameters, "peakRatio", peakRatioKnob);
-    peakAttackAttachment = makeSliderAttachment (parameters, "peakAttackMs", peakAttackKnob);
-    peakReleaseAttachment = makeSliderAttachment (parameters, "peakReleaseMs", peakReleaseKnob);
+    peakAttachment = makeSliderAttachment (parameters, parameterIdTable::peak, peakKnob);
+    peakRatioAttachment = makeSliderAttachment (parameters, parameterIdTable::peakRatio, peakRatioKnob);
+    peakAttackAttachment = makeSliderAttachment (parameters, parameterIdTable::peakAttackMs, peakAttackKnob);
+    peakReleaseAttachment = makeSliderAttachment (parameters, parameterIdTable::peakReleaseMs, peakReleaseKnob);
     flowArrow.setClickingTogglesState (true);
-    flowAttachment = makeButtonAttachment (parameters, "dynPeakFirst", flowArrow);
-    levelAttachment = makeSliderAttachment (parameters, "level", levelKnob);
-    levelRatioAttachment = makeSliderAttachment (parameters, "levelRatio", levelRatioKnob);
-    levelAttackAttachment = makeSliderAttachment (parameters, "levelAttackMs", levelAttackKnob);
-    levelReleaseAttachment = makeSliderAttachment (parameters, "levelReleaseMs", levelReleaseKnob);
-    parallelAttachment = makeSliderAttachment (parameters, "dynMix", parallelKnob);
+    flowAttachment = makeButtonAttachment (parameters, parameterIdTable::dynPeakFirst, flowArrow);
+    levelAttachment = makeSliderAttachment (parameters, parameterIdTable::level, levelKnob);
+    levelRatioAttachment = makeSliderAttachment (parameters, parameterIdTable::levelRatio, levelRatioKnob);
+    levelAttackAttachment = makeSliderAttachment (parameters, parameterIdTable::levelAttackMs, levelAttackKnob);
+    levelReleaseAttachment = makeSliderAttachment (parameters, parameterIdTable::levelReleaseMs, levelReleaseKnob);
+    parallelAttachment = makeSliderAttachment (parameters, parameterIdTable::dynMix, parallelKnob);
     autoGainChip.setClickingTogglesState (true);
-    autoGainAttachment = makeButtonAttachment (parameters, "dynAutoGain", autoGainChip);
+    autoGainAttachment = makeButtonAttachment (parameters, parameterIdTable::dynAutoGain, autoGainChip);
 
     const auto percent = [] (double v) { return formatPercentText ((float) v); };
     const auto millis = [] (double v) { return formatMillisecondsText ((float) v); };
     struct KnobSpec { DetentRotarySlider& knob; const char* name; const char* id; bool unitRange; std::function<juce::String (double)> text; };
     const KnobSpec specs[] {
-        { peakKnob, "Peak Input", "peak", true, percent },
-        { peakRatioKnob, "Peak Ratio", "peakRatio", false, [] (double v) { return formatPeakRatioText ((float) v); } },
-        { levelKnob, "Level Reduction", "level", true, percent },
-        { levelRatioKnob, "Level Ratio", "levelRatio", false, [] (double v) { return formatRatioText ((float) v); } },
-        { parallelKnob, "Parallel Mix", "dynMix", true, percent },
-        { peakAttackKnob, "Peak Attack", "peakAttackMs", false, millis },
-        { peakReleaseKnob, "Peak Release", "peakReleaseMs", false, millis },
-        { levelAttackKnob, "Level Attack", "levelAttackMs", false, millis },
-        { levelReleaseKnob, "Level Release", "levelReleaseMs", false, millis } };
+        { peakKnob, "Peak Input", parameterIdTable::peak, true, percent },
+        { peakRatioKnob, "Peak Ratio", parameterIdTable::peakRatio, false, [] (double v) { return formatPeakRatioText ((float) v); } },
+        { levelKnob, "Level Reduction", parameterIdTable::level, true, percent },
+        { levelRatioKnob, "Level Ratio", parameterIdTable::levelRatio, false, [] (double v) { return formatRatioText ((float) v); } },
+        { parallelKnob, "Parallel Mix", parameterIdTable::dynMix, true, percent },
+        { peakAttackKnob, "Peak Attack", parameterIdTable::peakAttackMs, false, millis },
+        { peakReleaseKnob, "Peak Release", parameterIdTable::peakReleaseMs, false, millis },
+        { levelAttackKnob, "Level Attack", parameterIdTable::levelAttackMs, false, millis },
+        { levelReleaseKnob, "Level Release", parameterIdTable::levelReleaseMs, false, millis } };
     for (const auto& spec : specs)
     {
         spec.knob.setName (spec.name);
@@ -148,7 +149,7 @@ void DynamicsSection::setUpDropdown()
 {
     inputPushDropdown.addItemList ({ "Low", "Studio", "Hot" }, 1);
     addAndMakeVisible (inputPushDropdown);
-    if (auto* parameter = parameters.getParameter ("dynStyle"))
+    if (auto* parameter = parameters.getParameter (parameterIdTable::dynStyle))
     {
         const int index = juce::roundToInt (parameter->getValue() * (float) (inputPushDropdown.getNumItems() - 1));
         inputPushDropdown.setSelectedItemIndex (juce::jmax (0, index), juce::dontSendNotification);
@@ -157,8 +158,8 @@ void DynamicsSection::setUpDropdown()
 
 void DynamicsSection::setUpListeners()
 {
-    powerListener = followSwitch<DynamicsSection> (parameters, "dynamicsOn", *this, [] (DynamicsSection& card, bool on) { card.applyPowerState (on); });
-    if (auto* adv = parameters.getParameter ("dynAdvOpen"))
+    powerListener = followSwitch<DynamicsSection> (parameters, parameterIdTable::dynamicsOn, *this, [] (DynamicsSection& card, bool on) { card.applyPowerState (on); });
+    if (auto* adv = parameters.getParameter (parameterIdTable::dynAdvOpen))
         advancedListener = makeParameterListener<DynamicsSection> (*adv, *this, ListenerFlag::onSwitch, [] (DynamicsSection& card, bool open)
         {
             if (open == card.advancedOpen)
@@ -209,7 +210,7 @@ void DynamicsSection::buttonClicked (juce::Button* button)
     else if (button == &advChip)
     {
         advancedOpen = advChip.getToggleState();
-        if (auto* parameter = parameters.getParameter ("dynAdvOpen"))
+        if (auto* parameter = parameters.getParameter (parameterIdTable::dynAdvOpen))
         {
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (advancedOpen ? 1.0f : 0.0f);

@@ -2,23 +2,24 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
 const std::array<EqSection::KnobSpec, EqSection::knobCount>& EqSection::knobSpecs()
 {
     static const std::array<KnobSpec, knobCount> specs { {
-        { "Body", "body", "BODY", 2, true, &gainText, 4 },
-        { "Clarity", "clarity", "CLARITY", 2, true, &gainText, 3 },
-        { "Air", "air", "AIR", 2, true, &gainText, 5 },
-        { "Mud", "mud", "MUD", 2, true, &depthText, 3 },
-        { "Box", "box", "BOX", 2, true, &depthText, 3 },
-        { "Tune", "cleanupTune", "TUNE", 1, false, &tuneText, 3 },
-        { "Cleanup Q", "cleanupQ", "Q", 1, false, &qText, 3 },
-        { "Warmth", "eqColourWarmth", "WARMTH", 1, false, &colourText, 5 },
-        { "Honey", "eqColourHoney", "HONEY", 1, false, &colourText, 5 },
-        { "Bite", "eqColourBite", "BITE", 1, false, &colourText, 5 },
-        { "Silk", "eqColourSilk", "SILK", 1, false, &colourText, 5 },
+        { "Body", parameterIdTable::body, "BODY", 2, true, &gainText, 4 },
+        { "Clarity", parameterIdTable::clarity, "CLARITY", 2, true, &gainText, 3 },
+        { "Air", parameterIdTable::air, "AIR", 2, true, &gainText, 5 },
+        { "Mud", parameterIdTable::mud, "MUD", 2, true, &depthText, 3 },
+        { "Box", parameterIdTable::box, "BOX", 2, true, &depthText, 3 },
+        { "Tune", parameterIdTable::cleanupTune, "TUNE", 1, false, &tuneText, 3 },
+        { "Cleanup Q", parameterIdTable::cleanupQ, "Q", 1, false, &qText, 3 },
+        { "Warmth", parameterIdTable::eqColourWarmth, "WARMTH", 1, false, &colourText, 5 },
+        { "Honey", parameterIdTable::eqColourHoney, "HONEY", 1, false, &colourText, 5 },
+        { "Bite", parameterIdTable::eqColourBite, "BITE", 1, false, &colourText, 5 },
+        { "Silk", parameterIdTable::eqColourSilk, "SILK", 1, false, &colourText, 5 },
     } };
     return specs;
 }
@@ -29,8 +30,8 @@ EqSection::EqSection (juce::AudioProcessorValueTreeState& tree)
     for (auto& k : knobs)
         k = std::make_unique<DetentRotarySlider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
 
-    powerParam = parameters.getRawParameterValue ("eqOn");
-    onPowerToggle = [this] { flipPowerParameter (parameters, "eqOn"); };
+    powerParam = parameters.getRawParameterValue (parameterIdTable::eqOn);
+    onPowerToggle = [this] { flipPowerParameter (parameters, parameterIdTable::eqOn); };
 
     setUpModeBox();
     setUpKnobs();
@@ -58,7 +59,7 @@ void EqSection::setUpModeBox()
 {
     modeBox.addItemList ({ "TONE", "CLEANUP", "COLOUR" }, 1);
     modeBox.setSelectedId (1, juce::dontSendNotification);
-    modeAttachment = makeComboBoxAttachment (parameters, "eqMode", modeBox);
+    modeAttachment = makeComboBoxAttachment (parameters, parameterIdTable::eqMode, modeBox);
     addAndMakeVisible (modeBox);
     modeBox.onChange = [this]
     {
@@ -94,11 +95,11 @@ void EqSection::setUpDropdownsAndChips()
 {
     rangeBox.addItemList ({ "VOCAL", "LOW", "HIGH", "WIDE" }, 1);
     rangeBox.setSelectedId (1, juce::dontSendNotification);
-    rangeAttachment = makeComboBoxAttachment (parameters, "voiceRange", rangeBox);
+    rangeAttachment = makeComboBoxAttachment (parameters, parameterIdTable::voiceRange, rangeBox);
     addChildComponent (rangeBox);
     characterBox.addItemList ({ "CLEAN", "DIRTY" }, 1);
     characterBox.setSelectedId (1, juce::dontSendNotification);
-    characterAttachment = makeComboBoxAttachment (parameters, "eqColourCharacter", characterBox);
+    characterAttachment = makeComboBoxAttachment (parameters, parameterIdTable::eqColourCharacter, characterBox);
     addChildComponent (characterBox);
 
     for (auto* dropdown : { &rangeBox, &characterBox })
@@ -113,9 +114,9 @@ void EqSection::setUpDropdownsAndChips()
     }
 
     deltaChip.setClickingTogglesState (true);
-    deltaAttachment = makeButtonAttachment (parameters, "eqCleanupDelta", deltaChip);
+    deltaAttachment = makeButtonAttachment (parameters, parameterIdTable::eqCleanupDelta, deltaChip);
     addChildComponent (deltaChip);
-    autoGainAttachment = makeButtonAttachment (parameters, "eqAutoGain", autoGainChip);
+    autoGainAttachment = makeButtonAttachment (parameters, parameterIdTable::eqAutoGain, autoGainChip);
     addAndMakeVisible (autoGainChip);
     autoChip.setClickingTogglesState (false);
     autoChip.onClick = [this] { autoClicked(); };
@@ -124,8 +125,8 @@ void EqSection::setUpDropdownsAndChips()
 
 void EqSection::setUpListeners()
 {
-    powerListener = followSwitch<EqSection> (parameters, "eqOn", *this, [] (EqSection& card, bool on) { card.setEqControlsEnabled (on); });
-    if (auto* mode = parameters.getParameter ("eqMode"))
+    powerListener = followSwitch<EqSection> (parameters, parameterIdTable::eqOn, *this, [] (EqSection& card, bool on) { card.setEqControlsEnabled (on); });
+    if (auto* mode = parameters.getParameter (parameterIdTable::eqMode))
         modeListener = makeParameterListener<EqSection> (*mode, *this, ListenerFlag::none, [] (EqSection& card, bool)
         {
             card.updateEqModeVisibility();

@@ -1,6 +1,7 @@
 #include "gui/sections/EqSection.h"
 
 #include "gui/foundation/SectionLayout.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -98,8 +99,8 @@ juce::Range<float> EqSection::focusBandOf (int index) const
     {
         case clarity:
         {
-            const auto* centre = parameters.getRawParameterValue ("clarityHz");
-            const auto* width = parameters.getRawParameterValue ("clarityQ");
+            const auto* centre = parameters.getRawParameterValue (parameterIdTable::clarityHz);
+            const auto* width = parameters.getRawParameterValue (parameterIdTable::clarityQ);
             return centre != nullptr && width != nullptr ? bandAround (centre->load(), width->load()) : juce::Range<float>();
         }
         case mud: return bandAround (mudCentreHz, cleanupQ);

@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -23,15 +24,15 @@ InputSection::InputSection (juce::AudioProcessorValueTreeState& tree)
       hpfKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow),
       lpfKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow)
 {
-    gainAttachment = makeSliderAttachment (parameters, "inputGainDb", gainKnob);
-    hpfAttachment = makeSliderAttachment (parameters, "inputHpfHz", hpfKnob);
-    lpfAttachment = makeSliderAttachment (parameters, "inputLpfHz", lpfKnob);
+    gainAttachment = makeSliderAttachment (parameters, parameterIdTable::inputGainDb, gainKnob);
+    hpfAttachment = makeSliderAttachment (parameters, parameterIdTable::inputHpfHz, hpfKnob);
+    lpfAttachment = makeSliderAttachment (parameters, parameterIdTable::inputLpfHz, lpfKnob);
 
     listener.reset();
     stats.reset();
 
-    powerParam = parameters.getRawParameterValue ("inputEnabled");
-    onPowerToggle = [this] { flipPowerParameter (parameters, "inputEnabled"); };
+    powerParam = parameters.getRawParameterValue (parameterIdTable::inputEnabled);
+    onPowerToggle = [this] { flipPowerParameter (parameters, parameterIdTable::inputEnabled); };
 
     styleCaptionLabel (gainLabel, "GAIN");
     styleCaptionLabel (hpfLabel, "HPF");
@@ -45,7 +46,7 @@ InputSection::InputSection (juce::AudioProcessorValueTreeState& tree)
 
     // The shortcut chips and the scope's filters follow the filter switches,
     // whoever moves them (AUTO, REVERT AUTO, presets, the host).
-    for (auto* id : { "inputHpfEnable", "inputLpfEnable" })
+    for (auto* id : { parameterIdTable::inputHpfEnable, parameterIdTable::inputLpfEnable })
         filterSwitchListeners.push_back (followSwitch<InputSection> (parameters, id, *this, [] (InputSection& card, bool)
         {
             card.refreshInputShortcuts();
@@ -101,16 +102,16 @@ void InputSection::setUpKnobs()
     gainKnob.onValueChange = [this] { updateInputGainText(); };
     hpfKnob.onValueChange = [this] { filterKnobMoved (hpfKnob, 1, "HPF "); };
     lpfKnob.onValueChange = [this] { filterKnobMoved (lpfKnob, 2, "LPF "); };
-    hpfKnob.onDragStart = [this] { filterDragStarted ("inputHpfEnable"); };
-    lpfKnob.onDragStart = [this] { filterDragStarted ("inputLpfEnable"); };
+    hpfKnob.onDragStart = [this] { filterDragStarted (parameterIdTable::inputHpfEnable); };
+    lpfKnob.onDragStart = [this] { filterDragStarted (parameterIdTable::inputLpfEnable); };
 
     gainKnob.setTooltip ("Input Gain - set the level feeding every later section. Reduce it if the source or analog stages overload.");
     hpfKnob.setTooltip ("HPF cutoff - dragging this knob enables the high-pass filter. Use FLAT to disable both input filters.");
     lpfKnob.setTooltip ("LPF cutoff - dragging this knob enables the low-pass filter. Use FLAT to disable both input filters.");
 
-    gainKnob.configure (parameters, "inputGainDb", 2, true, false);
-    hpfKnob.configure (parameters, "inputHpfHz", 1, false, false);
-    lpfKnob.configure (parameters, "inputLpfHz", 1, false, true);
+    gainKnob.configure (parameters, parameterIdTable::inputGainDb, 2, true, false);
+    hpfKnob.configure (parameters, parameterIdTable::inputHpfHz, 1, false, false);
+    lpfKnob.configure (parameters, parameterIdTable::inputLpfHz, 1, false, true);
 }
 
 // The scope's read-out sketches the filter at its cutoff: the band edge a
@@ -153,31 +154,31 @@ void InputSection::setParameterPlain (const juce::String& parameterId, float pla
 
 float InputSection::shownHighPassHz() const
 {
-    return isSwitchOn ("inputHpfEnable") ? (float) hpfKnob.getValue() : offHighPassHz;
+    return isSwitchOn (parameterIdTable::inputHpfEnable) ? (float) hpfKnob.getValue() : offHighPassHz;
 }
 
 float InputSection::shownLowPassHz() const
 {
-    return isSwitchOn ("inputLpfEnable") ? (float) lpfKnob.getValue() : offLowPassHz;
+    return isSwitchOn (parameterIdTable::inputLpfEnable) ? (float) lpfKnob.getValue() : offLowPassHz;
 }
 
 bool InputSection::isInputLowCut() const
 {
-    return parameters.getRawParameterValue ("inputHpfEnable") != nullptr && isSwitchOn ("inputHpfEnable")
-           && std::abs (rawValue ("inputHpfHz", 20.0f) - 80.0f) <= 4.0f
-           && ! isSwitchOn ("inputLpfEnable");
+    return parameters.getRawParameterValue (parameterIdTable::inputHpfEnable) != nullptr && isSwitchOn (parameterIdTable::inputHpfEnable)
+           && std::abs (rawValue (parameterIdTable::inputHpfHz, 20.0f) - 80.0f) <= 4.0f
+           && ! isSwitchOn (parameterIdTable::inputLpfEnable);
 }
 
 bool InputSection::isInputPhone() const
 {
-    return isSwitchOn ("inputHpfEnable") && std::abs (rawValue ("inputHpfHz", 20.0f) - 150.0f) <= 5.0f
-           && isSwitchOn ("inputLpfEnable") && std::abs (rawValue ("inputLpfHz", 20000.0f) - 5000.0f) <= 250.0f;
+    return isSwitchOn (parameterIdTable::inputHpfEnable) && std::abs (rawValue (parameterIdTable::inputHpfHz, 20.0f) - 150.0f) <= 5.0f
+           && isSwitchOn (parameterIdTable::inputLpfEnable) && std::abs (rawValue (parameterIdTable::inputLpfHz, 20000.0f) - 5000.0f) <= 250.0f;
 }
 
 void InputSection::refreshInputShortcuts()
 {
-    const bool hpfOn = isSwitchOn ("inputHpfEnable");
-    const bool lpfOn = isSwitchOn ("inputLpfEnable");
+    const bool hpfOn = isSwitchOn (parameterIdTable::inputHpfEnable);
+    const bool lpfOn = isSwitchOn (parameterIdTable::inputLpfEnable);
     flatChip.setToggleState (! hpfOn && ! lpfOn, juce::dontSendNotification);
     lowCutChip.setToggleState (isInputLowCut(), juce::dontSendNotification);
     phoneChip.setToggleState (isInputPhone(), juce::dontSendNotification);
@@ -190,10 +191,10 @@ void InputSection::refreshInputShortcuts()
 
 void InputSection::applyFilterSetting (bool hpfOn, float hpfHz, bool lpfOn, float lpfHz, const juce::String& name)
 {
-    writeBoolParameter (parameters, "inputHpfEnable", hpfOn);
-    setParameterPlain ("inputHpfHz", hpfHz);
-    writeBoolParameter (parameters, "inputLpfEnable", lpfOn);
-    setParameterPlain ("inputLpfHz", lpfHz);
+    writeBoolParameter (parameters, parameterIdTable::inputHpfEnable, hpfOn);
+    setParameterPlain (parameterIdTable::inputHpfHz, hpfHz);
+    writeBoolParameter (parameters, parameterIdTable::inputLpfEnable, lpfOn);
+    setParameterPlain (parameterIdTable::inputLpfHz, lpfHz);
 
     refreshInputShortcuts();
     if (onEqCurveChanged)

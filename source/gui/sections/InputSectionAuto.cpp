@@ -1,6 +1,7 @@
 #include "gui/sections/InputSection.h"
 
 #include "gui/foundation/ParameterWrites.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -58,16 +59,16 @@ void InputSection::finishInputAuto()
     }
 
     float gain = *computed;
-    const float current = rawValue ("inputGainDb", 0.0f);
+    const float current = rawValue (parameterIdTable::inputGainDb, 0.0f);
     if (std::abs (current - gain) <= 0.6f)
         gain = current;
 
-    writeBoolParameter (parameters, "inputEnabled", true);
-    setParameterPlain ("inputGainDb", gain);
-    writeBoolParameter (parameters, "inputHpfEnable", true);
-    setParameterPlain ("inputHpfHz", 80.0f);
-    writeBoolParameter (parameters, "inputLpfEnable", false);
-    setParameterPlain ("inputLpfHz", 20000.0f);
+    writeBoolParameter (parameters, parameterIdTable::inputEnabled, true);
+    setParameterPlain (parameterIdTable::inputGainDb, gain);
+    writeBoolParameter (parameters, parameterIdTable::inputHpfEnable, true);
+    setParameterPlain (parameterIdTable::inputHpfHz, 80.0f);
+    writeBoolParameter (parameters, parameterIdTable::inputLpfEnable, false);
+    setParameterPlain (parameterIdTable::inputLpfHz, 20000.0f);
 
     refreshInputShortcuts();
     if (onEqCurveChanged)

@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/ValueTexts.h"
 
 #include <cmath>
@@ -28,8 +29,8 @@ MicPreSection::MicPreSection (juce::AudioProcessorValueTreeState& tree)
     listener.reset();
     stats.reset();
 
-    powerParam = parameters.getRawParameterValue ("micPreOn");
-    onPowerToggle = [this] { flipPowerParameter (parameters, "micPreOn"); };
+    powerParam = parameters.getRawParameterValue (parameterIdTable::micPreOn);
+    onPowerToggle = [this] { flipPowerParameter (parameters, parameterIdTable::micPreOn); };
 
     styleCaptionLabel (driveCaption, "DRIVE");
     styleCaptionLabel (mixCaption, "MIX");
@@ -40,14 +41,14 @@ MicPreSection::MicPreSection (juce::AudioProcessorValueTreeState& tree)
     autoChip.onClick = [this] { startMicPreAuto(); };
     addAndMakeVisible (autoChip);
     autoGainChip.setClickingTogglesState (true);
-    autoGainAttachment = makeButtonAttachment (parameters, "micPreAutoGain", autoGainChip);
+    autoGainAttachment = makeButtonAttachment (parameters, parameterIdTable::micPreAutoGain, autoGainChip);
     addAndMakeVisible (autoGainChip);
 
     setUpDropdowns();
     setUpKnobs();
     setMicPreControlsEnabled (isPowerSwitchOn());
 
-    powerListener = followSwitch<MicPreSection> (parameters, "micPreOn", *this, [] (MicPreSection& card, bool on)
+    powerListener = followSwitch<MicPreSection> (parameters, parameterIdTable::micPreOn, *this, [] (MicPreSection& card, bool on)
     {
         card.setMicPreControlsEnabled (on);
         card.updateMicPreTypeText();
@@ -69,10 +70,10 @@ void MicPreSection::setUpDropdowns()
 {
     typeDropdown.addItemList ({ "Tube", "Transformer", "Solid State" }, 1);
     focusDropdown.addItemList ({ "Low", "Full", "High" }, 1);
-    typeAttachment = makeComboBoxAttachment (parameters, "micPreType", typeDropdown);
-    focusAttachment = makeComboBoxAttachment (parameters, "micPreMode", focusDropdown);
-    selectFromParameter (parameters, "micPreType", typeDropdown);
-    selectFromParameter (parameters, "micPreMode", focusDropdown);
+    typeAttachment = makeComboBoxAttachment (parameters, parameterIdTable::micPreType, typeDropdown);
+    focusAttachment = makeComboBoxAttachment (parameters, parameterIdTable::micPreMode, focusDropdown);
+    selectFromParameter (parameters, parameterIdTable::micPreType, typeDropdown);
+    selectFromParameter (parameters, parameterIdTable::micPreMode, focusDropdown);
 
     typeDropdown.onChange = [this] { dropdownChanged (typeDropdown); };
     focusDropdown.onChange = [this] { dropdownChanged (focusDropdown); };
@@ -82,8 +83,8 @@ void MicPreSection::setUpDropdowns()
 
 void MicPreSection::setUpKnobs()
 {
-    driveAttachment = makeSliderAttachment (parameters, "micPreDrive", driveKnob);
-    mixAttachment = makeSliderAttachment (parameters, "micPreMix", mixKnob);
+    driveAttachment = makeSliderAttachment (parameters, parameterIdTable::micPreDrive, driveKnob);
+    mixAttachment = makeSliderAttachment (parameters, parameterIdTable::micPreMix, mixKnob);
     driveKnob.setName ("Drive");
     mixKnob.setName ("Mix");
     for (auto* knob : { &driveKnob, &mixKnob })
@@ -92,8 +93,8 @@ void MicPreSection::setUpKnobs()
         knob->textFromValueFunction = [] (double value) { return formatPercentText ((float) value); };
         addAndMakeVisible (*knob);
     }
-    driveKnob.configure (parameters, "micPreDrive", 1, false, false);
-    mixKnob.configure (parameters, "micPreMix", 1, false, false);
+    driveKnob.configure (parameters, parameterIdTable::micPreDrive, 1, false, false);
+    mixKnob.configure (parameters, parameterIdTable::micPreMix, 1, false, false);
 
     driveKnob.onValueChange = [this] { knobMoved (driveKnob, "DRIVE "); };
     mixKnob.onValueChange = [this] { knobMoved (mixKnob, "MIX "); };

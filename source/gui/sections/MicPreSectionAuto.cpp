@@ -1,6 +1,7 @@
 #include "gui/sections/MicPreSection.h"
 
 #include "gui/foundation/ParameterWrites.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -77,14 +78,14 @@ void MicPreSection::finishMicPreAuto()
     }
 
     const auto choice = chooseAutoSettings (stats);
-    const float drive = juce::jlimit (0.06f, 0.16f, quantizeAutoTarget ("micPreDrive", choice.driveTarget, 0.02f, 0.025f));
-    const float mix = juce::jlimit (0.38f, 0.55f, quantizeAutoTarget ("micPreMix", choice.mixTarget, 0.02f, 0.025f));
+    const float drive = juce::jlimit (0.06f, 0.16f, quantizeAutoTarget (parameterIdTable::micPreDrive, choice.driveTarget, 0.02f, 0.025f));
+    const float mix = juce::jlimit (0.38f, 0.55f, quantizeAutoTarget (parameterIdTable::micPreMix, choice.mixTarget, 0.02f, 0.025f));
 
-    writeBoolParameter (parameters, "micPreOn", true);
-    setChoiceParameter ("micPreType", choice.type);
-    setChoiceParameter ("micPreMode", choice.focus);
-    setParameterPlain ("micPreDrive", drive);
-    setParameterPlain ("micPreMix", mix);
+    writeBoolParameter (parameters, parameterIdTable::micPreOn, true);
+    setChoiceParameter (parameterIdTable::micPreType, choice.type);
+    setChoiceParameter (parameterIdTable::micPreMode, choice.focus);
+    setParameterPlain (parameterIdTable::micPreDrive, drive);
+    setParameterPlain (parameterIdTable::micPreMix, mix);
 
     postFocusEvent (7, "AUTO MIC PRE", 0.0f, 0.0f, juce::jlimit (0.0f, 1.0f, mix * drive));
     updateMicPreTypeText();

@@ -1,6 +1,7 @@
 #include "gui/sections/OutputAutoPreset.h"
 
 #include "gui/foundation/ParameterWrites.h"
+#include "processor/ParameterIds.h"
 
 namespace outputauto
 {
@@ -17,7 +18,7 @@ void writeSwitchAlways (juce::AudioParameterBool& parameter, bool on)
 ClickAction click (juce::AudioProcessorValueTreeState& tree, bool autoLevelOn, bool trimActive,
                    const std::function<void()>& onClearAutoTrim)
 {
-    auto* autoLevel = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter ("outputAutoLevel"));
+    auto* autoLevel = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (parameterIdTable::outputAutoLevel));
     if (autoLevel == nullptr)
         return ClickAction::none;
     if (autoLevelOn)
@@ -31,12 +32,12 @@ ClickAction click (juce::AudioProcessorValueTreeState& tree, bool autoLevelOn, b
             onClearAutoTrim();
         return ClickAction::clearTrim;
     }
-    writeBoolParameter (tree, "globalBypass", false);
-    writeBoolParameter (tree, "outputOn", true);
-    writeBoolParameter (tree, "limiterOn", true);
-    writePlainParameterValue (tree, "limiterCeilingDb", -1.0f);
-    writePlainParameterValue (tree, "limiterReleaseMs", 80.0f);
-    writePlainParameterValue (tree, "limiterLookaheadMs", 2.0f);
+    writeBoolParameter (tree, parameterIdTable::globalBypass, false);
+    writeBoolParameter (tree, parameterIdTable::outputOn, true);
+    writeBoolParameter (tree, parameterIdTable::limiterOn, true);
+    writePlainParameterValue (tree, parameterIdTable::limiterCeilingDb, -1.0f);
+    writePlainParameterValue (tree, parameterIdTable::limiterReleaseMs, 80.0f);
+    writePlainParameterValue (tree, parameterIdTable::limiterLookaheadMs, 2.0f);
     writeSwitchAlways (*autoLevel, true);
     return ClickAction::started;
 }

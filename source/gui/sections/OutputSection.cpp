@@ -4,6 +4,7 @@
 #include "gui/foundation/SectionLayout.h"
 #include "gui/sections/OutputAutoPreset.h"
 #include "gui/sections/OutputSectionTexts.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 
@@ -31,14 +32,14 @@ struct OutputSection::KnobSpec
 const OutputSection::KnobSpec& OutputSection::specFor (int index)
 {
     static const KnobSpec specs[outputtext::knobCount] {
-        { "TRIM", "outputGainDb", 2, true,
+        { "TRIM", parameterIdTable::outputGainDb, 2, true,
           "Trim - final manual gain before the limiter. Output Auto applies its separate measured correction at the same stage." },
-        { "CEILING", "limiterCeilingDb", 2, false,
+        { "CEILING", parameterIdTable::limiterCeilingDb, 2, false,
           "Ceiling - maximum limiter output in dBFS. Around -1.0 dB is a useful general streaming starting point." },
-        { "PUSH", "outputLoudness", 1, true,
+        { "PUSH", parameterIdTable::outputLoudness, 1, true,
           "Push - deliberate -9 to +9 dB drive into the limiter. Positive values add density; 0 dB is neutral." },
-        { "RELEASE", "limiterReleaseMs", 1, false, "Limiter Release - recovery time after peak reduction." },
-        { "LOOK", "limiterLookaheadMs", 1, false,
+        { "RELEASE", parameterIdTable::limiterReleaseMs, 1, false, "Limiter Release - recovery time after peak reduction." },
+        { "LOOK", parameterIdTable::limiterLookaheadMs, 1, false,
           "Limiter Lookahead - POST anticipation for cleaner peak control. LIVE always uses the zero-lookahead path." },
     };
     return specs[index];
@@ -74,16 +75,16 @@ OutputSection::OutputSection (juce::AudioProcessorValueTreeState& tree)
     for (int i = 0; i < outputtext::knobCount; ++i)
         attachmentAt (i) = makeSliderAttachment (parameters, specFor (i).parameterId, knobAt (i));
 
-    powerParam = parameters.getRawParameterValue ("outputOn");
-    onPowerToggle = [this] { flipPowerParameter (parameters, "outputOn"); };
+    powerParam = parameters.getRawParameterValue (parameterIdTable::outputOn);
+    onPowerToggle = [this] { flipPowerParameter (parameters, parameterIdTable::outputOn); };
 
     setUpKnobs();
     setUpChips();
 
-    advancedOpen = isSwitchOn (parameters, "limiterAdvOpen");
+    advancedOpen = isSwitchOn (parameters, parameterIdTable::limiterAdvOpen);
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     applyAdvancedView();
-    limiterEnabled = isSwitchOn (parameters, "limiterOn");
+    limiterEnabled = isSwitchOn (parameters, parameterIdTable::limiterOn);
     limChip.setToggleState (limiterEnabled, juce::dontSendNotification);
     applyPowerState (isPowerSwitchOn());
 
@@ -134,16 +135,16 @@ void OutputSection::setUpChips()
 
 void OutputSection::setUpListeners()
 {
-    powerListener = followSwitch<OutputSection> (parameters, "outputOn", *this, [] (OutputSection& card, bool on) { card.applyPowerState (on); });
-    limiterListener = followSwitch<OutputSection> (parameters, "limiterOn", *this, [] (OutputSection& card, bool on)
+    powerListener = followSwitch<OutputSection> (parameters, parameterIdTable::outputOn, *this, [] (OutputSection& card, bool on) { card.applyPowerState (on); });
+    limiterListener = followSwitch<OutputSection> (parameters, parameterIdTable::limiterOn, *this, [] (OutputSection& card, bool on)
     {
         card.limiterEnabled = on;
         card.limChip.setToggleState (on, juce::dontSendNotification);
         card.refreshLimiterControls();
     });
-    autoLevelOn = isSwitchOn (parameters, "outputAutoLevel");
+    autoLevelOn = isSwitchOn (parameters, parameterIdTable::outputAutoLevel);
     autoChip.setToggleState (autoLevelOn, juce::dontSendNotification);
-    autoLevelListener = followSwitch<OutputSection> (parameters, "outputAutoLevel", *this, [] (OutputSection& card, bool on)
+    autoLevelListener = followSwitch<OutputSection> (parameters, parameterIdTable::outputAutoLevel, *this, [] (OutputSection& card, bool on)
     {
         card.autoLevelOn = on;
         card.autoChip.setToggleState (on || card.trimActive, juce::dontSendNotification);
@@ -152,7 +153,7 @@ void OutputSection::setUpListeners()
         else
             card.autoChip.stopProgress();
     });
-    if (auto* adv = parameters.getParameter ("limiterAdvOpen"))
+    if (auto* adv = parameters.getParameter (parameterIdTable::limiterAdvOpen))
     {
         advListener = makeParameterListener<OutputSection> (*adv, *this, ListenerFlag::onSwitch, [] (OutputSection& card, bool open)
         {
@@ -189,9 +190,9 @@ void OutputSection::knobMoved (int index)
 void OutputSection::buttonClicked (juce::Button* button)
 {
     if (button == &advChip)
-        writeSwitch ("limiterAdvOpen", advChip.getToggleState());
+        writeSwitch (parameterIdTable::limiterAdvOpen, advChip.getToggleState());
     else if (button == &limChip)
-        writeSwitch ("limiterOn", limChip.getToggleState());
+        writeSwitch (parameterIdTable::limiterOn, limChip.getToggleState());
     else if (button == &autoChip)
         outputauto::click (parameters, autoLevelOn, trimActive, onClearAutoTrim);
 }

@@ -3,6 +3,7 @@
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/SectionLayout.h"
 #include "gui/sections/TapeSectionTexts.h"
+#include "processor/ParameterIds.h"
 
 #include <utility>
 
@@ -19,19 +20,19 @@ struct TapeSection::KnobSpec
 const TapeSection::KnobSpec& TapeSection::specFor (int index)
 {
     static const KnobSpec specs[tapetext::knobCount] {
-        { "SAT", "tapeSat", "Saturation", false,
+        { "SAT", parameterIdTable::tapeSat, "Saturation", false,
           "Saturation - adds asymmetric oxide and hysteresis harmonics above the tape machine's built-in baseline colour. It is independent from Push." },
-        { "PUSH", "tapePush", "Push", false,
+        { "PUSH", parameterIdTable::tapePush, "Push", false,
           "Push - raises tape operating level and adds fixed-knee magnetic density. The machine itself uses no detector, so it will not pump the vocal; AUTO GAIN slowly levels the section's overall loudness." },
-        { "TONE", "tapeTone", "Tone", true,
+        { "TONE", parameterIdTable::tapeTone, "Tone", true,
           "Tone - tilts the reproduce balance darker or brighter. Centre keeps the selected tape speed's natural response." },
-        { "BIAS", "tapeBias", "Bias", true,
+        { "BIAS", parameterIdTable::tapeBias, "Bias", true,
           "Bias - shifts record-head alignment around CAL. Under/over bias changes even-harmonic colour; it does not add hiss." },
-        { "BUMP", "tapeBump", "Head Bump", false,
+        { "BUMP", parameterIdTable::tapeBump, "Head Bump", false,
           "Head Bump - broad playback-head low-frequency weight for the selected tape speed. 0% removes the added bump, 100% is calibrated, and 200% is an obvious boost." },
-        { "FLUTTER", "tapeVibe", "Vibe", false,
+        { "FLUTTER", parameterIdTable::tapeVibe, "Vibe", false,
           "Flutter - faster transport pitch motion. Use sparingly for studio movement or harder for an effect." },
-        { "WOW", "tapeWow", "Wow", false,
+        { "WOW", parameterIdTable::tapeWow, "Wow", false,
           "Wow - slow capstan pitch drift. Use sparingly on lead vocals; Link can pair it with Flutter." },
     };
     return specs[index];
@@ -69,15 +70,15 @@ TapeSection::TapeSection (juce::AudioProcessorValueTreeState& tree)
 {
     // The binding exists before the items: the constructor selects the
     // current speed itself once the items are there.
-    speedAttachment = makeComboBoxAttachment (parameters, "tapeMode", speedDropdown);
+    speedAttachment = makeComboBoxAttachment (parameters, parameterIdTable::tapeMode, speedDropdown);
     for (int i = 0; i < tapetext::knobCount; ++i)
         attachmentAt (i) = makeSliderAttachment (parameters, specFor (i).parameterId, knobAt (i));
 
     listener.reset();
     stats = {};
 
-    powerParam = parameters.getRawParameterValue ("tapeOn");
-    onPowerToggle = [this] { flipPowerParameter (parameters, "tapeOn"); };
+    powerParam = parameters.getRawParameterValue (parameterIdTable::tapeOn);
+    onPowerToggle = [this] { flipPowerParameter (parameters, parameterIdTable::tapeOn); };
 
     for (int i = 0; i < tapetext::knobCount; ++i)
     {
@@ -108,7 +109,7 @@ void TapeSection::setUpDropdown()
 {
     speedDropdown.addItemList ({ "7.5 ips", "15 ips", "30 ips" }, 1);
     addAndMakeVisible (speedDropdown);
-    if (auto* speed = parameters.getParameter ("tapeMode"))
+    if (auto* speed = parameters.getParameter (parameterIdTable::tapeMode))
     {
         const int index = juce::roundToInt (speed->getValue() * (float) (speedDropdown.getNumItems() - 1));
         speedDropdown.setSelectedItemIndex (juce::jmax (0, index), juce::dontSendNotification);
@@ -124,10 +125,10 @@ void TapeSection::setUpChips()
 
     autoGainChip.setClickingTogglesState (true);
     autoGainChip.setTooltip ("Auto Gain - slowly matches the tape stage's output loudness to its input so Saturation, Push, and Head Bump are judged by colour instead of level. Extra steady by design; off keeps the machine's calibrated raw levels.");
-    autoGainAttachment = makeButtonAttachment (parameters, "tapeAutoGain", autoGainChip);
+    autoGainAttachment = makeButtonAttachment (parameters, parameterIdTable::tapeAutoGain, autoGainChip);
     addAndMakeVisible (autoGainChip);
 
-    advancedOpen = isSwitchOn (parameters, "tapeAdvOpen");
+    advancedOpen = isSwitchOn (parameters, parameterIdTable::tapeAdvOpen);
     advChip.setClickingTogglesState (true);
     advChip.setToggleState (advancedOpen, juce::dontSendNotification);
     advChip.setTooltip ("Advanced - open Bias, broad Head Bump, Wow, and Flutter. Basic keeps Saturation, fixed-knee Push, and Tone.");
@@ -157,12 +158,12 @@ void TapeSection::setUpKnobs()
 
 void TapeSection::setUpListeners()
 {
-    powerListener = followSwitch<TapeSection> (parameters, "tapeOn", *this, [] (TapeSection& card, bool on)
+    powerListener = followSwitch<TapeSection> (parameters, parameterIdTable::tapeOn, *this, [] (TapeSection& card, bool on)
     {
         card.applyPowerState (on);
         card.changed();
     });
-    advListener = followSwitch<TapeSection> (parameters, "tapeAdvOpen", *this, [] (TapeSection& card, bool open)
+    advListener = followSwitch<TapeSection> (parameters, parameterIdTable::tapeAdvOpen, *this, [] (TapeSection& card, bool open)
     {
         if (open == card.advancedOpen)
             return;
@@ -189,9 +190,9 @@ void TapeSection::knobMoved (int index)
     if (linkChip.getToggleState() && ! linkGuard)
     {
         if (index == tapetext::flutter)
-            setParameterPlain ("tapeWow", value);
+            setParameterPlain (parameterIdTable::tapeWow, value);
         else if (index == tapetext::wow)
-            setParameterPlain ("tapeVibe", value);
+            setParameterPlain (parameterIdTable::tapeVibe, value);
     }
     postFocusEvent (7, tapetext::focusText (index, value), 0.0f, 0.0f, tapetext::focusPosition (index, value));
     changed();
@@ -207,7 +208,7 @@ void TapeSection::speedChanged()
 void TapeSection::advClicked()
 {
     advancedOpen = advChip.getToggleState();
-    if (auto* adv = parameters.getParameter ("tapeAdvOpen"))
+    if (auto* adv = parameters.getParameter (parameterIdTable::tapeAdvOpen))
     {
         adv->beginChangeGesture();
         adv->setValueNotifyingHost (advancedOpen ? 1.0f : 0.0f);
@@ -220,7 +221,7 @@ void TapeSection::linkClicked()
 {
     const auto linked = linkChip.getToggleState();
     if (linked)
-        setParameterPlain ("tapeVibe", (float) wowKnob.getValue());
+        setParameterPlain (parameterIdTable::tapeVibe, (float) wowKnob.getValue());
     if (onLinkChanged)
         onLinkChanged (linked);
 }

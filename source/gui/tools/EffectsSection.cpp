@@ -2,6 +2,7 @@
 
 #include "gui/foundation/LookAndFeelKeys.h"
 #include "gui/foundation/UiFonts.h"
+#include "processor/ParameterIds.h"
 
 namespace
 {
@@ -14,31 +15,31 @@ struct KnobSpec
 
 // Member order of the knobs; the views list them in their own order.
 const std::array<KnobSpec, EffectsSection::knobCount> knobSpecs { {
-    { "VOX 1", "effectHarmonyLevel1", "Voice 1 level inside the harmony stack." },
-    { "VOX 2", "effectHarmonyLevel2", "Voice 2 level inside the harmony stack." },
-    { "VOX 3", "effectHarmonyLevel3", "Voice 3 level inside the harmony stack." },
-    { "MIX", "effectHarmonyMix", "Harmony-stack blend. Built-in gain awareness keeps added voices from winning only by getting louder. POST mode only." },
-    { "WIDTH", "effectHarmonyWidth", "Stereo spread of the harmony voices; the lead remains centered." },
-    { "FORMANT", "effectCharacterShift", "Formant - move up for a smaller/brighter vocal identity or down for a larger/darker one. POST mode only." },
-    { "PITCH", "effectCharacterPitch", "Pitch shift in semitones. Character is POST-only because its aligned pitch engine requires lookahead." },
-    { "SUB", "effectCharacterSub", "Sub - blend a lower supporting layer for weight. Keep it restrained on lead vocals and small speakers." },
-    { "DRIVE", "effectCharacterDrive", "Drive - silence-preserving symmetric soft saturation for controlled density and grit, with no continuous noise floor." },
-    { "BODY", "effectCharacterMonster", "Body - move from lean/light to full vocal weight without hidden pitch, growl, noise, or amp-style distortion." },
-    { "MIX", "effectCharacterMix", "Character blend between the aligned source and processed voice. Output is gain-aware for fair comparison. POST mode only." },
-    { "TIME", "effectDelayTimeMs", "Delay time in milliseconds. It is disabled while SYNC is on because DIV sets the host-tempo timing." },
-    { "FEEDBK", "effectDelayFeedback", "Feedback - controls how many repeats continue and how slowly they decay." },
-    { "TONE", "effectDelayTone", "Feedback-path tone - lower makes repeats darker; higher keeps more brightness." },
-    { "SAT", "effectDelaySat", "Repeat saturation inside the feedback path. It colours the wet repeats, not the dry lead." },
-    { "DUCK", "effectDelayDuck", "Wet-return ducking - the dry vocal sidechains only the delay return, up to about 16 dB. The lead stays at unity." },
-    { "P-PONG", "effectDelayWidth", "Ping-pong amount - 0% is normal stereo delay; higher settings cross-feed repeats left and right." },
-    { "MIX", "effectDelayMix", "Wet delay-return level. The dry lead remains at unity, like a send/aux setup." },
-    { "SIZE", "effectReverbSize", "Size - changes the perceived space and tail length for the selected reverb mode." },
-    { "PREDLY", "effectReverbPredelay", "Predelay - separates the dry vocal from the reverb onset so the lead stays forward." },
-    { "TONE", "effectReverbTone", "Tail tone - lower is darker and more damped; higher retains more air." },
-    { "SAT", "effectReverbSat", "Tail saturation - adds density and colour to the wet reverb only." },
-    { "DUCK", "effectReverbDuck", "Wet-return ducking - the dry vocal sidechains only the reverb return, up to about 14 dB. The lead stays at unity." },
-    { "WIDTH", "effectReverbWidth", "Stereo width of the reverb return." },
-    { "MIX", "effectReverbMix", "Wet reverb-return level. The dry lead remains at unity, like a send/aux setup." },
+    { "VOX 1", parameterIdTable::effectHarmonyLevel1, "Voice 1 level inside the harmony stack." },
+    { "VOX 2", parameterIdTable::effectHarmonyLevel2, "Voice 2 level inside the harmony stack." },
+    { "VOX 3", parameterIdTable::effectHarmonyLevel3, "Voice 3 level inside the harmony stack." },
+    { "MIX", parameterIdTable::effectHarmonyMix, "Harmony-stack blend. Built-in gain awareness keeps added voices from winning only by getting louder. POST mode only." },
+    { "WIDTH", parameterIdTable::effectHarmonyWidth, "Stereo spread of the harmony voices; the lead remains centered." },
+    { "FORMANT", parameterIdTable::effectCharacterShift, "Formant - move up for a smaller/brighter vocal identity or down for a larger/darker one. POST mode only." },
+    { "PITCH", parameterIdTable::effectCharacterPitch, "Pitch shift in semitones. Character is POST-only because its aligned pitch engine requires lookahead." },
+    { "SUB", parameterIdTable::effectCharacterSub, "Sub - blend a lower supporting layer for weight. Keep it restrained on lead vocals and small speakers." },
+    { "DRIVE", parameterIdTable::effectCharacterDrive, "Drive - silence-preserving symmetric soft saturation for controlled density and grit, with no continuous noise floor." },
+    { "BODY", parameterIdTable::effectCharacterMonster, "Body - move from lean/light to full vocal weight without hidden pitch, growl, noise, or amp-style distortion." },
+    { "MIX", parameterIdTable::effectCharacterMix, "Character blend between the aligned source and processed voice. Output is gain-aware for fair comparison. POST mode only." },
+    { "TIME", parameterIdTable::effectDelayTimeMs, "Delay time in milliseconds. It is disabled while SYNC is on because DIV sets the host-tempo timing." },
+    { "FEEDBK", parameterIdTable::effectDelayFeedback, "Feedback - controls how many repeats continue and how slowly they decay." },
+    { "TONE", parameterIdTable::effectDelayTone, "Feedback-path tone - lower makes repeats darker; higher keeps more brightness." },
+    { "SAT", parameterIdTable::effectDelaySat, "Repeat saturation inside the feedback path. It colours the wet repeats, not the dry lead." },
+    { "DUCK", parameterIdTable::effectDelayDuck, "Wet-return ducking - the dry vocal sidechains only the delay return, up to about 16 dB. The lead stays at unity." },
+    { "P-PONG", parameterIdTable::effectDelayWidth, "Ping-pong amount - 0% is normal stereo delay; higher settings cross-feed repeats left and right." },
+    { "MIX", parameterIdTable::effectDelayMix, "Wet delay-return level. The dry lead remains at unity, like a send/aux setup." },
+    { "SIZE", parameterIdTable::effectReverbSize, "Size - changes the perceived space and tail length for the selected reverb mode." },
+    { "PREDLY", parameterIdTable::effectReverbPredelay, "Predelay - separates the dry vocal from the reverb onset so the lead stays forward." },
+    { "TONE", parameterIdTable::effectReverbTone, "Tail tone - lower is darker and more damped; higher retains more air." },
+    { "SAT", parameterIdTable::effectReverbSat, "Tail saturation - adds density and colour to the wet reverb only." },
+    { "DUCK", parameterIdTable::effectReverbDuck, "Wet-return ducking - the dry vocal sidechains only the reverb return, up to about 14 dB. The lead stays at unity." },
+    { "WIDTH", parameterIdTable::effectReverbWidth, "Stereo width of the reverb return." },
+    { "MIX", parameterIdTable::effectReverbMix, "Wet reverb-return level. The dry lead remains at unity, like a send/aux setup." },
 } };
 
 struct DropdownSpec
@@ -54,20 +55,20 @@ const juce::StringArray voiceItems { "Off", "Oct Dn", "5th Dn", "3rd Dn", "3rd U
 const std::array<DropdownSpec, EffectsSection::dropdownCount>& dropdownSpecs()
 {
     static const std::array<DropdownSpec, EffectsSection::dropdownCount> specs { {
-        { "VOICE 1", "effectHarmonyVoice1", voiceItems, "Voice 1 interval - Oct Down, fifths, thirds, Oct Up, or the dedicated Double path. Harmony is POST-only and latency-aligned." },
-        { "VOICE 2", "effectHarmonyVoice2", voiceItems, "Voice 2 interval. Start with one voice, then add another only when the arrangement needs it." },
-        { "VOICE 3", "effectHarmonyVoice3", voiceItems, "Voice 3 interval. Extra voices are stack-compensated, but dense voicings still need careful levels." },
+        { "VOICE 1", parameterIdTable::effectHarmonyVoice1, voiceItems, "Voice 1 interval - Oct Down, fifths, thirds, Oct Up, or the dedicated Double path. Harmony is POST-only and latency-aligned." },
+        { "VOICE 2", parameterIdTable::effectHarmonyVoice2, voiceItems, "Voice 2 interval. Start with one voice, then add another only when the arrangement needs it." },
+        { "VOICE 3", parameterIdTable::effectHarmonyVoice3, voiceItems, "Voice 3 interval. Extra voices are stack-compensated, but dense voicings still need careful levels." },
         { "DELAY PRESET", "", { "Manual", "Vocal Slap", "Dotted 8th", "Quarter Throw", "Dark Echo" }, "Delay-only presets - Manual, Vocal Slap, Dotted 8th, Quarter Throw, and Dark Echo. Other Vocal Suite modules stay untouched." },
-        { "MODE", "effectDelayMode", { "Digital", "Analog", "Tape", "Slapback" }, "Delay mode - Digital is clean, Analog is darker/softer, Tape adds transport movement, and Slapback is a short vocal echo." },
-        { "DIV", "effectDelayDivision", { "1/4", "1/4.", "1/8", "1/8.", "1/8T", "1/16" }, "Tempo division while SYNC is on: quarter, dotted quarter, eighth, dotted eighth, eighth triplet, or sixteenth." },
+        { "MODE", parameterIdTable::effectDelayMode, { "Digital", "Analog", "Tape", "Slapback" }, "Delay mode - Digital is clean, Analog is darker/softer, Tape adds transport movement, and Slapback is a short vocal echo." },
+        { "DIV", parameterIdTable::effectDelayDivision, { "1/4", "1/4.", "1/8", "1/8.", "1/8T", "1/16" }, "Tempo division while SYNC is on: quarter, dotted quarter, eighth, dotted eighth, eighth triplet, or sixteenth." },
         { "REVERB PRESET", "", { "Manual", "Tight Plate", "Vocal Plate", "Intimate Room", "Wide Hall" }, "Reverb-only presets - Manual, Tight Plate, Vocal Plate, Intimate Room, and Wide Hall. Other Vocal Suite modules stay untouched." },
-        { "MODE", "effectReverbMode", { "Room", "Hall", "Plate", "Chamber" }, "Reverb mode - Room is tight/natural, Hall is wide/long, Plate is bright/dense, and Chamber is smooth/medium-sized." },
+        { "MODE", parameterIdTable::effectReverbMode, { "Room", "Hall", "Plate", "Chamber" }, "Reverb mode - Room is tight/natural, Hall is wide/long, Plate is bright/dense, and Chamber is smooth/medium-sized." },
         { "VOICE TYPE", "", { "Manual", "Full Body", "Low & Warm", "Light & Airy", "Gentle Grit" }, "Voice Type - Manual leaves the knobs unchanged; Full Body, Low & Warm, Light & Airy, and Gentle Grit set practical starting points." },
     } };
     return specs;
 }
 
-const std::array<const char*, 4> moduleOnIds { "effectHarmonyOn", "effectCharacterOn", "effectDelayOn", "effectReverbOn" };
+const std::array<const char*, 4> moduleOnIds { parameterIdTable::effectHarmonyOn, parameterIdTable::effectCharacterOn, parameterIdTable::effectDelayOn, parameterIdTable::effectReverbOn };
 
 const char* const fxTooltip = "FX Master - the suite master and the individual module ON switch must both be enabled. Tuning has its own separate switch.";
 
@@ -128,7 +129,7 @@ EffectsSection::EffectsSection (juce::AudioProcessorValueTreeState& tree)
 
     installCallbacks();
 
-    if (auto* mode = parameters.getParameter ("mode"))
+    if (auto* mode = parameters.getParameter (parameterIdTable::mode))
     {
         modeAttachment = makeParameterListener<EffectsSection> (*mode, *this, ListenerFlag::liveMode, [] (EffectsSection& section, bool live)
         {
@@ -213,9 +214,9 @@ void EffectsSection::createAttachments()
     for (auto index : { voice1, voice2, voice3, delayMode, delayDivision, reverbMode })
         comboAttachments.push_back (makeComboBoxAttachment (parameters, specs[(size_t) index].parameterId, dropdowns[(size_t) index]));
 
-    buttonAttachments.push_back (makeButtonAttachment (parameters, "effectHarmonyScaleAware", inKeyButton));
-    buttonAttachments.push_back (makeButtonAttachment (parameters, "effectDelaySync", syncButton));
-    buttonAttachments.push_back (makeButtonAttachment (parameters, "effectOn", fxButton));
+    buttonAttachments.push_back (makeButtonAttachment (parameters, parameterIdTable::effectHarmonyScaleAware, inKeyButton));
+    buttonAttachments.push_back (makeButtonAttachment (parameters, parameterIdTable::effectDelaySync, syncButton));
+    buttonAttachments.push_back (makeButtonAttachment (parameters, parameterIdTable::effectOn, fxButton));
 }
 
 void EffectsSection::installCallbacks()
@@ -229,7 +230,7 @@ void EffectsSection::installCallbacks()
     dropdowns[reverbPreset].onChange = [this] { applyReverbPreset(); };
     // SYNC decides between TIME and DIV, whoever changed it: its binding
     // shows a change without a click, so the view follows the parameter.
-    if (auto* sync = parameters.getParameter ("effectDelaySync"))
+    if (auto* sync = parameters.getParameter (parameterIdTable::effectDelaySync))
         syncListener = std::make_unique<juce::ParameterAttachment> (*sync, [this] (float) { updateView(); }, nullptr);
     listenForGestures (true);
 }
@@ -248,8 +249,8 @@ void EffectsSection::listenForGestures (bool add)
         for (const auto& spec : specs)
             if (juce::String (spec.parameterId).isNotEmpty())
                 ids.add (spec.parameterId);
-        ids.add ("effectHarmonyScaleAware");
-        ids.add ("effectDelaySync");
+        ids.add (parameterIdTable::effectHarmonyScaleAware);
+        ids.add (parameterIdTable::effectDelaySync);
         for (const auto& id : ids)
             if (auto* parameter = parameters.getParameter (id))
             {
@@ -276,7 +277,7 @@ bool EffectsSection::isSyncOn() const
 {
     // The parameter's own value: the tree's raw copy may not have caught up
     // yet while the parameter's listeners are being told of a change.
-    const auto* sync = parameters.getParameter ("effectDelaySync");
+    const auto* sync = parameters.getParameter (parameterIdTable::effectDelaySync);
     return sync != nullptr ? sync->getValue() >= 0.5f : syncButton.getToggleState();
 }
 

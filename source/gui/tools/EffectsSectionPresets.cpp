@@ -1,6 +1,7 @@
 #include "gui/tools/EffectsSection.h"
 
 #include "gui/foundation/ParameterWrites.h"
+#include "processor/ParameterIds.h"
 
 #include <utility>
 #include <vector>
@@ -13,24 +14,24 @@ namespace
 using PresetRow = std::vector<std::pair<const char*, float>>;
 
 const std::array<PresetRow, 4> voiceTypeRows { {
-    { { "effectCharacterMonster", 0.72f }, { "effectCharacterSub", 0.06f }, { "effectCharacterDrive", 0.04f }, { "effectCharacterPitch", 0.0f }, { "effectCharacterShift", -0.08f }, { "effectCharacterMix", 0.68f } },
-    { { "effectCharacterMonster", 0.58f }, { "effectCharacterSub", 0.10f }, { "effectCharacterDrive", 0.05f }, { "effectCharacterPitch", -2.0f }, { "effectCharacterShift", -0.16f }, { "effectCharacterMix", 0.72f } },
-    { { "effectCharacterMonster", -0.52f }, { "effectCharacterSub", 0.0f }, { "effectCharacterDrive", 0.0f }, { "effectCharacterPitch", 0.0f }, { "effectCharacterShift", 0.18f }, { "effectCharacterMix", 0.58f } },
-    { { "effectCharacterMonster", 0.18f }, { "effectCharacterSub", 0.0f }, { "effectCharacterDrive", 0.18f }, { "effectCharacterPitch", 0.0f }, { "effectCharacterShift", -0.04f }, { "effectCharacterMix", 0.54f } },
+    { { parameterIdTable::effectCharacterMonster, 0.72f }, { parameterIdTable::effectCharacterSub, 0.06f }, { parameterIdTable::effectCharacterDrive, 0.04f }, { parameterIdTable::effectCharacterPitch, 0.0f }, { parameterIdTable::effectCharacterShift, -0.08f }, { parameterIdTable::effectCharacterMix, 0.68f } },
+    { { parameterIdTable::effectCharacterMonster, 0.58f }, { parameterIdTable::effectCharacterSub, 0.10f }, { parameterIdTable::effectCharacterDrive, 0.05f }, { parameterIdTable::effectCharacterPitch, -2.0f }, { parameterIdTable::effectCharacterShift, -0.16f }, { parameterIdTable::effectCharacterMix, 0.72f } },
+    { { parameterIdTable::effectCharacterMonster, -0.52f }, { parameterIdTable::effectCharacterSub, 0.0f }, { parameterIdTable::effectCharacterDrive, 0.0f }, { parameterIdTable::effectCharacterPitch, 0.0f }, { parameterIdTable::effectCharacterShift, 0.18f }, { parameterIdTable::effectCharacterMix, 0.58f } },
+    { { parameterIdTable::effectCharacterMonster, 0.18f }, { parameterIdTable::effectCharacterSub, 0.0f }, { parameterIdTable::effectCharacterDrive, 0.18f }, { parameterIdTable::effectCharacterPitch, 0.0f }, { parameterIdTable::effectCharacterShift, -0.04f }, { parameterIdTable::effectCharacterMix, 0.54f } },
 } };
 
 const std::array<PresetRow, 4> delayRows { {
-    { { "effectDelayMode", 3.0f }, { "effectDelaySync", 0.0f }, { "effectDelayTimeMs", 105.0f }, { "effectDelayFeedback", 0.10f }, { "effectDelayTone", 0.36f }, { "effectDelaySat", 0.10f }, { "effectDelayDuck", 0.62f }, { "effectDelayWidth", 0.18f }, { "effectDelayMix", 0.14f } },
-    { { "effectDelayMode", 0.0f }, { "effectDelaySync", 1.0f }, { "effectDelayDivision", 3.0f }, { "effectDelayFeedback", 0.32f }, { "effectDelayTone", 0.56f }, { "effectDelaySat", 0.02f }, { "effectDelayDuck", 0.74f }, { "effectDelayWidth", 0.58f }, { "effectDelayMix", 0.17f } },
-    { { "effectDelayMode", 0.0f }, { "effectDelaySync", 1.0f }, { "effectDelayDivision", 0.0f }, { "effectDelayFeedback", 0.40f }, { "effectDelayTone", 0.48f }, { "effectDelaySat", 0.02f }, { "effectDelayDuck", 0.86f }, { "effectDelayWidth", 0.48f }, { "effectDelayMix", 0.20f } },
-    { { "effectDelayMode", 2.0f }, { "effectDelaySync", 1.0f }, { "effectDelayDivision", 1.0f }, { "effectDelayFeedback", 0.36f }, { "effectDelayTone", 0.25f }, { "effectDelaySat", 0.18f }, { "effectDelayDuck", 0.72f }, { "effectDelayWidth", 0.66f }, { "effectDelayMix", 0.16f } },
+    { { parameterIdTable::effectDelayMode, 3.0f }, { parameterIdTable::effectDelaySync, 0.0f }, { parameterIdTable::effectDelayTimeMs, 105.0f }, { parameterIdTable::effectDelayFeedback, 0.10f }, { parameterIdTable::effectDelayTone, 0.36f }, { parameterIdTable::effectDelaySat, 0.10f }, { parameterIdTable::effectDelayDuck, 0.62f }, { parameterIdTable::effectDelayWidth, 0.18f }, { parameterIdTable::effectDelayMix, 0.14f } },
+    { { parameterIdTable::effectDelayMode, 0.0f }, { parameterIdTable::effectDelaySync, 1.0f }, { parameterIdTable::effectDelayDivision, 3.0f }, { parameterIdTable::effectDelayFeedback, 0.32f }, { parameterIdTable::effectDelayTone, 0.56f }, { parameterIdTable::effectDelaySat, 0.02f }, { parameterIdTable::effectDelayDuck, 0.74f }, { parameterIdTable::effectDelayWidth, 0.58f }, { parameterIdTable::effectDelayMix, 0.17f } },
+    { { parameterIdTable::effectDelayMode, 0.0f }, { parameterIdTable::effectDelaySync, 1.0f }, { parameterIdTable::effectDelayDivision, 0.0f }, { parameterIdTable::effectDelayFeedback, 0.40f }, { parameterIdTable::effectDelayTone, 0.48f }, { parameterIdTable::effectDelaySat, 0.02f }, { parameterIdTable::effectDelayDuck, 0.86f }, { parameterIdTable::effectDelayWidth, 0.48f }, { parameterIdTable::effectDelayMix, 0.20f } },
+    { { parameterIdTable::effectDelayMode, 2.0f }, { parameterIdTable::effectDelaySync, 1.0f }, { parameterIdTable::effectDelayDivision, 1.0f }, { parameterIdTable::effectDelayFeedback, 0.36f }, { parameterIdTable::effectDelayTone, 0.25f }, { parameterIdTable::effectDelaySat, 0.18f }, { parameterIdTable::effectDelayDuck, 0.72f }, { parameterIdTable::effectDelayWidth, 0.66f }, { parameterIdTable::effectDelayMix, 0.16f } },
 } };
 
 const std::array<PresetRow, 4> reverbRows { {
-    { { "effectReverbMode", 2.0f }, { "effectReverbSize", 0.28f }, { "effectReverbPredelay", 14.0f }, { "effectReverbTone", 0.52f }, { "effectReverbSat", 0.03f }, { "effectReverbDuck", 0.70f }, { "effectReverbWidth", 0.72f }, { "effectReverbMix", 0.11f } },
-    { { "effectReverbMode", 2.0f }, { "effectReverbSize", 0.48f }, { "effectReverbPredelay", 28.0f }, { "effectReverbTone", 0.49f }, { "effectReverbSat", 0.04f }, { "effectReverbDuck", 0.78f }, { "effectReverbWidth", 0.82f }, { "effectReverbMix", 0.15f } },
-    { { "effectReverbMode", 0.0f }, { "effectReverbSize", 0.26f }, { "effectReverbPredelay", 8.0f }, { "effectReverbTone", 0.43f }, { "effectReverbSat", 0.02f }, { "effectReverbDuck", 0.62f }, { "effectReverbWidth", 0.54f }, { "effectReverbMix", 0.10f } },
-    { { "effectReverbMode", 1.0f }, { "effectReverbSize", 0.66f }, { "effectReverbPredelay", 42.0f }, { "effectReverbTone", 0.44f }, { "effectReverbSat", 0.03f }, { "effectReverbDuck", 0.84f }, { "effectReverbWidth", 0.94f }, { "effectReverbMix", 0.17f } },
+    { { parameterIdTable::effectReverbMode, 2.0f }, { parameterIdTable::effectReverbSize, 0.28f }, { parameterIdTable::effectReverbPredelay, 14.0f }, { parameterIdTable::effectReverbTone, 0.52f }, { parameterIdTable::effectReverbSat, 0.03f }, { parameterIdTable::effectReverbDuck, 0.70f }, { parameterIdTable::effectReverbWidth, 0.72f }, { parameterIdTable::effectReverbMix, 0.11f } },
+    { { parameterIdTable::effectReverbMode, 2.0f }, { parameterIdTable::effectReverbSize, 0.48f }, { parameterIdTable::effectReverbPredelay, 28.0f }, { parameterIdTable::effectReverbTone, 0.49f }, { parameterIdTable::effectReverbSat, 0.04f }, { parameterIdTable::effectReverbDuck, 0.78f }, { parameterIdTable::effectReverbWidth, 0.82f }, { parameterIdTable::effectReverbMix, 0.15f } },
+    { { parameterIdTable::effectReverbMode, 0.0f }, { parameterIdTable::effectReverbSize, 0.26f }, { parameterIdTable::effectReverbPredelay, 8.0f }, { parameterIdTable::effectReverbTone, 0.43f }, { parameterIdTable::effectReverbSat, 0.02f }, { parameterIdTable::effectReverbDuck, 0.62f }, { parameterIdTable::effectReverbWidth, 0.54f }, { parameterIdTable::effectReverbMix, 0.10f } },
+    { { parameterIdTable::effectReverbMode, 1.0f }, { parameterIdTable::effectReverbSize, 0.66f }, { parameterIdTable::effectReverbPredelay, 42.0f }, { parameterIdTable::effectReverbTone, 0.44f }, { parameterIdTable::effectReverbSat, 0.03f }, { parameterIdTable::effectReverbDuck, 0.84f }, { parameterIdTable::effectReverbWidth, 0.94f }, { parameterIdTable::effectReverbMix, 0.17f } },
 } };
 } // namespace
 
@@ -52,7 +53,7 @@ void EffectsSection::applyVoiceTypePreset()
     if (id <= 1)
         return;
     const juce::ScopedValueSetter<bool> suspend (touchRuleSuspended, true);
-    applyPresetHead ("effectCharacterOn", "effectOn");
+    applyPresetHead (parameterIdTable::effectCharacterOn, parameterIdTable::effectOn);
     for (const auto& [parameterId, value] : voiceTypeRows[(size_t) juce::jmin (id - 2, 3)])
         setParameterPlain (parameterId, value);
 }
@@ -64,7 +65,7 @@ void EffectsSection::applyDelayPreset()
         return;
     {
         const juce::ScopedValueSetter<bool> suspend (touchRuleSuspended, true);
-        applyPresetHead ("effectOn", "effectDelayOn");
+        applyPresetHead (parameterIdTable::effectOn, parameterIdTable::effectDelayOn);
         for (const auto& [parameterId, value] : delayRows[(size_t) juce::jmin (id - 2, 3)])
             setParameterPlain (parameterId, value);
     }
@@ -77,7 +78,7 @@ void EffectsSection::applyReverbPreset()
     if (id <= 1)
         return;
     const juce::ScopedValueSetter<bool> suspend (touchRuleSuspended, true);
-    applyPresetHead ("effectOn", "effectReverbOn");
+    applyPresetHead (parameterIdTable::effectOn, parameterIdTable::effectReverbOn);
     for (const auto& [parameterId, value] : reverbRows[(size_t) juce::jmin (id - 2, 3)])
         setParameterPlain (parameterId, value);
 }

@@ -1,13 +1,14 @@
 #include "gui/tools/EffectsWindowContent.h"
 
 #include "gui/foundation/LookAndFeelKeys.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-const std::array<const char*, 4> effectModuleOnIds { "effectHarmonyOn", "effectCharacterOn", "effectDelayOn", "effectReverbOn" };
+const std::array<const char*, 4> effectModuleOnIds { parameterIdTable::effectHarmonyOn, parameterIdTable::effectCharacterOn, parameterIdTable::effectDelayOn, parameterIdTable::effectReverbOn };
 } // namespace
 
 EffectsWindowContent::EffectsWindowContent (juce::AudioProcessorValueTreeState& tree, const EngineTelemetry* engineTelemetry)
@@ -39,16 +40,16 @@ EffectsWindowContent::EffectsWindowContent (juce::AudioProcessorValueTreeState& 
     buildAdvancedButton();
     buildSuitePreset();
 
-    if (auto* on = tree.getRawParameterValue ("tuningOn"))
+    if (auto* on = tree.getRawParameterValue (parameterIdTable::tuningOn))
         tuningEnabled = on->load() >= 0.5f;
     tuningButton.setToggleState (tuningEnabled, juce::dontSendNotification);
-    if (auto* mode = tree.getRawParameterValue ("mode"))
+    if (auto* mode = tree.getRawParameterValue (parameterIdTable::mode))
         isLive = juce::roundToInt (mode->load()) == 0;
     updateTuningControlStates();
 
     buildTiles();
     int view = 0;
-    if (auto* type = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("effectType")))
+    if (auto* type = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterIdTable::effectType)))
         view = juce::jlimit (0, 3, type->getIndex());
     showEffectView (view, false);
 

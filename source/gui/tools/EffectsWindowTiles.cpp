@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ParameterWrites.h"
 #include "gui/foundation/UiFonts.h"
+#include "processor/ParameterIds.h"
 
 #include <cmath>
 #include <limits>
@@ -36,52 +37,52 @@ struct SuiteRow
 constexpr float skip = std::numeric_limits<float>::quiet_NaN();
 
 const std::array<SuiteRow, 40> suiteRows { {
-    { "tuningOn", { 1, 1, 1 } },
-    { "effectOn", { 1, 1, 1 } },
-    { "effectHarmonyOn", { 1, 1, 1 } },
-    { "effectHarmonyScaleAware", { 1, 1, 1 } },
-    { "effectDelayOn", { 0, 1, 1 } },
-    { "effectReverbOn", { 1, 1, 1 } },
-    { "tuningStyle", { 3, 0, 1 } },
-    { "tuningMode", { 0, 0, 0 } },
-    { "tuningAmount", { 0.62f, 0.66f, 0.76f } },
-    { "tuningAttack", { 0.62f, 0.72f, 0.32f } },
-    { "tuningSmoothing", { 0.78f, 0.84f, 0.58f } },
-    { "tuningHumanize", { 0.55f, 0.58f, 0.34f } },
-    { "tuningFormant", { 0.50f, 0.50f, 0.50f } },
-    { "tuningRange", { 7, 7, 8 } },
-    { "tuningAutoRelease", { 0.56f, 0.58f, 0.46f } },
-    { "effectHarmonyVoice1", { 7, 7, 7 } },
-    { "effectHarmonyVoice2", { 0, 0, 0 } },
-    { "effectHarmonyVoice3", { 0, 0, 0 } },
-    { "effectHarmonyLevel1", { 0.18f, 0.24f, 0.18f } },
-    { "effectHarmonyLevel2", { 0, 0, 0 } },
-    { "effectHarmonyLevel3", { 0, 0, 0 } },
-    { "effectHarmonyMix", { 0.10f, 0.13f, 0.09f } },
-    { "effectHarmonyWidth", { 0.34f, 0.42f, 0.36f } },
-    { "effectDelayMode", { skip, 0, 2 } },
-    { "effectDelaySync", { skip, 1, 1 } },
-    { "effectDelayDivision", { skip, 3, 2 } },
-    { "effectDelayFeedback", { skip, 0.22f, 0.26f } },
-    { "effectDelayTone", { skip, 0.58f, 0.28f } },
-    { "effectDelaySat", { skip, 0.02f, 0.18f } },
-    { "effectDelayDuck", { skip, 0.78f, 0.76f } },
-    { "effectDelayWidth", { skip, 0.46f, 0.40f } },
-    { "effectDelayMix", { skip, 0.12f, 0.12f } },
-    { "effectReverbMode", { 2, 1, 2 } },
-    { "effectReverbSize", { 0.34f, 0.42f, 0.46f } },
-    { "effectReverbPredelay", { 18, 34, 22 } },
-    { "effectReverbTone", { 0.46f, 0.54f, 0.30f } },
-    { "effectReverbSat", { 0.02f, 0.02f, 0.12f } },
-    { "effectReverbDuck", { 0.78f, 0.82f, 0.78f } },
-    { "effectReverbWidth", { 0.68f, 0.82f, 0.68f } },
-    { "effectReverbMix", { 0.11f, 0.15f, 0.14f } },
+    { parameterIdTable::tuningOn, { 1, 1, 1 } },
+    { parameterIdTable::effectOn, { 1, 1, 1 } },
+    { parameterIdTable::effectHarmonyOn, { 1, 1, 1 } },
+    { parameterIdTable::effectHarmonyScaleAware, { 1, 1, 1 } },
+    { parameterIdTable::effectDelayOn, { 0, 1, 1 } },
+    { parameterIdTable::effectReverbOn, { 1, 1, 1 } },
+    { parameterIdTable::tuningStyle, { 3, 0, 1 } },
+    { parameterIdTable::tuningMode, { 0, 0, 0 } },
+    { parameterIdTable::tuningAmount, { 0.62f, 0.66f, 0.76f } },
+    { parameterIdTable::tuningAttack, { 0.62f, 0.72f, 0.32f } },
+    { parameterIdTable::tuningSmoothing, { 0.78f, 0.84f, 0.58f } },
+    { parameterIdTable::tuningHumanize, { 0.55f, 0.58f, 0.34f } },
+    { parameterIdTable::tuningFormant, { 0.50f, 0.50f, 0.50f } },
+    { parameterIdTable::tuningRange, { 7, 7, 8 } },
+    { parameterIdTable::tuningAutoRelease, { 0.56f, 0.58f, 0.46f } },
+    { parameterIdTable::effectHarmonyVoice1, { 7, 7, 7 } },
+    { parameterIdTable::effectHarmonyVoice2, { 0, 0, 0 } },
+    { parameterIdTable::effectHarmonyVoice3, { 0, 0, 0 } },
+    { parameterIdTable::effectHarmonyLevel1, { 0.18f, 0.24f, 0.18f } },
+    { parameterIdTable::effectHarmonyLevel2, { 0, 0, 0 } },
+    { parameterIdTable::effectHarmonyLevel3, { 0, 0, 0 } },
+    { parameterIdTable::effectHarmonyMix, { 0.10f, 0.13f, 0.09f } },
+    { parameterIdTable::effectHarmonyWidth, { 0.34f, 0.42f, 0.36f } },
+    { parameterIdTable::effectDelayMode, { skip, 0, 2 } },
+    { parameterIdTable::effectDelaySync, { skip, 1, 1 } },
+    { parameterIdTable::effectDelayDivision, { skip, 3, 2 } },
+    { parameterIdTable::effectDelayFeedback, { skip, 0.22f, 0.26f } },
+    { parameterIdTable::effectDelayTone, { skip, 0.58f, 0.28f } },
+    { parameterIdTable::effectDelaySat, { skip, 0.02f, 0.18f } },
+    { parameterIdTable::effectDelayDuck, { skip, 0.78f, 0.76f } },
+    { parameterIdTable::effectDelayWidth, { skip, 0.46f, 0.40f } },
+    { parameterIdTable::effectDelayMix, { skip, 0.12f, 0.12f } },
+    { parameterIdTable::effectReverbMode, { 2, 1, 2 } },
+    { parameterIdTable::effectReverbSize, { 0.34f, 0.42f, 0.46f } },
+    { parameterIdTable::effectReverbPredelay, { 18, 34, 22 } },
+    { parameterIdTable::effectReverbTone, { 0.46f, 0.54f, 0.30f } },
+    { parameterIdTable::effectReverbSat, { 0.02f, 0.02f, 0.12f } },
+    { parameterIdTable::effectReverbDuck, { 0.78f, 0.82f, 0.78f } },
+    { parameterIdTable::effectReverbWidth, { 0.68f, 0.82f, 0.68f } },
+    { parameterIdTable::effectReverbMix, { 0.11f, 0.15f, 0.14f } },
 } };
 // The on/off rows, written only to switch parameters.
 bool isSwitchRow (const juce::String& id)
 {
-    return id == "tuningOn" || id == "effectOn" || id == "effectHarmonyOn" || id == "effectHarmonyScaleAware"
-           || id == "effectDelayOn" || id == "effectReverbOn" || id == "effectDelaySync";
+    return id == parameterIdTable::tuningOn || id == parameterIdTable::effectOn || id == parameterIdTable::effectHarmonyOn || id == parameterIdTable::effectHarmonyScaleAware
+           || id == parameterIdTable::effectDelayOn || id == parameterIdTable::effectReverbOn || id == parameterIdTable::effectDelaySync;
 }
 } // namespace
 
@@ -128,7 +129,7 @@ void EffectsWindowContent::setEffectView (int view)
 void EffectsWindowContent::showEffectView (int view, bool writeWhenUnchanged)
 {
     effectView = juce::jlimit (0, 3, view);
-    auto* type = dynamic_cast<juce::AudioParameterChoice*> (parameters->getParameter ("effectType"));
+    auto* type = dynamic_cast<juce::AudioParameterChoice*> (parameters->getParameter (parameterIdTable::effectType));
     if (type != nullptr && (writeWhenUnchanged || type->getIndex() != effectView))
     {
         type->beginChangeGesture();

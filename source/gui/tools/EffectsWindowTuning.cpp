@@ -2,6 +2,7 @@
 
 #include "gui/foundation/LookAndFeelKeys.h"
 #include "gui/foundation/UiFonts.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,17 +19,17 @@ struct TuningKnobSpec
 };
 
 const std::array<TuningKnobSpec, 7> tuningKnobSpecs { {
-    { "AMOUNT", "tuningAmount", true, "Correction strength - higher moves farther toward the target note; lower retains more original intonation." },
-    { "ATTACK", "tuningAttack", true, "Correction onset - low snaps immediately; high lets note attacks, scoops, and transitions breathe before correction settles." },
-    { "SMOOTH", "tuningSmoothing", true, "Movement toward the target - low is fast and stepped; high makes slower, smoother transitions and retains more vibrato." },
-    { "NATURAL", "tuningHumanize", false, "Natural expression - higher leaves small pitch deviations, vibrato, and sustained-note movement less corrected." },
-    { "FORMANT", "tuningFormant", true, "Formant character - 50% is neutral preservation; move away from center for a brighter/smaller or darker/larger vocal identity." },
-    { "RANGE", "tuningRange", false, "Maximum correction distance in semitones. Lower it to prevent large note jumps; raise it only when wider correction is intentional." },
-    { "RELEASE", "tuningAutoRelease", false, "How correction lets go between notes and through unvoiced consonants." },
+    { "AMOUNT", parameterIdTable::tuningAmount, true, "Correction strength - higher moves farther toward the target note; lower retains more original intonation." },
+    { "ATTACK", parameterIdTable::tuningAttack, true, "Correction onset - low snaps immediately; high lets note attacks, scoops, and transitions breathe before correction settles." },
+    { "SMOOTH", parameterIdTable::tuningSmoothing, true, "Movement toward the target - low is fast and stepped; high makes slower, smoother transitions and retains more vibrato." },
+    { "NATURAL", parameterIdTable::tuningHumanize, false, "Natural expression - higher leaves small pitch deviations, vibrato, and sustained-note movement less corrected." },
+    { "FORMANT", parameterIdTable::tuningFormant, true, "Formant character - 50% is neutral preservation; move away from center for a brighter/smaller or darker/larger vocal identity." },
+    { "RANGE", parameterIdTable::tuningRange, false, "Maximum correction distance in semitones. Lower it to prevent large note jumps; raise it only when wider correction is intentional." },
+    { "RELEASE", parameterIdTable::tuningAutoRelease, false, "How correction lets go between notes and through unvoiced consonants." },
 } };
 
 // The styles' knob sets, in the order they are written; Manual has none.
-const std::array<const char*, 7> styleColumns { "tuningAmount", "tuningAttack", "tuningSmoothing", "tuningHumanize", "tuningFormant", "tuningAutoRelease", "tuningMode" };
+const std::array<const char*, 7> styleColumns { parameterIdTable::tuningAmount, parameterIdTable::tuningAttack, parameterIdTable::tuningSmoothing, parameterIdTable::tuningHumanize, parameterIdTable::tuningFormant, parameterIdTable::tuningAutoRelease, parameterIdTable::tuningMode };
 const std::array<std::array<float, 7>, 3> styleRows { {
     { 0.48f, 0.85f, 0.90f, 0.80f, 0.50f, 0.72f, 0.0f },
     { 1.00f, 0.18f, 0.35f, 0.15f, 0.50f, 0.45f, 0.0f },
@@ -82,7 +83,7 @@ void EffectsWindowContent::buildTuningControls()
     tuningButton.setClickingTogglesState (true);
     styleWindowButton (tuningButton);
     addAndMakeVisible (tuningButton);
-    tuningAttachment = makeButtonAttachment (tree, "tuningOn", tuningButton);
+    tuningAttachment = makeButtonAttachment (tree, parameterIdTable::tuningOn, tuningButton);
 
     styleCaptionLabel (styleLabel, "STYLE", juce::Justification::centredLeft);
     styleCaptionLabel (modeLabel, "MODE", juce::Justification::centredLeft);
@@ -100,15 +101,15 @@ void EffectsWindowContent::buildTuningControls()
         styleWindowDropdown (*box);
         addAndMakeVisible (*box);
     }
-    styleAttachment = makeComboBoxAttachment (tree, "tuningStyle", styleBox);
-    modeAttachment = makeComboBoxAttachment (tree, "tuningMode", modeBox);
-    keyAttachment = makeComboBoxAttachment (tree, "tuningKey", keyBox);
-    scaleAttachment = makeComboBoxAttachment (tree, "tuningScale", scaleBox);
+    styleAttachment = makeComboBoxAttachment (tree, parameterIdTable::tuningStyle, styleBox);
+    modeAttachment = makeComboBoxAttachment (tree, parameterIdTable::tuningMode, modeBox);
+    keyAttachment = makeComboBoxAttachment (tree, parameterIdTable::tuningKey, keyBox);
+    scaleAttachment = makeComboBoxAttachment (tree, parameterIdTable::tuningScale, scaleBox);
 
     // A style rewrites the knobs only when someone picks it: the pick ends a
     // gesture on "tuningStyle", while automation, presets and restores move
     // the value without one.
-    styleParameter = tree.getParameter ("tuningStyle");
+    styleParameter = tree.getParameter (parameterIdTable::tuningStyle);
     if (styleParameter != nullptr)
         styleParameter->addListener (this);
 
@@ -172,19 +173,19 @@ void EffectsWindowContent::listenToTuningParameters()
         tuningListeners.push_back (std::move (listener));
     };
 
-    listen ("tuningOn", [] (EffectsWindowContent& c, float value)
+    listen (parameterIdTable::tuningOn, [] (EffectsWindowContent& c, float value)
     {
         c.tuningEnabled = value >= 0.5f;
         c.updateTuningControlStates();
         c.repaint (c.tuningArea);
     });
-    listen ("mode", [] (EffectsWindowContent& c, float value)
+    listen (parameterIdTable::mode, [] (EffectsWindowContent& c, float value)
     {
         c.isLive = juce::roundToInt (value) == 0;
         c.repaint (c.tuningArea);
     });
-    listen ("tuningMode", [] (EffectsWindowContent& c, float) { c.updateTuningControlStates(); });
-    listen ("tuningScale", [] (EffectsWindowContent& c, float) { c.updateTuningControlStates(); });
+    listen (parameterIdTable::tuningMode, [] (EffectsWindowContent& c, float) { c.updateTuningControlStates(); });
+    listen (parameterIdTable::tuningScale, [] (EffectsWindowContent& c, float) { c.updateTuningControlStates(); });
 }
 
 void EffectsWindowContent::parameterGestureChanged (int, bool gestureIsStarting)
@@ -330,8 +331,8 @@ void EffectsWindowContent::stepFindKey (double elapsedMs)
 
     if (fresh && stable && findKeyRemainingMs <= findKeyEarliestResultMs)
     {
-        writeWithoutGesture (*parameters, "tuningKey", (float) juce::jlimit (0, 11, key));
-        writeWithoutGesture (*parameters, "tuningScale", (float) juce::jlimit (0, 2, scale));
+        writeWithoutGesture (*parameters, parameterIdTable::tuningKey, (float) juce::jlimit (0, 11, key));
+        writeWithoutGesture (*parameters, parameterIdTable::tuningScale, (float) juce::jlimit (0, 2, scale));
         finishFindKey (true);
         return;
     }
