@@ -4,7 +4,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "state/AbSnapshots.h"
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 #include "state/StateValidator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #include "analysis/NoiseAnalyzer.h"
 
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "analysis/RoomAnalyzer.h"
 
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 
 #include <utility>
 

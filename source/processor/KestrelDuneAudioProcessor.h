@@ -7,7 +7,7 @@
 #include "analysis/RoomAnalyzer.h"
 #include "analysis/TrackMediaInfo.h"
 #include "dsp/LevelLoudnessMeter.h"
-#include "processor/AuditionDelta.h"
+#include "dsp/AuditionDelta.h"
 #include "processor/DspEngine.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"

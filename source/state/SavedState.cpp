@@ -1,6 +1,6 @@
 #include "state/SavedState.h"
 
-#include "processor/AuditionDelta.h"
+#include "dsp/AuditionDelta.h"
 #include "processor/ParameterIds.h"
 #include "state/AnalysisProperties.h"
 #include "state/LiveStateReplacement.h"

@@ -1,5 +1,5 @@
 #include "analysis/BreathAnalyzer.h"
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "analysis/NoiseAnalyzer.h"
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,4 +1,4 @@
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 #include "host/HostedState.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "StateTestHelpers.h"
 
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 #include "state/StateKeys.h"
 #include "state/StateValidator.h"
 

@@ -4,7 +4,7 @@
 #include "dsp/RingCopy.h"
 #include "dsp/core/SumOfSquares.h"
 #include "dsp/core/OnePole.h"
-#include "processor/AuditionDelta.h"
+#include "dsp/AuditionDelta.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "gui/editor/EditorBackground.h"
 #include "gui/editor/EditorLayout.h"
 #include "gui/editor/EditorScale.h"
-#include "gui/editor/ModuleInfo.h"
+#include "gui/header/ModuleInfo.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemePalette.h"
 #include "gui/scope/ScopeProcessorLink.h"

@@ -8,7 +8,7 @@
 
 namespace
 {
-const juce::Colour face { 0xffe2e4e6 };
+const juce::Colour chipFace { 0xffe2e4e6 };
 const juce::Colour outlineInk { 0xff282a2c };
 
 void fillFace (juce::Graphics& g, juce::Rectangle<float> body, float corner, juce::Colour top, juce::Colour bottom)
@@ -101,7 +101,7 @@ void ChipButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     if (glow && ! sweeping)
         fillFace (g, body, r, ThemeColours::orange.brighter (0.035f), ThemeColours::orange.darker (0.055f));
     else
-        fillFace (g, body, r, face.brighter (0.035f), face.darker (0.035f));
+        fillFace (g, body, r, chipFace.brighter (0.035f), chipFace.darker (0.035f));
 
     if (sweeping)
     {

@@ -1,4 +1,4 @@
-#include "gui/editor/ModuleInfo.h"
+#include "gui/header/ModuleInfo.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"

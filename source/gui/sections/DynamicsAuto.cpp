@@ -16,10 +16,10 @@ struct Shape
     float density, crestiness, quiet, hot, busy, movement;
 };
 
-Shape shapeOf (const VoiceAutoStats& stats)
+Shape shapeOf (const AutoVoiceStats& stats)
 {
     Shape s {};
-    s.density = clamp01 (static_cast<float> (stats.voicedTicks) / static_cast<float> (std::max (stats.heldTicks, 1)));
+    s.density = clamp01 (static_cast<float> (stats.voicedFrames) / static_cast<float> (std::max (stats.countedFrames, 1)));
     s.crestiness = clamp01 ((stats.crestMean() - 8.0f) / 11.0f);
     s.quiet = clamp01 ((-20.0f - stats.levelMean()) / 16.0f);
     s.hot = clamp01 ((stats.peakMean() + 12.0f) / 10.0f);
@@ -34,7 +34,7 @@ float settle (juce::AudioProcessorValueTreeState& tree, const char* id, float ta
     return juce::jlimit (low, high, quantizeAutoTarget (tree, id, target, step, tolerance));
 }
 
-float peakRatioFor (const VoiceAutoStats& stats)
+float peakRatioFor (const AutoVoiceStats& stats)
 {
     const auto crest = stats.crestMean();
     if (crest >= 17.0f || stats.maxCrestDb >= 21.0f)
@@ -42,7 +42,7 @@ float peakRatioFor (const VoiceAutoStats& stats)
     return crest >= 11.0f ? 8.0f : 4.0f;
 }
 
-float peakAttackFor (const VoiceAutoStats& stats)
+float peakAttackFor (const AutoVoiceStats& stats)
 {
     const auto crest = stats.crestMean();
     if (stats.maxPeakDb > -3.5f || crest >= 16.0f)
@@ -50,7 +50,7 @@ float peakAttackFor (const VoiceAutoStats& stats)
     return crest <= 9.0f ? 0.12f : 0.08f;
 }
 
-int inputPushFor (const VoiceAutoStats& stats)
+int inputPushFor (const AutoVoiceStats& stats)
 {
     const auto levelMean = stats.levelMean();
     if (levelMean < -29.0f && stats.peakMean() < -12.0f)
@@ -60,7 +60,7 @@ int inputPushFor (const VoiceAutoStats& stats)
     return 1;
 }
 
-void settleStages (Result& r, const VoiceAutoStats& stats, const Shape& s, juce::AudioProcessorValueTreeState& tree)
+void settleStages (Result& r, const AutoVoiceStats& stats, const Shape& s, juce::AudioProcessorValueTreeState& tree)
 {
     const auto crestMean = stats.crestMean();
     r.peak = settle (tree, parameterIdTable::peak, 0.18f + 0.25f * s.crestiness + 0.12f * s.hot + 0.05f * s.quiet + 0.05f * s.movement,
@@ -83,7 +83,7 @@ void settleStages (Result& r, const VoiceAutoStats& stats, const Shape& s, juce:
 }
 } // namespace
 
-std::optional<Result> decide (const VoiceAutoStats& stats, juce::AudioProcessorValueTreeState& tree)
+std::optional<Result> decide (const AutoVoiceStats& stats, juce::AudioProcessorValueTreeState& tree)
 {
     if (! stats.hasEnoughVoice())
         return std::nullopt;

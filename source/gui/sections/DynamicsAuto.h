@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/sections/VoiceAutoStats.h"
+#include "gui/sections/AutoVoiceStats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,7 +33,7 @@ inline float tickWeight (float levelNorm, float crestDb)
 }
 
 // The quantised result, or nothing when the listen heard too little voice.
-std::optional<Result> decide (const VoiceAutoStats& stats, juce::AudioProcessorValueTreeState& tree);
+std::optional<Result> decide (const AutoVoiceStats& stats, juce::AudioProcessorValueTreeState& tree);
 
 // Writes a result: dynamics and Auto Gain on, Input Push, stage order, then
 // the Peak and Level stage values and the blend, each in its own gesture.

@@ -6,7 +6,7 @@
 #include "gui/foundation/ParameterAttachments.h"
 #include "gui/foundation/SectionBase.h"
 #include "gui/foundation/SectionDropdown.h"
-#include "gui/sections/VoiceAutoStats.h"
+#include "gui/sections/AutoVoiceStats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,7 +59,7 @@ public:
     bool advancedOpen = false;
     bool listening = false;
     AutoListener listener;
-    VoiceAutoStats stats;
+    AutoVoiceStats stats;
 
     DetentRotarySlider peakKnob, peakRatioKnob, peakAttackKnob, peakReleaseKnob;
     SliderBinding peakAttachment, peakRatioAttachment, peakAttackAttachment, peakReleaseAttachment;

@@ -23,7 +23,7 @@ void InputSection::startInputAuto()
 
 std::optional<float> InputSection::computeAutoGain (const AutoVoiceStats& s, float noiseFloorDb)
 {
-    if (s.countedFrames < 18 || s.voicedFrames < 8 || s.weightSum < 3.0f)
+    if (! s.hasEnoughVoice())
         return std::nullopt;
 
     const float w = std::max (s.weightSum, 1.0e-4f);

@@ -26,7 +26,7 @@ void MicPreSection::startMicPreAuto()
 
 bool MicPreSection::hasEnoughVoice (const AutoVoiceStats& s)
 {
-    return s.countedFrames >= 18 && s.voicedFrames >= 8 && s.weightSum >= 3.0f;
+    return s.hasEnoughVoice();
 }
 
 MicPreSection::AutoChoice MicPreSection::chooseAutoSettings (const AutoVoiceStats& s)

@@ -19,12 +19,12 @@ float settleTape (juce::AudioProcessorValueTreeState& tree, const char* id, floa
 }
 } // namespace
 
-std::optional<Result> decide (const VoiceAutoStats& stats, juce::AudioProcessorValueTreeState& tree)
+std::optional<Result> decide (const AutoVoiceStats& stats, juce::AudioProcessorValueTreeState& tree)
 {
     if (! stats.hasEnoughVoice())
         return std::nullopt;
 
-    const auto voicedRatio = clamp01 (static_cast<float> (stats.voicedTicks) / static_cast<float> (stats.heldTicks));
+    const auto voicedRatio = clamp01 (static_cast<float> (stats.voicedFrames) / static_cast<float> (stats.countedFrames));
     const auto quiet = clamp01 ((-24.0f - stats.levelMean()) / 18.0f);
     const auto hot = clamp01 ((stats.peakMean() + 10.0f) / 9.0f);
     const auto crest = clamp01 ((stats.crestMean() - 9.0f) / 11.0f);

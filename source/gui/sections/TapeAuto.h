@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/sections/VoiceAutoStats.h"
+#include "gui/sections/AutoVoiceStats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +24,7 @@ struct Result
 inline float tickWeight (float levelNorm) { return 0.7f * levelNorm + 0.3f; }
 
 // The quantised result, or nothing when the listen heard too little voice.
-std::optional<Result> decide (const VoiceAutoStats& stats, juce::AudioProcessorValueTreeState& tree);
+std::optional<Result> decide (const AutoVoiceStats& stats, juce::AudioProcessorValueTreeState& tree);
 
 // Writes a result: tape on, speed, then saturation, tone, wow and flutter,
 // each in its own gesture and skipped when already there.

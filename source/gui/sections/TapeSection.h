@@ -7,7 +7,7 @@
 #include "gui/foundation/SectionBase.h"
 #include "gui/foundation/SectionDropdown.h"
 #include "gui/scope/TapeDisplayState.h"
-#include "gui/sections/VoiceAutoStats.h"
+#include "gui/sections/AutoVoiceStats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,7 +65,7 @@ public:
 
     bool listening = false;
     AutoListener listener;
-    VoiceAutoStats stats;
+    AutoVoiceStats stats;
 
 private:
     struct KnobSpec;

@@ -197,7 +197,7 @@ TEST (EditorTimer, TicksFeedTheTapeListenUntilItEnds)
         clock.advanceMs (250.0);
         f.editor->timerCallback();
     }
-    EXPECT_EQ (tape.stats.heldTicks, 0) << "silence holds no voice";
+    EXPECT_EQ (tape.stats.countedFrames, 0) << "silence holds no voice";
     clock.advanceMs (6000.0);
     f.editor->timerCallback();
     EXPECT_FALSE (tape.listening) << "10 s of listening end it";

@@ -1,6 +1,6 @@
 #include "gui/sections/TapeAuto.h"
 #include "gui/support/GuiTestSupport.h"
-#include "VoiceAutoStatsFixture.h"
+#include "AutoVoiceStatsFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "gui/sections/TapeSection.h"
 #include "gui/sections/SectionTestSupport.h"
 #include "GestureRecorder.h"
-#include "VoiceAutoStatsFixture.h"
+#include "AutoVoiceStatsFixture.h"
 
 #include <gtest/gtest.h>
 

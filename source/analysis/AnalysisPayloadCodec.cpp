@@ -1,7 +1,7 @@
-#include "state/AnalysisPayloadCodec.h"
+#include "analysis/AnalysisPayloadCodec.h"
 
 #include "analysis/RegionPositions.h"
-#include "state/LittleEndianReader.h"
+#include "analysis/LittleEndianReader.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "gui/editor/ModuleInfo.h"
+#include "gui/header/ModuleInfo.h"
 
 juce::String moduleFilePath()
 {

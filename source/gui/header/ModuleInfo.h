@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+// Which build of the plug-in runs: shown by the header's debug label and
+// written to the editor's load log.
+
 // Full path of the plug-in's own module file (the library the editor's code
 // is in), or the empty string when it cannot be found.
 juce::String moduleFilePath();

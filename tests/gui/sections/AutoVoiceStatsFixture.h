@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/sections/VoiceAutoStats.h"
+#include "gui/sections/AutoVoiceStats.h"
 
 namespace sectiontest
 {
@@ -19,11 +19,11 @@ struct ListenSummary
     float weight = 10.0f;
 };
 
-inline VoiceAutoStats statsFrom (const ListenSummary& s)
+inline AutoVoiceStats statsFrom (const ListenSummary& s)
 {
-    VoiceAutoStats stats;
-    stats.heldTicks = s.held;
-    stats.voicedTicks = s.voiced;
+    AutoVoiceStats stats;
+    stats.countedFrames = s.held;
+    stats.voicedFrames = s.voiced;
     stats.weightSum = s.weight;
     stats.levelSum = s.levelMean * s.weight;
     stats.levelSquareSum = (s.spread * s.spread + s.levelMean * s.levelMean) * s.weight;

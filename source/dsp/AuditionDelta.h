@@ -2,7 +2,8 @@
 
 // The values of the processor's audition selector: which of the three delta
 // listens is heard. At most one is heard at a time; the one switched on last
-// wins. A delta replaces the output with what its stage removes.
+// wins. A delta replaces the output with what its stage removes. The processor
+// keeps the selector, the Clean stage reads it and a restored state sets it.
 namespace auditionDelta
 {
 constexpr int none = 0;
