@@ -109,9 +109,18 @@ TEST (HostileMedia, ImpossibleFilesAreRefusedWithAReportLineAndTheAnalysisEnds)
             // The breath run writes its log only once it has media to analyse.
             if (! kind.logs || (kind.what == juce::String ("breath") && ! withTake))
                 continue;
-            const auto log = AnalysisThreadLog::getLogFile().loadFileAsString();
-            EXPECT_TRUE (log.contains ("  SKIP: refused " + project.wide.getFullPathName() + ": 2000 channels (more than 64)\r\n")) << log;
-            EXPECT_TRUE (log.contains ("  SKIP: refused " + project.marks.getFullPathName() + ": its MARK chunk claims 60000 entries (more than 4096)\r\n")) << log;
+            // The run writes its log as its thread ends, just after the state
+            // has left running: wait for the lines (a generous time-out).
+            const auto wide = "  SKIP: refused " + project.wide.getFullPathName() + ": 2000 channels (more than 64)\r\n";
+            const auto marks = "  SKIP: refused " + project.marks.getFullPathName() + ": its MARK chunk claims 60000 entries (more than 4096)\r\n";
+            auto log = AnalysisThreadLog::getLogFile().loadFileAsString();
+            for (int waited = 0; ! (log.contains (wide) && log.contains (marks)) && waited < 30000; waited += 5)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                log = AnalysisThreadLog::getLogFile().loadFileAsString();
+            }
+            EXPECT_TRUE (log.contains (wide)) << log;
+            EXPECT_TRUE (log.contains (marks)) << log;
         }
     }
 }
