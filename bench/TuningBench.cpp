@@ -88,3 +88,31 @@ static void tuningDetector (benchmark::State& state)
     }
 }
 BENCHMARK (tuningDetector)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+// One pitch analysis on a voice-like frame (eight harmonics of 180 Hz with a
+// formant-like lift) at 44.1, 48 and 96 kHz, through the route the module
+// runs. "us" per call; a hop is max(128, frame / 4) samples.
+static void tuningDetectorVoice (benchmark::State& state)
+{
+    const auto rate = (double) state.range (0);
+    TuningModule module;
+    module.prepare ({ rate, 256u, 2 });
+
+    for (size_t i = 0; i < module.analysisRing.size(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 180.0 * (double) i / rate;
+        double sum = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            sum += (h == 3 ? 0.8 : 1.0 / h) * std::sin (h * phase + 0.7 * h);
+        module.analysisRing[i] = 0.12f * (float) sum;
+    }
+
+    for (auto _ : state)
+    {
+        module.pitchHz = 0.0f;
+        module.confidence = 0.0f;
+        module.detectPitch();
+        benchmark::DoNotOptimize (module.pitchHz);
+    }
+}
+BENCHMARK (tuningDetectorVoice)->Arg (44100)->Arg (48000)->Arg (96000)->Unit (benchmark::kMicrosecond);

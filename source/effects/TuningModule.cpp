@@ -25,15 +25,20 @@ void TuningModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The difference function goes through the FFT at every rate: it is the
     // same quantity as the direct sum up to rounding and costs less even at
-    // 44.1 and 48 kHz (bench/TuningBench.cpp, tuningDetector).
+    // 44.1 and 48 kHz (bench/TuningBench.cpp, tuningDetector). A circular
+    // autocorrelation of frameSize + maxLag points or more has no wrap-around
+    // at the lags the detector reads; the real frame goes through a complex
+    // transform of half that length, whose twiddles are the even entries of
+    // the full-length table.
     useFftDifference = true;
-    fftSize = 1;
-    while (fftSize < 2 * frameSize)
+    const auto longestLag = std::max (lagRangeFor (sampleRate, frameSize).maxLag, 1);
+    fftSize = 4;
+    while (fftSize < frameSize + longestLag)
         fftSize *= 2;
 
     fft.setSize ((unsigned) fftSize);
-    fftBufferA.assign ((size_t) fftSize, {});
-    fftBufferB.assign ((size_t) fftSize, {});
+    fftBufferA.assign ((size_t) fftSize / 2, {});
+    fftBufferB.assign ((size_t) fftSize / 2, {});
     cumulativeEnergy.assign (useFftDifference ? (size_t) frameSize + 1 : 0, 0.0);
 
     // Builds the scale table here, so the audio thread never allocates it.

@@ -96,6 +96,10 @@ struct TuningModule
     std::vector<float> differenceBuffer;
     // The difference function through the FFT (set at every rate by prepare;
     // false runs the direct time-domain sum, which the FFT route matches).
+    // fftSize is the length of the real autocorrelation transform, at least
+    // frameSize + the longest lag; fft holds its table and runs the complex
+    // transforms of fftSize / 2 points on the packed frame in the two
+    // buffers of fftSize / 2 values each.
     bool useFftDifference = false;
     int fftSize = 0;
     DoubleFft fft;

@@ -3,6 +3,8 @@
 // gates, parabolic refinement of the period and smoothed pitch and confidence.
 #include "effects/TuningModule.h"
 
+#include "dsp/core/PackedPowerSpectrum.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,24 +64,29 @@ void TuningModule::buildDifference (int maxLag)
         return;
     }
 
-    auto& energy = cumulativeEnergy;
-    energy[0] = 0.0;
-    for (int j = 0; j < size; ++j)
-        energy[(size_t) j + 1] = energy[(size_t) j] + (double) x[j] * (double) x[j];
+    // The autocorrelation r of the frame through real transforms: the frame is
+    // packed two samples to a complex value (zero past its end), transformed at
+    // half length, turned into its packed power spectrum and transformed back.
+    // Entry j of the result holds fftSize r(2j) and fftSize r(2j + 1).
+    const auto half = fftSize / 2;
+    auto* packed = fftBufferA.data();
+    for (int j = 0; j < size / 2; ++j)
+        packed[j] = { (double) x[2 * j], (double) x[2 * j + 1] };
+    int next = size / 2;
+    if (size % 2 != 0)
+        packed[next++] = { (double) x[size - 1], 0.0 };
+    std::fill (fftBufferA.begin() + next, fftBufferA.begin() + half, std::complex<double> {});
 
-    std::fill (fftBufferA.begin(), fftBufferA.end(), std::complex<double> {});
-    for (int j = 0; j < size; ++j)
-        fftBufferA[(size_t) j] = { (double) x[j], 0.0 };
+    fft.forward (half, 1, packed, fftBufferB.data(), fft.working.data());
+    dspcore::packedPowerSpectrum (fftBufferB.data(), half, fft.twiddles.data());
+    fft.inverse (half, 1, fftBufferB.data(), packed, fft.working.data());
 
-    fft.forward (fftSize, 1, fftBufferA.data(), fftBufferB.data(), fft.working.data());
-    for (auto& bin : fftBufferB)
-        bin = { std::norm (bin), 0.0 };
-    fft.inverse (fftSize, 1, fftBufferB.data(), fftBufferA.data(), fft.working.data());
-
+    const auto& energy = cumulativeEnergy;
     const auto total = energy[(size_t) size];
     for (int tau = 1; tau <= maxLag; ++tau)
     {
-        const auto r = fftBufferA[(size_t) tau].real() / fftSize;
+        const auto& pair = packed[tau / 2];
+        const auto r = (tau % 2 == 0 ? pair.real() : pair.imag()) / fftSize;
         const auto value = total - energy[(size_t) tau] + energy[(size_t) (size - tau)] - 2.0 * r;
         d[tau] = (float) std::max (0.0, value);
     }
@@ -95,12 +102,20 @@ void TuningModule::detectPitch()
     std::copy (analysisRing.begin() + ringWriteIndex, analysisRing.end(), analysisFrame.begin());
     std::copy (analysisRing.begin(), analysisRing.begin() + ringWriteIndex, analysisFrame.begin() + (std::ptrdiff_t) tail);
 
+    // Energy and zero crossings; the running energy is kept for the FFT
+    // route's difference function (the same sums in the same order).
     double energy = 0.0;
     int crossings = 0;
+    const auto* frame = analysisFrame.data();
+    const bool keepRunningEnergy = useFftDifference;
+    if (keepRunningEnergy)
+        cumulativeEnergy[0] = 0.0;
     for (int i = 0; i < size; ++i)
     {
-        energy += (double) analysisFrame[(size_t) i] * analysisFrame[(size_t) i];
-        if (i > 0 && (analysisFrame[(size_t) i] >= 0.0f) != (analysisFrame[(size_t) i - 1] >= 0.0f))
+        energy += (double) frame[i] * frame[i];
+        if (keepRunningEnergy)
+            cumulativeEnergy[(size_t) i + 1] = energy;
+        if (i > 0 && (frame[i] >= 0.0f) != (frame[i - 1] >= 0.0f))
             ++crossings;
     }
 
