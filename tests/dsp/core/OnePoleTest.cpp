@@ -36,6 +36,29 @@ TEST (PoleForFrequency, IsTheOnePoleLowPassCorner)
     EXPECT_EQ (dspcore::poleForFrequency (hz, 0.0), 0.0);
 }
 
+TEST (StepForTimeAndFrequency, IsOneMinusThePoleKeepingItsDigits)
+{
+    struct Case
+    {
+        double amount, rate;
+    };
+    for (const auto c : { Case { 0.01, 48000.0 }, Case { 0.3, 44100.0 }, Case { 1.0e-4, 96000.0 }, Case { 30.0, 192000.0 } })
+    {
+        EXPECT_NEAR (dspcore::stepForTime (c.amount, c.rate), 1.0 - dspcore::poleForTime (c.amount, c.rate), 1.0e-15)
+            << c.amount << " s at " << c.rate;
+        EXPECT_NEAR (dspcore::stepForFrequency (c.amount, c.rate), 1.0 - dspcore::poleForFrequency (c.amount, c.rate), 1.0e-15)
+            << c.amount << " Hz at " << c.rate;
+    }
+    // A long time: the step is 1 / samples to first order, to full relative precision.
+    const auto samples = 3600.0 * 192000.0;
+    EXPECT_NEAR (dspcore::stepForTime (3600.0, 192000.0) * samples, 1.0, 1.0e-9);
+    // No time or no rate: the step jumps straight to the target, as the zero pole does.
+    EXPECT_EQ (dspcore::stepForTime (0.0, 48000.0), 1.0);
+    EXPECT_EQ (dspcore::stepForTime (0.1, 0.0), 1.0);
+    EXPECT_EQ (dspcore::stepForFrequency (100.0, 0.0), 1.0);
+    EXPECT_EQ (dspcore::stepForFrequency (0.0, 48000.0), 0.0);
+}
+
 template <typename T>
 class OnePoleSmoother : public ::testing::Test
 {
