@@ -3,6 +3,7 @@
 #include "analysis/RoomMapDump.h"
 #include "analysis/TimelineJumps.h"
 
+#include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -252,7 +253,7 @@ std::vector<uint8_t> tailWindows (const RoomFrames& frames, const RoomLevels& le
     {
         const auto level = frames.level[l];
         peak = level > peak ? level : 0.997f * peak;
-        const bool decaying = peak > 4.0f * levels.p10 && level < peak * std::pow (10.0f, -0.5f);
+        const bool decaying = peak > 4.0f * levels.p10 && level < peak * dspcore::decibelsToGain (-10.0f);
         bool test = true;
         if (level < quiet)
         {
