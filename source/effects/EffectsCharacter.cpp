@@ -1,6 +1,7 @@
 #include "effects/EffectsCore.h"
 #include "dsp/core/Constants.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,7 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
         for (int i = 0; i < length; ++i)
         {
             const auto x = wet[i];
-            wet[i] = ((std::tanh (x * gain) / gain - x) * 0.62f * drive + x) * (1.0f + 0.22f * drive);
+            wet[i] = ((dspcore::fastTanh (x * gain) / gain - x) * 0.62f * drive + x) * (1.0f + 0.22f * drive);
         }
     }
 
@@ -246,7 +247,7 @@ float EffectsCore::characterSubSample (float x, int ch) noexcept
     s.subPhase += s.subIncrement;
     if (s.subPhase >= dspcore::twoPi<float>)
         s.subPhase -= dspcore::twoPi<float>;
-    s.subOutput += (0.42f * std::tanh (2.4f * a) * std::sin (s.subPhase) - s.subOutput) * characterState.subSmoothingStep;
+    s.subOutput += (0.42f * dspcore::fastTanh (2.4f * a) * std::sin (s.subPhase) - s.subOutput) * characterState.subSmoothingStep;
     return s.subOutput;
 }
 
