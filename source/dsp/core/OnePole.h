@@ -38,6 +38,14 @@ inline double stepForFrequency (double hz, double rate) noexcept
     return rate > 0.0 ? -std::expm1 (-2.0 * 3.14159265358979323846 * std::max (hz, 0.0) / rate) : 1.0;
 }
 
+// One step of an envelope follower: towards input with attackPole while the
+// input lies above the envelope, with releasePole otherwise.
+inline float followAttackRelease (float envelope, float input, float attackPole, float releasePole) noexcept
+{
+    const auto c = input > envelope ? attackPole : releasePole;
+    return (1.0f - c) * input + c * envelope;
+}
+
 // y = x + p (y - x) per sample. Against a held target the float steps stop
 // once p (y - x) rounds back onto y - x: within 0.5 / (1 - p) units in the last
 // place (about 1e-5 relative for a 1 ms time at 48 kHz). T is float or Float4

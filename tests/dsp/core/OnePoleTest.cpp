@@ -59,6 +59,24 @@ TEST (StepForTimeAndFrequency, IsOneMinusThePoleKeepingItsDigits)
     EXPECT_EQ (dspcore::stepForFrequency (0.0, 48000.0), 0.0);
 }
 
+TEST (FollowAttackRelease, RisesWithTheAttackPoleAndFallsWithTheRelease)
+{
+    const auto attack = (float) dspcore::poleForTime (0.001, 48000.0), release = (float) dspcore::poleForTime (0.1, 48000.0);
+    EXPECT_FLOAT_EQ (dspcore::followAttackRelease (0.0f, 1.0f, attack, release), 1.0f - attack);
+    EXPECT_FLOAT_EQ (dspcore::followAttackRelease (1.0f, 0.0f, attack, release), release);
+    EXPECT_EQ (dspcore::followAttackRelease (0.5f, 0.5f, attack, release), 0.5f);
+
+    // A burst: the envelope reaches 63 % in the attack time, falls to 37 % in the release time.
+    float envelope = 0.0f;
+    for (int i = 0; i < 48; ++i)
+        envelope = dspcore::followAttackRelease (envelope, 1.0f, attack, release);
+    EXPECT_NEAR (envelope, 1.0 - std::exp (-1.0), 1.0e-4);
+    const auto top = envelope;
+    for (int i = 0; i < 4800; ++i)
+        envelope = dspcore::followAttackRelease (envelope, 0.0f, attack, release);
+    EXPECT_NEAR (envelope, top * std::exp (-1.0), 1.0e-4);
+}
+
 template <typename T>
 class OnePoleSmoother : public ::testing::Test
 {
