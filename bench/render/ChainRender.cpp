@@ -29,11 +29,31 @@ struct Case
     float mode;
 };
 
+// The tuner and the effects that only the whole chain runs otherwise, each
+// alone; the character twice: shifted as in the chain, and driven hard unshifted.
+std::vector<Case> effectCases()
+{
+    const Settings character { { "effectOn", 1.0f },        { "effectCharacterOn", 1.0f },      { "effectCharacterPitch", -9.0f },
+                               { "effectCharacterSub", 0.3f }, { "effectCharacterDrive", 0.2f }, { "effectCharacterMonster", 0.3f },
+                               { "effectCharacterMix", 0.7f } };
+    const Settings characterDriven { { "effectOn", 1.0f }, { "effectCharacterOn", 1.0f }, { "effectCharacterSub", 0.8f },
+                                     { "effectCharacterDrive", 1.0f }, { "effectCharacterMix", 1.0f } };
+    const Settings harmony { { "effectOn", 1.0f }, { "effectHarmonyOn", 1.0f }, { "effectHarmonyVoice1", 4.0f },
+                             { "effectHarmonyVoice2", 2.0f } };
+    const Settings tuning { { "tuningOn", 1.0f }, { "tuningAmount", 0.8f } };
+    return { { "stageCharacter", stageAlone (character), post },
+             { "stageCharacterDriven", stageAlone (characterDriven), post },
+             { "stageHarmony", stageAlone (harmony), post },
+             { "stageTuning", stageAlone (tuning), post } };
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> all { { "chainAllOnPost2x", everyStageOn(), post }, { "chainAllOnLive", everyStageOn(), live } };
     for (auto& stage : stageTable())
         all.push_back ({ "stage" + std::string (stage.name), stageAlone (stage.settings), post });
+    for (auto& effect : effectCases())
+        all.push_back (std::move (effect));
     return all;
 }
 

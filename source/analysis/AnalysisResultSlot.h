@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 // The published result of a region analysis (breath, room) and the steps that
 // change it: a prepare, a run, a restore, a clear. A result is a Map with
@@ -78,6 +79,37 @@ public:
     {
         const std::lock_guard<std::mutex> lock (status.resultLock);
         commit (std::move (next));
+    }
+
+    // The end of a run: a new map of regions positioned at rate.
+    template <typename Region>
+    void publishRegions (std::vector<Region> regions, double rate)
+    {
+        auto next = std::make_unique<Map>();
+        next->sampleRate = rate;
+        next->regions = std::move (regions);
+        publish (std::move (next));
+    }
+
+    // A saved state's regions (a payload with sampleRate and regions, read for
+    // currentSampleRate by readPayload); refused while a run goes on and for a
+    // payload that failed its checks (readPayload gives none). A current rate
+    // that is not positive leaves the map at its stored rate until a prepare.
+    template <typename ReadPayload>
+    bool restoreRegions (AnalysisCapture& capture, double currentSampleRate, ReadPayload&& readPayload)
+    {
+        if (status.state.load() == AnalysisStatus::running)
+            return false;
+
+        auto payload = readPayload();
+        if (! payload.has_value())
+            return false;
+
+        auto next = std::make_unique<Map>();
+        next->sampleRate = payload->sampleRate;
+        next->awaitsRate = ! (currentSampleRate > 0.0);
+        next->regions = std::move (payload->regions);
+        return restore (std::move (next), capture);
     }
 
     bool restore (std::unique_ptr<const Map> next, AnalysisCapture& capture)

@@ -41,26 +41,13 @@ bool BreathAnalyzer::beginRun()
 
 void BreathAnalyzer::publishResult (std::vector<BreathRegion> regions, double rate)
 {
-    auto next = std::make_unique<BreathMap>();
-    next->sampleRate = rate;
-    next->regions = std::move (regions);
-    results.publish (std::move (next));
+    results.publishRegions (std::move (regions), rate);
 }
 
 bool BreathAnalyzer::restoreState (const void* data, size_t numBytes, double currentSampleRate)
 {
-    if (status.state.load() == AnalysisStatus::running)
-        return false;
-
-    auto payload = readBreathPayload (data, numBytes, currentSampleRate);
-    if (! payload.has_value())
-        return false;
-
-    auto next = std::make_unique<BreathMap>();
-    next->sampleRate = payload->sampleRate;
-    next->awaitsRate = ! (currentSampleRate > 0.0);
-    next->regions = std::move (payload->regions);
-    return results.restore (std::move (next), capture);
+    return results.restoreRegions (capture, currentSampleRate,
+                                   [&] { return readBreathPayload (data, numBytes, currentSampleRate); });
 }
 
 bool BreathAnalyzer::writeState (juce::OutputStream& out)

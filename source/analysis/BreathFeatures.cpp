@@ -1,6 +1,7 @@
 #include "analysis/BreathFeatures.h"
 
 #include "dsp/core/Constants.h"
+#include "dsp/core/Decibels.h"
 #include "dsp/core/Double2.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Transpose4.h"
@@ -401,7 +402,8 @@ void addTimeFeatures (const float* x, int32_t n, float* out)
     const auto rms = out[BreathFeatures::rms];
     out[BreathFeatures::duration] = seconds (n);
     out[BreathFeatures::peak] = peak;
-    out[BreathFeatures::level] = static_cast<float> (20.0 * std::log10 (static_cast<double> (rms) + 1e-12));
+    const auto level = static_cast<double> (rms) + 1e-12;
+    out[BreathFeatures::level] = static_cast<float> (dspcore::powerToDecibels (level * level));
     out[BreathFeatures::crest] = peak / (rms + 1e-12f);
 
     // The first and last samples at a tenth of the peak, and the first at half

@@ -1,9 +1,8 @@
 #include "analysis/BreathFrameAnalysis.h"
 
+#include "analysis/AnalysisBandSplit.h"
 #include "dsp/core/Clamp.h"
 #include "dsp/core/OnePole.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
@@ -15,11 +14,7 @@ namespace
 {
 using dspcore::clamp01;
 
-float follow (float envelope, float input, float attack, float release) noexcept
-{
-    const auto c = input > envelope ? attack : release;
-    return (1.0f - c) * input + c * envelope;
-}
+using dspcore::followAttackRelease;
 
 
 // Five cascaded low-passes split a sample into six bands; the state restarts
@@ -32,20 +27,13 @@ public:
           totalAttack ((float) dspcore::poleForTime (0.006, rate)), totalRelease ((float) dspcore::poleForTime (0.03, rate))
     {
         static constexpr float cutoffs[5] = { 80.0f, 500.0f, 2000.0f, 5000.0f, 10000.0f };
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            filters[i].prepare ({ rate, static_cast<juce::uint32> (frameSize), 1 });
-            filters[i].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-            filters[i].setResonance (1.0f / std::sqrt (2.0f));
-            filters[i].setCutoffFrequency (cutoffs[i]);
-        }
+        analysisbands::prepareLowPasses (filters, cutoffs, rate, frameSize);
         restart();
     }
 
     void restart()
     {
-        for (auto& f : filters)
-            f.reset();
+        analysisbands::resetLowPasses (filters);
         envelopes.fill (1e-10f);
         previousEnvelopes.fill (0.0f);
         total = 1e-8f;
@@ -59,23 +47,18 @@ public:
             ++crossings;
         previousSample = x;
 
-        std::array<float, numBands> rectified {};
-        auto rest = x;
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            const auto low = filters[i].processSample (0, rest);
-            rectified[i] = std::abs (low);
-            rest -= low;
-        }
-        rectified[5] = std::abs (rest);
+        std::array<float, numBands> rectified;
+        analysisbands::splitSample (filters, x, rectified.data());
+        for (auto& band : rectified)
+            band = std::abs (band);
 
         float sum = 0.0f;
         for (size_t i = 0; i < numBands; ++i)
         {
-            envelopes[i] = std::max (follow (envelopes[i], rectified[i], bandAttack, bandRelease), 1e-10f);
+            envelopes[i] = std::max (followAttackRelease (envelopes[i], rectified[i], bandAttack, bandRelease), 1e-10f);
             sum += rectified[i];
         }
-        total = std::max (follow (total, sum, totalAttack, totalRelease), 1e-8f);
+        total = std::max (followAttackRelease (total, sum, totalAttack, totalRelease), 1e-8f);
     }
 
     void storeFrame (Frames& frames, int64_t m)
@@ -97,7 +80,7 @@ public:
     }
 
 private:
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 5> filters;
+    analysisbands::LowPasses<numBands - 1> filters;
     std::array<float, numBands> envelopes {}, previousEnvelopes {};
     float bandAttack, bandRelease, totalAttack, totalRelease;
     float total = 1e-8f, previousSample = 0.0f;

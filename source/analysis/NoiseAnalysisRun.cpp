@@ -1,11 +1,10 @@
+#include "analysis/AnalysisBandSplit.h"
 #include "analysis/BreathAnalyzer.h"
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/TimelineJumps.h"
 
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
@@ -34,44 +33,28 @@ public:
     explicit NoiseSampleFollower (double rate) : attack ((float) dspcore::poleForTime (0.005, rate)), release ((float) dspcore::poleForTime (0.03, rate))
     {
         static constexpr float cutoffs[5] = { 80.0f, 300.0f, 1200.0f, 3500.0f, 9000.0f };
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            filters[i].prepare ({ rate, (juce::uint32) noiseFrameSize, 1 });
-            filters[i].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-            filters[i].setResonance (1.0f / std::sqrt (2.0f));
-            filters[i].setCutoffFrequency (cutoffs[i]);
-        }
+        analysisbands::prepareLowPasses (filters, cutoffs, rate, noiseFrameSize);
         restart();
     }
 
     void restart()
     {
-        for (auto& f : filters)
-            f.reset();
+        analysisbands::resetLowPasses (filters);
         env.fill (1e-10f);
     }
 
     void push (float x)
     {
-        auto rest = x;
+        NoiseBandValues bands;
+        analysisbands::splitSample (filters, x, bands.data());
         for (size_t b = 0; b < noiseBandCount; ++b)
-        {
-            float value = rest;
-            if (b < filters.size())
-            {
-                value = filters[b].processSample (0, rest);
-                rest -= value;
-            }
-            const auto magnitude = std::abs (value);
-            const auto c = magnitude > env[b] ? attack : release;
-            env[b] = std::max ((1.0f - c) * magnitude + c * env[b], 1e-10f);
-        }
+            env[b] = std::max (dspcore::followAttackRelease (env[b], std::abs (bands[b]), attack, release), 1e-10f);
     }
 
     const NoiseBandValues& envelopes() const noexcept { return env; }
 
 private:
-    std::array<juce::dsp::StateVariableTPTFilter<float>, noiseBandCount - 1> filters;
+    analysisbands::LowPasses<noiseBandCount - 1> filters;
     NoiseBandValues env {};
     float attack, release;
 };

@@ -1,5 +1,7 @@
 #include "analysis/NoiseAnalyzer.h"
 
+#include "dsp/core/Decibels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,7 +20,7 @@ struct Candidate
 Candidate searchHarmonics (const std::vector<float>& power, double rate, double f0)
 {
     const auto h = rate / 2048.0;
-    const auto dB = [&power] (int i) { return 10.0f * std::log10 (std::max (1e-20f, power[(size_t) i])); };
+    const auto dB = [&power] (int i) { return dspcore::powerToDecibels (std::max (1e-20f, power[(size_t) i])); };
     Candidate candidate;
 
     for (int k = 1; k <= 8; ++k)

@@ -1,11 +1,11 @@
+#include "analysis/AnalysisBandSplit.h"
 #include "analysis/BreathAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
 #include "analysis/RoomMapDump.h"
 #include "analysis/TimelineJumps.h"
 
+#include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <array>
@@ -41,39 +41,23 @@ public:
           fastPole ((float) dspcore::poleForTime (0.008, rate)), slowPole ((float) dspcore::poleForTime (0.2, rate))
     {
         static constexpr float cutoffs[3] = { 250.0f, 1000.0f, 4000.0f };
-        for (size_t i = 0; i < filters.size(); ++i)
-        {
-            filters[i].prepare ({ rate, (juce::uint32) roomFrameSize, 1 });
-            filters[i].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-            filters[i].setResonance (1.0f / std::sqrt (2.0f));
-            filters[i].setCutoffFrequency (cutoffs[i]);
-        }
+        analysisbands::prepareLowPasses (filters, cutoffs, rate, roomFrameSize);
         restart();
     }
 
     void restart()
     {
-        for (auto& f : filters)
-            f.reset();
+        analysisbands::resetLowPasses (filters);
         env.fill (1e-10f);
         fast = slow = 0.0f;
     }
 
     void push (float x)
     {
-        const auto b0 = filters[0].processSample (0, x);
-        const auto r1 = x - b0;
-        const auto b1 = filters[1].processSample (0, r1);
-        const auto r2 = r1 - b1;
-        const auto b2 = filters[2].processSample (0, r2);
-        const float bands[roomBandCount] { b0, b1, b2, r2 - b2 };
-
+        RoomBandValues bands;
+        analysisbands::splitSample (filters, x, bands.data());
         for (size_t b = 0; b < roomBandCount; ++b)
-        {
-            const auto magnitude = std::abs (bands[b]);
-            const auto c = magnitude > env[b] ? attack : release;
-            env[b] = std::max ((1.0f - c) * magnitude + c * env[b], 1e-10f);
-        }
+            env[b] = std::max (dspcore::followAttackRelease (env[b], std::abs (bands[b]), attack, release), 1e-10f);
         const auto energy = x * x;
         fast = (1.0f - fastPole) * energy + fastPole * fast;
         slow = (1.0f - slowPole) * energy + slowPole * slow;
@@ -105,7 +89,7 @@ public:
     }
 
 private:
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 3> filters;
+    analysisbands::LowPasses<roomBandCount - 1> filters;
     RoomBandValues env {};
     float attack, release, fastPole, slowPole;
     float fast = 0.0f, slow = 0.0f;
@@ -252,7 +236,7 @@ std::vector<uint8_t> tailWindows (const RoomFrames& frames, const RoomLevels& le
     {
         const auto level = frames.level[l];
         peak = level > peak ? level : 0.997f * peak;
-        const bool decaying = peak > 4.0f * levels.p10 && level < peak * std::pow (10.0f, -0.5f);
+        const bool decaying = peak > 4.0f * levels.p10 && level < peak * dspcore::decibelsToGain (-10.0f);
         bool test = true;
         if (level < quiet)
         {

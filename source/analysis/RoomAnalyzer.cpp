@@ -6,26 +6,13 @@
 
 void RoomAnalyzer::publishResult (std::vector<RoomRegion> regions, double rate)
 {
-    auto next = std::make_unique<RoomMap>();
-    next->sampleRate = rate;
-    next->regions = std::move (regions);
-    results.publish (std::move (next));
+    results.publishRegions (std::move (regions), rate);
 }
 
 bool RoomAnalyzer::restoreState (const void* data, size_t numBytes, double currentSampleRate)
 {
-    if (status.state.load() == AnalysisStatus::running)
-        return false;
-
-    auto payload = readRoomPayload (data, numBytes, currentSampleRate);
-    if (! payload.has_value())
-        return false;
-
-    auto next = std::make_unique<RoomMap>();
-    next->sampleRate = payload->sampleRate;
-    next->awaitsRate = ! (currentSampleRate > 0.0);
-    next->regions = std::move (payload->regions);
-    return results.restore (std::move (next), capture);
+    return results.restoreRegions (capture, currentSampleRate,
+                                   [&] { return readRoomPayload (data, numBytes, currentSampleRate); });
 }
 
 bool RoomAnalyzer::writeState (juce::OutputStream& out)

@@ -1,5 +1,7 @@
 #include "effects/EffectsCore.h"
 #include "dsp/core/Constants.h"
+#include "dsp/core/OnePole.h"
+#include "dsp/core/Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +33,7 @@ float EffectsCore::characterFormantFactor() const noexcept
 
 float EffectsCore::characterMixStep() const noexcept
 {
-    return 1.0f - std::exp (-1.0f / (0.035f * std::max ((float) sampleRate, 8000.0f)));
+    return (float) dspcore::stepForTime (0.035, std::max (sampleRate, 8000.0));
 }
 
 bool EffectsCore::isCharacterFullPath() const noexcept
@@ -156,9 +158,9 @@ void EffectsCore::shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int len
     float* worldOutputs[] { world };
     worldShifter->exchangeAudio (world, worldOutputs, length);
 
-    const auto v = std::max ((float) sampleRate, 8000.0f);
+    const auto blockRate = std::max (sampleRate, 8000.0) / length;
     const auto target = juce::jlimit (0.0f, 1.0f, (-pitch - 9.1f) / 0.8f);
-    state.worldBlend += (target - state.worldBlend) * (1.0f - std::exp (-(float) length / (0.03f * v)));
+    state.worldBlend += (target - state.worldBlend) * (float) dspcore::stepForTime (0.03, blockRate);
     for (int i = 0; i < length; ++i)
         world[i] = (1.0f - state.worldBlend) * grain[i] + state.worldBlend * world[i];
 }
@@ -183,12 +185,11 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
         for (int i = 0; i < length; ++i)
         {
             const auto x = wet[i];
-            wet[i] = ((std::tanh (x * gain) / gain - x) * 0.62f * drive + x) * (1.0f + 0.22f * drive);
+            wet[i] = ((dspcore::fastTanh (x * gain) / gain - x) * 0.62f * drive + x) * (1.0f + 0.22f * drive);
         }
     }
 
-    const auto v = std::max ((float) sampleRate, 8000.0f);
-    const auto bodyStep = 1.0f - std::exp (-dspcore::twoPi<float> * 260.0f / v);
+    const auto bodyStep = (float) dspcore::stepForFrequency (260.0, std::max (sampleRate, 8000.0));
     const auto b = juce::jlimit (-1.0f, 1.0f, character.monster);
     const auto tilt = 0.18f * std::max (b, 0.0f) - 0.15f * std::max (-b, 0.0f);
     const auto sub = juce::jlimit (0.0f, 1.0f, character.sub);
@@ -220,8 +221,7 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
 float EffectsCore::characterSubSample (float x, int ch) noexcept
 {
     auto& s = characterState.channels[(size_t) ch];
-    const auto v = std::max ((float) sampleRate, 8000.0f);
-    s.subLowPass += (x - s.subLowPass) * (1.0f - std::exp (-dspcore::twoPi<float> * 320.0f / v));
+    s.subLowPass += (x - s.subLowPass) * characterState.subLowPassStep;
     const auto a = std::abs (s.subLowPass);
     ++s.subCounter;
     const auto threshold = std::max (0.0008f * std::sqrt (a), 0.00025f);
@@ -247,8 +247,7 @@ float EffectsCore::characterSubSample (float x, int ch) noexcept
     s.subPhase += s.subIncrement;
     if (s.subPhase >= dspcore::twoPi<float>)
         s.subPhase -= dspcore::twoPi<float>;
-    const auto smoothing = 0.55f * (1.0f - std::exp (-dspcore::twoPi<float> * 120.0f / v));
-    s.subOutput += (0.42f * std::tanh (2.4f * a) * std::sin (s.subPhase) - s.subOutput) * smoothing;
+    s.subOutput += (0.42f * dspcore::fastTanh (2.4f * a) * std::sin (s.subPhase) - s.subOutput) * characterState.subSmoothingStep;
     return s.subOutput;
 }
 
@@ -298,5 +297,8 @@ void EffectsCore::prepareCharacter (int maximumBlock)
     for (auto& channel : characterState.channels)
         channel.dryRing.assign ((size_t) (vocoderLatency + maximumBlock + 4), 0.0f);
     characterState.fullPathRan = false;
+    const auto rate = std::max (sampleRate, 8000.0);
+    characterState.subLowPassStep = (float) dspcore::stepForFrequency (320.0, rate);
+    characterState.subSmoothingStep = 0.55f * (float) dspcore::stepForFrequency (120.0, rate);
     clearCharacterState();
 }

@@ -1,4 +1,5 @@
 #include "effects/EffectsCore.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 #include <cstdio>
@@ -69,7 +70,7 @@ void EffectsCore::reset()
 
 float EffectsCore::smoothingStep (double seconds) const noexcept
 {
-    return 1.0f - std::exp (-1.0f / ((float) seconds * (float) sampleRate));
+    return (float) dspcore::stepForTime (seconds, sampleRate);
 }
 
 void EffectsCore::copyForBlend (const juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to)
@@ -125,7 +126,7 @@ void EffectsCore::process (juce::AudioBuffer<float>& buffer)
         return;
     }
 
-    const auto step = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.008f));
+    const auto step = smoothingStep (0.008);
     for (int i = 0; i < length; ++i)
     {
         masterRamp += (target - masterRamp) * step;
@@ -164,7 +165,7 @@ void EffectsCore::processStage (juce::AudioBuffer<float>& buffer, bool stageOn, 
     const float target = stageOn ? 1.0f : 0.0f;
     if (std::abs (ramp - target) > 0.001f || target < 0.999f)
     {
-        const auto step = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.014f));
+        const auto step = smoothingStep (0.014);
         for (int i = 0; i < length; ++i)
         {
             ramp += (target - ramp) * step;

@@ -190,6 +190,8 @@ private:
         int alignWrite = 0;
         float worldBlend = 0.0f;      // share of the vocoder in the wet voice, glides per block
         bool fullPathRan = false;     // the last processed block took the full path
+        float subLowPassStep = 1.0f;  // one-pole steps of the sub-octave follower at the prepared rate
+        float subSmoothingStep = 0.0f;
         std::array<CharacterChannel, 2> channels;
     } characterState;
     AutoGainMatcher characterAutoGain;

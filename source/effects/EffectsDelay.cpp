@@ -3,6 +3,7 @@
 #include "dsp/core/Constants.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,15 +103,17 @@ LoopConstants loopConstants (const EffectsCore::Delay& delay, float T, int D, fl
     k.lfo2Step = dspcore::twoPi<float> * rate2 / rate;
 
     const auto tone = delay.tone;
-    k.kLP = std::exp (-dspcore::twoPi<float> * v.lowPassHz * juce::jlimit (0.34f, 1.18f, 0.46f + 0.82f * tone)
-                      * (1.0f - (0.18f + 0.12f * k.o) * k.A) * (1.0f - 0.34f * a) / rate);
-    k.kHP = std::exp (-dspcore::twoPi<float> * v.lowCutHz * juce::jlimit (0.75f, 1.6f, 1.25f - 0.5f * tone)
-                      * (1.0f + (0.14f + 0.16f * k.o) * k.A) * (1.0f + 0.16f * a) / rate);
+    const auto lowPassHz = v.lowPassHz * juce::jlimit (0.34f, 1.18f, 0.46f + 0.82f * tone) * (1.0f - (0.18f + 0.12f * k.o) * k.A)
+                           * (1.0f - 0.34f * a);
+    const auto lowCutHz = v.lowCutHz * juce::jlimit (0.75f, 1.6f, 1.25f - 0.5f * tone) * (1.0f + (0.14f + 0.16f * k.o) * k.A)
+                          * (1.0f + 0.16f * a);
+    k.kLP = (float) dspcore::poleForFrequency (lowPassHz, rate);
+    k.kHP = (float) dspcore::poleForFrequency (lowCutHz, rate);
     k.ao = juce::jlimit (0.72f, 0.96f, 0.76f + 0.18f * k.o + 0.05f * k.A);
     const auto tilt = juce::jlimit (-1.25f, 1.15f, 2.0f * (tone - 0.5f) + v.tilt);
     k.highGain = 1.0f - 0.85f * std::max (-tilt, 0.0f);
     k.lowGain = 1.0f - 0.85f * std::max (tilt, 0.0f);
-    k.kT = std::exp (-dspcore::twoPi<float> * 1000.0f / rate);
+    k.kT = (float) dspcore::poleForFrequency (1000.0, rate);
 
     const auto feedback = delay.mode == slapbackMode ? std::min (delay.feedback, 0.2f) : delay.feedback;
     k.feedback = feedback * (1.0f - 0.16f * k.t - (0.05f + 0.1f * k.o) * k.A - 0.045f * a);

@@ -3,6 +3,7 @@
 #include "dsp/core/Constants.h"
 #include "dsp/core/Tanh.h"
 #include "effects/ScaleTable.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,7 @@ void EffectsCore::addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm
     auto& gains = harmonyState.voiceGains;
     const auto channels = buffer.getNumChannels();
     const auto length = buffer.getNumSamples();
-    const auto step = 1.0f - std::exp (-1.0f / ((float) sampleRate * 0.018f));
+    const auto step = smoothingStep (0.018);
     const float pans[3] { -harmony.width, harmony.width, 0.0f };
 
     for (int slot = 0; slot < 3; ++slot)
@@ -229,9 +230,9 @@ void EffectsCore::processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcep
     const auto target = std::clamp (doubledLevels * harmony.mix * 0.72f, 0.0f, 0.45f);
 
     const auto rate = sampleRate;
-    const auto amountStep = (float) (1.0 - std::exp (-1.0 / (rate * 0.03)));
-    const auto lowPassStep = (float) (1.0 - std::exp (-dspcore::twoPi<double> * 6200.0 / rate));
-    const auto highPassStep = (float) (1.0 - std::exp (-dspcore::twoPi<double> * 140.0 / rate));
+    const auto amountStep = smoothingStep (0.03);
+    const auto lowPassStep = (float) dspcore::stepForFrequency (6200.0, rate);
+    const auto highPassStep = (float) dspcore::stepForFrequency (140.0, rate);
     const auto increment = (float) (dspcore::twoPi<double> * 0.38 / rate);
     const auto depth = 0.55f + 0.75f * harmony.width;
 

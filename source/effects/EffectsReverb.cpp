@@ -3,6 +3,7 @@
 #include "dsp/core/Constants.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const ReverbVoicing& v,
     const auto tilt = juce::jlimit (-1.35f, 1.35f, 2.0f * (r.tone - 0.5f) + v.tilt);
     k.highGain = 1.0f + 0.85f * tilt;
     k.lowGain = 1.0f - 0.85f * tilt;
-    k.split = 1.0f - std::exp (-dspcore::twoPi<float> * 1200.0f / rate);
+    k.split = (float) dspcore::stepForFrequency (1200.0, rate);
 
     k.t = v.grit;
     k.o = juce::jlimit (0.0f, 1.0f, v.colour + r.saturation);
@@ -62,10 +63,10 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const ReverbVoicing& v,
     k.softness = (4.8f + 3.2f * k.t) * k.A;
     k.outputTrim = 1.0f - (0.04f + 0.05f * k.t) * k.A;
 
-    k.lowPass = 1.0f - std::exp (-dspcore::twoPi<float> * v.lowPassHz * juce::jlimit (0.48f, 1.38f, 0.58f + 0.92f * r.tone)
-                                 * (1.0f - (0.22f + 0.14f * k.t) * k.A) / rate);
-    k.lowCut = 1.0f - std::exp (-dspcore::twoPi<float> * v.lowCutHz * juce::jlimit (0.85f, 1.45f, 0.95f + 0.4f * r.size + 0.18f * r.mix)
-                                * (1.0f + (0.1f + 0.12f * k.t) * k.A) / rate);
+    const auto lowPassHz = v.lowPassHz * juce::jlimit (0.48f, 1.38f, 0.58f + 0.92f * r.tone) * (1.0f - (0.22f + 0.14f * k.t) * k.A);
+    const auto lowCutHz = v.lowCutHz * juce::jlimit (0.85f, 1.45f, 0.95f + 0.4f * r.size + 0.18f * r.mix) * (1.0f + (0.1f + 0.12f * k.t) * k.A);
+    k.lowPass = (float) dspcore::stepForFrequency (lowPassHz, rate);
+    k.lowCut = (float) dspcore::stepForFrequency (lowCutHz, rate);
     k.lowCutDepth = 1.0f - v.lowKept;
 
     k.modulated = v.modDepth > 0.01f;

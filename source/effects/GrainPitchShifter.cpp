@@ -1,5 +1,6 @@
 #include "effects/GrainPitchShifter.h"
 #include "dsp/core/Constants.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,7 @@ void GrainPitchShifter::prepare (double newSampleRate)
         ringSize *= 2;
     ringMask = ringSize - 1;
 
-    energyCoefficient = 1.0f - std::exp (-1.0f / (0.15f * (float) sampleRate));
+    energyCoefficient = (float) dspcore::stepForTime (0.15, sampleRate);
 
     // The mirror holds the longest run a mark search reads: 2 x its half-window
     // + 1, the half-window being at most maxPeriod and at least 8.

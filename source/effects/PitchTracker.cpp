@@ -1,4 +1,5 @@
 #include "effects/PitchTracker.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ void PitchTracker::prepare (double newSampleRate)
     hop = std::max (64, (int) (0.012 * sampleRate));
 
     // A one-pole at 0.225 x the sample rate ahead of keeping every second sample.
-    lowPassCoefficient = 1.0f - std::exp (-2.0f * 3.14159265358979f * 0.45f * (float) halfRate / (float) sampleRate);
+    lowPassCoefficient = (float) dspcore::stepForFrequency (0.45 * halfRate, sampleRate);
 
     history.assign ((size_t) (window + 8), 0.0f);
     difference.assign ((size_t) (maxLag + 2), 1.0f);

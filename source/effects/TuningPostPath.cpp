@@ -1,4 +1,5 @@
 #include "effects/TuningModule.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ void TuningModule::processPost (juce::AudioBuffer<float>& buffer)
     else
     {
         trackPitchOnly (n);
-        correction *= (float) std::exp (-n / (sampleRate * 0.14));
+        correction *= (float) dspcore::poleForTime (0.14, sampleRate / n);
     }
 
     const auto ratio = std::pow (2.0f, correction / 12.0f);

@@ -1,6 +1,7 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include "dsp/RingCopy.h"
+#include "dsp/core/Decibels.h"
 #include "dsp/core/SampleGuards.h"
 #include "processor/Diagnostics.h"
 #include "processor/ParameterIds.h"
@@ -36,8 +37,6 @@ int readOversamplingFactor (const ParameterPointers& p)
 {
     return readInt (p.oversampling) == oversampling2x ? 2 : 1;
 }
-
-float toGain (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); }
 
 bool inputFilterTestMode()
 {
@@ -514,7 +513,7 @@ void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& 
     const auto& p = parameterPointers;
     const auto n = dry.getNumSamples();
     // Ramped from the previous chunk's value; unity while the input section is off.
-    const auto inputGain = readBool (p.inputEnabled) ? toGain (readValue (p.inputGainDb)) : 1.0f;
+    const auto inputGain = readBool (p.inputEnabled) ? dspcore::decibelsToGain (readValue (p.inputGainDb)) : 1.0f;
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
@@ -576,7 +575,7 @@ KestrelDuneAudioProcessor::AutoLevelInput KestrelDuneAudioProcessor::measureAuto
 void KestrelDuneAudioProcessor::pushChunkParameters (const juce::AudioBuffer<float>& dry)
 {
     const auto& p = parameterPointers;
-    engine.getOutputStage().getGainModule().setGainLinear (outputAutoTrim.load() * toGain (readValue (p.outputGainDb)));
+    engine.getOutputStage().getGainModule().setGainLinear (outputAutoTrim.load() * dspcore::decibelsToGain (readValue (p.outputGainDb)));
     engine.getOutputStage().setOutputLevelDb (readValue (p.outputLoudness));
 
     const auto path = DspEngine::pathForMode (readInt (p.mode));

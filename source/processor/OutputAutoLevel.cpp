@@ -1,5 +1,7 @@
 #include "processor/OutputAutoLevel.h"
 
+#include "dsp/core/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,8 +14,7 @@ double levelDb (double sum, int count)
 {
     if (count <= 0)
         return -80.0;
-    const auto rms = std::sqrt (sum / count);
-    return rms > 0.0 ? std::max (-80.0, 20.0 * std::log10 (rms)) : -80.0;
+    return std::max (-80.0, dspcore::powerToDecibels (sum / count));
 }
 } // namespace
 
@@ -115,5 +116,5 @@ float computeAutoLevelTrim (OutputAutoLevel& r)
 float applyAutoLevelResult (float trimAtStart, float decibels)
 {
     const auto start = std::clamp (trimAtStart, minTrim, maxTrim);
-    return std::clamp (start * std::pow (10.0f, decibels / 20.0f), minTrim, maxTrim);
+    return std::clamp (start * dspcore::decibelsToGain (decibels), minTrim, maxTrim);
 }

@@ -1,5 +1,6 @@
 #include "processor/ProcessingChain.h"
 
+#include "dsp/core/OnePole.h"
 #include "dsp/core/SumOfSquares.h"
 #include "processor/StageRamp.h"
 
@@ -31,7 +32,7 @@ void ProcessingChain::prepare (const juce::dsp::ProcessSpec& chainSpec, const ju
 
     stageDryBuffer.setSize (channels, 4 * block, false, false, true);
     stageDryBuffer.clear();
-    stageRampCoefficient = (float) (1.0 - std::exp (-1.0 / (std::max (rate, 1.0) * 0.008)));
+    stageRampCoefficient = (float) dspcore::stepForTime (0.008, std::max (rate, 1.0));
     micPreRamp = dynamicsRamp = eqRamp = deEsserRamp = 0.0f;
 
     deEsser.prepare (chainSpec);
@@ -69,7 +70,7 @@ float ProcessingChain::smoothedRms (const juce::AudioBuffer<float>& buffer, floa
         sum += dspcore::sumOfSquares (buffer.getReadPointer (ch), n);
 
     const auto rms = std::sqrt (sum / std::max (n * channels, 1));
-    const auto a = std::exp (-(double) n / (sampleRate * seconds));
+    const auto a = dspcore::poleForTime (seconds, sampleRate / n);
     return (float) (rms * (1.0 - a) + a * previous);
 }
 
@@ -220,7 +221,7 @@ float ProcessingChain::applyLevelHold (juce::AudioBuffer<float>& buffer, bool eq
     // Dynamics meet the pre-EQ level; the hold follows the level ratio with a
     // 250 ms time constant and is left out while it is within 0.005 of 1.
     const auto ratio = juce::jlimit (0.5f, 2.0f, preEqRms / postEqRms);
-    const auto t = (float) std::exp (-(double) buffer.getNumSamples() / (dynamicsSampleRate * 0.25));
+    const auto t = (float) dspcore::poleForTime (0.25, dynamicsSampleRate / buffer.getNumSamples());
     const auto hold = (1.0f - t) * ratio + t * levelHoldGain;
     levelHoldGain = hold;
     if (! (std::abs (hold - 1.0f) > 0.005f))

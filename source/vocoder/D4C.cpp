@@ -1,6 +1,7 @@
 #include "vocoder/D4C.h"
 
 #include "dsp/core/Constants.h"
+#include "dsp/core/Decibels.h"
 
 #include "vocoder/FftWorkRecords.h"
 #include "vocoder/NoiseState.h"
@@ -242,7 +243,7 @@ void coarseAperiodicity (D4CWork& work, const double* groupDelay, int bandCount,
         for (int k = kept; k <= n; ++k)
             strongestPower += bandPower[(size_t) k];
 
-        coarse[j] = 10.0 * std::log10 (keptPower / (keptPower + strongestPower));
+        coarse[j] = dspcore::powerToDecibels (keptPower / (keptPower + strongestPower));
     }
 }
 

@@ -45,6 +45,12 @@ inline float powerToDecibels (float power) noexcept
     return power > 0.0f ? (float) (10.0 * std::log10 ((double) power)) : -std::numeric_limits<float>::infinity();
 }
 
+// The same in double throughout, for analysis that keeps double precision.
+inline double powerToDecibels (double power) noexcept
+{
+    return power > 0.0 ? 10.0 * std::log10 (power) : -std::numeric_limits<double>::infinity();
+}
+
 // The smallest power p whose powerToDecibels (p) lies above thresholdDb, so
 // that `p >= result` decides that comparison without a logarithm. Found by
 // bisecting the positive floats, whose bit patterns sort like their values.

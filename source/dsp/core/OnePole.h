@@ -23,6 +23,29 @@ inline double poleForFrequency (double hz, double rate) noexcept
     return rate > 0.0 ? std::exp (-2.0 * 3.14159265358979323846 * std::max (hz, 0.0) / rate) : 0.0;
 }
 
+// The step 1 - p of those poles: the share of the remaining distance a
+// one-pole closes each sample, for the form y += (x - y) * step. Computed as
+// -expm1 so that long times keep their digits. A chunk of n samples at once
+// is one step at the rate / n.
+inline double stepForTime (double seconds, double rate) noexcept
+{
+    const auto samples = seconds * rate;
+    return samples > 0.0 ? -std::expm1 (-1.0 / samples) : 1.0;
+}
+
+inline double stepForFrequency (double hz, double rate) noexcept
+{
+    return rate > 0.0 ? -std::expm1 (-2.0 * 3.14159265358979323846 * std::max (hz, 0.0) / rate) : 1.0;
+}
+
+// One step of an envelope follower: towards input with attackPole while the
+// input lies above the envelope, with releasePole otherwise.
+inline float followAttackRelease (float envelope, float input, float attackPole, float releasePole) noexcept
+{
+    const auto c = input > envelope ? attackPole : releasePole;
+    return (1.0f - c) * input + c * envelope;
+}
+
 // y = x + p (y - x) per sample. Against a held target the float steps stop
 // once p (y - x) rounds back onto y - x: within 0.5 / (1 - p) units in the last
 // place (about 1e-5 relative for a 1 ms time at 48 kHz). T is float or Float4

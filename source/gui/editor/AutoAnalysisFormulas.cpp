@@ -1,5 +1,7 @@
 #include "gui/editor/AutoAnalysisFormulas.h"
 
+#include "dsp/core/Decibels.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -54,7 +56,7 @@ float spectrumBandLevelDb (const float* magnitudes, int bins, double sampleRate,
 
     if (used == 0)
         return -100.0f;
-    return juce::jmax (-100.0f, (float) (10.0 * std::log10 (sumSquares / used)));
+    return juce::jmax (-100.0f, (float) dspcore::powerToDecibels (sumSquares / used));
 }
 
 float snapToCurrentDb (float currentParameterValue, float proposalDb)

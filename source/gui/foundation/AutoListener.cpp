@@ -1,5 +1,7 @@
 #include "gui/foundation/AutoListener.h"
 
+#include "dsp/core/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,8 +72,8 @@ AutoListener::Tick AutoListener::feed (float level, float peak, double nowSec)
     if (std::isfinite (level) && std::isfinite (peak) && level > 1.0e-6f && peak > 1.0e-6f)
     {
         r.valid = true;
-        r.levelDb = std::max (20.0f * std::log10 (level), -100.0f);
-        r.peakDb = std::max (20.0f * std::log10 (peak), -100.0f);
+        r.levelDb = dspcore::gainToDecibels (level, -100.0f);
+        r.peakDb = dspcore::gainToDecibels (peak, -100.0f);
         r.crestDb = std::clamp (r.peakDb - r.levelDb, 0.0f, 36.0f);
         r.levelNorm = std::clamp ((r.levelDb + 54.0f) * 0.03125f, 0.0f, 1.0f);
 

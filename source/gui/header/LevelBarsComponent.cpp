@@ -1,5 +1,6 @@
 #include "gui/header/LevelBarsComponent.h"
 
+#include "dsp/core/Decibels.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/UiFonts.h"
 
@@ -20,7 +21,7 @@ float levelBarDb (float linear)
 {
     if (! std::isfinite (linear) || linear <= 1e-7f)
         return -60.0f;
-    return clampDb (20.0f * std::log10 (linear));
+    return clampDb (dspcore::gainToDecibels (linear, -60.0f));
 }
 
 float levelToY (float db, juce::Rectangle<float> r)

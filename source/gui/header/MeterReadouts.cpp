@@ -1,3 +1,4 @@
+#include "dsp/core/Decibels.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/RetroScreenPainter.h"
@@ -54,7 +55,7 @@ juce::String MeterStrip::ReadoutsComponent::levelText (bool has, float v)
         return "--";
     if (v == 0.0f)
         return "-inf";
-    const auto db = juce::jmax (20.0f * std::log10 (v), -100.0f);
+    const auto db = dspcore::gainToDecibels (v, -100.0f);
     if (db <= -99.95f)
         return "-inf";
     return juce::String (db, 1) + " dB";

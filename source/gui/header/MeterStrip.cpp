@@ -1,6 +1,7 @@
 #include "gui/header/MeterStrip.h"
 
 #include "dsp/LevelLoudnessMeter.h"
+#include "dsp/core/Decibels.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"
 #include "processor/Diagnostics.h"
@@ -148,7 +149,7 @@ void MeterStrip::updateReadouts (float dt)
 float MeterStrip::updateHeadroomPeakHold (PeakHold& hold, float level, float dt)
 {
     dt = (! std::isfinite (dt) || dt <= 0.0f) ? 1.0f / 30.0f : juce::jlimit (1.0f / 240.0f, 0.25f, dt);
-    const auto db = juce::jmax (-100.0f, 20.0f * std::log10 (juce::jmax (level, 1e-7f)));
+    const auto db = dspcore::gainToDecibels (juce::jmax (level, 1e-7f), -100.0f);
     auto holdMs = envFloat ("KD_METER_PEAK_HOLD_MS", -1.0f);
     if (holdMs <= 0.0f)
         holdMs = envFloat ("KD_METER_PEAK_HOLD_SEC", 0.45f) * 1000.0f;
@@ -166,5 +167,5 @@ float MeterStrip::updateHeadroomPeakHold (PeakHold& hold, float level, float dt)
         hold.holdRemainingMs = juce::jmax (remaining, 0.0f);
     }
     hold.heldDb = juce::jlimit (-100.0f, 18.0f, hold.heldDb);
-    return hold.heldDb > -100.0f ? std::pow (10.0f, hold.heldDb / 20.0f) : 0.0f;
+    return dspcore::decibelsToGain (hold.heldDb);
 }

@@ -1,5 +1,6 @@
 #include "gui/header/StatusPanelComponent.h"
 
+#include "dsp/core/Decibels.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/RetroScreenPainter.h"
@@ -30,7 +31,7 @@ StatusPanelComponent::~StatusPanelComponent() { stopTimer(); }
 
 void StatusPanelComponent::pushLevel (float peak, float dt)
 {
-    const auto db = peak > 1e-10f ? 20.0f * std::log10 (peak) : -100.0f;
+    const auto db = peak > 1e-10f ? dspcore::gainToDecibels (peak, -200.0f) : -100.0f;
     const auto a = db > smoothedDb ? 0.92f : 0.985f;
     smoothedDb = (1.0f - a) * db + a * smoothedDb;
     repaint();

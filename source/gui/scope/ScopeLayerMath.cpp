@@ -51,13 +51,13 @@ float tapeBumpDb (float saturation, float headBump, const TapeVoicing& v)
 float tapeResponseDb (float f, float saturation, float headBump, float tone, const TapeVoicing& v)
 {
     const auto t = tapeDrive (saturation, v);
-    const auto k = (0.65f * t + 0.35f) * v.hfDepth * 20.0f;
+    const auto depth = (0.65f * t + 0.35f) * v.hfDepth;
     const auto spread = 0.72f / std::sqrt (v.bumpWidth);
     const auto variance = spread * spread;
     const auto tilt = 0.35f * tone;
 
     const auto ratio = f / v.cornerHz;
-    const auto loss = k * std::log10 (juce::jmax (1.0f / std::sqrt (1.0f + ratio * ratio * ratio * ratio), 0.001f));
+    const auto loss = depth * dspcore::gainToDecibels (juce::jmax (1.0f / std::sqrt (1.0f + ratio * ratio * ratio * ratio), 0.001f));
     const auto octaves = std::log2 (f / v.bumpHz);
     auto h = loss + tapeBumpDb (saturation, headBump, v) * std::exp (-0.5f * octaves * octaves / variance);
     if (std::abs (tilt) > 0.001f)

@@ -1,5 +1,6 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "dsp/core/Decibels.h"
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
@@ -37,7 +38,7 @@ void ScopePanel::drawCursorReadout (juce::Graphics& g, juce::Rectangle<int> plot
 
     const auto bin = (float) analyzer.getFftSize() * f / (float) sampleRate;
     const auto m = analyzer.spectrumValueAt (juce::jmax (1.0f, bin));
-    const auto u = m > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (m)) : -100.0f;
+    const auto u = m > 0.0f ? dspcore::gainToDecibels (m, -100.0f) : -100.0f;
     const auto v = juce::jlimit (-80.0f, 0.0f, u);
     const auto yP = (float) plot.getBottom() - (v + 80.0f) / 80.0f * (float) plot.getHeight();
     const auto accent = accentColour();

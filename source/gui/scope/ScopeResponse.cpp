@@ -1,5 +1,7 @@
 #include "gui/scope/ScopeResponse.h"
 
+#include "dsp/core/Decibels.h"
+
 #include <cmath>
 #include <juce_core/juce_core.h>
 
@@ -39,14 +41,14 @@ float highPassDb (float f, float corner)
 {
     const auto r = f / corner;
     const auto r4 = r * r * r * r;
-    return 10.0f * std::log10 (juce::jmax (r4 / (r4 + 1.0f), 1.0e-10f));
+    return dspcore::powerToDecibels (juce::jmax (r4 / (r4 + 1.0f), 1.0e-10f));
 }
 
 float lowPassDb (float f, float corner)
 {
     const auto r = f / corner;
     const auto r4 = r * r * r * r;
-    return 10.0f * std::log10 (juce::jmax (1.0f / (r4 + 1.0f), 1.0e-10f));
+    return dspcore::powerToDecibels (juce::jmax (1.0f / (r4 + 1.0f), 1.0e-10f));
 }
 
 float lowShelfDb (float f, float corner, float gainDb)

@@ -1,5 +1,6 @@
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
+#include "dsp/core/Decibels.h"
 #include "processor/Diagnostics.h"
 #include "processor/ScopeFifo.h"
 
@@ -258,7 +259,7 @@ void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
         const auto t = (float) i / (float) (count - 1);
         const auto f = 20.0f * std::pow (fMax / 20.0f, t);
         const auto v = spectrumValueAt (juce::jmax (f * binPerHz, 1.0f));
-        const auto db = v > 0.0f ? juce::jmax (-80.0f, 20.0f * std::log10 (v)) : -80.0f;
+        const auto db = v > 0.0f ? dspcore::gainToDecibels (v, -80.0f) : -80.0f;
         columnHeights[(size_t) i] = bottom - (juce::jlimit (-80.0f, 0.0f, db) + 80.0f) / 80.0f * height;
     }
     appendCorners (spectrumPath, columnHeights.data(), count, (float) plot.getX(),
@@ -344,7 +345,7 @@ void ScopeSpectrumAnalyzer::buildDifferencePath (const Context& context)
         const auto t = (float) i / (float) (count - 1);
         const auto f = 20.0f * std::pow (fMax / 20.0f, t);
         const auto v = harmonicsValueAt (juce::jmax (f * binPerHz, 1.0f));
-        const auto level = v > 0.0f ? 20.0f * std::log10 (v) : 0.0f;
+        const auto level = v > 0.0f ? dspcore::gainToDecibels (v, 0.0f) : 0.0f;
         columnHeights[(size_t) i] = bottom - juce::jlimit (0.0f, 12.0f, level) / 12.0f * height;
     }
     appendCorners (harmonicsPath, columnHeights.data(), count, (float) plot.getX(),

@@ -3,6 +3,7 @@
 #include "dsp/core/Decibels.h"
 
 #include <cmath>
+#include <limits>
 
 template <typename T>
 class Decibels : public ::testing::Test
@@ -87,6 +88,25 @@ TYPED_TEST (Decibels, FastLogAndExpOfTwoInvertEachOther)
     {
         const auto reference = std::exp2 ((double) octaves[i]);
         EXPECT_NEAR (exp2[i], reference, reference * 2.5e-7) << octaves[i];
+    }
+}
+
+// A mean square in dB: ten times its decade, in float rounded once and in
+// double to double precision; no positive power, no finite level.
+TEST (PowerToDecibels, IsTenTimesTheDecadeOfAMeanSquare)
+{
+    for (const auto power : { 1.0e-12, 3.7e-5, 0.25, 1.0, 10.0, 123456.0 })
+    {
+        const auto reference = 10.0 * std::log10 (power);
+        EXPECT_NEAR (dspcore::powerToDecibels (power), reference, std::abs (reference) * 1.0e-15 + 1.0e-15) << power;
+        EXPECT_EQ (dspcore::powerToDecibels ((float) power), (float) (10.0 * std::log10 ((double) (float) power))) << power;
+    }
+    // The level of a gain is that of its square.
+    EXPECT_NEAR (dspcore::powerToDecibels (0.5 * 0.5), 20.0 * std::log10 (0.5), 1.0e-13);
+    for (const auto silent : { 0.0, -1.0 })
+    {
+        EXPECT_EQ (dspcore::powerToDecibels (silent), -std::numeric_limits<double>::infinity());
+        EXPECT_EQ (dspcore::powerToDecibels ((float) silent), -std::numeric_limits<float>::infinity());
     }
 }
 

@@ -36,6 +36,47 @@ TEST (PoleForFrequency, IsTheOnePoleLowPassCorner)
     EXPECT_EQ (dspcore::poleForFrequency (hz, 0.0), 0.0);
 }
 
+TEST (StepForTimeAndFrequency, IsOneMinusThePoleKeepingItsDigits)
+{
+    struct Case
+    {
+        double amount, rate;
+    };
+    for (const auto c : { Case { 0.01, 48000.0 }, Case { 0.3, 44100.0 }, Case { 1.0e-4, 96000.0 }, Case { 30.0, 192000.0 } })
+    {
+        EXPECT_NEAR (dspcore::stepForTime (c.amount, c.rate), 1.0 - dspcore::poleForTime (c.amount, c.rate), 1.0e-15)
+            << c.amount << " s at " << c.rate;
+        EXPECT_NEAR (dspcore::stepForFrequency (c.amount, c.rate), 1.0 - dspcore::poleForFrequency (c.amount, c.rate), 1.0e-15)
+            << c.amount << " Hz at " << c.rate;
+    }
+    // A long time: the step is 1 / samples to first order, to full relative precision.
+    const auto samples = 3600.0 * 192000.0;
+    EXPECT_NEAR (dspcore::stepForTime (3600.0, 192000.0) * samples, 1.0, 1.0e-9);
+    // No time or no rate: the step jumps straight to the target, as the zero pole does.
+    EXPECT_EQ (dspcore::stepForTime (0.0, 48000.0), 1.0);
+    EXPECT_EQ (dspcore::stepForTime (0.1, 0.0), 1.0);
+    EXPECT_EQ (dspcore::stepForFrequency (100.0, 0.0), 1.0);
+    EXPECT_EQ (dspcore::stepForFrequency (0.0, 48000.0), 0.0);
+}
+
+TEST (FollowAttackRelease, RisesWithTheAttackPoleAndFallsWithTheRelease)
+{
+    const auto attack = (float) dspcore::poleForTime (0.001, 48000.0), release = (float) dspcore::poleForTime (0.1, 48000.0);
+    EXPECT_FLOAT_EQ (dspcore::followAttackRelease (0.0f, 1.0f, attack, release), 1.0f - attack);
+    EXPECT_FLOAT_EQ (dspcore::followAttackRelease (1.0f, 0.0f, attack, release), release);
+    EXPECT_EQ (dspcore::followAttackRelease (0.5f, 0.5f, attack, release), 0.5f);
+
+    // A burst: the envelope reaches 63 % in the attack time, falls to 37 % in the release time.
+    float envelope = 0.0f;
+    for (int i = 0; i < 48; ++i)
+        envelope = dspcore::followAttackRelease (envelope, 1.0f, attack, release);
+    EXPECT_NEAR (envelope, 1.0 - std::exp (-1.0), 1.0e-4);
+    const auto top = envelope;
+    for (int i = 0; i < 4800; ++i)
+        envelope = dspcore::followAttackRelease (envelope, 0.0f, attack, release);
+    EXPECT_NEAR (envelope, top * std::exp (-1.0), 1.0e-4);
+}
+
 template <typename T>
 class OnePoleSmoother : public ::testing::Test
 {
