@@ -1,8 +1,8 @@
-#include "dsp/DeEsser.h"
-#include "dsp/Dynamics.h"
-#include "dsp/DynamicsMakeup.h"
-#include "dsp/MicPre.h"
-#include "dsp/TapeStage.h"
+#include "dsp/dynamics/DeEsser.h"
+#include "dsp/dynamics/Dynamics.h"
+#include "dsp/dynamics/DynamicsMakeup.h"
+#include "dsp/tone/MicPre.h"
+#include "dsp/tone/TapeStage.h"
 
 #include <benchmark/benchmark.h>
 

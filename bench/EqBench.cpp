@@ -1,4 +1,4 @@
-#include "dsp/EqModule.h"
+#include "dsp/eq/EqModule.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "dsp/LevelLoudnessMeter.h"
-#include "dsp/OutputStage.h"
+#include "dsp/meters/LevelLoudnessMeter.h"
+#include "dsp/output/OutputStage.h"
 
 #include <benchmark/benchmark.h>
 

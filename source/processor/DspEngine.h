@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AutoGainMatcher.h"
-#include "dsp/OutputStage.h"
+#include "dsp/output/OutputStage.h"
 #include "effects/TuningModule.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"

@@ -6,7 +6,7 @@
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
 #include "analysis/TrackMediaInfo.h"
-#include "dsp/LevelLoudnessMeter.h"
+#include "dsp/meters/LevelLoudnessMeter.h"
 #include "dsp/AuditionDelta.h"
 #include "processor/DspEngine.h"
 #include "processor/EngineTelemetry.h"

@@ -1,5 +1,5 @@
-#include "dsp/DeEsser.h"
-#include "dsp/Dynamics.h"
+#include "dsp/dynamics/DeEsser.h"
+#include "dsp/dynamics/Dynamics.h"
 #include "dsp/PlacementCrossfade.h"
 
 #include "DspTestSignals.h"

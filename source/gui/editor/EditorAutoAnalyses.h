@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/CleanupAutoResult.h"
+#include "dsp/eq/CleanupAutoResult.h"
 #include "gui/editor/AutoAnalysisFormulas.h"
 #include "gui/editor/CleanupAutoRun.h"
 #include "gui/editor/GateAutoState.h"

@@ -6,7 +6,7 @@
 #include "gui/editor/MasterAuto.h"
 #include "gui/editor/MasterAutoState.h"
 #include "gui/editor/SettingsMenuLayout.h"
-#include "dsp/EqDisplayValues.h"
+#include "dsp/eq/EqDisplayValues.h"
 #include "gui/scope/EqCurveState.h"
 #include "gui/foundation/CustomLookAndFeel.h"
 

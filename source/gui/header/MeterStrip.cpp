@@ -1,6 +1,6 @@
 #include "gui/header/MeterStrip.h"
 
-#include "dsp/LevelLoudnessMeter.h"
+#include "dsp/meters/LevelLoudnessMeter.h"
 #include "dsp/core/Decibels.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"

@@ -1,4 +1,4 @@
-#include "dsp/LevelLoudnessMeter.h"
+#include "dsp/meters/LevelLoudnessMeter.h"
 #include "gui/header/MeterStrip.h"
 #include "gui/support/GuiTestSupport.h"
 

@@ -1,0 +1,561 @@
+#include "dsp/dynamics/DeEsser.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace
+{
+constexpr double deesserQ = 0.7071068;
+constexpr float minimumSplitHz = 2000.0f;
+constexpr float minimumCrossoverHz = 1500.0f;
+constexpr double maximumFrequencyOfRate = 0.45; // keep designs below 0.45 x rate
+
+using dspcore::Float4;
+
+// { a0, a2, b0, b2 }: the even lanes of two values.
+inline Float4 evenLanes (Float4 a, Float4 b) noexcept
+{
+    return dspcore::interleaveLow (dspcore::interleaveLow (a, b), dspcore::interleaveHigh (a, b));
+}
+
+// The larger of each pair of neighbouring lanes, in lanes 0 (of lanes 0 and 1)
+// and 2 (of lanes 2 and 3); lanes 1 and 3 hold no pair and are not read.
+inline Float4 largestOfPairs (Float4 a) noexcept { return dspcore::max (a, dspcore::rotateLanes (a)); }
+
+// The envelopes of a channel pair: { sibilance 0, sibilance 1, low 0, low 1 }
+// and { fast high 0, fast high 1, slow high 0, slow high 1 }, with their
+// per-lane attack and release coefficients.
+struct PairEnvelopes
+{
+    Float4 level, high;
+};
+
+struct EnvelopeCoefficients
+{
+    Float4 attack, release, highCoefficient, highComplement;
+};
+
+template <typename Times>
+EnvelopeCoefficients envelopeCoefficients (const Times& t) noexcept
+{
+    return { Float4 (t.sibilanceAttack, t.sibilanceAttack, t.lowAttack, t.lowAttack),
+             Float4 (t.sibilanceRelease, t.sibilanceRelease, t.lowRelease, t.lowRelease),
+             Float4 (t.fast, t.fast, t.slow, t.slow),
+             Float4 (1.0f - t.fast, 1.0f - t.fast, 1.0f - t.slow, 1.0f - t.slow) };
+}
+
+// One sample of a pair: updates its envelopes from the crossover frame
+// { high, low } and band-pass frame { detector, output }.
+inline void followEnvelopes (PairEnvelopes& e, const EnvelopeCoefficients& c, Float4 band, Float4 bandPassed) noexcept
+{
+    const auto one = Float4 (1.0f);
+    const auto magnitudes = dspcore::abs (band);
+
+    const auto input = dspcore::joinLowHalves ((bandPassed * bandPassed), dspcore::swapHalves (magnitudes)); // { q0^2, q1^2, |l0|, |l1| }
+    // Both candidates first, then the choice: keeps the comparison off the
+    // sample-to-sample chain.
+    const auto attacked = (((one - c.attack) * input) + (c.attack * e.level));
+    const auto released = (((one - c.release) * input) + (c.release * e.level));
+    e.level = dspcore::select (input > e.level, attacked, released);
+    e.high = ((c.highComplement * dspcore::joinLowHalves (magnitudes, magnitudes)) + (c.highCoefficient * e.high));
+}
+
+// One sample of a pair: followEnvelopes, then raises the largest sibilance
+// envelope, low envelope and fast/slow ratio seen so far.
+inline void followPair (PairEnvelopes& e, const EnvelopeCoefficients& c, Float4 band, Float4 bandPassed,
+                        float& largestSibilance, float& largestLow, float& largestRatio) noexcept
+{
+    followEnvelopes (e, c, band, bandPassed);
+
+    const auto levels = largestOfPairs (e.level);
+    const auto slow = dspcore::joinHighHalves (e.high, e.high);
+    const auto ratios = dspcore::select (slow > Float4 (1.0e-6f), (e.high / slow), Float4 (0.0f));
+
+    largestSibilance = std::max (largestSibilance, levels.get (0));
+    largestLow = std::max (largestLow, levels.get (2));
+    largestRatio = std::max (largestRatio, largestOfPairs (ratios).get (0));
+}
+
+// The detector from the largest envelopes of a sample. The largest root of the
+// sibilance envelopes is the root of the largest one; min and max clamp
+// exactly like jlimit, without branches.
+inline float detectorOf (float largestSibilance, float largestLow, float largestRatio, float& peak) noexcept
+{
+    const auto detector = (1.0f + std::min (std::max (0.3f * (largestRatio - 1.0f), 0.0f), 0.6f))
+                          * std::sqrt (largestSibilance + 1.0e-12f) / (largestLow + 1.0e-5f);
+    peak = std::max (peak, std::min (std::max (detector, 0.0f), 1.0f));
+    return detector;
+}
+
+// detectorOf for four samples at once, from their largest sibilance and low
+// envelopes and two pairs of high-envelope frames { fast 0, fast 1, slow 0,
+// slow 1 } each (samples 0 and 1 in the first pair, 2 and 3 in the second),
+// with the same operations; returns the detectors and raises peak. Four
+// samples share each square root and division.
+inline Float4 detectorsOfFour (Float4 largestSibilance, Float4 largestLow, const float* highFrames, float& peak) noexcept
+{
+    const auto zero = Float4 (0.0f);
+    const auto tiny = Float4 (1.0e-6f);
+    const auto largestRatios = [&] (const float* first)
+    {
+        // { fast/slow of both channels of one sample, then of the next }, 0 where slow is tiny.
+        const auto a = Float4::loadUnaligned (first), b = Float4::loadUnaligned (first + 4);
+        const auto slow = dspcore::joinHighHalves (a, b);
+        const auto ratios = dspcore::select (slow > tiny, (dspcore::joinLowHalves (a, b) / slow), zero);
+        return dspcore::max (zero, largestOfPairs (ratios));
+    };
+    const auto ratio = evenLanes (largestRatios (highFrames), largestRatios (highFrames + 8));
+
+    const auto boost = dspcore::min (dspcore::max ((Float4 (0.3f) * (ratio - Float4 (1.0f))), zero), Float4 (0.6f));
+    const auto root = dspcore::sqrt ((largestSibilance + Float4 (1.0e-12f)));
+    const auto detector = (((Float4 (1.0f) + boost) * root) / (largestLow + Float4 (1.0e-5f)));
+
+    const auto clamped = dspcore::min (dspcore::max (detector, zero), Float4 (1.0f));
+    const auto largest = largestOfPairs (clamped);
+    peak = std::max (peak, std::max (largest.get (0), largest.get (2)));
+    return detector;
+}
+
+} // namespace
+
+void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    maximumBlock = std::max (1, (int) spec.maximumBlockSize);
+    numChannels = std::max (1, (int) spec.numChannels);
+    numPairs = (numChannels + 1) / 2;
+
+    for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
+        set->assign ((size_t) numPairs, {});
+
+    // Placeholder designs; the first block designs the real ones.
+    designFilters (6500.0, 6500.0, 2.0);
+
+    splitSmoothed.reset (sampleRate, 0.02);
+    splitSmoothed.setCurrentAndTargetValue (6500.0f);
+    widthSmoothed.reset (sampleRate, 0.02);
+    widthSmoothed.setCurrentAndTargetValue (0.62f);
+    sensitivitySmoothed.reset (sampleRate, 0.02);
+    sensitivitySmoothed.setCurrentAndTargetValue (0.5f);
+    amountSmoothed.reset (sampleRate, 0.02);
+    amountSmoothed.setCurrentAndTargetValue (0.5f);
+    releaseSmoothed.reset (sampleRate, 0.05);
+    releaseSmoothed.setCurrentAndTargetValue (90.0f);
+
+    envelopeLanes.assign ((size_t) (numPairs * 8), 0.0f);
+
+    gain = 1.0f;
+    blockReduction = 0.0f;
+    smoothedReduction = 0.0f;
+    smoothedDetector = 0.0f;
+    hold = 0;
+    holdLength = std::max (1, (int) (0.003 * sampleRate));  // 3 ms
+    lookAhead = std::max (1, (int) (0.002 * sampleRate));   // 2 ms
+    currentLookAhead = lookAhead;
+    delayRing.assign ((size_t) (numPairs * (lookAhead + 1) * 4), 0.0f);
+    ringIndex = 0;
+
+    const auto frames = (size_t) (numPairs * maximumBlock * 4);
+    bandFrames.assign (frames, 0.0f);
+    bandPassFrames.assign (frames, 0.0f);
+    delayedFrames.assign (frames, 0.0f);
+    for (auto* trace : { &detectorTrace, &targetTrace, &gainTrace })
+        trace->assign ((size_t) maximumBlock, 0.0f);
+
+    lastSplit = -1.0f;
+    lastWidth = -1.0f;
+    reductionOut = 0.0f;
+    detectorOut = 0.0f;
+}
+
+void DeEsser::setLiveMode (bool live) noexcept
+{
+    currentLookAhead = live ? 0 : lookAhead;
+    ringIndex = 0;
+    std::fill (delayRing.begin(), delayRing.end(), 0.0f);
+}
+
+void DeEsser::updateFilters (float split, float width) noexcept
+{
+    const auto upper = std::max ((double) minimumSplitHz, maximumFrequencyOfRate * sampleRate);
+    const auto f = juce::jlimit ((double) minimumSplitHz, upper, (double) split);
+    const auto crossover = 0.65 * f < minimumCrossoverHz ? (double) minimumCrossoverHz
+                                                         : std::min (maximumFrequencyOfRate * sampleRate, 0.65 * f);
+    const auto q = 6.0 - 5.5 * (double) width;
+
+    designFilters (crossover, f, q);
+}
+
+void DeEsser::designFilters (double crossover, double centre, double q) noexcept
+{
+    namespace design = dspcore::biquadDesign;
+    const auto high = design::highPass (sampleRate, crossover, deesserQ);
+    const auto low = design::lowPass (sampleRate, crossover, deesserQ);
+    const auto band = design::bandPass (sampleRate, centre, q);
+
+    for (int pair = 0; pair < numPairs; ++pair)
+    {
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            for (auto* crossoverSection : { &crossoverA, &crossoverB })
+            {
+                auto& lanes = (*crossoverSection)[(size_t) pair];
+                lanes.setLaneCoefficients (lane, high);
+                lanes.setLaneCoefficients (lane + 2, low);
+            }
+            bandPasses[(size_t) pair].setLaneCoefficients (lane, band);
+            bandPasses[(size_t) pair].setLaneCoefficients (lane + 2, band);
+        }
+    }
+}
+
+void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (! active)
+    {
+        reductionOut = 0.0f;
+        detectorOut = 0.0f;
+        blockReduction = 0.0f;
+        return;
+    }
+
+    const auto n = (int) block.getNumSamples();
+    const auto channels = std::min ((int) block.getNumChannels(), numChannels);
+
+    if (n <= 0 || n > maximumBlock || channels <= 0)
+        return;
+
+    const auto rate = (float) sampleRate;
+    const auto upper = std::max (minimumSplitHz, (float) maximumFrequencyOfRate * rate);
+
+    const auto s1 = splitSmoothed.getNextValue();
+    splitSmoothed.skip (n - 1);
+    const auto f = s1 < minimumSplitHz ? minimumSplitHz : std::min (s1, upper);
+    const auto w = widthSmoothed.getNextValue();
+    widthSmoothed.skip (n - 1);
+    const auto amount = amountSmoothed.getCurrentValue();
+    const auto sensitivity = sensitivitySmoothed.getCurrentValue();
+    const auto releaseMs = releaseSmoothed.getCurrentValue();
+    amountSmoothed.skip (n);
+    sensitivitySmoothed.skip (n);
+    releaseSmoothed.skip (n);
+    splitOut = f;
+
+    if (std::abs (f - lastSplit) > 0.5f || std::abs (w - lastWidth) > 0.005f)
+    {
+        lastSplit = f;
+        lastWidth = w;
+        updateFilters (f, w);
+    }
+
+    const auto coefficient = [this] (float seconds) { return (float) dspcore::poleForTime (seconds, sampleRate); };
+    times.sibilanceAttack = coefficient (0.001f);
+    times.sibilanceRelease = coefficient (releaseMs / 1000.0f);
+    times.lowAttack = coefficient (0.03f);
+    times.lowRelease = coefficient (0.12f);
+    times.fast = coefficient (0.0008f);
+    times.slow = coefficient (0.01f);
+    times.gainAttack = coefficient (0.00015f);
+    times.gainRelease = coefficient (std::max (10.0f, 0.7f * releaseMs) / 1000.0f);
+
+    times.floorDb = -20.0f * amount;
+    times.floorGain = dspcore::decibelsToGain (times.floorDb);
+    times.knee = 4.0f * (1.0f - amount) + 4.0f;
+    times.ratio = 10.0f * amount + 2.0f;
+    times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
+
+    // One channel pair (mono or stereo) is split and detected in one loop, so
+    // the filters' and envelopes' sample-to-sample chains overlap.
+    float lowestGain = 1.0f;
+    float detectorPeak = 0.0f;
+    const auto pairs = (channels + 1) / 2;
+
+    if (pairs == 1)
+    {
+        splitBands<true> (block, 0, n, detectorPeak);
+    }
+    else
+    {
+        for (int pair = 0; pair < pairs; ++pair)
+            splitBands<false> (block, pair, n, detectorPeak);
+        detectSibilance (channels, n, detectorPeak);
+    }
+    ringIndex = (ringIndex + n) % (currentLookAhead + 1);
+
+    decibelsOfReduction (n);
+    gainsOfReduction (n); // 0 dB gives exactly 1
+
+    followGain (n, lowestGain);
+    writeOutput (block, channels, n);
+
+    for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
+        for (auto& lanes : *set)
+            lanes.flushTinyState();
+
+    blockReduction = dspcore::gainToDecibels (lowestGain, -60.0f);
+    const auto z = (float) std::exp (-n / (0.05 * sampleRate));
+    smoothedReduction = (1.0f - z) * blockReduction + z * smoothedReduction;
+    reductionOut = smoothedReduction;
+    smoothedDetector = z * smoothedDetector + (1.0f - z) * detectorPeak;
+    detectorOut = juce::jlimit (0.0f, 1.0f, smoothedDetector);
+}
+
+template <bool alsoDetect>
+void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept
+{
+    const auto* left = block.getChannelPointer ((size_t) (2 * pair));
+    const auto* right = 2 * pair + 1 < (int) block.getNumChannels() && 2 * pair + 1 < numChannels
+                            ? block.getChannelPointer ((size_t) (2 * pair + 1))
+                            : nullptr;
+
+    // Local copies keep coefficients and states in registers over the loop.
+    auto sectionA = crossoverA[(size_t) pair], sectionB = crossoverB[(size_t) pair], bands = bandPasses[(size_t) pair];
+
+    const auto ringLength = currentLookAhead + 1;
+    auto* ring = delayRing.data() + (size_t) (pair * (lookAhead + 1) * 4);
+    auto* crossed = bandFrames.data() + (size_t) (pair * maximumBlock * 4);
+    auto* delayed = delayedFrames.data() + (size_t) (pair * maximumBlock * 4);
+    auto* bandPassed = bandPassFrames.data() + (size_t) (pair * maximumBlock * 4);
+    auto index = ringIndex;
+
+    const auto coefficients = envelopeCoefficients (times);
+    PairEnvelopes envelopes { Float4::loadUnaligned (envelopeLanes.data()), Float4::loadUnaligned (envelopeLanes.data() + 4) };
+    auto peak = detectorPeak;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // { high 0, high 1, low 0, low 1 }; a missing second channel runs on silence.
+        const auto second = right != nullptr ? right[i] : 0.0f;
+        const auto highLow = sectionB.processSample (sectionA.processSample (Float4 (left[i], second, left[i], second)));
+        const auto readIndex = index + 1 == ringLength ? 0 : index + 1;
+        highLow.storeUnaligned (ring + 4 * index);
+        const auto late = Float4::loadUnaligned (ring + 4 * readIndex);
+        index = readIndex;
+
+        late.storeUnaligned (delayed + 4 * i);
+        const auto detectorAndOutput = bands.processSample (dspcore::joinLowHalves (highLow, late));
+        detectorAndOutput.storeUnaligned (bandPassed + 4 * i);
+
+        if constexpr (alsoDetect)
+        {
+            // A single pair needs no crossover frames later, so its frames keep
+            // the high envelopes, and the detector and target traces the
+            // largest sibilance and low envelopes, for the detector pass below.
+            followEnvelopes (envelopes, coefficients, highLow, detectorAndOutput);
+            const auto levels = largestOfPairs (envelopes.level);
+            detectorTrace[(size_t) i] = levels.get (0);
+            targetTrace[(size_t) i] = levels.get (2);
+            envelopes.high.storeUnaligned (crossed + 4 * i);
+        }
+        else
+        {
+            highLow.storeUnaligned (crossed + 4 * i);
+        }
+    }
+
+    if constexpr (alsoDetect)
+    {
+        auto* sibilance = detectorTrace.data();
+        const auto* low = targetTrace.data();
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            detectorsOfFour (Float4::loadUnaligned (sibilance + i), Float4::loadUnaligned (low + i), crossed + 4 * i, peak).storeUnaligned (sibilance + i);
+
+        for (; i < n; ++i)
+        {
+            const auto* high = crossed + 4 * i; // { fast 0, fast 1, slow 0, slow 1 }
+            const auto ratio0 = high[2] > 1.0e-6f ? high[0] / high[2] : 0.0f;
+            const auto ratio1 = high[3] > 1.0e-6f ? high[1] / high[3] : 0.0f;
+            sibilance[i] = detectorOf (sibilance[i], low[i], std::max (0.0f, std::max (ratio0, ratio1)), peak);
+        }
+
+        envelopes.level.storeUnaligned (envelopeLanes.data());
+        envelopes.high.storeUnaligned (envelopeLanes.data() + 4);
+        detectorPeak = peak;
+    }
+
+    crossoverA[(size_t) pair] = sectionA;
+    crossoverB[(size_t) pair] = sectionB;
+    bandPasses[(size_t) pair] = bands;
+}
+
+// One pair (mono or stereo) keeps its envelopes in registers; more pairs work
+// on them in memory.
+void DeEsser::detectSibilance (int channels, int n, float& detectorPeak) noexcept
+{
+    const auto pairs = (channels + 1) / 2;
+    const auto coefficients = envelopeCoefficients (times);
+
+    PairEnvelopes first { Float4::loadUnaligned (envelopeLanes.data()), Float4::loadUnaligned (envelopeLanes.data() + 4) };
+    const auto* band = bandFrames.data();
+    const auto* bandPassed = bandPassFrames.data();
+    auto* detectors = detectorTrace.data();
+    auto peak = detectorPeak;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float largestSibilance = 0.0f, largestLow = 0.0f, largestRatio = 0.0f;
+
+        followPair (first, coefficients, Float4::loadUnaligned (band + 4 * i), Float4::loadUnaligned (bandPassed + 4 * i), largestSibilance,
+                    largestLow, largestRatio);
+
+        for (int pair = 1; pair < pairs; ++pair)
+        {
+            auto* stored = envelopeLanes.data() + 8 * pair;
+            PairEnvelopes e { Float4::loadUnaligned (stored), Float4::loadUnaligned (stored + 4) };
+            const auto at = (size_t) (pair * maximumBlock * 4 + 4 * i);
+            followPair (e, coefficients, Float4::loadUnaligned (band + at), Float4::loadUnaligned (bandPassed + at), largestSibilance, largestLow,
+                        largestRatio);
+            e.level.storeUnaligned (stored);
+            e.high.storeUnaligned (stored + 4);
+        }
+
+        detectors[i] = detectorOf (largestSibilance, largestLow, largestRatio, peak);
+    }
+
+    first.level.storeUnaligned (envelopeLanes.data());
+    first.high.storeUnaligned (envelopeLanes.data() + 4);
+    detectorPeak = peak;
+}
+
+// The reduction (dB) each detector value asks for, 0 up to the threshold, four
+// samples at a time with both curve segments worked out and one chosen.
+void DeEsser::decibelsOfReduction (int n) noexcept
+{
+    const auto t = times;
+    const auto lineSlope = -(1.0f - 1.0f / t.ratio);
+    const auto curve = [&t, lineSlope] (float detector)
+    {
+        const auto over = 22.0f * (detector - t.threshold);
+        const auto reduction = over > t.knee ? lineSlope * over
+                                             : -(1.0f - 1.0f / ((t.ratio - 1.0f) * (over / t.knee) * (over / t.knee) + 1.0f))
+                                                   * over * (over / t.knee);
+        return detector > t.threshold ? std::max (t.floorDb, reduction) : 0.0f;
+    };
+
+    int i = 0;
+    const auto one = Float4 (1.0f);
+    const auto zero = Float4 (0.0f);
+    const auto threshold = Float4 (t.threshold);
+    const auto knee = Float4 (t.knee);
+    const auto bend = Float4 (t.ratio - 1.0f);
+    const auto slope = Float4 (lineSlope);
+    const auto floor = Float4 (t.floorDb);
+    const auto twentyTwo = Float4 (22.0f);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto detector = Float4::loadUnaligned (detectorTrace.data() + i);
+        const auto over = (twentyTwo * (detector - threshold));
+        const auto x = (over / knee);
+        const auto inKnee = (((zero - (one - (one / (((bend * x) * x) + one)))) * over) * x);
+        const auto reduction = dspcore::max (dspcore::select (over > knee, (slope * over), inKnee), floor);
+        dspcore::select (detector > threshold, reduction, zero).storeUnaligned (targetTrace.data() + i);
+    }
+
+    for (; i < n; ++i)
+        targetTrace[(size_t) i] = curve (detectorTrace[(size_t) i]);
+}
+
+void DeEsser::gainsOfReduction (int n) noexcept
+{
+    auto* trace = targetTrace.data();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        dspcore::fastDecibelsToGain (Float4::loadUnaligned (trace + i)).storeUnaligned (trace + i);
+    for (; i < n; ++i)
+        trace[i] = dspcore::fastDecibelsToGain (trace[i]);
+}
+
+void DeEsser::followGain (int n, float& lowestGain) noexcept
+{
+    const auto t = times;
+    auto g = gain, lowest = lowestGain;
+    auto holding = hold;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (detectorTrace[(size_t) i] > 0.85f * t.threshold)
+            holding = holdLength;
+
+        // Both candidate steps are worked out before the choice, which keeps
+        // the comparison off the sample-to-sample chain.
+        const auto targetGain = std::max (t.floorGain, targetTrace[(size_t) i]);
+        const auto attacked = (1.0f - t.gainAttack) * targetGain + t.gainAttack * g;
+        const auto released = (1.0f - t.gainRelease) * targetGain + t.gainRelease * g;
+        const auto falling = targetGain < g;
+
+        if (holding <= 0)
+            g = falling ? attacked : released;
+        else
+        {
+            g = falling ? attacked : g;
+            --holding;
+        }
+
+        lowest = std::min (lowest, g);
+        gainTrace[(size_t) i] = g;
+    }
+
+    gain = g;
+    hold = holding;
+    lowestGain = lowest;
+}
+
+void DeEsser::writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* out = block.getChannelPointer ((size_t) ch);
+        const auto* delayed = delayedFrames.data() + frameOffset (ch);
+        const auto* bandPassed = bandPassFrames.data() + frameOffset (ch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto cut = (1.0f - gainTrace[(size_t) i]) * bandPassed[4 * i + 2];
+            out[i] = delta ? cut : delayed[4 * i] - cut + delayed[4 * i + 2];
+        }
+    }
+}
+
+void DeEsser::copyStateFrom (const DeEsser& other) noexcept
+{
+    jassert (other.numChannels == numChannels && other.lookAhead == lookAhead);
+
+    active = other.active;
+    delta = other.delta;
+
+    const auto pairs = std::min (crossoverA.size(), other.crossoverA.size());
+    for (size_t pair = 0; pair < pairs; ++pair)
+    {
+        crossoverA[pair] = other.crossoverA[pair];
+        crossoverB[pair] = other.crossoverB[pair];
+        bandPasses[pair] = other.bandPasses[pair];
+    }
+
+    std::copy_n (other.envelopeLanes.begin(), std::min (envelopeLanes.size(), other.envelopeLanes.size()),
+                 envelopeLanes.begin());
+
+    splitSmoothed = other.splitSmoothed;
+    widthSmoothed = other.widthSmoothed;
+    sensitivitySmoothed = other.sensitivitySmoothed;
+    amountSmoothed = other.amountSmoothed;
+    releaseSmoothed = other.releaseSmoothed;
+
+    gain = other.gain;
+    blockReduction = other.blockReduction;
+    smoothedReduction = other.smoothedReduction;
+    smoothedDetector = other.smoothedDetector;
+    hold = other.hold;
+    currentLookAhead = other.currentLookAhead;
+    ringIndex = other.ringIndex;
+    std::copy_n (other.delayRing.begin(), std::min (delayRing.size(), other.delayRing.size()), delayRing.begin());
+    lastSplit = other.lastSplit;
+    lastWidth = other.lastWidth;
+    reductionOut = other.reductionOut;
+    detectorOut = other.detectorOut;
+    splitOut = other.splitOut;
+}

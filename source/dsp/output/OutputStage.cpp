@@ -1,0 +1,82 @@
+#include "dsp/output/OutputStage.h"
+
+#include "dsp/GainRamp.h"
+#include "dsp/core/SampleGuards.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float levelFactorMinimum = 0.01f;  // -40 dB
+constexpr float levelFactorMaximum = 100.0f; // +40 dB
+constexpr float unityTolerance = 1.0e-4f;
+} // namespace
+
+void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    outputGain.prepare (spec);
+    limiter.prepare (spec);
+    reportedReduction = 0.0f;
+}
+
+void OutputStage::setOutputLevelDb (float levelDb) noexcept
+{
+    if (! std::isfinite (levelDb) || levelDb <= -100.0f)
+    {
+        levelFactor = levelFactorMinimum;
+        return;
+    }
+
+    levelFactor = juce::jlimit (levelFactorMinimum, levelFactorMaximum, std::pow (10.0f, levelDb / 20.0f));
+}
+
+int OutputStage::getLatencySamples() const noexcept
+{
+    return outputOn ? limiter.getLatencySamples() : 0;
+}
+
+void OutputStage::applyRamp (const juce::dsp::AudioBlock<float>& block, float from, float to) noexcept
+{
+    const auto numSamples = block.getNumSamples();
+
+    if (numSamples == 0)
+        return;
+
+    const auto step = (to - from) / (float) numSamples;
+    // Channels in groups, each group ramped from the same start.
+    static constexpr size_t group = 8;
+    float* channels[group];
+
+    for (size_t first = 0; first < block.getNumChannels(); first += group)
+    {
+        const auto count = std::min (group, block.getNumChannels() - first);
+
+        for (size_t ch = 0; ch < count; ++ch)
+            channels[ch] = block.getChannelPointer (first + ch);
+
+        applyGainRamp (channels, (int) count, (int) numSamples, from, step);
+    }
+}
+
+void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    if (outputOn)
+    {
+        auto mutableBlock = block;
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (mutableBlock));
+
+        if (std::abs (previousLevelFactor - 1.0f) > unityTolerance || std::abs (levelFactor - 1.0f) > unityTolerance)
+            applyRamp (block, previousLevelFactor, levelFactor);
+
+        previousLevelFactor = levelFactor;
+        limiter.process (block);
+    }
+
+    // Non-finite samples become 0; with the output on the rest are clamped to +-1.
+    const auto limit = outputOn ? 1.0f : std::numeric_limits<float>::infinity();
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        dspcore::guardSamples (block.getChannelPointer (ch), (int) block.getNumSamples(), limit);
+
+    reportedReduction = outputOn ? limiter.getReportedReductionDb() : 0.0f;
+}
