@@ -1,7 +1,7 @@
 #include "dsp/dynamics/DeEsser.h"
 #include "dsp/core/BiquadCascade.h"
 
-#include "DspTestSignals.h"
+#include "dsp/DspTestSignals.h"
 
 #include <gtest/gtest.h>
 

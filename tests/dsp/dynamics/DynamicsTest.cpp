@@ -2,7 +2,7 @@
 #include "dsp/dynamics/DynamicsMakeup.h"
 #include "dsp/dynamics/DynamicsMath.h"
 
-#include "DspTestSignals.h"
+#include "dsp/DspTestSignals.h"
 
 #include <gtest/gtest.h>
 

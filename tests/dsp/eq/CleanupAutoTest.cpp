@@ -2,7 +2,7 @@
 #include "dsp/eq/CleanupAutoCapture.h"
 #include "dsp/eq/EqModule.h"
 
-#include "SyntheticVoice.h"
+#include "dsp/SyntheticVoice.h"
 
 #include <gtest/gtest.h>
 

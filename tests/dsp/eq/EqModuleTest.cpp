@@ -1,6 +1,6 @@
 #include "dsp/eq/EqModule.h"
 
-#include "SyntheticVoice.h"
+#include "dsp/SyntheticVoice.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>

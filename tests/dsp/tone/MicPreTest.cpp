@@ -1,7 +1,7 @@
 #include "dsp/tone/MicPre.h"
 #include "processor/ScopeFifo.h"
 
-#include "DspTestSignals.h"
+#include "dsp/DspTestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dsp/tone/TapeStage.h"
 #include "dsp/tone/TapeTanh.h"
 
-#include "DspTestSignals.h"
+#include "dsp/DspTestSignals.h"
 
 #include <gtest/gtest.h>
 
