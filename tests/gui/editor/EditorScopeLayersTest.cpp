@@ -49,7 +49,11 @@ TEST (EditorScopeLayers, TouchingAKnobOnEachCardShowsItsLayerAndReadout)
     // card's knobs report only while they are showing.
     editor->addToDesktop (0);
     editor->setVisible (true);
-    guitest::pumpMessages (100); // the editor's ticks hand the scope its records
+    // The editor's ticks hand the scope its records: two ticks run here, so
+    // the records are there however late the timer would fire.
+    guitest::pumpMessages (100);
+    editor->timerCallback();
+    editor->timerCallback();
     auto& scope = editor->getScopePanel();
     const auto plot = scope.getPlotArea();
     clock.advanceMs (2000.0);

@@ -145,7 +145,7 @@ TEST (OutputAutoChip, MeasuringShowsTheSweepAndAClickOnlyStopsIt)
     EXPECT_TRUE (c.card.autoLevelOn);
     EXPECT_TRUE (c.card.autoChip.getToggleState());
     clock.advanceMs (2000.0);
-    guitest::pumpMessages (200);
+    guitest::pumpUntil ([&] { return std::abs (c.card.autoChip.getProgress() - 0.5f) <= 0.01f; });
     EXPECT_NEAR (c.card.autoChip.getProgress(), 0.5f, 0.01f) << "a 4000 ms sweep";
 
     sectiontest::GestureRecorder recorder (c.fixture.processor);

@@ -27,6 +27,18 @@ void pumpMessages (int milliseconds)
         messageManager->runDispatchLoopUntil (5);
 }
 
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    for (int waited = 0; ! condition(); waited += 5)
+    {
+        if (waited >= timeoutMs)
+            return false;
+        messageManager->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
 ManualClock::ManualClock (double startMs)
     : nowMs (startMs), source ([this] { return nowMs; })
 {

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 // Helpers for tests of editor components, built in the test's own process
@@ -30,6 +31,10 @@ struct GuiFixture
 // updates and timers are delivered; it returns only once every message posted
 // before the call has been delivered, however long that takes on a busy machine.
 void pumpMessages (int milliseconds = 20);
+
+// Runs the message loop until the condition holds or the time-out (generous,
+// for a busy machine) has passed; returns whether it held.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // A clock for timed behaviour: GuiClock reads it while this lives, and it
 // moves only when the test advances it.

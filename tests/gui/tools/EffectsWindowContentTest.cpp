@@ -229,7 +229,7 @@ TEST (FindKey, CountsDownToNoKeyThenShowsFindKeyAgainAndIgnoresClicksWhileListen
     EXPECT_EQ (w.content.findKeyButton.getButtonText(), "No Key");
     EXPECT_FALSE (w.content.findKeyButton.getToggleState());
 
-    guitest::pumpMessages (1600);
+    guitest::pumpUntil ([&] { return w.content.findKeyButton.getButtonText() == "Find Key"; });
     EXPECT_EQ (w.content.findKeyButton.getButtonText(), "Find Key");
     w.content.findKeyClicked();
     EXPECT_EQ (starts, 2);
