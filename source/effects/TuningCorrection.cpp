@@ -15,6 +15,16 @@ namespace
 using tuningmath::midiFromHz;
 using tuningmath::voicing;
 using tuningmath::chunkStep;
+
+// How long a nearer candidate must stand, and how still the sung pitch must
+// be meanwhile: within stillSemitones of a 30 ms follower of it (a glide
+// through a note at the detector's speed runs several times further ahead).
+constexpr float candidateSettleSeconds = 0.025f;
+constexpr float stillSemitones = 0.2f;
+constexpr double stillFollowerSeconds = 0.03;
+// A new note has arrived once the pitch stands still this closely: the
+// detector's approach is then within about a tenth of a semitone.
+constexpr float arrivedSemitones = 0.05f;
 } // namespace
 
 float TuningModule::chooseCandidate() const
@@ -58,12 +68,19 @@ float TuningModule::chooseCandidate() const
     return candidate;
 }
 
-void TuningModule::holdTarget (float candidate, float raw)
+// Target hold. A note more than 1.5 semitones from the held target is taken
+// at once. A nearer candidate is taken once it has been proposed for
+// candidateSettleSeconds while the sung pitch stood still and lay nearer to it
+// than to the held target: a singer off toward the previous note still gets
+// the new one, a pitch gliding through notes on its way to another is never
+// still long enough, and a vibrato around the held note never lies nearer to
+// a neighbour for long.
+void TuningModule::holdTarget (float candidate, float raw, float seconds)
 {
     if (smoothing < 0.05f || heldTarget < 0.0f || framesOnTarget <= 0)
     {
         heldTarget = pendingTarget = candidate;
-        pendingCount = 0;
+        pendingSeconds = 0.0f;
         framesOnTarget = 1;
         return;
     }
@@ -72,25 +89,28 @@ void TuningModule::holdTarget (float candidate, float raw)
 
     if (std::abs (candidate - heldTarget) <= 0.0001f)
     {
-        pendingCount = 0;
+        pendingSeconds = 0.0f;
         return;
     }
 
     if (std::abs (candidate - pendingTarget) > 0.0001f)
     {
         pendingTarget = candidate;
-        pendingCount = 1;
-    }
-    else
-    {
-        ++pendingCount;
+        pendingSeconds = 0.0f;
     }
 
     const auto heldDistance = std::abs (heldTarget - raw);
-    if (heldDistance > 1.5f || (heldDistance - std::abs (candidate - raw) > 0.5f && pendingCount > 3))
+    const auto nearerToCandidate = std::abs (candidate - raw) < heldDistance;
+    const auto still = stillPitch >= 0.0f && std::abs (raw - stillPitch) <= stillSemitones;
+    if (! nearerToCandidate)
+        pendingSeconds = 0.0f;
+    else if (still)
+        pendingSeconds += seconds;
+
+    if (heldDistance > 1.5f || pendingSeconds >= candidateSettleSeconds)
     {
         heldTarget = candidate;
-        pendingCount = 0;
+        pendingSeconds = 0.0f;
         framesOnTarget = 1;
     }
 }
@@ -104,24 +124,44 @@ void TuningModule::updateCorrection (int numSamples)
     {
         const auto raw = midiFromHz (pitchHz);
 
-        const auto referenceTau = std::max ((double) smoothing * smoothing * 0.45 + 0.004, 0.006);
-        if (referencePitch < 0.0f || std::abs (raw - referencePitch) > 3.0f)
-            referencePitch = raw;
+        if (stillPitch < 0.0f || std::abs (raw - stillPitch) > 3.0f)
+            stillPitch = raw;
         else
+            stillPitch += (raw - stillPitch) * chunkStep (numSamples, stillFollowerSeconds, sampleRate);
+        const auto arrived = std::abs (raw - stillPitch) <= arrivedSemitones;
+
+        // The reference follows the sung pitch exactly until a new note has
+        // arrived (the pitch first stands still); only then is it smoothed, so
+        // a target taken during the approach is measured from where the voice
+        // lands, not from a point of the glide.
+        const auto referenceTau = std::max ((double) smoothing * smoothing * 0.45 + 0.004, 0.006);
+        if (referencePitch < 0.0f || std::abs (raw - referencePitch) > 3.0f || ! referenceArrived)
+        {
+            referencePitch = raw;
+            referenceArrived = arrived;
+        }
+        else
+        {
             referencePitch += (raw - referencePitch) * chunkStep (numSamples, referenceTau, sampleRate);
+        }
 
         if (confidence > 0.5f)
             addNoteToKeyHistogram (referencePitch, confidence);
 
-        if (notePitch < 0.0f || std::abs (raw - notePitch) > 0.75f)
+        // The note pitch, too, is smoothed only once the sung pitch stands
+        // still: during a glide or the approach to a note it is the pitch itself.
+        if (notePitch < 0.0f || std::abs (raw - notePitch) > 0.75f || ! arrived)
             notePitch = raw;
         else
             notePitch += (raw - notePitch) * chunkStep (numSamples, 0.07, sampleRate);
 
-        holdTarget (chooseCandidate(), raw);
+        holdTarget (chooseCandidate(), raw, (float) (numSamples / sampleRate));
 
         if (lastTarget >= 0.0f && std::abs (heldTarget - lastTarget) > 0.0001f)
+        {
             referencePitch = raw;
+            referenceArrived = arrived;
+        }
         lastTarget = targetReadout = heldTarget;
 
         desired = std::clamp (heldTarget - referencePitch, -rangeSemitones, rangeSemitones);
@@ -161,6 +201,6 @@ void TuningModule::updateCorrection (int numSamples)
     {
         closeNoteRun();
         framesOnTarget = 0;
-        targetReadout = referencePitch = lastTarget = notePitch = -1.0f;
+        targetReadout = referencePitch = lastTarget = notePitch = stillPitch = -1.0f;
     }
 }

@@ -60,8 +60,9 @@ void TuningModule::resetAnalysis()
     std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
     ringWriteIndex = 0;
     pitchHz = confidence = correction = appliedCorrection = liveStrength = strengthReadout = 0.0f;
-    heldTarget = targetReadout = referencePitch = lastTarget = notePitch = -1.0f;
+    heldTarget = targetReadout = referencePitch = lastTarget = notePitch = stillPitch = -1.0f;
     framesOnTarget = 0;
+    pendingSeconds = 0.0f;
     heldCorrection = unvoicedSeconds = 0.0f;
     keyHistogram.fill (0.0f);
     heldNoteHistogram.fill (0.0f);

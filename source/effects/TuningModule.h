@@ -87,7 +87,14 @@ struct TuningModule
     float notePitch = -1.0f;
     float heldCorrection = 0.0f;
     float unvoicedSeconds = 0.0f;
-    int pendingCount = 0;
+    // How long (seconds) the pending candidate has stood nearer than the held
+    // target while the sung pitch was still.
+    float pendingSeconds = 0.0f;
+    // A 30 ms follower of the sung pitch: the pitch is still while close to it.
+    float stillPitch = -1.0f;
+    // False from a new note until the sung pitch first stands still: the
+    // reference follows the pitch exactly meanwhile.
+    bool referenceArrived = false;
     float targetReadout = -1.0f;
     int framesOnTarget = 0;
 
@@ -155,7 +162,7 @@ struct TuningModule
     void trackPitchOnly (int numSamples);
     void updateCorrection (int numSamples);
     float chooseCandidate() const;
-    void holdTarget (float candidate, float raw);
+    void holdTarget (float candidate, float raw, float seconds);
 
 private:
     void passThrough (const juce::AudioBuffer<float>& buffer);

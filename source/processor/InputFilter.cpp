@@ -1,10 +1,12 @@
 #include "processor/InputFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double butterworthQ = 0.70710678118654752440;
+constexpr float fadeFloor = 1.0e-4f;
 
 // The two channels' samples (the left one twice for mono) widened to double.
 dspcore::Double2 loadPair (const float* left, const float* right, int i) noexcept
@@ -36,6 +38,8 @@ void InputFilter::prepare (double newSampleRate, int)
     highPassHz = 80.0f;
     lowPassHz = 16000.0f;
     highPassWasOn = lowPassWasOn = false;
+    highPassFade = lowPassFade = 0.0f;
+    fadeCoefficient = (float) (1.0 - std::exp (-1.0 / (std::max (sampleRate, 1.0) * 0.008)));
 
     const auto steps = (int) (0.025 * sampleRate);
     highPassSmoother.reset (steps);
@@ -77,7 +81,8 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
         else
         {
             highPassSmoother.setCurrentAndTargetValue (hp);
-            highPass.reset();
+            if (highPassFade <= 0.0f)
+                highPass.reset();
             const auto w = designFrequency (hp);
             highPass.setCoefficients (designHighPass (w, sampleRate));
             highPassHz = (float) w;
@@ -101,7 +106,8 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
         else
         {
             lowPassSmoother.setCurrentAndTargetValue (lp);
-            lowPass.reset();
+            if (lowPassFade <= 0.0f)
+                lowPass.reset();
             const auto w = designFrequency (lp);
             lowPass.setCoefficients (designLowPass (w, sampleRate));
             lowPassHz = (float) w;
@@ -113,23 +119,44 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             juce::FloatVectorOperations::negate (buffer.getWritePointer (c), buffer.getReadPointer (c), n);
 
-    if (! hpOn && ! lpOn)
+    // A filter switched on or off fades between its input and its output
+    // (8 ms one-pole), running until it has faded out: a filter that started
+    // or stopped at once would step the signal.
+    const auto runHigh = hpOn || highPassFade > fadeFloor;
+    const auto runLow = lpOn || lowPassFade > fadeFloor;
+    if (! runHigh && ! runLow)
+    {
+        highPassFade = lowPassFade = 0.0f;
         return;
+    }
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (ch - 1);
+    const auto highTarget = hpOn ? 1.0f : 0.0f, lowTarget = lpOn ? 1.0f : 0.0f;
+    const auto highSteady = highPassFade == highTarget, lowSteady = lowPassFade == lowTarget;
+    auto highFade = highPassFade, lowFade = lowPassFade;
     for (int i = 0; i < n; ++i)
     {
         auto x = loadPair (left, right, i);
-        if (hpOn)
-            x = dspcore::lowHalfToDouble (roundedToFloat (highPass.processSample (x)));
-        if (lpOn)
-            x = dspcore::lowHalfToDouble (roundedToFloat (lowPass.processSample (x)));
+        if (runHigh)
+        {
+            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (highPass.processSample (x)));
+            highFade += (highTarget - highFade) * fadeCoefficient;
+            x = highSteady ? filtered : x + (filtered - x) * dspcore::Double2 ((double) highFade);
+        }
+        if (runLow)
+        {
+            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (lowPass.processSample (x)));
+            lowFade += (lowTarget - lowFade) * fadeCoefficient;
+            x = lowSteady ? filtered : x + (filtered - x) * dspcore::Double2 ((double) lowFade);
+        }
 
         const auto y = roundedToFloat (x);
         right[i] = y.get (1);
         left[i] = y.get (0);
     }
+    highPassFade = std::abs (highFade - highTarget) < fadeFloor ? highTarget : highFade;
+    lowPassFade = std::abs (lowFade - lowTarget) < fadeFloor ? lowTarget : lowFade;
 
     highPass.flushTinyState();
     lowPass.flushTinyState();

@@ -5,8 +5,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The input section's Butterworth high-pass and low-pass pair with polarity
-// inversion. Cutoff changes glide multiplicatively over 25 ms; coefficients
-// are redesigned in place, so processing never allocates.
+// inversion. Cutoff changes glide multiplicatively over 25 ms; switching a
+// filter on or off fades it in or out over about 8 ms. Coefficients are
+// redesigned in place, so processing never allocates.
 class InputFilter
 {
 public:
@@ -31,5 +32,8 @@ private:
     dspcore::BiquadSection<dspcore::Double2> highPass, lowPass;
     float highPassHz = 80.0f, lowPassHz = 16000.0f;
     bool highPassWasOn = false, lowPassWasOn = false;
+    // How far each filter is faded in (0 off, 1 on), and the per-sample step of an 8 ms one-pole.
+    float highPassFade = 0.0f, lowPassFade = 0.0f;
+    float fadeCoefficient = 0.0026f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassSmoother { 80.0f }, lowPassSmoother { 16000.0f };
 };

@@ -111,6 +111,13 @@ void ProcessingChain::processEqStage (juce::AudioBuffer<float>& buffer)
 
 void ProcessingChain::processDeEsserStage (juce::AudioBuffer<float>& buffer, const DynamicsSection& section)
 {
+    if (! section.deEsser->isActive())
+    {
+        section.deEsser->listenWhileIdle (juce::dsp::AudioBlock<float> (buffer));
+        *section.deEsserRamp = 0.0f;
+        return;
+    }
+
     runStageWithRamp (buffer, *section.deEsserRamp, deEsserOn, stageRampCoefficient, stageDryBuffer,
                       [&section] (juce::AudioBuffer<float>& block) { section.deEsser->process (juce::dsp::AudioBlock<float> (block)); });
 }

@@ -131,27 +131,41 @@ TEST (TuningModule, candidateFollowsKeyScaleAndMode)
     }
 }
 
-TEST (TuningModule, targetHoldSwitchesOnFarOrPersistentCandidates)
+TEST (TuningModule, targetHoldSwitchesOnFarOrSettledNearerCandidates)
 {
+    constexpr float call = 0.01f; // seconds each call stands for
     TuningModule module;
     module.smoothing = 0.5f;
-    module.holdTarget (60.0f, 60.2f);
+    module.holdTarget (60.0f, 60.2f, call);
     ASSERT_EQ (module.heldTarget, 60.0f);
 
     // 1.6 semitones from the held target: at once.
-    module.holdTarget (62.0f, 61.6f);
+    module.holdTarget (62.0f, 61.6f, call);
     EXPECT_EQ (module.heldTarget, 62.0f);
 
-    // 0.6 closer to a new candidate: only after more than three proposals.
-    for (int call = 1; call <= 4; ++call)
+    // Sung 0.3 below the next note, nearer to it than to the held one: taken
+    // once proposed for 25 ms with the pitch still.
+    module.stillPitch = 62.7f;
+    for (int n = 1; n <= 3; ++n)
     {
-        module.holdTarget (63.0f, 62.8f);
-        EXPECT_EQ (module.heldTarget, call <= 3 ? 62.0f : 63.0f) << "call " << call;
+        module.holdTarget (63.0f, 62.7f, call);
+        EXPECT_EQ (module.heldTarget, n <= 2 ? 62.0f : 63.0f) << "call " << n;
     }
+
+    // A candidate the pitch is not nearer to is never taken.
+    for (int n = 0; n < 10; ++n)
+        module.holdTarget (64.0f, 63.4f, call);
+    EXPECT_EQ (module.heldTarget, 63.0f);
+
+    // Nor a nearer one the pitch is moving through.
+    module.stillPitch = 63.2f;
+    for (int n = 0; n < 10; ++n)
+        module.holdTarget (64.0f, 63.6f, call);
+    EXPECT_EQ (module.heldTarget, 63.0f);
 
     // Without smoothing every candidate is taken at once.
     module.smoothing = 0.0f;
-    module.holdTarget (64.0f, 63.4f);
+    module.holdTarget (64.0f, 63.4f, call);
     EXPECT_EQ (module.heldTarget, 64.0f);
 }
 

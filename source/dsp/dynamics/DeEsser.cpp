@@ -12,6 +12,10 @@ constexpr double deesserQ = 0.7071068;
 constexpr float minimumSplitHz = 2000.0f;
 constexpr float minimumCrossoverHz = 1500.0f;
 constexpr double maximumFrequencyOfRate = 0.45; // keep designs below 0.45 x rate
+// How much input a starting stage runs over before its first output: the
+// crossover and band-passes settle within a few milliseconds, the low-band
+// envelope most of the way.
+constexpr double primeSeconds = 0.02;
 
 using dspcore::Float4;
 
@@ -169,6 +173,13 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     lastWidth = -1.0f;
     reductionOut = 0.0f;
     detectorOut = 0.0f;
+
+    historyLength = lookAhead + std::max (1, (int) (primeSeconds * sampleRate));
+    inputHistory.setSize (numChannels, historyLength);
+    inputHistory.clear();
+    primeBlock.setSize (numChannels, maximumBlock);
+    historyWrite = 0;
+    primePending = true;
 }
 
 void DeEsser::setLiveMode (bool live) noexcept
@@ -176,6 +187,82 @@ void DeEsser::setLiveMode (bool live) noexcept
     currentLookAhead = live ? 0 : lookAhead;
     ringIndex = 0;
     std::fill (delayRing.begin(), delayRing.end(), 0.0f);
+    primePending = true;
+}
+
+void DeEsser::listenWhileIdle (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    primePending = true;
+    rememberInput (block, std::min ((int) block.getNumChannels(), numChannels), (int) block.getNumSamples());
+}
+
+void DeEsser::rememberInput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept
+{
+    if (channels <= 0 || n <= 0 || inputHistory.getNumSamples() != historyLength)
+        return;
+
+    // Only the last historyLength samples of a long block can matter.
+    const auto skip = std::max (0, n - historyLength);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* in = block.getChannelPointer ((size_t) ch) + skip;
+        auto* ring = inputHistory.getWritePointer (ch);
+        auto write = historyWrite;
+        for (int i = skip; i < n; ++i)
+        {
+            ring[write] = *in++;
+            write = write + 1 == historyLength ? 0 : write + 1;
+        }
+    }
+    historyWrite = (historyWrite + (n - skip)) % historyLength;
+}
+
+void DeEsser::primeFromHistory() noexcept
+{
+    primePending = false;
+    if (inputHistory.getNumSamples() != historyLength || primeBlock.getNumSamples() < maximumBlock)
+        return;
+
+    for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
+        for (auto& lanes : *set)
+            lanes.reset();
+    std::fill (envelopeLanes.begin(), envelopeLanes.end(), 0.0f);
+    std::fill (delayRing.begin(), delayRing.end(), 0.0f);
+    ringIndex = 0;
+    gain = 1.0f;
+    hold = 0;
+
+    // The history in time order, oldest first, one prepared block at a time.
+    float ignoredPeak = 0.0f;
+    const auto pairs = (numChannels + 1) / 2;
+    for (int done = 0; done < historyLength;)
+    {
+        const auto n = std::min (maximumBlock, historyLength - done);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto* ring = inputHistory.getReadPointer (ch);
+            auto* out = primeBlock.getWritePointer (ch);
+            for (int i = 0, read = (historyWrite + done) % historyLength; i < n; ++i)
+            {
+                out[i] = ring[read];
+                read = read + 1 == historyLength ? 0 : read + 1;
+            }
+        }
+
+        const juce::dsp::AudioBlock<float> block (primeBlock.getArrayOfWritePointers(), (size_t) numChannels, (size_t) n);
+        if (pairs == 1)
+        {
+            splitBands<true> (block, 0, n, ignoredPeak);
+        }
+        else
+        {
+            for (int pair = 0; pair < pairs; ++pair)
+                splitBands<false> (block, pair, n, ignoredPeak);
+            detectSibilance (numChannels, n, ignoredPeak);
+        }
+        ringIndex = (ringIndex + n) % (currentLookAhead + 1);
+        done += n;
+    }
 }
 
 void DeEsser::updateFilters (float split, float width) noexcept
@@ -266,6 +353,10 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     times.knee = 4.0f * (1.0f - amount) + 4.0f;
     times.ratio = 10.0f * amount + 2.0f;
     times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
+
+    if (primePending)
+        primeFromHistory();
+    rememberInput (block, channels, n);
 
     // One channel pair (mono or stereo) is split and detected in one loop, so
     // the filters' and envelopes' sample-to-sample chains overlap.
@@ -555,6 +646,11 @@ void DeEsser::copyStateFrom (const DeEsser& other) noexcept
     std::copy_n (other.delayRing.begin(), std::min (delayRing.size(), other.delayRing.size()), delayRing.begin());
     lastSplit = other.lastSplit;
     lastWidth = other.lastWidth;
+    if (inputHistory.getNumChannels() == other.inputHistory.getNumChannels() && historyLength == other.historyLength)
+        for (int ch = 0; ch < inputHistory.getNumChannels(); ++ch)
+            inputHistory.copyFrom (ch, 0, other.inputHistory, ch, 0, historyLength);
+    historyWrite = other.historyWrite;
+    primePending = other.primePending;
     reductionOut = other.reductionOut;
     detectorOut = other.detectorOut;
     splitOut = other.splitOut;

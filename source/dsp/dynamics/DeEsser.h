@@ -27,6 +27,14 @@ public:
     // Look-ahead 0 when live, else the prepared look-ahead; clears the delay.
     void setLiveMode (bool live) noexcept;
 
+    // Audio thread, while the stage does not run: the signal at the stage's
+    // place in the chain. The stage keeps the latest stretch of its input
+    // whether it runs or not, and when it starts again it first runs its
+    // crossover, look-ahead, band-passes and envelopes over that stretch, so
+    // its output starts from the signal rather than from silence (which the
+    // enable ramp would let through as a click).
+    void listenWhileIdle (const juce::dsp::AudioBlock<float>& block) noexcept;
+
     // Targets set every chunk by the block road; clamped here, smoothed per block.
     void setAmount (float amount) noexcept { amountSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, amount)); }
     void setFrequency (float hz) noexcept { splitSmoothed.setTargetValue (juce::jlimit (2000.0f, 12000.0f, hz)); }
@@ -71,6 +79,11 @@ private:
     // Where channel ch's values sit in its pair's frames.
     size_t frameOffset (int ch) const noexcept { return (size_t) ((ch / 2) * maximumBlock * 4 + (ch % 2)); }
     void updateFilters (float split, float width) noexcept;
+    // Keeps the block's first channels in the input history ring.
+    void rememberInput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept;
+    // Runs the split and the detector envelopes from a cleared state over the
+    // input history, in blocks of at most the prepared size; no output.
+    void primeFromHistory() noexcept;
     void designFilters (double crossover, double centre, double q) noexcept;
 
     double sampleRate = 44100.0;
@@ -121,6 +134,12 @@ private:
     float reductionOut = 0.0f;
     float detectorOut = 0.0f;
     float splitOut = 6500.0f;
+
+    // The latest input (a ring per channel, look-ahead plus 20 ms long), the
+    // next position written, and whether the stage must prime before it runs.
+    juce::AudioBuffer<float> inputHistory, primeBlock;
+    int historyLength = 1, historyWrite = 0;
+    bool primePending = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeEsser)
 };

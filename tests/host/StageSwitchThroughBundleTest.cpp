@@ -1,0 +1,114 @@
+#include "dsp/core/BiquadCascade.h"
+#include "dsp/core/BiquadDesign.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace stageswitchthroughbundletest
+{
+// Each stage of the chain switched on and then off by host automation while a
+// steady 220 Hz tone at -12 dBFS plays, rendered through the bundle: the
+// switch may change the tone's level and colour, but must not click. A click
+// shows as energy above 2 kHz, where the tone itself has none.
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double onAt = 1.0, offAt = 2.0, length = 3.0;
+constexpr float toneAmplitude = 0.2511886f; // -12 dBFS
+constexpr float clickLimitDb = -50.0f;
+
+struct StageCase
+{
+    const char* name;
+    const char* switchId;
+    juce::StringArray settings; // besides the switch, which starts off
+};
+
+// Stages in chain order. Tuning in POST and the output stage are left out:
+// switching them moves the output by the latency that comes and goes with them.
+const StageCase stages[] {
+    { "input high-pass", "inputHpfEnable", { "inputHpfHz=120" } },
+    { "input low-pass", "inputLpfEnable", { "inputLpfHz=4000" } },
+    { "clean", "cleanOn", {} },
+    { "tuning in LIVE", "tuningOn", { "mode=0" } },
+    { "mic pre", "micPreOn", { "micPreDrive=40%" } },
+    { "eq", "eqOn", { "body=50%" } },
+    { "de-esser", "deesserOn", {} },
+    { "de-esser in LIVE", "deesserOn", { "mode=0" } },
+    { "de-esser before dynamics", "deesserOn", { "deesserPlacement=0", "dynamicsOn=1", "peak=40%" } },
+    { "dynamics", "dynamicsOn", { "peak=50%", "level=50%" } },
+    { "tape", "tapeOn", {} },
+    { "effects", "effectOn", { "effectReverbOn=1", "effectDelayOn=1" } },
+};
+
+juce::AudioBuffer<float> steadyTone()
+{
+    const auto samples = (int) (length * rate);
+    juce::AudioBuffer<float> tone (2, samples);
+    for (int i = 0; i < samples; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, toneAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
+    return tone;
+}
+
+// Eighth-order Butterworth high-pass at 2 kHz: the tone comes out about
+// 150 dB down, a click keeps its high partials.
+std::vector<float> aboveTwoKilohertz (const juce::AudioBuffer<float>& audio, int channel)
+{
+    dspcore::BiquadCascade<float, 4> highPass;
+    const double qs[] { 0.5097956, 0.6013449, 0.8999762, 2.5629154 };
+    for (int s = 0; s < 4; ++s)
+        highPass.sections[(size_t) s].setCoefficients (dspcore::biquadDesign::highPass (rate, 2000.0, qs[s]));
+
+    std::vector<float> out ((size_t) audio.getNumSamples());
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        out[(size_t) i] = highPass.processSample (audio.getSample (channel, i));
+    return out;
+}
+
+float peakDb (const std::vector<float>& x, double fromSeconds, double toSeconds)
+{
+    float peak = 0.0f;
+    const auto from = (size_t) (fromSeconds * rate), to = std::min (x.size(), (size_t) (toSeconds * rate));
+    for (auto i = from; i < to; ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak > 0.0f ? 20.0f * std::log10 (peak) : -200.0f;
+}
+} // namespace
+
+TEST (StageSwitchThroughBundle, switchingAStageOnOrOffAtASteadyToneDoesNotClick)
+{
+    const auto tone = steadyTone();
+
+    for (const auto& stage : stages)
+    {
+        SCOPED_TRACE (stage.name);
+        auto settings = stage.settings;
+        settings.add (juce::String (stage.switchId) + "=0");
+        const juce::StringArray automation { "--at", juce::String (onAt) + ":" + stage.switchId + "=1",
+                                             "--at", juce::String (offAt) + ":" + stage.switchId + "=0" };
+        const auto render = testsupport::renderThroughHost (tone, rate, automation, settings);
+        ASSERT_EQ (render.run.exitCode, 0) << render.run.output;
+        ASSERT_EQ (render.audio.getNumSamples(), tone.getNumSamples());
+
+        for (int ch = 0; ch < render.audio.getNumChannels(); ++ch)
+        {
+            const auto high = aboveTwoKilohertz (render.audio, ch);
+            // What the stage adds above 2 kHz while it runs steadily (its
+            // harmonics) is no click; the switch may not rise above either.
+            const auto steadyOn = peakDb (high, onAt + 0.4, offAt - 0.1);
+            const auto steadyOff = peakDb (high, onAt - 0.5, onAt - 0.1);
+            const auto limit = std::max (clickLimitDb, std::max (steadyOn, steadyOff) + 3.0f);
+            const auto atOn = peakDb (high, onAt, onAt + 0.06 + 0.01);
+            const auto atOff = peakDb (high, offAt, offAt + 0.06 + 0.01);
+            std::cout << "[ stage ] " << stage.name << " ch " << ch << ": on " << atOn << " dBFS, off " << atOff
+                      << " dBFS (steady off " << steadyOff << ", on " << steadyOn << ")" << std::endl;
+            EXPECT_LT (atOn, limit) << "switching on, channel " << ch;
+            EXPECT_LT (atOff, limit) << "switching off, channel " << ch;
+        }
+    }
+}
+} // namespace stageswitchthroughbundletest
