@@ -77,6 +77,8 @@ void MeterStrip::resized()
     top = juce::jmin (top, bottom);
     readouts.setBounds (10, top, w, bottom - top);
     levelBars.setBounds (10, barsTop, w, barsRoom - juce::jmin (barsRoom, gap));
+    // The dividers sit between the meters.
+    panelArtwork.invalidate();
 }
 
 void MeterStrip::timerCallback()
@@ -106,9 +108,9 @@ void MeterStrip::tick (double now)
 {
     const auto dt = frameTime (now);
     updateReadouts (dt);
+    // Each meter repaints itself when what it shows moved; the panel
+    // under them stays as it is.
     feedChildren (dt);
-    readouts.repaint();
-    repaint();
 }
 
 void MeterStrip::feedChildren (float dt)

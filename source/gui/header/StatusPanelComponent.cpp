@@ -30,10 +30,11 @@ StatusPanelComponent::~StatusPanelComponent() { stopTimer(); }
 
 void StatusPanelComponent::pushLevel (float peak, float dt)
 {
+    const auto textBefore = getDisplayText();
+    const auto colourBefore = getDisplayColour();
     const auto db = peak > 1e-10f ? 20.0f * std::log10 (peak) : -100.0f;
     const auto a = db > smoothedDb ? 0.92f : 0.985f;
     smoothedDb = (1.0f - a) * db + a * smoothedDb;
-    repaint();
     if (db > clipThresholdDb)
     {
         clipLatched = true;
@@ -43,11 +44,11 @@ void StatusPanelComponent::pushLevel (float peak, float dt)
     {
         clipHoldRemaining -= dt;
         if (clipHoldRemaining <= 0.0)
-        {
             clipLatched = false;
-            repaint();
-        }
     }
+    // The figure (or CLIP) and its colour are all the screen shows of the level.
+    if (getDisplayText() != textBefore || getDisplayColour() != colourBefore)
+        repaint();
 }
 
 void StatusPanelComponent::mouseDown (const juce::MouseEvent&)
