@@ -39,6 +39,7 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     createHeader();
 
     meterStrip.setSources (&processorRef.getLevelMeter(), &processorRef.getTelemetry());
+    meterStrip.setBackdropPainter (backdropFor (meterStrip));
     addAndMakeVisible (meterStrip);
     writeLoadLog ("Editor ctor: MeterStrip wired");
 
@@ -151,7 +152,7 @@ void KestrelDuneAudioProcessorEditor::addSections()
     for (auto* section : getSections())
     {
         section->setInterceptsMouseClicks (true, true);
-        section->setOpaque (false);
+        section->setBackdropPainter (backdropFor (*section));
         addAndMakeVisible (*section);
 
         if (section == &deEsserSection)
@@ -211,7 +212,24 @@ void KestrelDuneAudioProcessorEditor::resized()
 
 void KestrelDuneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    paintEditorBackground (g, (float) getWidth(), (float) getHeight());
+    paintBackground (g);
+}
+
+void KestrelDuneAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    backgroundArtwork.draw (g, getLocalBounds(), 0, true, [w, h] (juce::Graphics& bg) { paintEditorBackground (bg, w, h); });
+}
+
+// A child drawing the editor's background under itself: its own origin
+// moved back to the editor's.
+std::function<void (juce::Graphics&)> KestrelDuneAudioProcessorEditor::backdropFor (juce::Component& child)
+{
+    return [this, &child] (juce::Graphics& g)
+    {
+        g.setOrigin (-child.getPosition());
+        paintBackground (g);
+    };
 }
 
 bool KestrelDuneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

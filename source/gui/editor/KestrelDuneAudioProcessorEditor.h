@@ -8,6 +8,7 @@
 #include "gui/editor/SettingsMenuLayout.h"
 #include "dsp/eq/EqDisplayValues.h"
 #include "gui/scope/EqCurveState.h"
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/CustomLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -235,6 +236,11 @@ private:
     void repaintChangedPowerStates();
     void repaintScopeScreen();
 
+    // The background from the cached picture, in the editor's coordinates;
+    // also what the opaque cards and the meter strip draw under themselves.
+    void paintBackground (juce::Graphics& g);
+    std::function<void (juce::Graphics&)> backdropFor (juce::Component& child);
+
     float readParameter (const char* id, float fallback) const;
     int readChoice (const char* id, int fallback) const;
 
@@ -258,6 +264,7 @@ private:
     float lastAutoScale = -1.0f, hostScale = 1.0f, lastAppliedScale = -1.0f;
     double lastScaleCheckMs = 0.0;
 
+    ArtworkCache backgroundArtwork;
     editorpanels::ScopePanel scopePanel;
     editorpanels::MeterStrip meterStrip;
     editorpanels::InputSection inputSection;

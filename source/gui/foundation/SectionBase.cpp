@@ -9,13 +9,26 @@ SectionBase::SectionBase (juce::String sectionTitle)
       textureSeed ((unsigned int) (reinterpret_cast<juce::pointer_sized_uint> (this) & 0xffffu))
 {
     setOpaque (false);
-    setPaintingIsUnclipped (true);
     addMouseListener (this, true);
 }
 
 SectionBase::~SectionBase()
 {
     removeMouseListener (this);
+}
+
+void SectionBase::setBackdropPainter (std::function<void (juce::Graphics&)> painter)
+{
+    backdropPainter = std::move (painter);
+    setOpaque (backdropPainter != nullptr);
+    artwork.invalidate();
+    repaint();
+}
+
+void SectionBase::lookAndFeelChanged()
+{
+    artwork.invalidate();
+    repaint();
 }
 
 SectionBase::Geometry SectionBase::geometry() const noexcept

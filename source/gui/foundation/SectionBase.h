@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/SharedGuiTypes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,6 +28,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -50,6 +52,13 @@ public:
 
     // The header glyph chosen by the section title, drawn in the box.
     static void drawSectionIcon (juce::Graphics&, juce::Rectangle<float> box, const juce::String& title, juce::Colour colour);
+
+    // What lies under the card, painted in the card's coordinates (the
+    // owner's background there). With one installed the card draws it into
+    // its cached artwork and is opaque, so a repaint of one of its controls
+    // paints nothing behind the card; without one the card is transparent
+    // outside its rounded body.
+    void setBackdropPainter (std::function<void (juce::Graphics&)> painter);
 
     // True when the section is on: no on-parameter, or its value >= 0.5.
     bool isSectionOn() const noexcept;
@@ -85,6 +94,7 @@ private:
     void repaintTitleRow();
     void notifyInteraction();
 
+    void paintArtwork (juce::Graphics&, const Geometry&) const;
     void paintCardBody (juce::Graphics&, const Geometry&) const;
     void paintCardTexture (juce::Graphics&, juce::Rectangle<float> card) const;
     void paintHeader (juce::Graphics&, const Geometry&) const;
@@ -94,6 +104,12 @@ private:
 
     // Low 16 bits of the card's address: varies the line texture per card.
     const unsigned int textureSeed;
+
+    // The card's artwork (backdrop, body, header, lamp and well) at the
+    // device scale, drawn again on resize, scale, look-and-feel, lamp or
+    // hover changes.
+    ArtworkCache artwork;
+    std::function<void (juce::Graphics&)> backdropPainter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionBase)
 };

@@ -36,6 +36,17 @@ void SectionBase::paint (juce::Graphics& g)
     if (g.getClipBounds().expanded (1).contains (getLocalBounds()))
         drawnPowerOn = isSectionOn();
     const auto geo = geometry();
+    const auto key = (juce::uint64) (isPowerLit() ? 1 : 0) | (juce::uint64) (powerHover ? 2 : 0);
+    artwork.draw (g, getLocalBounds(), key, backdropPainter != nullptr, [this, &geo] (juce::Graphics& ag) { paintArtwork (ag, geo); });
+}
+
+void SectionBase::paintArtwork (juce::Graphics& g, const Geometry& geo) const
+{
+    if (backdropPainter != nullptr)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        backdropPainter (g);
+    }
     paintCardBody (g, geo);
     paintHeader (g, geo);
     paintPowerLamp (g, geo);

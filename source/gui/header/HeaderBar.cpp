@@ -5,6 +5,7 @@
 #include "gui/header/HeaderArtwork.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -65,6 +66,9 @@ void HeaderBar::installPocketCallbacks()
 void HeaderBar::updateOversamplingButton()
 {
     auto& screen = pocket.screen;
+    // The editor calls this every tick: the screen is repainted only when
+    // its lines or its clickable look changed.
+    const auto shownBefore = std::make_tuple (screen.line1, screen.line2, screen.clickable);
     if (isLive)
     {
         screen.line1 = "LOW LATENCY";
@@ -80,7 +84,8 @@ void HeaderBar::updateOversamplingButton()
         screen.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         screen.setTooltip (postScreenTooltip);
     }
-    screen.repaint();
+    if (std::make_tuple (screen.line1, screen.line2, screen.clickable) != shownBefore)
+        screen.repaint();
 }
 
 void HeaderBar::updateBeatPulse()

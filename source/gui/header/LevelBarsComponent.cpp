@@ -51,7 +51,25 @@ void LevelBarsComponent::setLevels (float leftPeak, float rightPeak, float dt)
     dt = (! std::isfinite (dt) || dt <= 0.0f) ? 1.0f / 30.0f : juce::jlimit (1.0f / 240.0f, 0.25f, dt);
     updateBallistics (left, levelBarDb (leftPeak), dt, dt * 1000.0f);
     updateBallistics (right, levelBarDb (rightPeak), dt, dt * 1000.0f);
-    repaint();
+
+    // Only the well shows the levels, and a move of a thousandth of a dB is
+    // a hundredth of a pixel: a steady meter costs no painting.
+    const auto shown = getDisplayValues();
+    const auto moved = [] (const DisplayValues& a, const DisplayValues& b)
+    { return std::abs (a.bar - b.bar) > 0.001f || std::abs (a.peak - b.peak) > 0.001f || std::abs (a.glow - b.glow) > 0.001f; };
+    if (! hasPaintedValues || moved (shown.first, paintedLeft) || moved (shown.second, paintedRight))
+    {
+        hasPaintedValues = true;
+        paintedLeft = shown.first;
+        paintedRight = shown.second;
+        repaintWell();
+    }
+}
+
+void LevelBarsComponent::repaintWell()
+{
+    const auto geo = layout ((float) getWidth(), (float) getHeight());
+    repaint (geo.bars.getSmallestIntegerContainer().expanded (3).getIntersection (getLocalBounds()));
 }
 
 void LevelBarsComponent::updateBallistics (ChannelState& s, float p, float dt, float dtMs)

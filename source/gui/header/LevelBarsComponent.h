@@ -35,6 +35,11 @@ public:
     ChannelState left, right;
 
 private:
+    void repaintWell();
+
+    DisplayValues paintedLeft, paintedRight;
+    bool hasPaintedValues = false;
+
     struct Geometry
     {
         juce::Rectangle<float> labels, ticks, bars, leftColumn, rightColumn;

@@ -23,6 +23,7 @@ MeterStrip::ReadoutsComponent::~ReadoutsComponent() { stopTimer(); }
 void MeterStrip::ReadoutsComponent::setValues (Source s, bool has, float inRms, float inPeak, float outRms, float outPeak, bool valid,
                                                float lufs)
 {
+    const auto shownBefore = getRowTexts();
     source = s;
     hasValues = has;
     inputRms = inRms;
@@ -31,7 +32,9 @@ void MeterStrip::ReadoutsComponent::setValues (Source s, bool has, float inRms, 
     outputPeak = outPeak;
     loudnessValid = valid;
     loudness = lufs;
-    repaint();
+    // The texts are all the screen shows of these values.
+    if (getRowTexts() != shownBefore)
+        repaint();
 }
 
 void MeterStrip::ReadoutsComponent::timerCallback()

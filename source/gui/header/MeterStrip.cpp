@@ -78,6 +78,8 @@ void MeterStrip::resized()
     top = juce::jmin (top, bottom);
     readouts.setBounds (10, top, w, bottom - top);
     levelBars.setBounds (10, barsTop, w, barsRoom - juce::jmin (barsRoom, gap));
+    // The dividers sit between the meters.
+    panelArtwork.invalidate();
 }
 
 void MeterStrip::timerCallback()
@@ -107,9 +109,9 @@ void MeterStrip::tick (double now)
 {
     const auto dt = frameTime (now);
     updateReadouts (dt);
+    // Each meter repaints itself when what it shows moved; the panel
+    // under them stays as it is.
     feedChildren (dt);
-    readouts.repaint();
-    repaint();
 }
 
 void MeterStrip::feedChildren (float dt)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/header/LevelBarsComponent.h"
 #include "gui/header/StatusPanelComponent.h"
 
@@ -82,6 +83,13 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
+
+    // What lies under the strip, painted in the strip's coordinates (the
+    // editor's background there). With one installed the strip is opaque
+    // and draws it into its cached panel, so a repaint of a meter paints
+    // nothing behind the strip.
+    void setBackdropPainter (std::function<void (juce::Graphics&)> painter);
 
     // The editor hands over the processor's meter (telemetry is not read here).
     void setSources (LevelLoudnessMeter* levelMeter, EngineTelemetry* telemetry);
@@ -110,11 +118,17 @@ private:
     void writeTickLog();
     float frameTime (double nowSeconds);
     void feedChildren (float dt);
+    void paintPanel (juce::Graphics&) const;
     void paintPanelBody (juce::Graphics&, juce::Rectangle<float> panel) const;
     void paintPanelShading (juce::Graphics&, juce::Rectangle<float> panel) const;
     void paintDividers (juce::Graphics&, juce::Rectangle<float> panel) const;
 
     juce::uint16 brushSeed = 0;
+
+    // The panel (backdrop, body, shading, texture and dividers) at the
+    // device scale, drawn again on resize, scale or look-and-feel changes.
+    ArtworkCache panelArtwork;
+    std::function<void (juce::Graphics&)> backdropPainter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterStrip)
 };

@@ -16,6 +16,30 @@ void fillVertical (juce::Graphics& g, juce::Colour top, float y0, juce::Colour b
 
 void MeterStrip::paint (juce::Graphics& g)
 {
+    panelArtwork.draw (g, getLocalBounds(), 0, backdropPainter != nullptr, [this] (juce::Graphics& ag) { paintPanel (ag); });
+}
+
+void MeterStrip::setBackdropPainter (std::function<void (juce::Graphics&)> painter)
+{
+    backdropPainter = std::move (painter);
+    setOpaque (backdropPainter != nullptr);
+    panelArtwork.invalidate();
+    repaint();
+}
+
+void MeterStrip::lookAndFeelChanged()
+{
+    panelArtwork.invalidate();
+    repaint();
+}
+
+void MeterStrip::paintPanel (juce::Graphics& g) const
+{
+    if (backdropPainter != nullptr)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        backdropPainter (g);
+    }
     const Rect panel (5.0f, 5.0f, (float) juce::jmax (0, getWidth() - 10), (float) juce::jmax (0, getHeight() - 10));
     if (panel.getWidth() < 6.0f || panel.getHeight() < 6.0f)
     {

@@ -64,8 +64,12 @@ void PocketComponent::setChannelMode (bool mono)
     const auto previous = channelModeShown;
     channelModeShown = mono;
     channelRocker.setState (mono);
-    screen.modeText = mono ? "MONO" : "STEREO";
-    screen.repaint();
+    const juce::String modeText (mono ? "MONO" : "STEREO");
+    if (screen.modeText != modeText)
+    {
+        screen.modeText = modeText;
+        screen.repaint();
+    }
     if (mono == previous || envInt ("KD_UI_ANIM", 1) == 0)
         return;
     screen.overlayText = mono ? "MODE: MONO" : "MODE: STEREO";
@@ -77,6 +81,8 @@ void PocketComponent::setChannelMode (bool mono)
 
 void PocketComponent::setScreenLines (const juce::String& first, const juce::String& second)
 {
+    if (screen.line1 == first && screen.line2 == second)
+        return;
     screen.line1 = first;
     screen.line2 = second;
     screen.repaint();

@@ -31,10 +31,11 @@ StatusPanelComponent::~StatusPanelComponent() { stopTimer(); }
 
 void StatusPanelComponent::pushLevel (float peak, float dt)
 {
+    const auto textBefore = getDisplayText();
+    const auto colourBefore = getDisplayColour();
     const auto db = peak > 1e-10f ? dspcore::gainToDecibels (peak, -200.0f) : -100.0f;
     const auto a = db > smoothedDb ? 0.92f : 0.985f;
     smoothedDb = (1.0f - a) * db + a * smoothedDb;
-    repaint();
     if (db > clipThresholdDb)
     {
         clipLatched = true;
@@ -44,11 +45,11 @@ void StatusPanelComponent::pushLevel (float peak, float dt)
     {
         clipHoldRemaining -= dt;
         if (clipHoldRemaining <= 0.0)
-        {
             clipLatched = false;
-            repaint();
-        }
     }
+    // The figure (or CLIP) and its colour are all the screen shows of the level.
+    if (getDisplayText() != textBefore || getDisplayColour() != colourBefore)
+        repaint();
 }
 
 void StatusPanelComponent::mouseDown (const juce::MouseEvent&)

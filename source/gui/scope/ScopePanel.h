@@ -221,6 +221,7 @@ private:
         int source = -1;
         bool eqOn = false;
         double sampleRate = 0.0;
+        int scale = 0;
         bool operator== (const SurfaceKey&) const noexcept;
     };
     struct FilterEqKey
@@ -230,6 +231,7 @@ private:
         double sampleRate = 0.0;
         float mudCutDb = 0.0f, boxCutDb = 0.0f;
         DraggedNode dragged = none;
+        int scale = 0;
         bool operator== (const FilterEqKey&) const noexcept;
     };
 
@@ -372,9 +374,11 @@ private:
     float hoverFade = 0.0f;
     double hoverTime = 0.0;
 
-    // paint caches
+    // paint caches, each at the device scale of the paint that made it
+    int imageScale = 1; // device pixels per panel pixel of the current paint
     juce::Image backgroundImage;
     int backgroundSource = -1;
+    int backgroundScale = 0;
     juce::Image screenSurface; // the plot's rectangle: background, grid and labels
     SurfaceKey screenSurfaceKey;
     juce::Image filterEqImage; // the input filter and EQ views at full strength
@@ -385,6 +389,7 @@ private:
     int staticLayerSource = -1;
     bool staticLayerEqOn = false;
     double staticLayerSampleRate = 0.0;
+    int staticLayerScale = 0;
 
     // The screen's layers, in the order of their emphasis values.
     enum Layer

@@ -1,5 +1,6 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
@@ -183,16 +184,19 @@ void ScopePanel::renderAxisLabels (juce::Graphics& g) const
 void ScopePanel::drawLabelLayer (juce::Graphics& g)
 {
     const auto stale = staticLayerImage.isNull() || staticLayerPlot != plotArea || staticLayerSource != analyzerSource
-                       || staticLayerEqOn != eqState.on || std::abs (staticLayerSampleRate - sampleRate) > 0.001;
+                       || staticLayerEqOn != eqState.on || std::abs (staticLayerSampleRate - sampleRate) > 0.001
+                       || staticLayerScale != imageScale;
     if (stale)
     {
-        staticLayerImage = juce::Image (juce::Image::ARGB, juce::jmax (1, plotArea.getWidth()), juce::jmax (1, plotArea.getHeight()), true);
+        staticLayerImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
         juce::Graphics lg (staticLayerImage);
+        devicescale::beginDrawing (lg, imageScale);
         renderAxisLabels (lg);
         staticLayerPlot = plotArea;
         staticLayerSource = analyzerSource;
         staticLayerEqOn = eqState.on;
         staticLayerSampleRate = sampleRate;
+        staticLayerScale = imageScale;
     }
     // The labels lie in the left and bottom strips; the rest of the layer is
     // transparent, so only those strips are blitted.
@@ -202,7 +206,7 @@ void ScopePanel::drawLabelLayer (juce::Graphics& g)
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (strips);
     g.setColour (juce::Colours::white);
-    g.drawImageAt (staticLayerImage, plotArea.getX(), plotArea.getY());
+    devicescale::drawImageAt (g, staticLayerImage, plotArea.getX(), plotArea.getY(), imageScale);
 }
 
 void ScopePanel::drawSpectrumTrace (juce::Graphics& g, juce::Rectangle<int> plot) const

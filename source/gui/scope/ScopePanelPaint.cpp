@@ -1,5 +1,6 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/CardPainters.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/ThemeColours.h"
@@ -41,9 +42,10 @@ void ScopePanel::paint (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
+    imageScale = devicescale::imageScaleFor (g);
     refreshBackgroundImage();
     g.setColour (juce::Colours::white);
-    g.drawImageAt (backgroundImage, 0, 0);
+    devicescale::drawImageAt (g, backgroundImage, 0, 0, imageScale);
 }
 
 // Everything on the glass, in the panel's coordinates. The plot's rectangle
@@ -59,17 +61,18 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     updateFocusEnvelope (now);
     rightSide = layOutRightSide();
 
+    imageScale = devicescale::imageScaleFor (g);
     refreshBackgroundImage();
     const auto glow = isHarmonicsGlowShown();
     g.setColour (juce::Colours::white);
     if (glow)
     {
-        g.drawImageAt (backgroundImage, 0, 0);
+        devicescale::drawImageAt (g, backgroundImage, 0, 0, imageScale);
     }
     else
     {
         refreshScreenSurface();
-        g.drawImageAt (screenSurface, plotArea.getX(), plotArea.getY());
+        devicescale::drawImageAt (g, screenSurface, plotArea.getX(), plotArea.getY(), imageScale);
     }
 
     juce::Graphics::ScopedSaveState save (g);
@@ -103,20 +106,24 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     drawCursorReadout (g, plotArea);
 }
 
-// The card, bar strip, bezel and glass change only with the size and the
-// accent, so they are drawn once into an image and blitted on every paint.
+// The card, bar strip, bezel and glass change only with the size, the
+// device scale and the accent, so they are drawn once into an image at the
+// device scale and blitted on every paint.
 void ScopePanel::refreshBackgroundImage()
 {
-    if (backgroundImage.isValid() && backgroundImage.getBounds() == getLocalBounds() && backgroundSource == analyzerSource)
+    if (backgroundImage.isValid() && backgroundImage.getWidth() == getWidth() * imageScale
+        && backgroundImage.getHeight() == getHeight() * imageScale && backgroundSource == analyzerSource && backgroundScale == imageScale)
         return;
-    backgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+    backgroundImage = devicescale::makeImage (juce::Image::ARGB, getWidth(), getHeight(), imageScale, true);
     juce::Graphics bg (backgroundImage);
+    devicescale::beginDrawing (bg, imageScale);
     drawScopeCard (bg, getLocalBounds().toFloat());
     if (! topBarArea.isEmpty())
         drawBarStrip (bg);
     drawBezel (bg);
     drawGlass (bg);
     backgroundSource = analyzerSource;
+    backgroundScale = imageScale;
 }
 
 // The plot's rectangle of the background with what never moves on the glass
@@ -127,15 +134,16 @@ void ScopePanel::refreshBackgroundImage()
 // image and its blit a plain copy.
 void ScopePanel::refreshScreenSurface()
 {
-    const SurfaceKey key { plotArea, analyzerSource, eqState.on, sampleRate };
+    const SurfaceKey key { plotArea, analyzerSource, eqState.on, sampleRate, imageScale };
     if (screenSurface.isValid() && key == screenSurfaceKey)
         return;
 
-    screenSurface = juce::Image (juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), false);
+    screenSurface = devicescale::makeImage (juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, false);
     juce::Graphics sg (screenSurface);
+    devicescale::beginDrawing (sg, imageScale);
     sg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
     sg.setColour (juce::Colours::white);
-    sg.drawImageAt (backgroundImage, 0, 0);
+    devicescale::drawImageAt (sg, backgroundImage, 0, 0, imageScale);
     clipToRounded (sg, plotArea.toFloat(), glassCorner);
     drawScreenGrid (sg, plotArea);
     drawLabelLayer (sg);
@@ -146,7 +154,7 @@ void ScopePanel::refreshScreenSurface()
 
 bool ScopePanel::SurfaceKey::operator== (const SurfaceKey& other) const noexcept
 {
-    return plot == other.plot && source == other.source && eqOn == other.eqOn && sampleRate == other.sampleRate;
+    return plot == other.plot && source == other.source && eqOn == other.eqOn && sampleRate == other.sampleRate && scale == other.scale;
 }
 
 void ScopePanel::drawScopeCard (juce::Graphics& g, juce::Rectangle<float> b) const
@@ -273,17 +281,19 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const
         draw (g);
         return;
     }
-    if (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin())
-        layerImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
+    const auto s = imageScale;
+    if (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin() * s)
+        layerImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), s, true);
 
     const auto used = (area.isEmpty() ? plotArea : area).getIntersection (plotArea).getIntersection (g.getClipBounds());
     if (used.isEmpty())
         return;
 
     const auto origin = plotArea.getPosition();
-    layerImage.clear (used - origin);
+    layerImage.clear ((used - origin) * s);
     {
         juce::Graphics lg (layerImage);
+        devicescale::beginDrawing (lg, s);
         lg.reduceClipRegion (used - origin);
         lg.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
         draw (lg);
@@ -291,7 +301,7 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (used);
     g.setOpacity (emphasis);
-    g.drawImageAt (layerImage, origin.x, origin.y);
+    devicescale::drawImageAt (g, layerImage, origin.x, origin.y, s);
 }
 
 // The input filter and EQ views form one layer. Unless the colour overlay
@@ -326,18 +336,19 @@ void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (content);
     g.setOpacity (emphasis > 0.99f ? 1.0f : emphasis);
-    g.drawImageAt (filterEqImage, plotArea.getX(), plotArea.getY());
+    devicescale::drawImageAt (g, filterEqImage, plotArea.getX(), plotArea.getY(), imageScale);
 }
 
 namespace
 {
 // The tiles of the image that hold a pixel that is not fully transparent,
 // merged into as few rectangles as the list makes of them (empty for a clear
-// image). The EQ layer is a thin curve, its nodes and a faint fill around
-// the 0 dB line, so its tiles cover a fraction of the plot.
-juce::RectangleList<int> occupiedTiles (const juce::Image& image)
+// image), in pixels of the image divided by scale. The EQ layer is a thin
+// curve, its nodes and a faint fill around the 0 dB line, so its tiles cover
+// a fraction of the plot.
+juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale)
 {
-    constexpr int tile = 16;
+    const int tile = 16 * scale;
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     juce::RectangleList<int> tiles;
     for (int ty = 0; ty < data.height; ty += tile)
@@ -354,7 +365,7 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image)
                     used = line[x].getAlpha() != 0;
             }
             if (used)
-                tiles.add ({ tx, ty, columns, rows });
+                tiles.add ({ tx / scale, ty / scale, (columns + scale - 1) / scale, (rows + scale - 1) / scale });
         }
     }
     tiles.consolidate();
@@ -371,19 +382,22 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
     key.mudCutDb = mudCutSmoothedDb;
     key.boxCutDb = boxCutSmoothedDb;
     key.dragged = draggedNode;
-    if (filterEqImage.isValid() && filterEqImage.getBounds() == plotArea.withZeroOrigin() && key == filterEqKey)
+    key.scale = imageScale;
+    const auto imageBounds = plotArea.withZeroOrigin() * imageScale;
+    if (filterEqImage.isValid() && filterEqImage.getBounds() == imageBounds && key == filterEqKey)
         return;
 
-    if (filterEqImage.isNull() || filterEqImage.getBounds() != plotArea.withZeroOrigin())
-        filterEqImage = juce::Image (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), true);
+    if (filterEqImage.isNull() || filterEqImage.getBounds() != imageBounds)
+        filterEqImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
     else
         filterEqImage.clear (filterEqImage.getBounds());
     {
         juce::Graphics lg (filterEqImage);
+        devicescale::beginDrawing (lg, imageScale);
         lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         drawViews (lg);
     }
-    filterEqContent = occupiedTiles (filterEqImage);
+    filterEqContent = occupiedTiles (filterEqImage, imageScale);
     filterEqKey = key;
 }
 
@@ -392,7 +406,8 @@ bool ScopePanel::FilterEqKey::operator== (const FilterEqKey& other) const noexce
     // The EQ record is compared byte for byte: a difference in padding can
     // only cost a redraw, never keep a stale picture.
     return eqBytes == other.eqBytes && plot == other.plot && sampleRate == other.sampleRate
-           && mudCutDb == other.mudCutDb && boxCutDb == other.boxCutDb && dragged == other.dragged;
+           && mudCutDb == other.mudCutDb && boxCutDb == other.boxCutDb && dragged == other.dragged
+           && scale == other.scale;
 }
 
 float ScopePanel::bootFlashIntensity (double t)

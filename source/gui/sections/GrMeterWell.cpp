@@ -7,7 +7,6 @@
 GrMeterWell::GrMeterWell (juce::Colour accentColour) : accent (accentColour)
 {
     setInterceptsMouseClicks (false, false);
-    setPaintingIsUnclipped (true);
     startTimer (16);
 }
 

@@ -1,0 +1,102 @@
+#include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+#include "processor/KestrelDuneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+
+// What the editor costs with every section on and audio playing: one tick
+// of the editor's timers (editor, scope, meters) followed by a paint of the
+// whole window at the device scale, and one tick with nothing changed.
+// Divide by the tick period (33 ms) for the share of one core.
+
+namespace editorframebench
+{
+namespace
+{
+const char* const sectionSwitches[] = { "inputEnabled", "cleanOn", "cleanGateAuto", "micPreOn", "eqOn", "deesserOn",
+                                        "dynamicsOn", "tapeOn", "outputOn", "limiterOn" };
+
+struct EditorRig
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    KestrelDuneAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::AudioBuffer<float> block { 2, 512 };
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    EditorRig()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        for (auto* id : sectionSwitches)
+            if (auto* p = processor.getParameters().getParameter (id))
+                p->setValueNotifyingHost (1.0f);
+        for (const auto& [id, value] : { std::pair { "peak", 0.4f }, std::pair { "level", 0.3f }, std::pair { "micPreDrive", 0.2f } })
+            if (auto* p = processor.getParameters().getParameter (id))
+                p->setValueNotifyingHost (value);
+        editor.reset (processor.createEditor());
+    }
+
+    // A voiced block: a 180 Hz tone with harmonics and a slow level swell.
+    void playBlock()
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            phase += juce::MathConstants<double>::twoPi * 180.0 / 48000.0;
+            float v = 0.0f;
+            for (int h = 1; h <= 8; ++h)
+                v += (float) std::sin (phase * h) / (float) h;
+            const auto swell = 0.15f + 0.1f * (float) std::sin (phase * 0.002);
+            block.setSample (0, i, swell * v);
+            block.setSample (1, i, swell * v);
+        }
+        processor.processBlock (block, midi);
+    }
+
+    void tick()
+    {
+        auto& shell = dynamic_cast<KestrelDuneAudioProcessorEditor&> (*editor);
+        shell.timerCallback();
+        shell.getScopePanel().runTimerStep();
+    }
+};
+
+void BM_EditorFrameEverySectionOn (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto scale = (float) state.range (0);
+    juce::Image image (juce::Image::ARGB, rig.editor->getWidth() * (int) scale, rig.editor->getHeight() * (int) scale, true);
+    // Past the scope's settling time, so its layers are drawn.
+    for (int i = 0; i < 160; ++i)
+        rig.playBlock();
+    juce::Thread::sleep (1600);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 3; ++i)
+            rig.playBlock();
+        rig.tick();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_EditorFrameEverySectionOn)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (60);
+
+void BM_EditorIdleTick (benchmark::State& state)
+{
+    EditorRig rig;
+    for (int i = 0; i < 40; ++i)
+        rig.playBlock();
+    juce::Thread::sleep (1600);
+    rig.tick();
+    for (auto _ : state)
+        rig.tick();
+}
+BENCHMARK (BM_EditorIdleTick)->Unit (benchmark::kMicrosecond)->Iterations (300);
+} // namespace
+} // namespace editorframebench

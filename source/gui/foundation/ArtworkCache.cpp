@@ -1,0 +1,63 @@
+#include "gui/foundation/ArtworkCache.h"
+
+#include <cmath>
+
+int ArtworkCache::wholeDeviceScale (juce::Graphics& g) noexcept
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto whole = juce::roundToInt (scale);
+    return whole >= 1 && std::abs (scale - (float) whole) < 1.0e-3f ? whole : 0;
+}
+
+void ArtworkCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key, bool opaque, const Renderer& render)
+{
+    if (area.isEmpty())
+        return;
+
+    const auto scale = wholeDeviceScale (g);
+    if (scale == 0)
+    {
+        render (g);
+        return;
+    }
+
+    if (image.isNull() || area != cachedArea || scale != cachedScale || key != cachedKey || opaque != cachedOpaque)
+    {
+        image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, area.getWidth() * scale, area.getHeight() * scale, ! opaque);
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled ((float) scale));
+        render (ig);
+        cachedArea = area;
+        cachedScale = scale;
+        cachedKey = key;
+        cachedOpaque = opaque;
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) area.getX(), (float) area.getY()));
+}
+
+namespace devicescale
+{
+int imageScaleFor (juce::Graphics& g) noexcept { return juce::jmax (1, ArtworkCache::wholeDeviceScale (g)); }
+
+juce::Image makeImage (juce::Image::PixelFormat format, int w, int h, int scale, bool clearImage)
+{
+    return juce::Image (format, juce::jmax (1, w * scale), juce::jmax (1, h * scale), clearImage);
+}
+
+void beginDrawing (juce::Graphics& imageContext, int scale)
+{
+    if (scale != 1)
+        imageContext.addTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+void drawImageAt (juce::Graphics& g, const juce::Image& image, int x, int y, int scale)
+{
+    if (scale == 1)
+        g.drawImageAt (image, x, y);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) x, (float) y));
+}
+} // namespace devicescale

@@ -1,0 +1,102 @@
+#include "gui/foundation/ArtworkCache.h"
+
+#include <gtest/gtest.h>
+
+namespace artworkcachetest
+{
+namespace
+{
+// Artwork with gradients, anti-aliased curves and thin lines: what a cached
+// picture must reproduce pixel for pixel.
+void drawArtwork (juce::Graphics& g)
+{
+    g.setGradientFill ({ juce::Colour (0xffc4c7cb), 0.0f, 0.0f, juce::Colour (0xffa8abb0), 0.0f, 60.0f, false });
+    g.fillRect (0, 0, 90, 60);
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillRoundedRectangle (7.3f, 5.6f, 50.0f, 31.4f, 9.0f);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x42));
+    g.drawLine (10.0f, 40.5f, 80.0f, 44.0f, 1.2f);
+    g.setColour (juce::Colours::orange);
+    g.drawText ("ON", juce::Rectangle<int> (50, 30, 30, 14), juce::Justification::centred, true);
+}
+
+// Paints into an image of the area's size times scale, at the area's place,
+// with the given context transform applied first, as a window would.
+juce::Image paintAt (int scale, juce::Point<int> origin, const std::function<void (juce::Graphics&)>& paint)
+{
+    juce::Image image (juce::Image::ARGB, 100 * scale, 80 * scale, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    g.setOrigin (origin);
+    paint (g);
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
+TEST (ArtworkCache, BlitsTheSamePixelsAsDrawingAtWholeScales)
+{
+    for (const auto scale : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (scale);
+        const juce::Point<int> origin (5, 7);
+        const auto direct = paintAt (scale, origin, drawArtwork);
+        ArtworkCache cache;
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto cached = paintAt (scale, origin, [&cache] (juce::Graphics& g)
+                                         { cache.draw (g, { 0, 0, 90, 60 }, 0, true, drawArtwork); });
+            EXPECT_EQ (differingPixels (direct, cached), 0);
+        }
+    }
+}
+
+TEST (ArtworkCache, RendersAgainOnlyWhenAreaScaleOrKeyChange)
+{
+    ArtworkCache cache;
+    int renders = 0;
+    const auto counting = [&renders] (juce::Graphics& g) { ++renders; drawArtwork (g); };
+    struct Step { int scale; juce::Rectangle<int> area; juce::uint64 key; int rendersAfter; };
+    const Step steps[] = {
+        { 1, { 0, 0, 90, 60 }, 0, 1 },  // first paint
+        { 1, { 0, 0, 90, 60 }, 0, 1 },  // unchanged: blit only
+        { 2, { 0, 0, 90, 60 }, 0, 2 },  // scale
+        { 2, { 0, 0, 90, 60 }, 0, 2 },
+        { 2, { 0, 0, 80, 60 }, 0, 3 },  // resize
+        { 2, { 0, 0, 80, 60 }, 1, 4 },  // the state shown
+        { 2, { 0, 0, 80, 60 }, 1, 4 },
+    };
+    for (const auto& step : steps)
+    {
+        paintAt (step.scale, {}, [&] (juce::Graphics& g) { cache.draw (g, step.area, step.key, true, counting); });
+        EXPECT_EQ (renders, step.rendersAfter);
+    }
+    cache.invalidate();
+    paintAt (2, {}, [&] (juce::Graphics& g) { cache.draw (g, { 0, 0, 80, 60 }, 1, true, counting); });
+    EXPECT_EQ (renders, 5);
+}
+
+TEST (ArtworkCache, DrawsDirectlyAtAScaleBetweenWholeNumbers)
+{
+    ArtworkCache cache;
+    int renders = 0;
+    const auto counting = [&renders] (juce::Graphics& g) { ++renders; drawArtwork (g); };
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::Image image (juce::Image::ARGB, 150, 120, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        cache.draw (g, { 0, 0, 90, 60 }, 0, true, counting);
+    }
+    EXPECT_EQ (renders, 3);
+    EXPECT_FALSE (cache.holdsPicture());
+}
+} // namespace
+} // namespace artworkcachetest
