@@ -982,8 +982,6 @@ void KestrelDuneAudioProcessor::switchParameterOff (const juce::String& paramete
 
 void KestrelDuneAudioProcessor::timerCallback()
 {
-    discreteSteps.announcePending();
-
     if (oversamplingChangePending.exchange (false) && prepared.load())
     {
         const std::lock_guard<std::mutex> prepareGuard (prepareLock);

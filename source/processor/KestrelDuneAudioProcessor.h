@@ -8,7 +8,6 @@
 #include "analysis/TrackMediaInfo.h"
 #include "dsp/meters/LevelLoudnessMeter.h"
 #include "dsp/AuditionDelta.h"
-#include "processor/DiscreteParameterSteps.h"
 #include "processor/DspEngine.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"
@@ -31,7 +30,6 @@
 // The plug-in processor: owns the parameter tree, the processing state, the
 // analyzers with their worker threads and the records the editor reads.
 class KestrelDuneAudioProcessor : public juce::AudioProcessor,
-                                  public juce::VST3ClientExtensions,
                                   private juce::Timer,
                                   private juce::AudioProcessorValueTreeState::Listener
 {
@@ -64,10 +62,6 @@ public:
 
     // Defined with the editor, in the GUI library (source/gui/editor).
     juce::AudioProcessorEditor* createEditor() override;
-
-    // The VST3 host's component handler: on/off and choice parameters tell
-    // the host the step they took through it.
-    void setIComponentHandler (Steinberg::FUnknown* handler) override { discreteSteps.setComponentHandler (handler); }
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
@@ -216,7 +210,6 @@ private:
     };
 
     juce::AudioProcessorValueTreeState parameters;
-    DiscreteParameterSteps discreteSteps { *this };
     // Built right after the parameters, before the constructor adds root
     // properties, so its default setting holds the parameters only.
     PresetManager presetManager { parameters };
