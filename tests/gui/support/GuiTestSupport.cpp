@@ -21,10 +21,8 @@ void pumpMessages (int milliseconds)
     auto delivered = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
 
-    auto* messageManager = juce::MessageManager::getInstance();
-    messageManager->runDispatchLoopUntil (milliseconds);
-    for (int waited = 0; ! delivered->load() && waited < 60000; waited += 5)
-        messageManager->runDispatchLoopUntil (5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    pumpUntil ([&delivered] { return delivered->load(); }, 60000);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
