@@ -29,16 +29,43 @@ media_seconds=$(( seconds / 2 > 0 ? seconds / 2 : 1 ))
 state_seconds=$(( seconds - media_seconds > 0 ? seconds - media_seconds : 1 ))
 failed=0
 
+# Runs one fuzzer with its output kept in $build_dir/NAME.log. On a failure the
+# finding is printed again at the end of the script's output, with the input
+# that caused it in base64 when it is small, so a CI log alone reproduces it:
+#   base64 -d > crash && build-fuzz/kd_state_fuzzer crash
+findings=()
+run_fuzzer() {
+  local name="$1"; shift
+  local log="$build_dir/$name.log" status=0
+  "$@" 2>&1 | tee "$log" || status=${PIPESTATUS[0]}
+  [ $status -eq 0 ] || findings+=("$name:$log")
+  return $status
+}
+report_findings() {
+  local entry name log artifact
+  for entry in "${findings[@]}"; do
+    name="${entry%%:*}"; log="${entry#*:}"
+    echo "fuzz: the $name fuzzer failed:"
+    grep -E 'ERROR|SUMMARY|Test unit written|deadly signal|timeout|out-of-memory|^    #[0-9]+ ' "$log" | head -n 40
+    artifact=$(sed -n 's/.*Test unit written to \([^ ]*\).*/\1/p' "$log" | tail -n 1)
+    if [ -n "$artifact" ] && [ -f "$artifact" ] && [ "$(stat -c %s "$artifact")" -le 8192 ]; then
+      echo "fuzz: the input ($(stat -c %s "$artifact") bytes, base64):"
+      base64 -w 100 "$artifact"
+    fi
+  done
+}
+trap report_findings EXIT
+
 corpus="$build_dir/corpus"
 mkdir -p "$corpus"
-KD_FUZZ_SEED_DIR="$corpus" "$build_dir/kd_state_fuzzer" "$corpus" \
+KD_FUZZ_SEED_DIR="$corpus" run_fuzzer state "$build_dir/kd_state_fuzzer" "$corpus" \
   -max_total_time="$state_seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
   -artifact_prefix="$build_dir/" || failed=1
 
 # A media file that takes seconds to open or read is a failure too (-timeout).
 media_corpus="$build_dir/corpus-media"
 mkdir -p "$media_corpus"
-KD_FUZZ_SEED_DIR="$media_corpus" "$build_dir/kd_media_fuzzer" "$media_corpus" \
+KD_FUZZ_SEED_DIR="$media_corpus" run_fuzzer media "$build_dir/kd_media_fuzzer" "$media_corpus" \
   -max_total_time="$media_seconds" -max_len=65536 -timeout=5 -rss_limit_mb=4096 -print_final_stats=1 \
   -artifact_prefix="$build_dir/media-" || failed=1
 
