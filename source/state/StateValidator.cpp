@@ -159,7 +159,17 @@ bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth)
         {
             i = skipPast (text, numBytes, i + 9, "]]>");
         }
-        else if (startsWith (text, numBytes, i, "<?") || startsWith (text, numBytes, i, "<!"))
+        else if (startsWith (text, numBytes, i, "<?"))
+        {
+            // Processing instructions belong before the root element, and end
+            // at "?>" as the framework reads them. Inside an element, one
+            // followed by text makes the framework's reader go back and forth
+            // over it for ever.
+            if (! open.empty())
+                return false;
+            i = skipPast (text, numBytes, i + 2, "?>");
+        }
+        else if (startsWith (text, numBytes, i, "<!"))
         {
             i = skipPast (text, numBytes, i + 2, ">");
         }

@@ -48,5 +48,7 @@ double numberOf (const juce::var& value);
 // name="value" pairs; every close tag closing the innermost open element) and
 // nests no deeper than maxDepth elements. The framework's XML reader recurses
 // per level and can spin on some malformed tags, so text that fails this is
-// refused before it reaches it. Comments, CDATA and processing instructions are skipped.
+// refused before it reaches it. Comments and CDATA are skipped, and so are
+// processing instructions before the root element; one inside an element is
+// refused (the framework's reader never returns from one followed by text).
 bool xmlNestingWithin (const char* text, size_t numBytes, int maxDepth);

@@ -94,6 +94,9 @@ TEST (StateValidator, malformedInputsAreRejectedWithTheirTextAndChangeNothing)
                            return b; }(),
                        "Rejected malformed state data" });
     cases.push_back ({ "deeply nested", nestedDocument (200000), "Rejected malformed state data" });
+    // The framework's XML reader never returns from this one.
+    cases.push_back ({ "processing instruction inside", makeBlock ("<Parameters stateFormatVersion=\"4\"><?pi x?>text</Parameters>"),
+                       "Rejected malformed state data" });
     cases.push_back ({ "wrong root", blockFromEdit (fixture, [] (auto& x) { x.setTagName ("PresetOfAnotherProgram"); }),
                        "Rejected state with an unexpected root element" });
     cases.push_back ({ "format version 5", blockFromEdit (fixture, [] (auto& x) { x.setAttribute ("stateFormatVersion", 5); }),
@@ -309,5 +312,8 @@ TEST (StateValidator, nestingScannerSkipsCommentsQuotesAndCdata)
     EXPECT_FALSE (within ("<a><b id=\"x\" =\"y\"/></a>", 8)) << "an attribute without a name";
     EXPECT_FALSE (within ("<a><b></c></a>", 8)) << "a close tag of another element";
     EXPECT_FALSE (within ("<a><b>", 8)) << "unclosed";
+    EXPECT_TRUE (within ("<?xml version=\"1.0\"?><?pi x?><a/>", 8)) << "processing instructions before the root";
+    EXPECT_FALSE (within ("<a><?pi x?>text</a>", 8)) << "a processing instruction inside an element";
+    EXPECT_FALSE (within ("<?xml a=\"/>\"?><a><?pi x?>text</a>", 8)) << "a declaration ends at ?>, not at its first >";
 }
 } // namespace statevalidatortest
