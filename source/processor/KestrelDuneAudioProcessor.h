@@ -8,6 +8,7 @@
 #include "analysis/TrackMediaInfo.h"
 #include "dsp/meters/LevelLoudnessMeter.h"
 #include "dsp/AuditionDelta.h"
+#include "processor/DiscreteStepReport.h"
 #include "processor/DspEngine.h"
 #include "processor/EngineTelemetry.h"
 #include "processor/EqualPowerCrossfader.h"
@@ -30,6 +31,7 @@
 // The plug-in processor: owns the parameter tree, the processing state, the
 // analyzers with their worker threads and the records the editor reads.
 class KestrelDuneAudioProcessor : public juce::AudioProcessor,
+                                  public juce::VST3ClientExtensions,
                                   private juce::Timer,
                                   private juce::AudioProcessorValueTreeState::Listener
 {
@@ -62,6 +64,10 @@ public:
 
     // Defined with the editor, in the GUI library (source/gui/editor).
     juce::AudioProcessorEditor* createEditor() override;
+
+    // The VST3 host's component handler: on/off and choice parameters a host
+    // writes between two steps tell it through this the step they took.
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { discreteStepReport.setComponentHandler (handler); }
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
@@ -210,6 +216,7 @@ private:
     };
 
     juce::AudioProcessorValueTreeState parameters;
+    DiscreteStepReport discreteStepReport { *this };
     // Built right after the parameters, before the constructor adds root
     // properties, so its default setting holds the parameters only.
     PresetManager presetManager { parameters };

@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include "processor/ParameterIds.h"
+#include "processor/SteppedSwitchParameter.h"
 #include "processor/ValueTexts.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ void addBool (ParameterList& params, const juce::String& id, const juce::String&
                           .withAutomatable ((flags & notAutomatable) == 0)
                           .withMeta ((flags & metaParameter) != 0);
 
-    params.push_back (std::make_unique<juce::AudioParameterBool> (makeId (id), name, defaultValue, attributes));
+    params.push_back (std::make_unique<SteppedSwitchParameter> (makeId (id), name, defaultValue, attributes));
 }
 
 void addChoice (ParameterList& params, const juce::String& id, const juce::String& name,

@@ -203,7 +203,10 @@ bool ProcessingChain::measureBeforeEq (juce::AudioBuffer<float>& buffer)
     if (eqActive)
     {
         if (! eq.active)
+        {
             eq.forceCleanupUpdate.store (true);
+            eq.startAtSettings();
+        }
         eq.active = true;
         eqMatcher.measureInput (buffer, eqAutoGain);
         preEqRms = smoothedRms (buffer, preEqRms, dynamicsSampleRate, 0.1);

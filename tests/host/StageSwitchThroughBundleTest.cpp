@@ -36,6 +36,8 @@ const StageCase stages[] {
     { "tuning in LIVE", "tuningOn", { "mode=0" } },
     { "mic pre", "micPreOn", { "micPreDrive=40%" } },
     { "eq", "eqOn", { "body=50%" } },
+    { "eq with air", "eqOn", { "air=50%" } },
+    { "eq with a high band", "eqOn", { "peqOn_1=1", "peqFreq_1=10000", "peqGain_1=6" } },
     { "de-esser", "deesserOn", {} },
     { "de-esser in LIVE", "deesserOn", { "mode=0" } },
     { "de-esser before dynamics", "deesserOn", { "deesserPlacement=0", "dynamicsOn=1", "peak=40%" } },

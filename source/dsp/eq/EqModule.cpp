@@ -211,6 +211,18 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
     updateCleanupCentres();
 }
 
+void EqModule::startAtSettings() noexcept
+{
+    for (auto* gain : { &bodyGainDb, &clarityGainDb, &airGainDb })
+        jumpToTarget (*gain);
+
+    for (auto& gain : bandGainDb)
+        jumpToTarget (gain);
+
+    updateToneFilters();
+    bandsChanged = true;
+}
+
 //==============================================================================
 void EqModule::setEqVoiceRange (float rangeIndexOverThree) noexcept
 {

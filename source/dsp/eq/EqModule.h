@@ -85,6 +85,13 @@ public:
     // when the EQ is newly activated).
     std::atomic<bool> forceCleanupUpdate { true };
 
+    // Audio thread, by the chain when the EQ is switched on after being off:
+    // the tone and band gains take the values set meanwhile at once, as after
+    // a prepare, since the chain's enable ramp already fades the stage in. A
+    // gain gliding there in block-sized steps would jump the coefficients of
+    // a filter that is running on the signal (an Air shelf clicks that way).
+    void startAtSettings() noexcept;
+
     // Read by the editor for the path in use.
     EqDisplayValues display;
 
