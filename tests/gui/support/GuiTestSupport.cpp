@@ -13,36 +13,13 @@ void GuiFixture::setParameter (const juce::String& id, float plain)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 
-namespace
-{
-// How many turns of the message loop a pump follows: a click posts its
-// message, the click writes a parameter whose listener posts a reaction, and
-// that reaction may post one more.
-constexpr int followedPostingDepth = 8;
-
-// Posts a marker that, once delivered, posts itself again until it has made
-// the given number of trips through the queue, then raises the flag.
-void postQueueMarker (std::shared_ptr<std::atomic<bool>> delivered, int tripsLeft)
-{
-    juce::MessageManager::callAsync ([delivered, tripsLeft]
-    {
-        if (tripsLeft > 1)
-            postQueueMarker (delivered, tripsLeft - 1);
-        else
-            delivered->store (true);
-    });
-}
-} // namespace
-
 void pumpMessages (int milliseconds)
 {
     // The loop runs for the time asked and, however busy the machine, until
-    // everything posted before this call has been delivered, and what those
-    // messages post in turn, a few turns deep: a marker posted now arrives
-    // after them (the queue is first in, first out), and each time it arrives
-    // it goes to the back of the queue again, behind what was posted meanwhile.
+    // everything posted before this call has been delivered: a marker posted
+    // now arrives after them (the queue is first in, first out).
     auto delivered = std::make_shared<std::atomic<bool>> (false);
-    postQueueMarker (delivered, followedPostingDepth);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     pumpUntil ([&delivered] { return delivered->load(); }, 60000);

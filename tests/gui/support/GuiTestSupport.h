@@ -29,9 +29,8 @@ struct GuiFixture
 
 // Runs the message loop for the given time, so posted messages and async
 // updates are delivered; it returns only once every message posted before the
-// call has been delivered, and the messages those post in turn (a few turns
-// deep), however long that takes on a busy machine. A timer may or may not
-// have fired by then: wait for what it does with pumpUntil instead.
+// call has been delivered, however long that takes on a busy machine. A timer
+// may or may not have fired by then: wait for what it does with pumpUntil.
 void pumpMessages (int milliseconds = 20);
 
 // Runs the message loop until the condition holds or the time-out (generous,
