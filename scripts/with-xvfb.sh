@@ -14,8 +14,11 @@ xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
 export DISPLAY=":${display_number}"
-for _ in $(seq 1 50); do
+# The server is waited for as long as a loaded machine may need (a minute),
+# unless it has exited.
+for _ in $(seq 1 600); do
   if xprop -root >/dev/null 2>&1; then break; fi
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
 

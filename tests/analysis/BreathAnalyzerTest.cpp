@@ -162,8 +162,9 @@ TEST (BreathMapHandOver, readersSeeOnlyWholeMapsWhileTheyAreReplaced)
         }
     });
 
-    // Rounds go on until the reader has read through many of them.
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    // Rounds go on until the reader has read through many of them (the
+    // deadline only guards against a reader that never runs: a minute).
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     for (int round = 0; (round < 300 || reads.load() < 300) && juce::Time::getMillisecondCounter() < deadline; ++round)
     {
         switch (round % 3)

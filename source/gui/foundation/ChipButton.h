@@ -22,6 +22,9 @@ public:
     void setAccentColour (juce::Colour colour);
 
     float getProgress() const noexcept { return progress; }
+    // Whether the sweep's timer still runs (it stops at 1, or at its first
+    // tick when there is no duration).
+    bool isSweeping() const { return isTimerRunning(); }
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

@@ -25,6 +25,8 @@ public:
     // Starts the flash timer (33 ms, 66 ms in safe mode).
     void startAnimationTimer();
     bool isAnimating() const { return isTimerRunning(); }
+    // One tick of the timer's work, as the timer runs it (tests call it directly).
+    void runTimerStep() { timerCallback(); }
     int getAnimationPeriodMs() const { return getTimerInterval(); }
 
     // True when the CRT boot may run (animations on, no safe UI or safe mode).

@@ -35,20 +35,6 @@ struct EditorFixture
     CleanSection& clean() { return editor->getCleanSection(); }
     juce::String bubbleText() { return editor->getCatBubble()->getText(); }
 
-    // Pumps the message loop (the card's timer and the lookup's answers)
-    // until the condition holds or the time runs out.
-    template <typename Condition>
-    bool pumpUntil (Condition done, int timeoutMs = 30000)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 20)
-        {
-            if (done())
-                return true;
-            guitest::pumpMessages (20);
-        }
-        return done();
-    }
-
     reapertest::ScratchHome home;
     guitest::ScopedEnvironmentVariable noWelcome { "KD_SCREEN_BOOT", juce::String ("0") };
     guitest::GuiFixture fixture;
@@ -94,7 +80,7 @@ TEST (EditorCleanHooks, DeroomAutoReadsTheSavedTakeOnTheWorkerAndWritesTheSugges
     ASSERT_TRUE (f.clean().analysisLocked) << "Deroom waits for its analysis";
     f.clean().onDeroomAuto();
     EXPECT_EQ (room.status.state.load(), AnalysisStatus::idle) << "the lookup runs on the worker, not in the click";
-    ASSERT_TRUE (f.pumpUntil ([&] { return room.status.state.load() == AnalysisStatus::ready && f.clean().roomFlow.resultApplied; }))
+    ASSERT_TRUE (guitest::pumpUntil ([&] { return room.status.state.load() == AnalysisStatus::ready && f.clean().roomFlow.resultApplied; }))
         << "chip: " << f.clean().deroomAutoChip.getButtonText();
 
     f.editor->timerCallback();
@@ -119,7 +105,7 @@ TEST (EditorCleanHooks, WithoutProjectAndWithAShortCaptureThePanelAsksForPlay)
 {
     EditorFixture f;
     f.clean().onDenoiseAuto();
-    ASSERT_TRUE (f.pumpUntil ([&] { return f.clean().pendingMediaLookups() == 0; }));
+    ASSERT_TRUE (guitest::pumpUntil ([&] { return f.clean().pendingMediaLookups() == 0; }));
     EXPECT_EQ (f.clean().denoiseAutoChip.getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xb6 PLAY"));
     EXPECT_EQ (f.fixture.processor.getNoiseAnalyzer().status.state.load(), AnalysisStatus::idle);
 }

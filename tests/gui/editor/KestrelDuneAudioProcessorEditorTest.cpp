@@ -272,6 +272,8 @@ TEST (EditorShell, SurvivesFiftyOpenAndCloseCyclesWithCallsPendingWhileAudioRuns
     fixture.processor.prepareToPlay (48000.0, 256);
     AudioThread audio (fixture.processor);
     audio.startThread();
+    // The cycles start once the audio thread is processing.
+    ASSERT_TRUE (guitest::pumpUntil ([&audio] { return audio.blocks.load() > 0; }));
 
     for (int cycle = 0; cycle < 50; ++cycle)
     {

@@ -40,11 +40,11 @@ TEST (ChipButton, ProgressSweepFollowsTheClockAndStopsAtOne)
     EXPECT_EQ (chip.getProgress(), 0.0f);
 
     clock.advanceMs (500.0);
-    guitest::pumpMessages (80);
+    guitest::pumpUntil ([&chip] { return chip.getProgress() > 0.0f; }); // the next tick
     EXPECT_FLOAT_EQ (chip.getProgress(), 0.5f);
 
     clock.advanceMs (700.0);
-    guitest::pumpMessages (80);
+    ASSERT_TRUE (guitest::pumpUntil ([&chip] { return ! chip.isSweeping(); })) << "the sweep ends";
     EXPECT_FLOAT_EQ (chip.getProgress(), 1.0f) << "a full sweep stays at 1";
 
     chip.stopProgress();
@@ -56,7 +56,7 @@ TEST (ChipButton, ProgressSweepFollowsTheClockAndStopsAtOne)
 
     chip.startProgress (0);   // no duration: stops at its first tick, progress 0
     clock.advanceMs (100.0);
-    guitest::pumpMessages (80);
+    ASSERT_TRUE (guitest::pumpUntil ([&chip] { return ! chip.isSweeping(); })) << "the first tick stops it";
     EXPECT_EQ (chip.getProgress(), 0.0f);
 }
 

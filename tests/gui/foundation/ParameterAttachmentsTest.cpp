@@ -55,7 +55,7 @@ TEST (ParameterListener, ChangeFromAnotherThreadArrivesOnTheMessageThread)
     std::thread host ([&f] { f.parameter.setValueNotifyingHost (0.0f); });
     host.join();
     EXPECT_TRUE (f.card->reactions.empty());
-    guitest::pumpMessages (50);
+    guitest::pumpUntil ([&f] { return ! f.card->reactions.empty(); });
     EXPECT_EQ (f.card->reactions, std::vector<bool> { false });
     EXPECT_TRUE (reactedOnMessageThread);
 }

@@ -146,10 +146,10 @@ TEST (StatusScreen, TimerStopsOnceTheAnimationsEnd)
     screen.setSize (180, 44);
     ASSERT_TRUE (screen.isAnimating());
     clock.advanceMs (300);
-    guitest::pumpMessages (80);
+    screen.runTimerStep(); // a tick before the glow's end keeps the timer
     EXPECT_TRUE (screen.isAnimating()) << "the power-on glow lasts 0.55 s";
     clock.advanceMs (300);
-    guitest::pumpMessages (80);
+    guitest::pumpUntil ([&screen] { return ! screen.isAnimating(); }); // the timer's next tick
     EXPECT_FALSE (screen.isAnimating());
     EXPECT_FALSE (screen.powerOnActive);
 }

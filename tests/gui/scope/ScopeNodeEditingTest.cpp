@@ -186,9 +186,8 @@ TEST (ScopeNodeEditing, RightClickOnABandOpensTheTypeMenuInsteadOfDragging)
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     rig.panel.mouseDown (rig.at (band, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (rig.panel.getDraggedNode(), ScopePanel::none);
-    // The menu opens asynchronously; on a busy machine that can take a while.
-    for (int waited = 0; waited < 5000 && juce::Desktop::getInstance().getNumComponents() <= windowsBefore; waited += 20)
-        guitest::pumpMessages (20);
+    // The loop runs until the menu's window is on the desktop (however busy the machine).
+    guitest::pumpUntil ([windowsBefore] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; });
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the type menu is open";
     guitest::pumpMessages (50);
     EXPECT_EQ (typeMenus, 0) << "a dismissed menu changes nothing";

@@ -66,8 +66,7 @@ struct FlowCard
     // Lets the lookup worker answer, then hands the timer to the test's own ticks.
     void settle()
     {
-        for (int i = 0; i < 400 && card->pendingMediaLookups() > 0; ++i)
-            guitest::pumpMessages (5);
+        guitest::pumpUntil ([this] { return card->pendingMediaLookups() == 0; });
         ASSERT_EQ (card->pendingMediaLookups(), 0);
         timerWasRunning = card->isTimerRunning();
         card->stopTimer();

@@ -27,9 +27,10 @@ struct GuiFixture
     void setParameter (const juce::String& id, float plain);
 };
 
-// Runs the message loop for the given time, so posted messages, async
-// updates and timers are delivered; it returns only once every message posted
-// before the call has been delivered, however long that takes on a busy machine.
+// Runs the message loop for the given time, so posted messages and async
+// updates are delivered; it returns only once every message posted before the
+// call has been delivered, however long that takes on a busy machine. A timer
+// may or may not have fired by then: wait for what it does with pumpUntil.
 void pumpMessages (int milliseconds = 20);
 
 // Runs the message loop until the condition holds or the time-out (generous,
