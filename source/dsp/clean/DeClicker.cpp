@@ -96,19 +96,15 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The crossover sits at 3 kHz, or lower when the rate cannot carry it.
     const double fc = std::min (0.45 * sampleRate, 3000.0);
-    const auto g = (double) (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
-    const auto k = (double) 1.4142f;
-    const auto h = (double) (1.0f / ((float) (g + k) * (float) g + 1.0f));
-    xover.s1FromS1 = (float) (2.0 * h - 1.0);
-    xover.s1FromDifference = (float) (2.0 * h * g);
-    xover.s2FromS2 = (float) (1.0 - 2.0 * g * g * h);
-    xover.s2FromInput = (float) (2.0 * g * g * h);
-    xover.s2FromS1 = (float) (2.0 * g * h);
-    xover.highFromDifference = (float) (1.0 - (k + g) * h * g);
-    xover.highFromS1 = (float) ((k + g) * h);
-    xoverG = (float) g;
-    xoverK = (float) k;
-    xoverH = (float) h;
+    // Damping 1.4142: Butterworth sections, two in a row make the Linkwitz-Riley bands.
+    const auto crossoverDesign = dspcore::SvfCoefficients::design (sampleRate, fc, 1.0 / 1.4142);
+    detectorHighPass.setCoefficients (crossoverDesign);
+    detectorHighPassLanes.setCoefficients (crossoverDesign);
+    const auto g = (double) crossoverDesign.g;
+    const auto k = (double) crossoverDesign.damping;
+    xoverG = crossoverDesign.g;
+    xoverK = crossoverDesign.damping;
+    xoverH = (float) (double) (1.0f / ((float) (g + k) * (float) g + 1.0f));
 
     sensitivity.reset ((int) std::floor (0.02 * sampleRate));
     sensitivity.setCurrentAndTargetValue (0.5f);
@@ -156,16 +152,6 @@ void DeClicker::reset()
 void DeClicker::setSensitivity (float newSensitivity) noexcept
 {
     sensitivity.setTargetValue (juce::jlimit (0.0f, 1.0f, newSensitivity));
-}
-
-float DeClicker::highPass (SvfState& state, float input) const noexcept
-{
-    const float difference = input - state.s2;
-    const float high = xover.highFromDifference * difference - xover.highFromS1 * state.s1;
-    const float s1 = xover.s1FromS1 * state.s1 + xover.s1FromDifference * difference;
-    state.s2 = (xover.s2FromS2 * state.s2 + xover.s2FromInput * input) + xover.s2FromS1 * state.s1;
-    state.s1 = s1;
-    return high;
 }
 
 DeClicker::SvfOutputs DeClicker::crossoverStage (SvfState& state, float input) const noexcept
@@ -576,7 +562,7 @@ void DeClicker::followEnvelopes (int c, int lane, const float* input, int count,
     for (int i = 0; i < count; ++i)
     {
         const float x = finiteOrZero (input[i]);
-        const float hp = std::abs (highPass (state.highPass, x));
+        const float hp = std::abs (detectorHighPass.step (x, state.highPass).high);
         const float ax = std::abs (x);
 
         followEnvelope (state.hfFast, hp, fastAttack, fastRelease);
@@ -614,7 +600,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
             values[k][c] = fields[k];
     }
 
-    auto s1 = Float4::load (values[0]), s2 = Float4::load (values[1]);
+    dspcore::SvfState<Float4> highPassLanes { Float4::load (values[0]), Float4::load (values[1]) };
     auto hfFast = Float4::load (values[2]), hfSlow = Float4::load (values[3]);
     auto level = Float4::load (values[4]), longTerm = Float4::load (values[5]);
     auto fast = Float4::load (values[6]), slow = Float4::load (values[7]);
@@ -639,11 +625,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
         auto x = Float4::load (interleaved[i]);
         x = dspcore::keepWhere (dspcore::isFinite (x), x); // non-finite as 0
 
-        const auto difference = x - s2;
-        const auto high = xover.highFromDifference * difference - xover.highFromS1 * s1;
-        const auto nextS1 = xover.s1FromS1 * s1 + xover.s1FromDifference * difference;
-        s2 = (xover.s2FromS2 * s2 + xover.s2FromInput * x) + xover.s2FromS1 * s1;
-        s1 = nextS1;
+        const auto high = detectorHighPassLanes.step (x, highPassLanes).high;
 
         const auto hp = dspcore::abs (high);
         const auto ax = dspcore::abs (x);
@@ -668,7 +650,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
         longTerm.store (readings.longTerm[i]);
     }
 
-    const Float4 finalValues[] { s1, s2, hfFast, hfSlow, level, longTerm, fast, slow, energy };
+    const Float4 finalValues[] { highPassLanes.s1, highPassLanes.s2, hfFast, hfSlow, level, longTerm, fast, slow, energy };
     for (size_t k = 0; k < std::size (finalValues); ++k)
         finalValues[k].store (values[k]);
 
