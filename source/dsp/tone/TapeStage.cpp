@@ -2,6 +2,7 @@
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
 #include "dsp/tone/TapeTanh.h"
+#include "dsp/core/BiquadCascade.h"
 #include "dsp/core/Constants.h"
 
 #include <cmath>
@@ -210,7 +211,7 @@ private:
     // The filter states after the push, both channels in the lanes of a pair.
     struct FinishStates
     {
-        ChannelPair bump1, bump2, topLowPass1, topLowPass2, toneLowPass, lowRefIn, lowRefOut, delaySamples, dcPrevIn,
+        ChannelPair topLowPass1, topLowPass2, toneLowPass, lowRefIn, lowRefOut, delaySamples, dcPrevIn,
             dcPrevOut;
     };
 
@@ -250,7 +251,8 @@ private:
     int wholeBaseDelay = -1;
     float flutterStep = 0.0f, wowStep = 0.0f, flutter2Step = 0.0f;
     float inputPole = 0.0f, topPole1 = 0.0f, topPole2 = 0.0f, tonePole = 0.0f, lowRefPole = 0.0f;
-    float bumpIn = 0.0f, bumpFeedback1 = 0.0f, bumpFeedback2 = 0.0f;
+    // The head bump: a band-pass (unit gain at its centre) whose output is added back, scaled.
+    dspcore::BiquadSection<ChannelPair> headBump;
 
     Smoothed sm;
     float en = 0.0f, mod = 0.0f;
@@ -330,13 +332,7 @@ void TapeStage::Block::setFilterConstants() noexcept
     tonePole = std::exp (-5026.56f / rate); // 800 Hz
     lowRefPole = poleFor (table.lowReferenceHz, rate);
 
-    const auto omega = 6.2832f * table.bumpHz / rate;
-    const auto alpha = std::sin (omega) / (2.0f * table.bumpQ);
-    const auto y0 = 1.0f / (1.0f + alpha);
-    const auto twoCos = 2.0f * std::cos (omega);
-    bumpIn = y0 * alpha;
-    bumpFeedback1 = twoCos * y0;
-    bumpFeedback2 = (1.0f - alpha) * y0;
+    headBump.setCoefficients (dspcore::biquadDesign::bandPass (rate, table.bumpHz, table.bumpQ));
 }
 
 // The channel states into the lanes the steps run on.
@@ -362,7 +358,9 @@ void TapeStage::Block::loadStates() noexcept
 
     const auto pairOf = [this] (float ChannelState::*member) noexcept
     { return ChannelPair (states[0].*member, states[1].*member); };
-    fs = { pairOf (&ChannelState::bumpState1),  pairOf (&ChannelState::bumpState2), pairOf (&ChannelState::topLowPass1),
+    headBump.s1 = pairOf (&ChannelState::bumpState1);
+    headBump.s2 = pairOf (&ChannelState::bumpState2);
+    fs = { pairOf (&ChannelState::topLowPass1),
            pairOf (&ChannelState::topLowPass2), pairOf (&ChannelState::toneLowPass), pairOf (&ChannelState::lowRefIn),
            pairOf (&ChannelState::lowRefOut),   pairOf (&ChannelState::delaySamples), pairOf (&ChannelState::dcPrevIn),
            pairOf (&ChannelState::dcPrevOut) };
@@ -435,9 +433,7 @@ ChannelPair TapeStage::Block::readRings (ChannelPair position) const noexcept
 ChannelPair TapeStage::Block::headAndTone (ChannelPair x, ChannelPair wv) noexcept
 {
     using P = ChannelPair;
-    const auto band = P (bumpIn) * wv + fs.bump1;
-    fs.bump1 = fs.bump2 + P (bumpFeedback1) * band;
-    fs.bump2 = P (-bumpIn) * wv - P (bumpFeedback2) * band;
+    const auto band = headBump.processSample (wv);
 
     const auto z = wv + band * P (dv.bumpGain);
 
@@ -685,8 +681,8 @@ void TapeStage::Block::storeBack() noexcept
         states[0].*member = value.left();
         states[1].*member = value.right();
     };
-    storePair (&ChannelState::bumpState1, fs.bump1);
-    storePair (&ChannelState::bumpState2, fs.bump2);
+    storePair (&ChannelState::bumpState1, headBump.s1);
+    storePair (&ChannelState::bumpState2, headBump.s2);
     storePair (&ChannelState::topLowPass1, fs.topLowPass1);
     storePair (&ChannelState::topLowPass2, fs.topLowPass2);
     storePair (&ChannelState::toneLowPass, fs.toneLowPass);
