@@ -2,6 +2,7 @@
 
 #include "dsp/GainRamp.h"
 #include "dsp/core/SumOfSquares.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 
@@ -58,7 +59,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
 
         if (in > 1.0e-8 && out > 1.0e-8)
         {
-            const auto k = std::exp (-blockSeconds / measureTime);
+            const auto k = dspcore::poleForStep (blockSeconds, measureTime);
             if (primed)
             {
                 in = k * inputMeanSquare + (1.0 - k) * in;
@@ -89,7 +90,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
         outputMeanSquare = 0.0;
     }
 
-    const auto h = std::exp (-blockSeconds / std::max (tau, 1.0e-9));
+    const auto h = dspcore::poleForStep (blockSeconds, std::max (tau, 1.0e-9));
     const auto oldGain = gain;
     const auto newGain = (float) ((1.0 - h) * target + h * (double) gain);
 

@@ -46,6 +46,15 @@ inline float followAttackRelease (float envelope, float input, float attackPole,
     return (1.0f - c) * input + c * envelope;
 }
 
+// The pole of one step that lasts stepSeconds, for a smoother with time
+// constant `seconds` updated once per block: exp (-stepSeconds / seconds),
+// poleForTime raised to the step's length in samples. Zero (no smoothing) for
+// a time that is not positive; 1 (no change) for a step of no length.
+inline double poleForStep (double stepSeconds, double seconds) noexcept
+{
+    return seconds > 0.0 ? std::exp (-std::max (stepSeconds, 0.0) / seconds) : 0.0;
+}
+
 // y = x + p (y - x) per sample. Against a held target the float steps stop
 // once p (y - x) rounds back onto y - x: within 0.5 / (1 - p) units in the last
 // place (about 1e-5 relative for a 1 ms time at 48 kHz). T is float or Float4

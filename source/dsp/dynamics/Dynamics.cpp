@@ -2,6 +2,7 @@
 #include "dsp/dynamics/DynamicsMath.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -219,9 +220,9 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     level90States.assign ((size_t) numChannels, 0.0f);
     levelMeanSquares.assign ((size_t) numChannels, 0.0f);
 
-    peakEmphasisCoefficient = 1.0f - (float) std::exp (-emphasisCoefficientNumerator / sampleRate);
+    peakEmphasisCoefficient = (float) (1.0 - dspcore::poleForFrequency (peakEmphasisHz, sampleRate));
     level4200Coefficient = peakEmphasisCoefficient;
-    level90Coefficient = 1.0f - (float) std::exp (-level90CoefficientNumerator / sampleRate);
+    level90Coefficient = (float) (1.0 - dspcore::poleForFrequency (level90Hz, sampleRate));
 
     peakReduction = levelReduction = 0.0f;
     peakHold = 0;
@@ -332,8 +333,9 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     if (! k.peakActive && ! k.levelActive)
     {
-        const auto a = (float) std::exp (-n / (0.045 * sampleRate));
-        const auto b = (float) std::exp (-n / (0.005 * sampleRate));
+        const auto blockSeconds = n / sampleRate;
+        const auto a = (float) dspcore::poleForStep (blockSeconds, 0.045);
+        const auto b = (float) dspcore::poleForStep (blockSeconds, 0.005);
         peakReduction *= a;
         levelReduction *= a;
         peakMeter *= b;
@@ -363,18 +365,17 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
                             &levelReleaseSmoothed, &peakPushSmoothed, &levelPushSmoothed })
         smoother->skip (n);
 
-    const auto timeCoefficient = [rate] (float ms)
-    { return std::exp (-1.0f / (std::max (ms, 0.01f) * 0.001f * rate)); };
+    const auto poleForMs = [rate] (float ms) { return (float) dspcore::poleForTime (std::max (ms, 0.01f) * 0.001, rate); };
 
-    k.peakAttack = timeCoefficient (peakAttackMs);
-    k.peakReleaseFast = timeCoefficient (std::max (0.75f * peakReleaseMs, 50.0f));
-    k.peakReleaseSlow = timeCoefficient (2.0f * peakReleaseMs);
-    k.levelAttack = timeCoefficient (levelAttackMs);
-    k.levelRelease = timeCoefficient (levelReleaseMs);
-    k.levelReleaseFast = timeCoefficient (std::max (0.08f * levelReleaseMs, 60.0f));
-    k.levelReleaseSlow = timeCoefficient (5.0f * levelReleaseMs);
-    k.decay = std::exp (-1.0f / (0.1f * rate));
-    k.levelMeanSquare = std::exp (-1.0f / (0.085f * rate));
+    k.peakAttack = poleForMs (peakAttackMs);
+    k.peakReleaseFast = poleForMs (std::max (0.75f * peakReleaseMs, 50.0f));
+    k.peakReleaseSlow = poleForMs (2.0f * peakReleaseMs);
+    k.levelAttack = poleForMs (levelAttackMs);
+    k.levelRelease = poleForMs (levelReleaseMs);
+    k.levelReleaseFast = poleForMs (std::max (0.08f * levelReleaseMs, 60.0f));
+    k.levelReleaseSlow = poleForMs (5.0f * levelReleaseMs);
+    k.decay = (float) dspcore::poleForTime (0.1, rate);
+    k.levelMeanSquare = (float) dspcore::poleForTime (0.085, rate);
     k.sustainStep = 1.0f / (2.0f * rate);
 
     const auto p = peakAmount;
@@ -433,14 +434,14 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     }
 
     const auto blockMs = (float) n * 1000.0f / rate;
-    const auto q = std::exp (-blockMs / 30.0f);
+    const auto q = (float) dspcore::poleForStep (blockMs, 30.0);
     peakMeter = q * peakMeter + (1.0f - q) * std::min (k.lowestPeak, 0.0f);
     levelMeter = q * levelMeter + (1.0f - q) * std::min (k.lowestLevel, 0.0f);
 
     const auto u = levelToDecibels (inputPeak, -100.0f);
     inputLevel = u > inputLevel ? u : (1.0f - q) * u + q * inputLevel;
 
-    const auto w = std::exp (-blockMs / 120.0f);
+    const auto w = (float) dspcore::poleForStep (blockMs, 120.0);
     averageMeter = w * averageMeter + (1.0f - w) * (float) (reductionSum / n);
 
     writeMeterOutputs();

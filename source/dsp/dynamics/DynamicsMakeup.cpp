@@ -1,4 +1,5 @@
 #include "dsp/dynamics/DynamicsMakeup.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ void DynamicsMakeup::process (juce::AudioBuffer<float>& buffer, bool autoGain, f
                      : makeupDb;
     }
 
-    const auto step = 1.0 - std::exp (-((double) n / std::max (sampleRate, 1.0)) / tau);
+    const auto step = 1.0 - dspcore::poleForStep ((double) n / std::max (sampleRate, 1.0), tau);
     makeupDb += (float) step * (target - makeupDb);
 
     const auto gain = std::pow (10.0f, makeupDb / 20.0f);

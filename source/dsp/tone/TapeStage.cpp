@@ -4,13 +4,17 @@
 #include "dsp/tone/TapeTanh.h"
 #include "dsp/core/BiquadCascade.h"
 #include "dsp/core/Constants.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 
 namespace
 {
-// exp (-2 pi f / rate): the pole of a one-pole low-pass at corner f.
-float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz / rate); }
+// The pole of a one-pole low-pass at corner hz.
+float poleFor (float hz, float rate) noexcept { return (float) dspcore::poleForFrequency (hz, rate); }
+
+// The step 1 - pole of a one-pole smoother with time constant `seconds`.
+float stepForTime (double seconds, float rate) noexcept { return (float) (1.0 - dspcore::poleForTime (seconds, rate)); }
 
 // v moves toward target by the part (1 - pole): the scalar path's input low-pass.
 [[maybe_unused]] void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
@@ -316,12 +320,12 @@ TapeStage::Block::Block (TapeStage& owner, juce::AudioBuffer<float>& buffer, int
 // rate and speed.
 void TapeStage::Block::setFilterConstants() noexcept
 {
-    k = 1.0f - std::exp (-1.0f / (rate * 0.005f));
+    k = stepForTime (0.005, rate);
     // Base delay of the modulation reads, 5 ms; kept inside the ring at very high rates.
     baseDelay = std::min (0.005f * rate, (float) (ringSize - 8));
     // At a whole-sample base delay the fixed read lands on a stored sample.
     wholeBaseDelay = baseDelay == std::floor (baseDelay) ? (int) baseDelay : -1;
-    kd = 1.0f - std::exp (-1.0f / (rate * 0.0015f));
+    kd = stepForTime (0.0015, rate);
     flutterStep = dspcore::twoPi<float> * table.flutter1Hz / rate;
     wowStep = dspcore::twoPi<float> * table.wowHz / rate;
     flutter2Step = dspcore::twoPi<float> * table.flutter2Hz / rate;
@@ -329,7 +333,7 @@ void TapeStage::Block::setFilterConstants() noexcept
     inputPole = poleFor (table.inputLowPassHz, rate);
     topPole1 = poleFor (table.topLossHz, rate);
     topPole2 = poleFor (0.85f * table.topLossHz, rate);
-    tonePole = std::exp (-5026.56f / rate); // 800 Hz
+    tonePole = poleFor (800.0f, rate);
     lowRefPole = poleFor (table.lowReferenceHz, rate);
 
     headBump.setCoefficients (dspcore::biquadDesign::bandPass (rate, table.bumpHz, table.bumpQ));

@@ -24,6 +24,19 @@ TEST (PoleForTime, CoversSixtyThreePercentOfAStepInTheTimeGiven)
     EXPECT_EQ (dspcore::poleForTime (-1.0, 48000.0), 0.0);
 }
 
+// A step of n samples' length keeps what n per-sample steps keep.
+TEST (PoleForStep, IsThePerSamplePoleRaisedToTheStepLength)
+{
+    const auto rate = 48000.0, seconds = 0.05;
+    for (const int samples : { 1, 64, 512, 4800 })
+        EXPECT_NEAR (dspcore::poleForStep (samples / rate, seconds), std::pow (dspcore::poleForTime (seconds, rate), samples), 1.0e-12)
+            << samples << " samples";
+    // No time constant: no smoothing; no time passed: nothing changes.
+    EXPECT_EQ (dspcore::poleForStep (0.01, 0.0), 0.0);
+    EXPECT_EQ (dspcore::poleForStep (0.01, -1.0), 0.0);
+    EXPECT_EQ (dspcore::poleForStep (0.0, 0.05), 1.0);
+}
+
 TEST (PoleForFrequency, IsTheOnePoleLowPassCorner)
 {
     const auto rate = 48000.0, hz = 1000.0;
