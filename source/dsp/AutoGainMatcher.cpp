@@ -3,6 +3,7 @@
 #include "dsp/GainRamp.h"
 #include "dsp/core/SumOfSquares.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/core/Decibels.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ namespace
 double limitToLinear (float db)
 {
     // A limit at or below -100 dB counts as silence.
-    return db <= -100.0f ? 0.0 : std::pow (10.0, (double) db / 20.0);
+    return dspcore::decibelsToGain (db);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "dsp/dynamics/Dynamics.h"
 #include "dsp/dynamics/DynamicsMath.h"
+#include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
 #include "dsp/core/OnePole.h"
@@ -11,11 +12,6 @@
 namespace
 {
 constexpr double decibelsPerOctave = 6.0205999132796239; // 20 log10 2
-
-float levelToDecibels (float value, float floorDb) noexcept
-{
-    return value > 0.0f ? std::max (20.0f * std::log10 (value), floorDb) : floorDb;
-}
 
 // The static curve with its terms that are constant over a block worked out
 // once, so the sample loop does no division: the knee's slope / (2 knee) is
@@ -357,7 +353,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     const auto levelAttackMs = levelAttackSmoothed.getCurrentValue();
     const auto levelReleaseMs = levelReleaseSmoothed.getCurrentValue();
     k.peakPush = peakPushSmoothed.getCurrentValue();
-    k.peakPushDriveGain = std::pow (10.0f, 0.11f * k.peakPush / 20.0f);
+    k.peakPushDriveGain = dspcore::decibelsToGain (0.11f * k.peakPush);
     k.levelPush = levelPushSmoothed.getCurrentValue();
 
     for (auto* smoother : { &peakThresholdSmoothed, &peakRatioSmoothed, &peakAttackSmoothed, &peakReleaseSmoothed,
@@ -438,7 +434,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     peakMeter = q * peakMeter + (1.0f - q) * std::min (k.lowestPeak, 0.0f);
     levelMeter = q * levelMeter + (1.0f - q) * std::min (k.lowestLevel, 0.0f);
 
-    const auto u = levelToDecibels (inputPeak, -100.0f);
+    const auto u = dspcore::gainToDecibels (inputPeak, -100.0f);
     inputLevel = u > inputLevel ? u : (1.0f - q) * u + q * inputLevel;
 
     const auto w = (float) dspcore::poleForStep (blockMs, 120.0);

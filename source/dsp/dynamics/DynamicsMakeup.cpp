@@ -1,4 +1,5 @@
 #include "dsp/dynamics/DynamicsMakeup.h"
+#include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ void DynamicsMakeup::process (juce::AudioBuffer<float>& buffer, bool autoGain, f
     const auto step = 1.0 - dspcore::poleForStep ((double) n / std::max (sampleRate, 1.0), tau);
     makeupDb += (float) step * (target - makeupDb);
 
-    const auto gain = std::pow (10.0f, makeupDb / 20.0f);
+    const auto gain = dspcore::decibelsToGain (makeupDb);
 
     if ((std::abs (lastGain - 1.0f) > 1.0e-5f || std::abs (gain - 1.0f) > 1.0e-5f) && n > 0
         && ! buffer.hasBeenCleared())

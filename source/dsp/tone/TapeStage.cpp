@@ -4,6 +4,7 @@
 #include "dsp/tone/TapeTanh.h"
 #include "dsp/core/BiquadCascade.h"
 #include "dsp/core/Constants.h"
+#include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
 
 #include <cmath>
@@ -120,7 +121,7 @@ float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noe
 float TapeStage::driveGainFor (float smoothedPush) noexcept
 {
     const auto overdrive = juce::jlimit (0.0f, 1.0f, (smoothedPush - 12.0f) / 6.0f);
-    return std::pow (10.0f, (3.0f * overdrive * overdrive + 0.3f * smoothedPush) / 20.0f);
+    return dspcore::decibelsToGain (3.0f * overdrive * overdrive + 0.3f * smoothedPush);
 }
 
 TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& table) noexcept
