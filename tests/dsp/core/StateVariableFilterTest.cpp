@@ -63,17 +63,29 @@ const ResponseCase responseCases[] {
     { Output::band, 48000.0, 3500.0, 0.5 },        { Output::band, 44100.0, 300.0, 4.0 },
 };
 
+// The float filter of a case in both forms.
+struct BothForms
+{
+    explicit BothForms (const ResponseCase& c)
+    {
+        const auto coefficients = SvfCoefficients::design (c.rate, c.corner, c.q);
+        plain.setCoefficients (coefficients);
+        stateSpace.setCoefficients (coefficients);
+    }
+
+    dspcore::StateVariableFilter<float> plain;
+    dspcore::StateSpaceSvf<float> stateSpace;
+};
+
 // Both forms, float, at frequencies below, at and above the corner: the
 // response of the bilinear analog prototype, to float accuracy.
 TEST (StateVariableFilter, BothFormsHaveTheAnalyticResponse)
 {
     for (const auto& c : responseCases)
     {
-        const auto coefficients = SvfCoefficients::design (c.rate, c.corner, c.q);
-        dspcore::StateVariableFilter<float> plain;
-        dspcore::StateSpaceSvf<float> stateSpace;
-        plain.setCoefficients (coefficients);
-        stateSpace.setCoefficients (coefficients);
+        const BothForms forms (c);
+        const auto& plain = forms.plain;
+        const auto& stateSpace = forms.stateSpace;
 
         for (const double ratio : { 0.1, 0.5, 1.0, 2.0, 4.0 })
         {
@@ -149,11 +161,9 @@ TEST (StateVariableFilter, StateSpaceFormFollowsThePlainForm)
 {
     for (const auto& c : responseCases)
     {
-        const auto coefficients = SvfCoefficients::design (c.rate, c.corner, c.q);
-        dspcore::StateVariableFilter<float> plain;
-        dspcore::StateSpaceSvf<float> stateSpace;
-        plain.setCoefficients (coefficients);
-        stateSpace.setCoefficients (coefficients);
+        const BothForms forms (c);
+        const auto& plain = forms.plain;
+        const auto& stateSpace = forms.stateSpace;
         dspcore::SvfState<float> plainState, stateSpaceState;
 
         std::uint32_t seed = 5;
