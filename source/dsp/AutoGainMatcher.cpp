@@ -60,7 +60,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
 
         if (in > 1.0e-8 && out > 1.0e-8)
         {
-            const auto k = dspcore::poleForStep (blockSeconds, measureTime);
+            const auto k = dspcore::poleForInterval (blockSeconds, measureTime);
             if (primed)
             {
                 in = k * inputMeanSquare + (1.0 - k) * in;
@@ -91,7 +91,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
         outputMeanSquare = 0.0;
     }
 
-    const auto h = dspcore::poleForStep (blockSeconds, std::max (tau, 1.0e-9));
+    const auto h = dspcore::poleForInterval (blockSeconds, std::max (tau, 1.0e-9));
     const auto oldGain = gain;
     const auto newGain = (float) ((1.0 - h) * target + h * (double) gain);
 

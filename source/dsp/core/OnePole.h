@@ -46,13 +46,21 @@ inline float followAttackRelease (float envelope, float input, float attackPole,
     return (1.0f - c) * input + c * envelope;
 }
 
-// The pole of one step that lasts stepSeconds, for a smoother with time
-// constant `seconds` updated once per block: exp (-stepSeconds / seconds),
-// poleForTime raised to the step's length in samples. Zero (no smoothing) for
-// a time that is not positive; 1 (no change) for a step of no length.
-inline double poleForStep (double stepSeconds, double seconds) noexcept
+// The pole of one update interval of intervalSeconds, for a smoother with
+// time constant `seconds` updated once per block or per frame:
+// exp (-intervalSeconds / seconds), poleForTime raised to the interval's length
+// in samples. Zero (no smoothing) for a time that is not positive; 1 (no
+// change) for an interval of no length.
+inline double poleForInterval (double intervalSeconds, double seconds) noexcept
 {
-    return seconds > 0.0 ? std::exp (-std::max (stepSeconds, 0.0) / seconds) : 0.0;
+    return seconds > 0.0 ? std::exp (-std::max (intervalSeconds, 0.0) / seconds) : 0.0;
+}
+
+// The step 1 - p of that pole, for the form y += (x - y) * step: 1 (straight
+// to the target) for a time that is not positive; 0 for an interval of no length.
+inline double stepForInterval (double intervalSeconds, double seconds) noexcept
+{
+    return seconds > 0.0 ? -std::expm1 (-std::max (intervalSeconds, 0.0) / seconds) : 1.0;
 }
 
 // y = x + p (y - x) per sample. Against a held target the float steps stop

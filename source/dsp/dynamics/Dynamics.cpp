@@ -330,8 +330,8 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (! k.peakActive && ! k.levelActive)
     {
         const auto blockSeconds = n / sampleRate;
-        const auto a = (float) dspcore::poleForStep (blockSeconds, 0.045);
-        const auto b = (float) dspcore::poleForStep (blockSeconds, 0.005);
+        const auto a = (float) dspcore::poleForInterval (blockSeconds, 0.045);
+        const auto b = (float) dspcore::poleForInterval (blockSeconds, 0.005);
         peakReduction *= a;
         levelReduction *= a;
         peakMeter *= b;
@@ -430,14 +430,14 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     }
 
     const auto blockMs = (float) n * 1000.0f / rate;
-    const auto q = (float) dspcore::poleForStep (blockMs, 30.0);
+    const auto q = (float) dspcore::poleForInterval (blockMs, 30.0);
     peakMeter = q * peakMeter + (1.0f - q) * std::min (k.lowestPeak, 0.0f);
     levelMeter = q * levelMeter + (1.0f - q) * std::min (k.lowestLevel, 0.0f);
 
     const auto u = dspcore::gainToDecibels (inputPeak, -100.0f);
     inputLevel = u > inputLevel ? u : (1.0f - q) * u + q * inputLevel;
 
-    const auto w = (float) dspcore::poleForStep (blockMs, 120.0);
+    const auto w = (float) dspcore::poleForInterval (blockMs, 120.0);
     averageMeter = w * averageMeter + (1.0f - w) * (float) (reductionSum / n);
 
     writeMeterOutputs();

@@ -745,7 +745,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         }
     }
 
-    const auto b = (float) dspcore::poleForStep ((double) numSamples / sampleRate, 0.070);
+    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.070);
     const auto settle = [] (float v) { return v < 0.04f ? 0.0f : v; };
 
     colourMaxBoostSmoothed = settle (b * colourMaxBoostSmoothed + (1.0f - b) * maxBoost);
@@ -872,7 +872,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     applyCut (boxGain, boxHz, boxCutFilters, boxCutEngaged);
     EqFilterSet::processCascade (cuts.data(), numCuts, buffer, numSamples);
 
-    const auto b = (float) dspcore::poleForStep ((double) numSamples / sampleRate, 0.050);
+    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.050);
     const auto displayDb = [] (float gain, float amount)
     {
         return amount > amountThreshold ? juce::jmax (-60.0f, dspcore::gainToDecibels (gain, levelFloorDb)) : 0.0f;

@@ -24,17 +24,27 @@ TEST (PoleForTime, CoversSixtyThreePercentOfAStepInTheTimeGiven)
     EXPECT_EQ (dspcore::poleForTime (-1.0, 48000.0), 0.0);
 }
 
-// A step of n samples' length keeps what n per-sample steps keep.
-TEST (PoleForStep, IsThePerSamplePoleRaisedToTheStepLength)
+// An interval of n samples keeps what n per-sample steps keep, and its step
+// closes the rest.
+TEST (PoleForInterval, IsThePerSamplePoleRaisedToTheIntervalLength)
 {
     const auto rate = 48000.0, seconds = 0.05;
     for (const int samples : { 1, 64, 512, 4800 })
-        EXPECT_NEAR (dspcore::poleForStep (samples / rate, seconds), std::pow (dspcore::poleForTime (seconds, rate), samples), 1.0e-12)
-            << samples << " samples";
+    {
+        const auto pole = std::pow (dspcore::poleForTime (seconds, rate), samples);
+        EXPECT_NEAR (dspcore::poleForInterval (samples / rate, seconds), pole, 1.0e-12) << samples << " samples";
+        EXPECT_NEAR (dspcore::stepForInterval (samples / rate, seconds), 1.0 - pole, 1.0e-12) << samples << " samples";
+    }
+    // A long time keeps the digits of its small step.
+    EXPECT_NEAR (dspcore::stepForInterval (1.0e-3, 1.0e6), 1.0e-9, 1.0e-18);
     // No time constant: no smoothing; no time passed: nothing changes.
-    EXPECT_EQ (dspcore::poleForStep (0.01, 0.0), 0.0);
-    EXPECT_EQ (dspcore::poleForStep (0.01, -1.0), 0.0);
-    EXPECT_EQ (dspcore::poleForStep (0.0, 0.05), 1.0);
+    for (const auto noTime : { 0.0, -1.0 })
+    {
+        EXPECT_EQ (dspcore::poleForInterval (0.01, noTime), 0.0);
+        EXPECT_EQ (dspcore::stepForInterval (0.01, noTime), 1.0);
+    }
+    EXPECT_EQ (dspcore::poleForInterval (0.0, 0.05), 1.0);
+    EXPECT_EQ (dspcore::stepForInterval (0.0, 0.05), 0.0);
 }
 
 TEST (PoleForFrequency, IsTheOnePoleLowPassCorner)
