@@ -100,11 +100,7 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
     const auto crossoverDesign = dspcore::SvfCoefficients::design (sampleRate, fc, 1.0 / 1.4142);
     detectorHighPass.setCoefficients (crossoverDesign);
     detectorHighPassLanes.setCoefficients (crossoverDesign);
-    const auto g = (double) crossoverDesign.g;
-    const auto k = (double) crossoverDesign.damping;
-    xoverG = crossoverDesign.g;
-    xoverK = crossoverDesign.damping;
-    xoverH = (float) (double) (1.0f / ((float) (g + k) * (float) g + 1.0f));
+    crossover.setCoefficients (crossoverDesign);
 
     sensitivity.reset ((int) std::floor (0.02 * sampleRate));
     sensitivity.setCurrentAndTargetValue (0.5f);
@@ -152,15 +148,6 @@ void DeClicker::reset()
 void DeClicker::setSensitivity (float newSensitivity) noexcept
 {
     sensitivity.setTargetValue (juce::jlimit (0.0f, 1.0f, newSensitivity));
-}
-
-DeClicker::SvfOutputs DeClicker::crossoverStage (SvfState& state, float input) const noexcept
-{
-    const float b = xoverH * (state.s1 + xoverG * (input - state.s2));
-    const float low = state.s2 + xoverG * b;
-    state.s1 = 2.0f * b - state.s1;
-    state.s2 = 2.0f * low - state.s2;
-    return { low, input - xoverK * b - low };
 }
 
 float DeClicker::historyAt (int channel, int index) const noexcept

@@ -68,15 +68,10 @@ private:
 
     using SvfState = dspcore::SvfState<float>;
 
-    // One stage of the output crossover, the same trapezoidal state-variable
-    // filter in the form b = h (s1 + g (x - s2)), low = s2 + g b, giving both
-    // outputs. Written out rather than the core filter's step: a last-bit
-    // difference here moves decisions further down the chain.
-    struct SvfOutputs
-    {
-        float low, high;
-    };
-    SvfOutputs crossoverStage (SvfState& state, float input) const noexcept;
+    // One stage of the output crossover: the trapezoidal state-variable
+    // filter in its band-first form. The plain form differs in the last bit,
+    // and such a difference here moves decisions further down the chain.
+    dspcore::SvfOutputs<float> crossoverStage (SvfState& state, float input) const noexcept { return crossover.step (input, state); }
 
     float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
     float historyAt (int channel, int index) const noexcept;
@@ -167,7 +162,7 @@ private:
     // adds. The same filter for the channels in lanes.
     dspcore::StateSpaceSvf<float> detectorHighPass;
     dspcore::StateSpaceSvf<dspcore::Float4> detectorHighPassLanes;
-    float xoverG = 0.0f, xoverK = 1.4142f, xoverH = 1.0f;
+    dspcore::BandFirstSvf<float> crossover;
     float fastAttack = 0.0f, fastRelease = 0.0f;
     float slowHfCoef = 0.0f;
     float hfGainDown = 0.0f, hfGainUp = 0.0f;

@@ -152,4 +152,40 @@ struct StateSpaceSvf
     Sample lowFromS1 { 0.0f }, lowFromDifference { 0.0f };
     Sample highFromDifference { 1.0f }, highFromS1 { 0.0f };
 };
+
+// The same filter in the band-first form of two trapezoidal integrators:
+//     band = h (s1 + g (x - s2)),   low = s2 + g band,   high = x - band / q - low,
+//     s1' = 2 band - s1,            s2' = 2 low - s2,
+// with h = 1 / ((g + 1/q) g + 1) summed in double, then multiplied, added and
+// divided in float. A filter whose decisions downstream hang on the last bit
+// keeps this form's numbers exactly; it agrees with the plain form up to float
+// rounding, not bit for bit.
+template <typename Sample>
+struct BandFirstSvf
+{
+    using State = SvfState<Sample>;
+    using Outputs = SvfOutputs<Sample>;
+
+    void setCoefficients (const SvfCoefficients& c) noexcept { setLaneCoefficients (-1, c); }
+
+    void setLaneCoefficients (int lane, const SvfCoefficients& c) noexcept
+    {
+        using svfdetail::setField;
+        const auto gPlusDamping = (float) ((double) c.g + (double) c.damping);
+        setField (g, lane, c.g);
+        setField (damping, lane, c.damping);
+        setField (h, lane, 1.0f / (gPlusDamping * c.g + 1.0f));
+    }
+
+    Outputs step (Sample x, State& state) const noexcept
+    {
+        const Sample band = h * (state.s1 + g * (x - state.s2));
+        const Sample low = state.s2 + g * band;
+        state.s1 = Sample (2.0f) * band - state.s1;
+        state.s2 = Sample (2.0f) * low - state.s2;
+        return { low, band, x - damping * band - low };
+    }
+
+    Sample g { 0.0f }, damping { 0.0f }, h { 1.0f };
+};
 } // namespace dspcore

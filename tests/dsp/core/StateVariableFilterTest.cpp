@@ -63,27 +63,29 @@ const ResponseCase responseCases[] {
     { Output::band, 48000.0, 3500.0, 0.5 },        { Output::band, 44100.0, 300.0, 4.0 },
 };
 
-// The float filter of a case in both forms.
-struct BothForms
+// The float filter of a case in each of its forms.
+struct AllForms
 {
-    explicit BothForms (const ResponseCase& c)
+    explicit AllForms (const ResponseCase& c)
     {
         const auto coefficients = SvfCoefficients::design (c.rate, c.corner, c.q);
         plain.setCoefficients (coefficients);
         stateSpace.setCoefficients (coefficients);
+        bandFirst.setCoefficients (coefficients);
     }
 
     dspcore::StateVariableFilter<float> plain;
     dspcore::StateSpaceSvf<float> stateSpace;
+    dspcore::BandFirstSvf<float> bandFirst;
 };
 
-// Both forms, float, at frequencies below, at and above the corner: the
+// Every form, float, at frequencies below, at and above the corner: the
 // response of the bilinear analog prototype, to float accuracy.
-TEST (StateVariableFilter, BothFormsHaveTheAnalyticResponse)
+TEST (StateVariableFilter, EveryFormHasTheAnalyticResponse)
 {
     for (const auto& c : responseCases)
     {
-        const BothForms forms (c);
+        const AllForms forms (c);
         const auto& plain = forms.plain;
         const auto& stateSpace = forms.stateSpace;
 
@@ -96,13 +98,15 @@ TEST (StateVariableFilter, BothFormsHaveTheAnalyticResponse)
                 << "plain, corner " << c.corner << " at " << hz << " Hz";
             EXPECT_LT (std::abs (measuredResponse (stateSpace, c.output, c.rate, hz) - expected), tolerance)
                 << "state space, corner " << c.corner << " at " << hz << " Hz";
+            EXPECT_LT (std::abs (measuredResponse (forms.bandFirst, c.output, c.rate, hz) - expected), tolerance)
+                << "band first, corner " << c.corner << " at " << hz << " Hz";
         }
     }
 }
 
 // Four filters with different settings in the lanes of one Float4 filter,
 // each lane fed its own signal: every lane equals the float filter bit for
-// bit, in both forms, for all three outputs.
+// bit, in every form, for all three outputs.
 template <typename Form>
 void expectLanesEqualScalar()
 {
@@ -149,22 +153,29 @@ struct StateSpaceForm
     using With = dspcore::StateSpaceSvf<Sample>;
 };
 
+struct BandFirstForm
+{
+    template <typename Sample>
+    using With = dspcore::BandFirstSvf<Sample>;
+};
+
 TEST (StateVariableFilter, LanesEqualTheScalarFilterPerLane)
 {
     expectLanesEqualScalar<PlainForm>();
     expectLanesEqualScalar<StateSpaceForm>();
+    expectLanesEqualScalar<BandFirstForm>();
 }
 
-// The two forms are one filter: on noise their outputs stay within float
+// The forms are one filter: on noise their outputs stay within float
 // rounding of each other, sample by sample.
-TEST (StateVariableFilter, StateSpaceFormFollowsThePlainForm)
+TEST (StateVariableFilter, OtherFormsFollowThePlainForm)
 {
     for (const auto& c : responseCases)
     {
-        const BothForms forms (c);
+        const AllForms forms (c);
         const auto& plain = forms.plain;
         const auto& stateSpace = forms.stateSpace;
-        dspcore::SvfState<float> plainState, stateSpaceState;
+        dspcore::SvfState<float> plainState, stateSpaceState, bandFirstState;
 
         std::uint32_t seed = 5;
         for (int i = 0; i < 20000; ++i)
@@ -174,6 +185,10 @@ TEST (StateVariableFilter, StateSpaceFormFollowsThePlainForm)
             ASSERT_NEAR (a.low, b.low, 1.0e-5f) << "corner " << c.corner << " sample " << i;
             ASSERT_NEAR (a.band, b.band, 1.0e-5f) << "corner " << c.corner << " sample " << i;
             ASSERT_NEAR (a.high, b.high, 1.0e-5f) << "corner " << c.corner << " sample " << i;
+            const auto d = forms.bandFirst.step (x, bandFirstState);
+            ASSERT_NEAR (a.low, d.low, 1.0e-5f) << "band first, corner " << c.corner << " sample " << i;
+            ASSERT_NEAR (a.band, d.band, 1.0e-5f) << "band first, corner " << c.corner << " sample " << i;
+            ASSERT_NEAR (a.high, d.high, 1.0e-5f) << "band first, corner " << c.corner << " sample " << i;
         }
     }
 }
