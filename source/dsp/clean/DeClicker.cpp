@@ -70,7 +70,7 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
     numChannels = juce::jlimit (0, maxChannels, (int) spec.numChannels);
 
     // The step 1 - pole of a one-pole follower with the given time constant.
-    const auto stepFor = [this] (double seconds) { return (float) (1.0 - dspcore::poleForTime (seconds, sampleRate)); };
+    const auto stepFor = [this] (double seconds) { return (float) dspcore::stepForTime (seconds, sampleRate); };
     energyAttack = stepFor (0.002);
     energyRelease = stepFor (0.200);
     diffAttack = stepFor (0.008);

@@ -216,9 +216,9 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     level90States.assign ((size_t) numChannels, 0.0f);
     levelMeanSquares.assign ((size_t) numChannels, 0.0f);
 
-    peakEmphasisCoefficient = (float) (1.0 - dspcore::poleForFrequency (peakEmphasisHz, sampleRate));
+    peakEmphasisCoefficient = (float) dspcore::stepForFrequency (peakEmphasisHz, sampleRate);
     level4200Coefficient = peakEmphasisCoefficient;
-    level90Coefficient = (float) (1.0 - dspcore::poleForFrequency (level90Hz, sampleRate));
+    level90Coefficient = (float) dspcore::stepForFrequency (level90Hz, sampleRate);
 
     peakReduction = levelReduction = 0.0f;
     peakHold = 0;

@@ -31,7 +31,7 @@ void DynamicsMakeup::process (juce::AudioBuffer<float>& buffer, bool autoGain, f
                      : makeupDb;
     }
 
-    const auto step = 1.0 - dspcore::poleForInterval ((double) n / std::max (sampleRate, 1.0), tau);
+    const auto step = dspcore::stepForInterval ((double) n / std::max (sampleRate, 1.0), tau);
     makeupDb += (float) step * (target - makeupDb);
 
     const auto gain = dspcore::decibelsToGain (makeupDb);

@@ -16,7 +16,7 @@ using dspcore::clamp01;
 // The step 1 - pole of a one-pole low-pass whose corner is given as an angular frequency.
 float stepForCorner (double omega, double rate) noexcept
 {
-    return (float) (1.0 - dspcore::poleForFrequency (omega / (2.0 * 3.14159265358979323846), rate));
+    return (float) dspcore::stepForFrequency (omega / (2.0 * 3.14159265358979323846), rate);
 }
 
 // Each value of two lanes less a one-pole low-pass of it, the tracker
@@ -438,7 +438,7 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     auto a = (0.65f * u + 0.25f) * d;
 
     float compression = 0.05f, makeUp = 1.4f, outputCurve = 0.9f;
-    auto kE = (float) (1.0 - dspcore::poleForTime (0.055, rate));
+    auto kE = (float) dspcore::stepForTime (0.055, rate);
 
     if (modelType == typeTube)
     {
@@ -457,7 +457,7 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
         compression = 0.024f;
         w *= 0.8f;
         a *= 0.9f;
-        kE = (float) (1.0 - dspcore::poleForTime (0.03, rate));
+        kE = (float) dspcore::stepForTime (0.03, rate);
         makeUp = 1.15f;
         outputCurve = 1.15f;
     }

@@ -14,9 +14,6 @@ namespace
 // The pole of a one-pole low-pass at corner hz.
 float poleFor (float hz, float rate) noexcept { return (float) dspcore::poleForFrequency (hz, rate); }
 
-// The step 1 - pole of a one-pole smoother with time constant `seconds`.
-float stepForTime (double seconds, float rate) noexcept { return (float) (1.0 - dspcore::poleForTime (seconds, rate)); }
-
 // v moves toward target by the part (1 - pole): the scalar path's input low-pass.
 [[maybe_unused]] void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
 
@@ -321,12 +318,12 @@ TapeStage::Block::Block (TapeStage& owner, juce::AudioBuffer<float>& buffer, int
 // rate and speed.
 void TapeStage::Block::setFilterConstants() noexcept
 {
-    k = stepForTime (0.005, rate);
+    k = (float) dspcore::stepForTime (0.005, rate);
     // Base delay of the modulation reads, 5 ms; kept inside the ring at very high rates.
     baseDelay = std::min (0.005f * rate, (float) (ringSize - 8));
     // At a whole-sample base delay the fixed read lands on a stored sample.
     wholeBaseDelay = baseDelay == std::floor (baseDelay) ? (int) baseDelay : -1;
-    kd = stepForTime (0.0015, rate);
+    kd = (float) dspcore::stepForTime (0.0015, rate);
     flutterStep = dspcore::twoPi<float> * table.flutter1Hz / rate;
     wowStep = dspcore::twoPi<float> * table.wowHz / rate;
     flutter2Step = dspcore::twoPi<float> * table.flutter2Hz / rate;
