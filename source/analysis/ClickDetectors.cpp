@@ -9,7 +9,7 @@
 
 namespace
 {
-float rise (double seconds, double rate) { return (float) (1.0 - dspcore::poleForTime (seconds, rate)); }
+float rise (double seconds, double rate) { return (float) dspcore::stepForTime (seconds, rate); }
 
 float settled (float value) noexcept { return std::isfinite (value) ? value : 1e-6f; }
 

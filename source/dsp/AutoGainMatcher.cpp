@@ -2,6 +2,8 @@
 
 #include "dsp/GainRamp.h"
 #include "dsp/core/SumOfSquares.h"
+#include "dsp/core/OnePole.h"
+#include "dsp/core/Decibels.h"
 
 #include <cmath>
 
@@ -39,7 +41,7 @@ namespace
 double limitToLinear (float db)
 {
     // A limit at or below -100 dB counts as silence.
-    return db <= -100.0f ? 0.0 : std::pow (10.0, (double) db / 20.0);
+    return dspcore::decibelsToGain (db);
 }
 } // namespace
 
@@ -58,7 +60,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
 
         if (in > 1.0e-8 && out > 1.0e-8)
         {
-            const auto k = std::exp (-blockSeconds / measureTime);
+            const auto k = dspcore::poleForInterval (blockSeconds, measureTime);
             if (primed)
             {
                 in = k * inputMeanSquare + (1.0 - k) * in;
@@ -89,7 +91,7 @@ void AutoGainMatcher::process (juce::AudioBuffer<float>& block, bool enabled) no
         outputMeanSquare = 0.0;
     }
 
-    const auto h = std::exp (-blockSeconds / std::max (tau, 1.0e-9));
+    const auto h = dspcore::poleForInterval (blockSeconds, std::max (tau, 1.0e-9));
     const auto oldGain = gain;
     const auto newGain = (float) ((1.0 - h) * target + h * (double) gain);
 

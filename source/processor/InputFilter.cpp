@@ -1,4 +1,5 @@
 #include "processor/InputFilter.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +40,7 @@ void InputFilter::prepare (double newSampleRate, int)
     lowPassHz = 16000.0f;
     highPassWasOn = lowPassWasOn = false;
     highPassFade = lowPassFade = 0.0f;
-    fadeCoefficient = (float) (1.0 - std::exp (-1.0 / (std::max (sampleRate, 1.0) * 0.008)));
+    fadeCoefficient = (float) dspcore::stepForTime (0.008, std::max (sampleRate, 1.0));
 
     const auto steps = (int) (0.025 * sampleRate);
     highPassSmoother.reset (steps);

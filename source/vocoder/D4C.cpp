@@ -23,7 +23,6 @@ static constexpr double unvoicedAperiodicity = 1.0 - 1.0e-12;
 static constexpr double d4cWaveformNoise = 1.0e-6;            // noise added per windowed sample
 static constexpr double lowestCoarseDb = -60.0;            // coarse value at 0 Hz
 static constexpr double nyquistCoarseDb = -1.0e-12;        // coarse value at fs / 2
-static constexpr double dbToNaturalLog = 0.11512925464970229; // ln 10 / 20
 
 enum class WindowShape
 {
@@ -383,9 +382,8 @@ void estimateAperiodicityD4C (const double* x, int32_t xLength, int32_t fs, cons
         frameAperiodicity (work, std::max (floorF0, f0[i]), framePositions[i], bandCount, coarseValues.data() + 1);
         interpolateLinear (coarseAxis.data(), coarseValues.data(), coarseCount, fineAxis.data(), bins, aperiodicity[i]);
 
-        // 10^(dB / 20) as exp(dB * ln 10 / 20): the same value to a few ulp, at the cost of exp.
         for (int k = 0; k < bins; ++k)
-            aperiodicity[i][k] = std::exp (aperiodicity[i][k] * dbToNaturalLog);
+            aperiodicity[i][k] = dspcore::decibelsToGain (aperiodicity[i][k]);
     }
 }
 } // namespace vocoder

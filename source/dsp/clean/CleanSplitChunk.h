@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The band split of CleanSplitLanes (a cascade of CleanSvf low-passes, each
+// The band split of CleanSplitLanes (a cascade of state-variable low-passes, each
 // band what the next low-pass leaves, the last band the remainder, channels
 // side by side in Float4 lanes) run over a chunk of samples with the filters
 // staggered: in one step filter k works on sample t - k. Sample by sample, each
@@ -26,9 +26,8 @@ public:
     void process (int group, const Vec* inputs, Bands* bands, size_t length) noexcept
     {
         auto& state = this->groups[(size_t) group];
-        auto s1 = state.s1;
-        auto s2 = state.s2;
-        const auto c = this->coefficients;
+        auto states = state.states;
+        const auto c = this->filters;
 
         // The last band carries the residual from filter to filter.
         for (size_t i = 0; i < length; ++i)
@@ -42,11 +41,10 @@ public:
                     continue;
 
                 auto& band = bands[t - k];
-                band[k] = Base::lowPassStep (c[k], band[numFilters], s1[k], s2[k]);
+                band[k] = Base::lowPassStep (c[k], band[numFilters], states[k]);
             }
         }
 
-        state.s1 = s1;
-        state.s2 = s2;
+        state.states = states;
     }
 };

@@ -70,7 +70,7 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
     numChannels = juce::jlimit (0, maxChannels, (int) spec.numChannels);
 
     // The step 1 - pole of a one-pole follower with the given time constant.
-    const auto stepFor = [this] (double seconds) { return (float) (1.0 - dspcore::poleForTime (seconds, sampleRate)); };
+    const auto stepFor = [this] (double seconds) { return (float) dspcore::stepForTime (seconds, sampleRate); };
     energyAttack = stepFor (0.002);
     energyRelease = stepFor (0.200);
     diffAttack = stepFor (0.008);
@@ -96,19 +96,11 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
 
     // The crossover sits at 3 kHz, or lower when the rate cannot carry it.
     const double fc = std::min (0.45 * sampleRate, 3000.0);
-    const auto g = (double) (float) std::tan (juce::MathConstants<double>::pi * fc / sampleRate);
-    const auto k = (double) 1.4142f;
-    const auto h = (double) (1.0f / ((float) (g + k) * (float) g + 1.0f));
-    xover.s1FromS1 = (float) (2.0 * h - 1.0);
-    xover.s1FromDifference = (float) (2.0 * h * g);
-    xover.s2FromS2 = (float) (1.0 - 2.0 * g * g * h);
-    xover.s2FromInput = (float) (2.0 * g * g * h);
-    xover.s2FromS1 = (float) (2.0 * g * h);
-    xover.highFromDifference = (float) (1.0 - (k + g) * h * g);
-    xover.highFromS1 = (float) ((k + g) * h);
-    xoverG = (float) g;
-    xoverK = (float) k;
-    xoverH = (float) h;
+    // Damping 1.4142: Butterworth sections, two in a row make the Linkwitz-Riley bands.
+    const auto crossoverDesign = dspcore::SvfCoefficients::design (sampleRate, fc, 1.0 / 1.4142);
+    detectorHighPass.setCoefficients (crossoverDesign);
+    detectorHighPassLanes.setCoefficients (crossoverDesign);
+    crossover.setCoefficients (crossoverDesign);
 
     sensitivity.reset ((int) std::floor (0.02 * sampleRate));
     sensitivity.setCurrentAndTargetValue (0.5f);
@@ -156,25 +148,6 @@ void DeClicker::reset()
 void DeClicker::setSensitivity (float newSensitivity) noexcept
 {
     sensitivity.setTargetValue (juce::jlimit (0.0f, 1.0f, newSensitivity));
-}
-
-float DeClicker::highPass (SvfState& state, float input) const noexcept
-{
-    const float difference = input - state.s2;
-    const float high = xover.highFromDifference * difference - xover.highFromS1 * state.s1;
-    const float s1 = xover.s1FromS1 * state.s1 + xover.s1FromDifference * difference;
-    state.s2 = (xover.s2FromS2 * state.s2 + xover.s2FromInput * input) + xover.s2FromS1 * state.s1;
-    state.s1 = s1;
-    return high;
-}
-
-DeClicker::SvfOutputs DeClicker::crossoverStage (SvfState& state, float input) const noexcept
-{
-    const float b = xoverH * (state.s1 + xoverG * (input - state.s2));
-    const float low = state.s2 + xoverG * b;
-    state.s1 = 2.0f * b - state.s1;
-    state.s2 = 2.0f * low - state.s2;
-    return { low, input - xoverK * b - low };
 }
 
 float DeClicker::historyAt (int channel, int index) const noexcept
@@ -576,7 +549,7 @@ void DeClicker::followEnvelopes (int c, int lane, const float* input, int count,
     for (int i = 0; i < count; ++i)
     {
         const float x = finiteOrZero (input[i]);
-        const float hp = std::abs (highPass (state.highPass, x));
+        const float hp = std::abs (detectorHighPass.step (x, state.highPass).high);
         const float ax = std::abs (x);
 
         followEnvelope (state.hfFast, hp, fastAttack, fastRelease);
@@ -614,7 +587,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
             values[k][c] = fields[k];
     }
 
-    auto s1 = Float4::load (values[0]), s2 = Float4::load (values[1]);
+    dspcore::SvfState<Float4> highPassLanes { Float4::load (values[0]), Float4::load (values[1]) };
     auto hfFast = Float4::load (values[2]), hfSlow = Float4::load (values[3]);
     auto level = Float4::load (values[4]), longTerm = Float4::load (values[5]);
     auto fast = Float4::load (values[6]), slow = Float4::load (values[7]);
@@ -639,11 +612,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
         auto x = Float4::load (interleaved[i]);
         x = dspcore::keepWhere (dspcore::isFinite (x), x); // non-finite as 0
 
-        const auto difference = x - s2;
-        const auto high = xover.highFromDifference * difference - xover.highFromS1 * s1;
-        const auto nextS1 = xover.s1FromS1 * s1 + xover.s1FromDifference * difference;
-        s2 = (xover.s2FromS2 * s2 + xover.s2FromInput * x) + xover.s2FromS1 * s1;
-        s1 = nextS1;
+        const auto high = detectorHighPassLanes.step (x, highPassLanes).high;
 
         const auto hp = dspcore::abs (high);
         const auto ax = dspcore::abs (x);
@@ -668,7 +637,7 @@ void DeClicker::followEnvelopeLanes (const float* const* inputs, int channels, i
         longTerm.store (readings.longTerm[i]);
     }
 
-    const Float4 finalValues[] { s1, s2, hfFast, hfSlow, level, longTerm, fast, slow, energy };
+    const Float4 finalValues[] { highPassLanes.s1, highPassLanes.s2, hfFast, hfSlow, level, longTerm, fast, slow, energy };
     for (size_t k = 0; k < std::size (finalValues); ++k)
         finalValues[k].store (values[k]);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/clean/CleanStageDelta.h"
+#include "dsp/core/StateVariableFilter.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -65,34 +66,12 @@ private:
     // the gain targets of a whole chunk can be found before its output is made.
     static constexpr int sensitivityChunk = gainLookback;
 
-    struct SvfState
-    {
-        float s1 = 0.0f;
-        float s2 = 0.0f;
-    };
+    using SvfState = dspcore::SvfState<float>;
 
-    // The detector's high-pass (a trapezoidal state-variable filter) as a
-    // state-space update: b = H (s1 + G (x - s2)), l = s2 + G b, high =
-    // x - K b - l, s1 <- 2 b - s1, s2 <- 2 l - s2, multiplied out once in
-    // prepare(). Each state then waits on the last ones through one multiply
-    // and two adds instead of eight steps in a row; the result differs by
-    // float rounding only.
-    struct HighPassCoefficients
-    {
-        float s1FromS1 = 0.0f, s1FromDifference = 0.0f;               // s1 <- s1FromS1 s1 + s1FromDifference (x - s2)
-        float s2FromS2 = 1.0f, s2FromInput = 0.0f, s2FromS1 = 0.0f;   // s2 <- s2FromS2 s2 + s2FromInput x + s2FromS1 s1
-        float highFromDifference = 1.0f, highFromS1 = 0.0f;           // high = highFromDifference (x - s2) - highFromS1 s1
-    };
-
-    float highPass (SvfState& state, float input) const noexcept;
-
-    // One stage of the output crossover, the same trapezoidal state-variable
-    // filter in its plain form, giving both outputs.
-    struct SvfOutputs
-    {
-        float low, high;
-    };
-    SvfOutputs crossoverStage (SvfState& state, float input) const noexcept;
+    // One stage of the output crossover: the trapezoidal state-variable
+    // filter in its band-first form. The plain form differs in the last bit,
+    // and such a difference here moves decisions further down the chain.
+    dspcore::SvfOutputs<float> crossoverStage (SvfState& state, float input) const noexcept { return crossover.step (input, state); }
 
     float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
     float historyAt (int channel, int index) const noexcept;
@@ -178,8 +157,12 @@ private:
     std::array<bool, maxChannels> pendingFlag {};
     std::array<int, maxChannels> pendingDelay {}, cooldown {};
 
-    HighPassCoefficients xover;
-    float xoverG = 0.0f, xoverK = 1.4142f, xoverH = 1.0f;
+    // The detector's high-pass at the crossover frequency, in the state-space
+    // form: each state waits on the last ones through one multiply and two
+    // adds. The same filter for the channels in lanes.
+    dspcore::StateSpaceSvf<float> detectorHighPass;
+    dspcore::StateSpaceSvf<dspcore::Float4> detectorHighPassLanes;
+    dspcore::BandFirstSvf<float> crossover;
     float fastAttack = 0.0f, fastRelease = 0.0f;
     float slowHfCoef = 0.0f;
     float hfGainDown = 0.0f, hfGainUp = 0.0f;

@@ -200,10 +200,10 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
     presenceAmount = 0.0f;
     presence.prepare (filterSpec);
 
-    envelopeAttack = (float) (1.0 - dspcore::poleForTime (0.001, sampleRate));
-    envelopeRelease = (float) (1.0 - dspcore::poleForTime (0.025, sampleRate));
-    gainFall = (float) (1.0 - dspcore::poleForTime (0.02, sampleRate));
-    gainRise = (float) (1.0 - dspcore::poleForTime (0.004, sampleRate));
+    envelopeAttack = (float) dspcore::stepForTime (0.001, sampleRate);
+    envelopeRelease = (float) dspcore::stepForTime (0.025, sampleRate);
+    gainFall = (float) dspcore::stepForTime (0.02, sampleRate);
+    gainRise = (float) dspcore::stepForTime (0.004, sampleRate);
     peakHoldLength = (int32_t) (0.035 * sampleRate);
 
     toneFilters.prepare (numChannels);

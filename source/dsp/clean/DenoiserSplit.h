@@ -18,8 +18,7 @@ public:
     void process (int group, const Vec* in, Bands* out, const int* slots, int count) noexcept
     {
         auto& state = this->groups[(size_t) group];
-        auto s1 = state.s1;
-        auto s2 = state.s2;
+        auto states = state.states;
 
         for (int j = 0; j < count; ++j)
         {
@@ -27,12 +26,11 @@ public:
             Vec residual = in[slots[j]];
 
             for (size_t k = 0; k < numFilters; ++k)
-                bands[k] = Base::lowPassStep (this->coefficients[k], residual, s1[k], s2[k]);
+                bands[k] = Base::lowPassStep (this->filters[k], residual, states[k]);
 
             bands[numFilters] = residual;
         }
 
-        state.s1 = s1;
-        state.s2 = s2;
+        state.states = states;
     }
 };

@@ -41,8 +41,8 @@ void PresenceShaper::process (const juce::dsp::AudioBlock<float>& block, float p
 
     if (presence > activePresence)
     {
-        const auto rise = (float) (1.0 - dspcore::poleForTime (riseSeconds, blocksPerSecond));
-        const auto fall = (float) (1.0 - dspcore::poleForTime (fallSeconds, blocksPerSecond));
+        const auto rise = (float) dspcore::stepForTime (riseSeconds, blocksPerSecond);
+        const auto fall = (float) dspcore::stepForTime (fallSeconds, blocksPerSecond);
 
         for (size_t i = 0; i < boostDb.size(); ++i)
         {

@@ -12,7 +12,8 @@ namespace dspcore
 // One second-order section in transposed direct form II:
 //   y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y.
 // Sample is float (one channel), Float4 (four independent filters: channels,
-// bands or branches as lanes, each lane with its own coefficients) or Double2
+// bands or branches as lanes, each lane with its own coefficients), a type
+// built on Float4 lanes that has its arithmetic (processSample only), or Double2
 // (two channels in double, for corners low enough that float coefficients
 // would move the response). Coefficients are rounded to the sample's precision.
 //
@@ -28,11 +29,11 @@ struct BiquadSection
     // The same coefficients in every lane.
     void setCoefficients (const BiquadCoefficients& c) noexcept
     {
-        b0 = precision (c.b0);
-        b1 = precision (c.b1);
-        b2 = precision (c.b2);
-        a1 = precision (c.a1);
-        a2 = precision (c.a2);
+        b0 = Sample (precision (c.b0));
+        b1 = Sample (precision (c.b1));
+        b2 = Sample (precision (c.b2));
+        a1 = Sample (precision (c.a1));
+        a2 = Sample (precision (c.a2));
     }
 
     // One lane's coefficients (Float4 sections only).

@@ -28,6 +28,30 @@ inline float gainToDecibels (float gain, float floorDb = silenceDecibels) noexce
     return db > (double) floorDb ? (float) db : floorDb;
 }
 
+// 20 log10 |gain| in float arithmetic: the C library's float log10 and a float
+// multiply, never below floorDb. For control paths whose settings were tuned on
+// these float numbers (a last-bit change there moves a filter's design).
+inline float gainToDecibelsInFloat (float gain, float floorDb = silenceDecibels) noexcept
+{
+    const auto magnitude = std::fabs (gain);
+    const auto db = magnitude > 0.0f ? 20.0f * std::log10 (magnitude) : floorDb;
+    return db > floorDb ? db : floorDb;
+}
+
+// The same two in double throughout, for analysis and filter design that keep
+// double precision: the same silence and floor, no rounding to float.
+inline double decibelsToGain (double db) noexcept
+{
+    return db <= (double) silenceDecibels ? 0.0 : std::pow (10.0, db / 20.0);
+}
+
+inline double gainToDecibels (double gain, double floorDb = silenceDecibels) noexcept
+{
+    const auto magnitude = std::fabs (gain);
+    const auto db = magnitude > 0.0 ? 20.0 * std::log10 (magnitude) : floorDb;
+    return db > floorDb ? db : floorDb;
+}
+
 inline Float4 decibelsToGain (Float4 db) noexcept
 {
     return { decibelsToGain (db.get (0)), decibelsToGain (db.get (1)), decibelsToGain (db.get (2)), decibelsToGain (db.get (3)) };

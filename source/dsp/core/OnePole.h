@@ -46,6 +46,23 @@ inline float followAttackRelease (float envelope, float input, float attackPole,
     return (1.0f - c) * input + c * envelope;
 }
 
+// The pole of one update interval of intervalSeconds, for a smoother with
+// time constant `seconds` updated once per block or per frame:
+// exp (-intervalSeconds / seconds), poleForTime raised to the interval's length
+// in samples. Zero (no smoothing) for a time that is not positive; 1 (no
+// change) for an interval of no length.
+inline double poleForInterval (double intervalSeconds, double seconds) noexcept
+{
+    return seconds > 0.0 ? std::exp (-std::max (intervalSeconds, 0.0) / seconds) : 0.0;
+}
+
+// The step 1 - p of that pole, for the form y += (x - y) * step: 1 (straight
+// to the target) for a time that is not positive; 0 for an interval of no length.
+inline double stepForInterval (double intervalSeconds, double seconds) noexcept
+{
+    return seconds > 0.0 ? -std::expm1 (-std::max (intervalSeconds, 0.0) / seconds) : 1.0;
+}
+
 // y = x + p (y - x) per sample. Against a held target the float steps stop
 // once p (y - x) rounds back onto y - x: within 0.5 / (1 - p) units in the last
 // place (about 1e-5 relative for a 1 ms time at 48 kHz). T is float or Float4

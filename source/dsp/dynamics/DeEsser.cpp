@@ -387,7 +387,7 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
             lanes.flushTinyState();
 
     blockReduction = dspcore::gainToDecibels (lowestGain, -60.0f);
-    const auto z = (float) std::exp (-n / (0.05 * sampleRate));
+    const auto z = (float) dspcore::poleForInterval (n / sampleRate, 0.05);
     smoothedReduction = (1.0f - z) * blockReduction + z * smoothedReduction;
     reductionOut = smoothedReduction;
     smoothedDetector = z * smoothedDetector + (1.0f - z) * detectorPeak;

@@ -1,7 +1,9 @@
 #include "dsp/dynamics/Dynamics.h"
 #include "dsp/dynamics/DynamicsMath.h"
+#include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/Tanh.h"
+#include "dsp/core/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +12,6 @@
 namespace
 {
 constexpr double decibelsPerOctave = 6.0205999132796239; // 20 log10 2
-
-float levelToDecibels (float value, float floorDb) noexcept
-{
-    return value > 0.0f ? std::max (20.0f * std::log10 (value), floorDb) : floorDb;
-}
 
 // The static curve with its terms that are constant over a block worked out
 // once, so the sample loop does no division: the knee's slope / (2 knee) is
@@ -219,9 +216,9 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     level90States.assign ((size_t) numChannels, 0.0f);
     levelMeanSquares.assign ((size_t) numChannels, 0.0f);
 
-    peakEmphasisCoefficient = 1.0f - (float) std::exp (-emphasisCoefficientNumerator / sampleRate);
+    peakEmphasisCoefficient = (float) dspcore::stepForFrequency (peakEmphasisHz, sampleRate);
     level4200Coefficient = peakEmphasisCoefficient;
-    level90Coefficient = 1.0f - (float) std::exp (-level90CoefficientNumerator / sampleRate);
+    level90Coefficient = (float) dspcore::stepForFrequency (level90Hz, sampleRate);
 
     peakReduction = levelReduction = 0.0f;
     peakHold = 0;
@@ -332,8 +329,9 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     if (! k.peakActive && ! k.levelActive)
     {
-        const auto a = (float) std::exp (-n / (0.045 * sampleRate));
-        const auto b = (float) std::exp (-n / (0.005 * sampleRate));
+        const auto blockSeconds = n / sampleRate;
+        const auto a = (float) dspcore::poleForInterval (blockSeconds, 0.045);
+        const auto b = (float) dspcore::poleForInterval (blockSeconds, 0.005);
         peakReduction *= a;
         levelReduction *= a;
         peakMeter *= b;
@@ -355,7 +353,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     const auto levelAttackMs = levelAttackSmoothed.getCurrentValue();
     const auto levelReleaseMs = levelReleaseSmoothed.getCurrentValue();
     k.peakPush = peakPushSmoothed.getCurrentValue();
-    k.peakPushDriveGain = std::pow (10.0f, 0.11f * k.peakPush / 20.0f);
+    k.peakPushDriveGain = dspcore::decibelsToGain (0.11f * k.peakPush);
     k.levelPush = levelPushSmoothed.getCurrentValue();
 
     for (auto* smoother : { &peakThresholdSmoothed, &peakRatioSmoothed, &peakAttackSmoothed, &peakReleaseSmoothed,
@@ -363,18 +361,17 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
                             &levelReleaseSmoothed, &peakPushSmoothed, &levelPushSmoothed })
         smoother->skip (n);
 
-    const auto timeCoefficient = [rate] (float ms)
-    { return std::exp (-1.0f / (std::max (ms, 0.01f) * 0.001f * rate)); };
+    const auto poleForMs = [rate] (float ms) { return (float) dspcore::poleForTime (std::max (ms, 0.01f) * 0.001, rate); };
 
-    k.peakAttack = timeCoefficient (peakAttackMs);
-    k.peakReleaseFast = timeCoefficient (std::max (0.75f * peakReleaseMs, 50.0f));
-    k.peakReleaseSlow = timeCoefficient (2.0f * peakReleaseMs);
-    k.levelAttack = timeCoefficient (levelAttackMs);
-    k.levelRelease = timeCoefficient (levelReleaseMs);
-    k.levelReleaseFast = timeCoefficient (std::max (0.08f * levelReleaseMs, 60.0f));
-    k.levelReleaseSlow = timeCoefficient (5.0f * levelReleaseMs);
-    k.decay = std::exp (-1.0f / (0.1f * rate));
-    k.levelMeanSquare = std::exp (-1.0f / (0.085f * rate));
+    k.peakAttack = poleForMs (peakAttackMs);
+    k.peakReleaseFast = poleForMs (std::max (0.75f * peakReleaseMs, 50.0f));
+    k.peakReleaseSlow = poleForMs (2.0f * peakReleaseMs);
+    k.levelAttack = poleForMs (levelAttackMs);
+    k.levelRelease = poleForMs (levelReleaseMs);
+    k.levelReleaseFast = poleForMs (std::max (0.08f * levelReleaseMs, 60.0f));
+    k.levelReleaseSlow = poleForMs (5.0f * levelReleaseMs);
+    k.decay = (float) dspcore::poleForTime (0.1, rate);
+    k.levelMeanSquare = (float) dspcore::poleForTime (0.085, rate);
     k.sustainStep = 1.0f / (2.0f * rate);
 
     const auto p = peakAmount;
@@ -433,14 +430,14 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     }
 
     const auto blockMs = (float) n * 1000.0f / rate;
-    const auto q = std::exp (-blockMs / 30.0f);
+    const auto q = (float) dspcore::poleForInterval (blockMs, 30.0);
     peakMeter = q * peakMeter + (1.0f - q) * std::min (k.lowestPeak, 0.0f);
     levelMeter = q * levelMeter + (1.0f - q) * std::min (k.lowestLevel, 0.0f);
 
-    const auto u = levelToDecibels (inputPeak, -100.0f);
+    const auto u = dspcore::gainToDecibels (inputPeak, -100.0f);
     inputLevel = u > inputLevel ? u : (1.0f - q) * u + q * inputLevel;
 
-    const auto w = std::exp (-blockMs / 120.0f);
+    const auto w = (float) dspcore::poleForInterval (blockMs, 120.0);
     averageMeter = w * averageMeter + (1.0f - w) * (float) (reductionSum / n);
 
     writeMeterOutputs();

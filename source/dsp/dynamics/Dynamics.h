@@ -92,8 +92,8 @@ private:
         float lowestPeak = 0.0f, lowestLevel = 0.0f;
     };
 
-    static constexpr float emphasisCoefficientNumerator = 26389.44f; // 2 pi x 4200 Hz
-    static constexpr float level90CoefficientNumerator = 565.488f;   // 2 pi x 90 Hz
+    static constexpr double peakEmphasisHz = 4200.0;
+    static constexpr double level90Hz = 90.0;
     static constexpr double sideChainHighPassHz = 95.0;
 
     static constexpr int maximumChannels = 32;

@@ -1,4 +1,6 @@
 #include "dsp/dynamics/DynamicsMakeup.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 
@@ -29,10 +31,10 @@ void DynamicsMakeup::process (juce::AudioBuffer<float>& buffer, bool autoGain, f
                      : makeupDb;
     }
 
-    const auto step = 1.0 - std::exp (-((double) n / std::max (sampleRate, 1.0)) / tau);
+    const auto step = dspcore::stepForInterval ((double) n / std::max (sampleRate, 1.0), tau);
     makeupDb += (float) step * (target - makeupDb);
 
-    const auto gain = std::pow (10.0f, makeupDb / 20.0f);
+    const auto gain = dspcore::decibelsToGain (makeupDb);
 
     if ((std::abs (lastGain - 1.0f) > 1.0e-5f || std::abs (gain - 1.0f) > 1.0e-5f) && n > 0
         && ! buffer.hasBeenCleared())

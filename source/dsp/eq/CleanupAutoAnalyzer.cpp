@@ -1,4 +1,5 @@
 #include "dsp/eq/CleanupAutoAnalyzer.h"
+#include "dsp/core/Decibels.h"
 
 #include <array>
 #include <cmath>
@@ -11,6 +12,7 @@ constexpr std::array<double, 7> boxCandidates { 620.0, 690.0, 760.0, 840.0, 930.
 
 // Frames quieter than this share of the loudest one are left out.
 constexpr float frameGateRatio = 0.035f;
+constexpr double magnitudeFloorDb = -200.0; // bins below 1e-10 count as 1e-10
 
 // Residual level (dB-like) that counts as standing above the tilt line.
 constexpr double bumpFloor = 0.35;
@@ -264,7 +266,7 @@ void CleanupAutoAnalyzer::analyse (const std::vector<float>& x, double sampleRat
             const auto re = work[(size_t) (2 * b)];
             const auto im = work[(size_t) (2 * b + 1)];
             const auto magnitude = std::sqrt (re * re + im * im);
-            accumulated[(size_t) b] += weight * 20.0 * std::log10 (juce::jmax (1.0e-10, (double) magnitude));
+            accumulated[(size_t) b] += weight * dspcore::gainToDecibels ((double) magnitude, magnitudeFloorDb);
         }
 
         ++usedFrames;

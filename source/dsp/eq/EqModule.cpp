@@ -36,6 +36,7 @@ constexpr float amountThreshold = 0.001f;   // an amount is active above this
 constexpr float bandRunThresholdDb = 0.1f;  // bands and cuts run beyond this many dB
 constexpr float quietLevelDb = -58.0f;      // detectors act only above this wideband level
 constexpr float levelFloorDb = -90.0f;
+constexpr float cutFloorDb = -96.0f;        // the deepest cleanup cut
 constexpr float centreChangeEpsilon = 1.1920929e-7f; // float epsilon
 constexpr float deltaGain = 0.25118864f;    // 10^(-0.6): the delta is heard 12 dB down
 constexpr int dryCopyBlocks = 4;            // dryCopy holds up to 4 x maxBlockSize samples
@@ -718,7 +719,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     for (size_t m = 0; m < colourMacros.size(); ++m)
     {
         const auto& macro = colourMacros[m];
-        const auto boost = colourGains[m] > 0.0f ? juce::jmax (0.0f, 20.0f * std::log10 (colourGains[m])) : 0.0f;
+        const auto boost = colourGains[m] > 0.0f ? dspcore::gainToDecibelsInFloat (colourGains[m], 0.0f) : 0.0f;
         const auto factor = decibelsToGain (boost);
         boosts[m] = boost;
         maxBoost = juce::jmax (maxBoost, boost);
@@ -757,7 +758,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         }
     }
 
-    const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.070));
+    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.070);
     const auto settle = [] (float v) { return v < 0.04f ? 0.0f : v; };
 
     colourMaxBoostSmoothed = settle (b * colourMaxBoostSmoothed + (1.0f - b) * maxBoost);
@@ -865,7 +866,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
 
     const auto applyCut = [&] (float gain, float centreHz, EqFilterSet& filters, bool& engaged)
     {
-        const auto g = gain > 0.0f ? juce::jmax (-96.0f, 20.0f * std::log10 (gain)) : -96.0f;
+        const auto g = dspcore::gainToDecibelsInFloat (gain, cutFloorDb);
 
         if (g < -bandRunThresholdDb)
         {
@@ -884,7 +885,7 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     applyCut (boxGain, boxHz, boxCutFilters, boxCutEngaged);
     EqFilterSet::processCascade (cuts.data(), numCuts, buffer, numSamples);
 
-    const auto b = (float) std::exp (-(double) numSamples / (sampleRate * 0.050));
+    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.050);
     const auto displayDb = [] (float gain, float amount)
     {
         return amount > amountThreshold ? juce::jmax (-60.0f, dspcore::gainToDecibels (gain, levelFloorDb)) : 0.0f;

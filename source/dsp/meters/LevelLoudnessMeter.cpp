@@ -2,6 +2,7 @@
 
 #include "dsp/core/Double2.h"
 #include "dsp/core/SampleGuards.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 
@@ -219,7 +220,7 @@ bool LevelLoudnessMeter::measureLevels (Side& side, const juce::AudioBuffer<floa
     side.peakLeft.store (peakLeft);
     side.peakRight.store (peakRight);
 
-    const auto decay = (float) std::exp (-(double) numSamples / (holdSeconds * sampleRate));
+    const auto decay = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, holdSeconds);
     side.holdStateLeft = peakLeft > side.holdStateLeft ? peakLeft : side.holdStateLeft * decay;
     side.holdStateRight = peakRight > side.holdStateRight ? peakRight : side.holdStateRight * decay;
     side.holdLeft.store (side.holdStateLeft);
@@ -319,7 +320,7 @@ void LevelLoudnessMeter::updateInputSmoothedRms (const juce::AudioBuffer<float>&
 
     const auto e = (float) std::sqrt (midMeanSquare);
     const auto seconds = e > inputSmoothedState ? smoothUpSeconds : smoothDownSeconds;
-    const auto c = (float) std::exp (-(double) numSamples / (seconds * sampleRate));
+    const auto c = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, seconds);
     inputSmoothedState = (1.0f - c) * e + c * inputSmoothedState;
     inputSmoothedRms.store (inputSmoothedState);
 }

@@ -1,4 +1,5 @@
 #include "dsp/meters/LoudnessIntegrator.h"
+#include "dsp/core/Decibels.h"
 
 #include <cmath>
 
@@ -18,14 +19,14 @@ constexpr double highPassQ = 0.5003270373238773;
 
 double meanSquareToLufs (double meanSquare) noexcept
 {
-    return 10.0 * std::log10 (meanSquare) + LoudnessIntegrator::loudnessOffset;
+    return dspcore::powerToDecibels (meanSquare) + LoudnessIntegrator::loudnessOffset;
 }
 using dspcore::Float4;
 
 dspcore::BiquadCoefficients shelfDesign (double sampleRate) noexcept
 {
     const auto k = std::tan (juce::MathConstants<double>::pi * shelfFrequency / sampleRate);
-    const auto vh = std::pow (10.0, shelfGainDb / 20.0);
+    const auto vh = dspcore::decibelsToGain (shelfGainDb);
     const auto vb = std::pow (vh, shelfMidExponent);
     const auto a0 = 1.0 + k / shelfQ + k * k;
     return { (vh + vb * k / shelfQ + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / shelfQ + k * k) / a0,

@@ -2,6 +2,7 @@
 
 #include "dsp/GainRamp.h"
 #include "dsp/core/SampleGuards.h"
+#include "dsp/core/Decibels.h"
 
 #include <cmath>
 
@@ -27,7 +28,7 @@ void OutputStage::setOutputLevelDb (float levelDb) noexcept
         return;
     }
 
-    levelFactor = juce::jlimit (levelFactorMinimum, levelFactorMaximum, std::pow (10.0f, levelDb / 20.0f));
+    levelFactor = juce::jlimit (levelFactorMinimum, levelFactorMaximum, dspcore::decibelsToGain (levelDb));
 }
 
 int OutputStage::getLatencySamples() const noexcept

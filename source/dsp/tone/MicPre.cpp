@@ -14,9 +14,9 @@ namespace
 using dspcore::clamp01;
 
 // The step 1 - pole of a one-pole low-pass whose corner is given as an angular frequency.
-float onePole (double omega, double rate) noexcept
+float stepForCorner (double omega, double rate) noexcept
 {
-    return (float) (1.0 - dspcore::poleForFrequency (omega / (2.0 * 3.14159265358979323846), rate));
+    return (float) dspcore::stepForFrequency (omega / (2.0 * 3.14159265358979323846), rate);
 }
 
 // Each value of two lanes less a one-pole low-pass of it, the tracker
@@ -110,8 +110,8 @@ void MicPre::pushOutputScope (const juce::AudioBuffer<float>& buffer) const noex
 MicPre::Shaper MicPre::makeShaper (float h, float g, double rate) noexcept
 {
     Shaper s;
-    s.kT = onePole (125.664, 2.0 * rate); // 20 Hz on the doubled (half-sample) rate
-    s.kX = onePole (628.32, 2.0 * rate);  // 100 Hz on the doubled rate
+    s.kT = stepForCorner (125.664, 2.0 * rate); // 20 Hz on the doubled (half-sample) rate
+    s.kX = stepForCorner (628.32, 2.0 * rate);  // 100 Hz on the doubled rate
 
     const auto tubeBias = clamp01 (0.55f - 0.55f * g) * 0.1f * h;
     s.tubeBias = tubeBias;
@@ -273,7 +273,7 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
         // The split's low-pass is a recursion bound by its latency: the two
         // channels run side by side, on locals the buffer stores cannot alias.
         // In the form keep s + pole x, whose recursion waits on one multiply and one add.
-        const auto splitPole = b.splitPole, splitKeep = 1.0f - splitPole;
+        const auto splitStep = b.splitStep, splitKeep = 1.0f - splitStep;
         float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
         float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
         for (int i = 0; i < count; ++i)
@@ -281,7 +281,7 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
             for (size_t c = 0; c < 2; ++c)
             {
                 const auto x = data[c][start + i];
-                splitLowPass[c] = splitKeep * splitLowPass[c] + splitPole * x;
+                splitLowPass[c] = splitKeep * splitLowPass[c] + splitStep * x;
                 const auto low = splitLowPass[c];
                 top[(size_t) (2 * i) + c] = x - low;
                 shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
@@ -345,7 +345,7 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
     };
     // state + pole (input - state) as keep state + pole input with keep = 1 - pole:
     // the state's recursion then waits on one multiply and one add, not three steps.
-    const auto onePoleStep = [] (Float4 state, float pole, Float4 input) { return Float4 (1.0f - pole) * state + Float4 (pole) * input; };
+    const auto onePoleStep = [] (Float4 state, float step, Float4 input) { return Float4 (1.0f - step) * state + Float4 (step) * input; };
 
     auto tiltLow = pairOf (&ChannelState::solidTiltLow), tiltHigh = pairOf (&ChannelState::solidTiltHigh);
     auto lowPass1 = pairOf (&ChannelState::outputLowPass1), lowPass2 = pairOf (&ChannelState::outputLowPass2);
@@ -361,26 +361,26 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
 
         if constexpr (model == typeSolidState)
         {
-            tiltLow = onePoleStep (tiltLow, b.tiltLowPole, shaped);
-            tiltHigh = onePoleStep (tiltHigh, b.tiltHighPole, shaped);
+            tiltLow = onePoleStep (tiltLow, b.tiltLowStep, shaped);
+            tiltHigh = onePoleStep (tiltHigh, b.tiltHighStep, shaped);
             if (b.voicing == voicingLow)
                 shaped = (shaped + 0.49f * tiltLow) - 0.2f * (shaped - tiltHigh);
             else if (b.voicing == voicingHigh)
                 shaped = shaped + 0.41f * (shaped - tiltHigh);
         }
 
-        lowPass1 = onePoleStep (lowPass1, b.outputPole, shaped);
-        lowPass2 = onePoleStep (lowPass2, b.outputPole, lowPass1);
+        lowPass1 = onePoleStep (lowPass1, b.outputStep, shaped);
+        lowPass2 = onePoleStep (lowPass2, b.outputStep, lowPass1);
 
         // DC blocker.
         const auto j = (lowPass2 - dcInput) + 0.9995f * dcOutput;
         dcInput = lowPass2;
         dcOutput = j;
 
-        bodyLowPass = onePoleStep (bodyLowPass, b.bodyPole, j);
+        bodyLowPass = onePoleStep (bodyLowPass, b.bodyStep, j);
         const auto withBody = j + b.body * bodyLowPass;
 
-        envelope = onePoleStep (envelope, b.envelopePole, abs (withBody));
+        envelope = onePoleStep (envelope, b.envelopeStep, abs (withBody));
         const auto squeeze = min (max (envelope * b.depth, Float4 (0.0f)), Float4 (0.12f));
 
         const auto topPart = topGain * loadChannelPair (topIn.data() + 2 * i);
@@ -428,9 +428,9 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     b.dry = std::cos (mix * halfPi);
 
     const auto outputCorner = modelType == typeSolidState ? 22000.0 : 10000.0 - 2500.0 * d;
-    b.outputPole = onePole (6.2832 * outputCorner, rate);
-    b.bodyPole = onePole (1382.304, rate);  // 220 Hz body
-    b.splitPole = onePole (28274.398, rate); // 4.5 kHz split
+    b.outputStep = stepForCorner (6.2832 * outputCorner, rate);
+    b.bodyStep = stepForCorner (1382.304, rate);  // 220 Hz body
+    b.splitStep = stepForCorner (28274.398, rate); // 4.5 kHz split
 
     const auto v = voicing == voicingLow ? 1.0f : (voicing == voicingHigh ? 0.25f : 0.55f);
     const auto u = voicing == voicingLow ? 0.25f : (voicing == voicingHigh ? 1.0f : 0.55f);
@@ -438,7 +438,7 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     auto a = (0.65f * u + 0.25f) * d;
 
     float compression = 0.05f, makeUp = 1.4f, outputCurve = 0.9f;
-    auto kE = (float) (1.0 - dspcore::poleForTime (0.055, rate));
+    auto kE = (float) dspcore::stepForTime (0.055, rate);
 
     if (modelType == typeTube)
     {
@@ -457,21 +457,21 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
         compression = 0.024f;
         w *= 0.8f;
         a *= 0.9f;
-        kE = (float) (1.0 - dspcore::poleForTime (0.03, rate));
+        kE = (float) dspcore::stepForTime (0.03, rate);
         makeUp = 1.15f;
         outputCurve = 1.15f;
     }
 
     b.body = w;
     b.top = a;
-    b.envelopePole = kE;
+    b.envelopeStep = kE;
     b.depth = compression * h * (voicing == voicingHigh ? 0.7f : 1.0f);
     b.level = makeUp * (1.0f - 0.06f * d) / (outputCurve * h + 1.0f);
     b.noiseScale = (modelType == typeSolidState ? 4.0e-6f : 8.0e-6f) * h;
 
     const auto tiltRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    b.tiltLowPole = onePole (1130.976, tiltRate);   // 180 Hz
-    b.tiltHighPole = onePole (31415.998, tiltRate); // 5 kHz
+    b.tiltLowStep = stepForCorner (1130.976, tiltRate);   // 180 Hz
+    b.tiltHighStep = stepForCorner (31415.998, tiltRate); // 5 kHz
 
     if (modelType == typeTube)
         processModel<typeTube> (buffer, channels, b);

@@ -108,8 +108,8 @@ private:
     {
         Shaper shaper;
         int voicing = voicingFull;
-        float outputPole = 0.0f, bodyPole = 0.0f, splitPole = 0.0f, envelopePole = 0.0f, tiltLowPole = 0.0f,
-              tiltHighPole = 0.0f;
+        float outputStep = 0.0f, bodyStep = 0.0f, splitStep = 0.0f, envelopeStep = 0.0f, tiltLowStep = 0.0f,
+              tiltHighStep = 0.0f;
         float body = 0.0f, top = 0.0f, depth = 0.0f, level = 1.0f, noiseScale = 0.0f, wet = 1.0f, dry = 0.0f;
     };
 

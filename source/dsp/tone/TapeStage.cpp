@@ -2,14 +2,17 @@
 #include "dsp/ChannelPair.h"
 #include "dsp/FastSine.h"
 #include "dsp/tone/TapeTanh.h"
+#include "dsp/core/BiquadCascade.h"
 #include "dsp/core/Constants.h"
+#include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 
 #include <cmath>
 
 namespace
 {
-// exp (-2 pi f / rate): the pole of a one-pole low-pass at corner f.
-float poleFor (float hz, float rate) noexcept { return std::exp (-6.2832f * hz / rate); }
+// The pole of a one-pole low-pass at corner hz.
+float poleFor (float hz, float rate) noexcept { return (float) dspcore::poleForFrequency (hz, rate); }
 
 // v moves toward target by the part (1 - pole): the scalar path's input low-pass.
 [[maybe_unused]] void follow (float& v, float target, float pole) noexcept { v = target + pole * (v - target); }
@@ -115,7 +118,7 @@ float TapeStage::modulationTarget (float smoothedWow, float smoothedFlutter) noe
 float TapeStage::driveGainFor (float smoothedPush) noexcept
 {
     const auto overdrive = juce::jlimit (0.0f, 1.0f, (smoothedPush - 12.0f) / 6.0f);
-    return std::pow (10.0f, (3.0f * overdrive * overdrive + 0.3f * smoothedPush) / 20.0f);
+    return dspcore::decibelsToGain (3.0f * overdrive * overdrive + 0.3f * smoothedPush);
 }
 
 TapeStage::Derived TapeStage::derive (const Smoothed& sm, const SpeedTable& table) noexcept
@@ -210,7 +213,7 @@ private:
     // The filter states after the push, both channels in the lanes of a pair.
     struct FinishStates
     {
-        ChannelPair bump1, bump2, topLowPass1, topLowPass2, toneLowPass, lowRefIn, lowRefOut, delaySamples, dcPrevIn,
+        ChannelPair topLowPass1, topLowPass2, toneLowPass, lowRefIn, lowRefOut, delaySamples, dcPrevIn,
             dcPrevOut;
     };
 
@@ -250,7 +253,8 @@ private:
     int wholeBaseDelay = -1;
     float flutterStep = 0.0f, wowStep = 0.0f, flutter2Step = 0.0f;
     float inputPole = 0.0f, topPole1 = 0.0f, topPole2 = 0.0f, tonePole = 0.0f, lowRefPole = 0.0f;
-    float bumpIn = 0.0f, bumpFeedback1 = 0.0f, bumpFeedback2 = 0.0f;
+    // The head bump: a band-pass (unit gain at its centre) whose output is added back, scaled.
+    dspcore::BiquadSection<ChannelPair> headBump;
 
     Smoothed sm;
     float en = 0.0f, mod = 0.0f;
@@ -314,12 +318,12 @@ TapeStage::Block::Block (TapeStage& owner, juce::AudioBuffer<float>& buffer, int
 // rate and speed.
 void TapeStage::Block::setFilterConstants() noexcept
 {
-    k = 1.0f - std::exp (-1.0f / (rate * 0.005f));
+    k = (float) dspcore::stepForTime (0.005, rate);
     // Base delay of the modulation reads, 5 ms; kept inside the ring at very high rates.
     baseDelay = std::min (0.005f * rate, (float) (ringSize - 8));
     // At a whole-sample base delay the fixed read lands on a stored sample.
     wholeBaseDelay = baseDelay == std::floor (baseDelay) ? (int) baseDelay : -1;
-    kd = 1.0f - std::exp (-1.0f / (rate * 0.0015f));
+    kd = (float) dspcore::stepForTime (0.0015, rate);
     flutterStep = dspcore::twoPi<float> * table.flutter1Hz / rate;
     wowStep = dspcore::twoPi<float> * table.wowHz / rate;
     flutter2Step = dspcore::twoPi<float> * table.flutter2Hz / rate;
@@ -327,16 +331,10 @@ void TapeStage::Block::setFilterConstants() noexcept
     inputPole = poleFor (table.inputLowPassHz, rate);
     topPole1 = poleFor (table.topLossHz, rate);
     topPole2 = poleFor (0.85f * table.topLossHz, rate);
-    tonePole = std::exp (-5026.56f / rate); // 800 Hz
+    tonePole = poleFor (800.0f, rate);
     lowRefPole = poleFor (table.lowReferenceHz, rate);
 
-    const auto omega = 6.2832f * table.bumpHz / rate;
-    const auto alpha = std::sin (omega) / (2.0f * table.bumpQ);
-    const auto y0 = 1.0f / (1.0f + alpha);
-    const auto twoCos = 2.0f * std::cos (omega);
-    bumpIn = y0 * alpha;
-    bumpFeedback1 = twoCos * y0;
-    bumpFeedback2 = (1.0f - alpha) * y0;
+    headBump.setCoefficients (dspcore::biquadDesign::bandPass (rate, table.bumpHz, table.bumpQ));
 }
 
 // The channel states into the lanes the steps run on.
@@ -362,7 +360,9 @@ void TapeStage::Block::loadStates() noexcept
 
     const auto pairOf = [this] (float ChannelState::*member) noexcept
     { return ChannelPair (states[0].*member, states[1].*member); };
-    fs = { pairOf (&ChannelState::bumpState1),  pairOf (&ChannelState::bumpState2), pairOf (&ChannelState::topLowPass1),
+    headBump.s1 = pairOf (&ChannelState::bumpState1);
+    headBump.s2 = pairOf (&ChannelState::bumpState2);
+    fs = { pairOf (&ChannelState::topLowPass1),
            pairOf (&ChannelState::topLowPass2), pairOf (&ChannelState::toneLowPass), pairOf (&ChannelState::lowRefIn),
            pairOf (&ChannelState::lowRefOut),   pairOf (&ChannelState::delaySamples), pairOf (&ChannelState::dcPrevIn),
            pairOf (&ChannelState::dcPrevOut) };
@@ -435,9 +435,7 @@ ChannelPair TapeStage::Block::readRings (ChannelPair position) const noexcept
 ChannelPair TapeStage::Block::headAndTone (ChannelPair x, ChannelPair wv) noexcept
 {
     using P = ChannelPair;
-    const auto band = P (bumpIn) * wv + fs.bump1;
-    fs.bump1 = fs.bump2 + P (bumpFeedback1) * band;
-    fs.bump2 = P (-bumpIn) * wv - P (bumpFeedback2) * band;
+    const auto band = headBump.processSample (wv);
 
     const auto z = wv + band * P (dv.bumpGain);
 
@@ -685,8 +683,8 @@ void TapeStage::Block::storeBack() noexcept
         states[0].*member = value.left();
         states[1].*member = value.right();
     };
-    storePair (&ChannelState::bumpState1, fs.bump1);
-    storePair (&ChannelState::bumpState2, fs.bump2);
+    storePair (&ChannelState::bumpState1, headBump.s1);
+    storePair (&ChannelState::bumpState2, headBump.s2);
     storePair (&ChannelState::topLowPass1, fs.topLowPass1);
     storePair (&ChannelState::topLowPass2, fs.topLowPass2);
     storePair (&ChannelState::toneLowPass, fs.toneLowPass);

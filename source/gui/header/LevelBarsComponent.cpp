@@ -1,6 +1,7 @@
 #include "gui/header/LevelBarsComponent.h"
 
 #include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/UiFonts.h"
 
@@ -77,7 +78,7 @@ void LevelBarsComponent::updateBallistics (ChannelState& s, float p, float dt, f
     const auto attack = juce::jlimit (0.002f, 0.25f, millisecondSetting ("KD_METER_BAR_ATTACK_MS", 15.0f));
     const auto release = juce::jlimit (0.01f, 1.0f, millisecondSetting ("KD_METER_BAR_RELEASE_MS", 160.0f));
     const auto tau = p > s.barDb ? attack : release;
-    s.barDb = p + (s.barDb - p) * std::exp (-dt / juce::jmax (tau, 0.0001f));
+    s.barDb = p + (s.barDb - p) * (float) dspcore::poleForInterval (dt, juce::jmax (tau, 0.0001f));
 
     auto holdMs = envFloat ("KD_METER_PEAK_HOLD_MS", -1.0f);
     if (holdMs <= 0.0f)
@@ -98,7 +99,7 @@ void LevelBarsComponent::updateBallistics (ChannelState& s, float p, float dt, f
     s.peakHoldDb = clampDb (s.peakHoldDb);
     s.barDb = clampDb (s.barDb);
     const auto glowTau = s.barDb > s.glowDb ? 0.08f : 0.25f;
-    s.glowDb = clampDb (s.barDb + (s.glowDb - s.barDb) * std::exp (-dt / glowTau));
+    s.glowDb = clampDb (s.barDb + (s.glowDb - s.barDb) * (float) dspcore::poleForInterval (dt, glowTau));
 }
 
 std::pair<LevelBarsComponent::DisplayValues, LevelBarsComponent::DisplayValues> LevelBarsComponent::getDisplayValues() const

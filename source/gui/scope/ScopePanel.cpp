@@ -1,4 +1,5 @@
 #include "gui/scope/ScopePanel.h"
+#include "dsp/core/OnePole.h"
 
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"
@@ -13,7 +14,8 @@ constexpr int liveTimerMs = 16;
 constexpr int safeTimerMs = 66;
 constexpr double clickMarkerLifeSeconds = 1.2;
 
-float easeFactor (double rate, double dt) { return (float) (1.0 - std::exp (-rate * dt)); }
+// The share of the way to a target that a glide at `rate` per second covers in dt.
+float easeFactor (double rate, double dt) { return (float) dspcore::stepForInterval (dt, 1.0 / rate); }
 
 juce::Random& markerRandom()
 {

@@ -1,4 +1,5 @@
 #include "gui/scope/ScopePanel.h"
+#include "dsp/core/OnePole.h"
 
 #include "gui/foundation/GuiClock.h"
 #include "gui/scope/ScopePanelPlotSurface.h"
@@ -21,7 +22,8 @@ double stepDt (double now, double last, double unsetDt)
     return last > 0.0 ? juce::jlimit (1.0 / 240.0, 1.0 / 15.0, now - last) : unsetDt;
 }
 
-float ease (double rate, double dt) { return (float) (1.0 - std::exp (-rate * dt)); }
+// The share of the way to a target that a glide at `rate` per second covers in dt.
+float ease (double rate, double dt) { return (float) dspcore::stepForInterval (dt, 1.0 / rate); }
 
 void wrapPhase (float& phase)
 {
@@ -77,7 +79,7 @@ void ScopePanel::timerCallback()
     stepEqReadouts();
     stepDeEsser (now);
     harmonicsFade += ((micPreView.on && micPreView.drive > 0.02f ? 1.0f : 0.0f) - harmonicsFade)
-                     * (float) (1.0 - std::exp (-timerDt / 0.08));
+                     * (float) dspcore::stepForInterval (timerDt, 0.08);
     stepHover (now);
     writeTimerLogLine();
     stepEmphasis (now);
@@ -250,7 +252,7 @@ void ScopePanel::stepHover (double now)
         }
     }
     hovering = now - hoverTime < 0.15;
-    hoverFade += ((hovering ? 1.0f : 0.0f) - hoverFade) * (float) (1.0 - std::exp (-timerDt / 0.06));
+    hoverFade += ((hovering ? 1.0f : 0.0f) - hoverFade) * (float) dspcore::stepForInterval (timerDt, 0.06);
 }
 
 void ScopePanel::writeTimerLogLine()
@@ -286,7 +288,7 @@ void ScopePanel::stepEmphasis (double now)
             target = recent ? (lastSectionId == sectionOf[i] ? 1.0f : 0.1f) : 0.35f;
         auto& value = layerEmphasis[i];
         const auto tau = target < value ? 0.6 : 0.08;
-        value += (target - value) * (float) (1.0 - std::exp (-dt / tau));
+        value += (target - value) * (float) dspcore::stepForInterval (dt, tau);
         if (std::abs (target - value) < 0.005f)
             value = target;
     }

@@ -1,6 +1,7 @@
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
 #include "dsp/core/Decibels.h"
+#include "dsp/core/OnePole.h"
 #include "processor/Diagnostics.h"
 #include "processor/ScopeFifo.h"
 
@@ -201,7 +202,7 @@ void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
         dt = juce::jlimit (1.0 / 240.0, 1.0 / 15.0, nowSeconds - lastAnalyzerTime);
     lastAnalyzerTime = nowSeconds;
 
-    const auto a = (float) (1.0 - std::exp (-dt / spectrumTimeConstant));
+    const auto a = (float) dspcore::stepForInterval (dt, spectrumTimeConstant);
     for (int i = 0; i < numBins; ++i)
     {
         auto& d = displaySpectrum[(size_t) i];

@@ -1,4 +1,5 @@
 #include "gui/sections/GrMeterWell.h"
+#include "dsp/core/OnePole.h"
 
 #include "gui/foundation/GuiClock.h"
 
@@ -24,7 +25,7 @@ void GrMeterWell::tick (double nowSec)
         shown = 0.0f;
 
     const auto tau = target > shown ? 0.03f : 0.12f;
-    shown = juce::jlimit (0.0f, 1.0f, shown + (1.0f - std::exp (-dt / tau)) * (target - shown));
+    shown = juce::jlimit (0.0f, 1.0f, shown + (float) dspcore::stepForInterval (dt, tau) * (target - shown));
     if (shown > peak)
     {
         peak = shown;

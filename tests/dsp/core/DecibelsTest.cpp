@@ -110,6 +110,38 @@ TEST (PowerToDecibels, IsTenTimesTheDecadeOfAMeanSquare)
     }
 }
 
+// The double forms keep double precision and the same silence and floor.
+TEST (DecibelsInDouble, ConvertBothWaysToDoublePrecision)
+{
+    for (const auto db : { -99.9, -37.25, -6.0, 0.0, 3.999843853973347, 48.5 })
+    {
+        const auto reference = std::pow (10.0, db / 20.0);
+        EXPECT_NEAR (dspcore::decibelsToGain (db), reference, reference * 1.0e-15) << db;
+        EXPECT_NEAR (dspcore::gainToDecibels (dspcore::decibelsToGain (db)), db, 1.0e-12) << db;
+    }
+    for (const auto silent : { -100.0, -150.0, -1.0e300 })
+        EXPECT_EQ (dspcore::decibelsToGain (silent), 0.0) << silent;
+
+    // Zero, negative and tiny gains: the magnitude, never below the floor asked for.
+    EXPECT_EQ (dspcore::gainToDecibels (0.0), (double) dspcore::silenceDecibels);
+    EXPECT_EQ (dspcore::gainToDecibels (0.0, -200.0), -200.0);
+    EXPECT_EQ (dspcore::gainToDecibels (1.0e-9, -200.0), 20.0 * std::log10 (1.0e-9));
+    EXPECT_EQ (dspcore::gainToDecibels (1.0e-9, -96.0), -96.0);
+    EXPECT_NEAR (dspcore::gainToDecibels (-0.5), 20.0 * std::log10 (0.5), 1.0e-14);
+}
+
+// The float form is the float formula, floored, the magnitude of a negative gain.
+TEST (DecibelsInFloat, IsTwentyTimesTheFloatDecade)
+{
+    for (const auto gain : { 1.0e-6f, 0.001f, 0.3f, 0.7071f, 1.0f, 1.2589f, 3.98f, 1000.0f })
+        EXPECT_EQ (dspcore::gainToDecibelsInFloat (gain, -200.0f), 20.0f * std::log10 (gain)) << gain;
+    EXPECT_EQ (dspcore::gainToDecibelsInFloat (0.0f, -96.0f), -96.0f);
+    EXPECT_EQ (dspcore::gainToDecibelsInFloat (1.0e-6f, -96.0f), -96.0f);
+    EXPECT_EQ (dspcore::gainToDecibelsInFloat (0.5f, 0.0f), 0.0f);
+    EXPECT_EQ (dspcore::gainToDecibelsInFloat (-2.0f, 0.0f), 20.0f * std::log10 (2.0f));
+    EXPECT_EQ (dspcore::gainToDecibelsInFloat (0.0f), dspcore::silenceDecibels);
+}
+
 // The power threshold decides "above the threshold" exactly as the logarithm does.
 TEST (DecibelsThreshold, SmallestPowerAboveSplitsLikeTheDecibels)
 {

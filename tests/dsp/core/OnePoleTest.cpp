@@ -24,6 +24,29 @@ TEST (PoleForTime, CoversSixtyThreePercentOfAStepInTheTimeGiven)
     EXPECT_EQ (dspcore::poleForTime (-1.0, 48000.0), 0.0);
 }
 
+// An interval of n samples keeps what n per-sample steps keep, and its step
+// closes the rest.
+TEST (PoleForInterval, IsThePerSamplePoleRaisedToTheIntervalLength)
+{
+    const auto rate = 48000.0, seconds = 0.05;
+    for (const int samples : { 1, 64, 512, 4800 })
+    {
+        const auto pole = std::pow (dspcore::poleForTime (seconds, rate), samples);
+        EXPECT_NEAR (dspcore::poleForInterval (samples / rate, seconds), pole, 1.0e-12) << samples << " samples";
+        EXPECT_NEAR (dspcore::stepForInterval (samples / rate, seconds), 1.0 - pole, 1.0e-12) << samples << " samples";
+    }
+    // A long time keeps the digits of its small step.
+    EXPECT_NEAR (dspcore::stepForInterval (1.0e-3, 1.0e6), 1.0e-9, 1.0e-18);
+    // No time constant: no smoothing; no time passed: nothing changes.
+    for (const auto noTime : { 0.0, -1.0 })
+    {
+        EXPECT_EQ (dspcore::poleForInterval (0.01, noTime), 0.0);
+        EXPECT_EQ (dspcore::stepForInterval (0.01, noTime), 1.0);
+    }
+    EXPECT_EQ (dspcore::poleForInterval (0.0, 0.05), 1.0);
+    EXPECT_EQ (dspcore::stepForInterval (0.0, 0.05), 0.0);
+}
+
 TEST (PoleForFrequency, IsTheOnePoleLowPassCorner)
 {
     const auto rate = 48000.0, hz = 1000.0;
