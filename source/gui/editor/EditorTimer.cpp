@@ -239,6 +239,9 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
 // not the bezel and the editor's background around it.
 void KestrelDuneAudioProcessorEditor::repaintScopeScreen()
 {
+    // A live scope repaints its plot from its own 16 ms timer.
+    if (scopePanel.isTimerRunning())
+        return;
     const auto plot = scopePanel.getPlotArea();
     if (! plot.isEmpty())
         scopePanel.repaint (plot);
