@@ -79,6 +79,7 @@ void CatBubbleComponent::showMessage (const juce::String& message, juce::Point<i
 void CatBubbleComponent::fadeStep()
 {
     const auto target = GuiClock::nowMs() < endTimeMs ? 1.0f : 0.0f;
+    const auto shownAlpha = alpha;
     alpha += (target - alpha) * 0.3f;
 
     if (target == 0.0f && alpha < 0.02f)
@@ -87,7 +88,10 @@ void CatBubbleComponent::fadeStep()
         setVisible (false);
         return;
     }
-    repaint();
+    // A bubble at rest looks the same from tick to tick; repainting it would
+    // repaint the header and background beneath it too.
+    if (alpha != shownAlpha)
+        repaint();
 }
 
 juce::Path CatBubbleComponent::makeOutline (juce::Rectangle<float> r) const

@@ -52,6 +52,7 @@ void KestrelDuneAudioProcessorEditor::timerCallback()
     syncCleanToolLocks();
     feedDynamicsView();
     feedLimiterAndTrim();
+    repaintScopeScreen();
     feedEqCurve();
     tapeSection.feedTapeAuto (inputLevelFeed.level, inputLevelFeed.peak, inputLevelFeed.timeSec);
     feedDeEsser (now);
@@ -174,7 +175,6 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
     scopePanel.levelReductionDb = view.levelReductionDb;
     scopePanel.thirdReductionDb = view.totalReductionDb;
     scopePanel.inputLevelDb = view.inputLevelDb;
-    repaintScopeScreen();
 }
 
 void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
@@ -192,7 +192,6 @@ void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
         outputSection.autoChip.setToggleState (trimActive, juce::dontSendNotification);
 
     scopePanel.limiterView = { limiterActive, finiteOrZero (gr) };
-    repaintScopeScreen();
 }
 
 void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
@@ -240,6 +239,9 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
 // not the bezel and the editor's background around it.
 void KestrelDuneAudioProcessorEditor::repaintScopeScreen()
 {
+    // A live scope repaints its plot from its own 16 ms timer.
+    if (scopePanel.isTimerRunning())
+        return;
     const auto plot = scopePanel.getPlotArea();
     if (! plot.isEmpty())
         scopePanel.repaint (plot);

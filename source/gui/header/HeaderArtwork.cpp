@@ -174,11 +174,10 @@ void applyGrainTone (juce::Image& image, juce::uint32 seed, float grain, int ori
     });
 }
 
-void drawTexturedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float opacity,
-                        juce::uint32 seed, float grain)
+juce::Image makeTexturedImage (const juce::Image& image, juce::Rectangle<int> area, float opacity, juce::uint32 seed, float grain)
 {
     if (! image.isValid() || area.isEmpty())
-        return;
+        return {};
     juce::Image layer (juce::Image::ARGB, juce::jmax (1, area.getWidth()), juce::jmax (1, area.getHeight()), true);
     {
         juce::Graphics lg (layer);
@@ -188,15 +187,14 @@ void drawTexturedImage (juce::Graphics& g, const juce::Image& image, juce::Recta
     }
     applyGrainAlpha (layer, seed, grain, area.getX(), area.getY());
     applyGrainTone (layer, seed, grain, area.getX(), area.getY());
-    if (! g.getClipBounds().isEmpty())
-        g.drawImageAt (layer, area.getX(), area.getY());
+    return layer;
 }
 
-void drawTexturedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<int> area,
-                       juce::Colour colour, juce::uint32 seed, float grain)
+juce::Image makeTexturedText (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area, juce::Colour colour,
+                              juce::uint32 seed, float grain)
 {
     if (text.isEmpty() || area.isEmpty())
-        return;
+        return {};
     juce::Image layer (juce::Image::ARGB, area.getWidth() + 10, area.getHeight() + 8, true);
     {
         juce::Graphics lg (layer);
@@ -206,6 +204,22 @@ void drawTexturedText (juce::Graphics& g, const juce::String& text, const juce::
     }
     applyGrainAlpha (layer, seed, grain, area.getX() - 5, area.getY() - 4);
     applyGrainTone (layer, seed, grain, area.getX() - 5, area.getY() - 4);
-    g.drawImageAt (layer, area.getX() - 5, area.getY() - 4);
+    return layer;
+}
+
+void drawTexturedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float opacity,
+                        juce::uint32 seed, float grain)
+{
+    const auto layer = makeTexturedImage (image, area, opacity, seed, grain);
+    if (layer.isValid() && ! g.getClipBounds().isEmpty())
+        g.drawImageAt (layer, area.getX(), area.getY());
+}
+
+void drawTexturedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<int> area,
+                       juce::Colour colour, juce::uint32 seed, float grain)
+{
+    const auto layer = makeTexturedText (text, font, area, colour, seed, grain);
+    if (layer.isValid())
+        g.drawImageAt (layer, area.getX() - 5, area.getY() - 4);
 }
 } // namespace headerart

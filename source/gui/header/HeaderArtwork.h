@@ -19,6 +19,11 @@ juce::Path makeWavePath (juce::Rectangle<float> area, float amplitude, bool anim
 // Grain passes over an image whose top-left sits at (originX, originY) in the header.
 void applyGrainAlpha (juce::Image& image, juce::uint32 seed, float grain, int originX, int originY);
 void applyGrainTone (juce::Image& image, juce::uint32 seed, float grain, int originX, int originY);
+// The grained layer drawTexturedImage draws at area's top-left corner.
+juce::Image makeTexturedImage (const juce::Image& image, juce::Rectangle<int> area, float opacity, juce::uint32 seed, float grain);
+// The grained layer drawTexturedText draws 5 px left of and 4 px above area's top-left corner.
+juce::Image makeTexturedText (const juce::String& text, const juce::Font& font, juce::Rectangle<int> area, juce::Colour colour,
+                              juce::uint32 seed, float grain);
 void drawTexturedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> area, float opacity,
                         juce::uint32 seed, float grain);
 void drawTexturedText (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<int> area,

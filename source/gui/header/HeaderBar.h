@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/header/PocketComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,6 +108,27 @@ private:
     void paintLogo (juce::Graphics&) const;
     void paintTitle (juce::Graphics&) const;
     void paintWaveAndTagline (juce::Graphics&) const;
+
+    // The grained logo silhouettes and tagline runs of the current layout:
+    // the grain is fixed to header pixels, so they change only with it.
+    struct BrandLayers
+    {
+        juce::Image shadow, accent, highlight, taglineShadow, tagline;
+        juce::Rectangle<int> logo { -1, -1, 0, 0 }, taglineArea { -1, -1, 0, 0 };
+        float taglineFontSize = 0.0f;
+    };
+    const BrandLayers& brandLayers() const;
+
+    mutable BrandLayers brandLayerCache;
+    // The title's glyph outline for the layout it was made for.
+    struct TitleOutline
+    {
+        juce::Path path;
+        juce::Rectangle<int> area { -1, -1, 0, 0 };
+        float fontSize = 0.0f;
+    };
+    mutable TitleOutline titleOutline;
+    mutable ArtworkCache titleArtwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

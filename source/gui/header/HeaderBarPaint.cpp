@@ -6,6 +6,8 @@
 #include "gui/header/HeaderArtwork.h"
 #include "gui/header/HeaderBar.h"
 
+#include <cstring>
+
 namespace
 {
 struct TitleLayer
@@ -40,36 +42,78 @@ void HeaderBar::paint (juce::Graphics& g)
     paintWaveAndTagline (g);
 }
 
+const HeaderBar::BrandLayers& HeaderBar::brandLayers() const
+{
+    auto& layers = brandLayerCache;
+    if (layers.logo == logoBounds && layers.taglineArea == taglineArea && layers.taglineFontSize == taglineFontSize)
+        return layers;
+
+    layers.shadow = headerart::makeTexturedImage (shadowSilhouette, logoBounds.translated (1, 1), 0.1f, 20791, 0.12f);
+    layers.accent = headerart::makeTexturedImage (accentSilhouette, logoBounds, 0.86f, 17441, 0.38f);
+    layers.highlight = headerart::makeTexturedImage (highlightSilhouette, logoBounds.translated (-1, -1), 0.045f, 31019, 0.1f);
+    const auto font = loadSignatureFont (taglineFontSize);
+    layers.taglineShadow = headerart::makeTexturedText ("by Quillhaven", font, taglineArea.translated (0, 1),
+                                                        juce::Colours::black.withAlpha ((juce::uint8) 6), 27415, 0.12f);
+    layers.tagline = headerart::makeTexturedText ("by Quillhaven", font, taglineArea, ThemeColours::orange.withAlpha ((juce::uint8) 199),
+                                                  17441, 0.34f);
+    layers.logo = logoBounds;
+    layers.taglineArea = taglineArea;
+    layers.taglineFontSize = taglineFontSize;
+    return layers;
+}
+
 void HeaderBar::paintLogo (juce::Graphics& g) const
 {
     if (! accentSilhouette.isValid() || logoBounds.isEmpty())
         return;
+    const auto& layers = brandLayers();
     juce::Graphics::ScopedSaveState saved (g);
     if (beatActive && pulseLevel > 0.01f)
         g.addTransform (juce::AffineTransform::rotation (-0.045f * pulseLevel, (float) (logoBounds.getX() + logoBounds.getWidth() / 2),
                                                          (float) logoBounds.getBottom())
                             .translated (0.0f, 1.2f * pulseLevel));
-    headerart::drawTexturedImage (g, shadowSilhouette, logoBounds.translated (1, 1), 0.1f, 20791, 0.12f);
-    headerart::drawTexturedImage (g, accentSilhouette, logoBounds, 0.86f, 17441, 0.38f);
-    headerart::drawTexturedImage (g, highlightSilhouette, logoBounds.translated (-1, -1), 0.045f, 31019, 0.1f);
+    if (g.getClipBounds().isEmpty())
+        return;
+    const auto drawLayer = [&g] (const juce::Image& layer, juce::Point<int> at) {
+        if (layer.isValid())
+            g.drawImageAt (layer, at.x, at.y);
+    };
+    drawLayer (layers.shadow, logoBounds.getPosition() + juce::Point<int> (1, 1));
+    drawLayer (layers.accent, logoBounds.getPosition());
+    drawLayer (layers.highlight, logoBounds.getPosition() - juce::Point<int> (1, 1));
 }
 
+// The outlined title is drawn once into a picture at the device scale and
+// blitted on later paints; it changes only with the layout.
 void HeaderBar::paintTitle (juce::Graphics& g) const
 {
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (loadHeaderTitleFont (titleFontSize), "KESTRELDUNE", (float) titleArea.getX(), (float) titleArea.getY(),
-                          (float) titleArea.getWidth(), (float) titleArea.getHeight(), juce::Justification::centredLeft, 1, 1.0f);
-    juce::Path path;
-    glyphs.createPath (path);
-    juce::Graphics::ScopedSaveState saved (g);
-    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (const auto& layer : titleLayers)
+    auto& title = titleOutline;
+    if (title.area != titleArea || title.fontSize != titleFontSize)
     {
-        const auto moved = juce::AffineTransform::translation (layer.dx, layer.dy);
-        g.setColour (juce::Colour (layer.colour));
-        g.strokePath (path, juce::PathStrokeType (layer.strokeWidth, stroke.getJointStyle(), stroke.getEndStyle()), moved);
-        g.fillPath (path, moved);
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (loadHeaderTitleFont (titleFontSize), "KESTRELDUNE", (float) titleArea.getX(), (float) titleArea.getY(),
+                              (float) titleArea.getWidth(), (float) titleArea.getHeight(), juce::Justification::centredLeft, 1, 1.0f);
+        title.path.clear();
+        glyphs.createPath (title.path);
+        title.area = titleArea;
+        title.fontSize = titleFontSize;
     }
+    const auto& path = title.path;
+    // The widest stroke (2.4) and the largest offset (2 px) reach this far
+    // beyond the glyphs.
+    const auto area = path.getBounds().expanded (4.0f).getSmallestIntegerContainer();
+    juce::uint64 key = 0;
+    std::memcpy (&key, &titleFontSize, sizeof (titleFontSize));
+    titleArtwork.draw (g, area, key, false, [&path] (juce::Graphics& tg) {
+        const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        for (const auto& layer : titleLayers)
+        {
+            const auto moved = juce::AffineTransform::translation (layer.dx, layer.dy);
+            tg.setColour (juce::Colour (layer.colour));
+            tg.strokePath (path, juce::PathStrokeType (layer.strokeWidth, stroke.getJointStyle(), stroke.getEndStyle()), moved);
+            tg.fillPath (path, moved);
+        }
+    });
 }
 
 void HeaderBar::paintWaveAndTagline (juce::Graphics& g) const
@@ -86,10 +130,12 @@ void HeaderBar::paintWaveAndTagline (juce::Graphics& g) const
         g.setGradientFill (juce::ColourGradient (ThemeColours::orange, area.getX(), midY, ThemeColours::teal, area.getRight(), midY, false));
         g.strokePath (path, stroke);
     }
-    const auto font = loadSignatureFont (taglineFontSize);
-    headerart::drawTexturedText (g, "by Quillhaven", font, taglineArea.translated (0, 1), juce::Colours::black.withAlpha ((juce::uint8) 6),
-                                 27415, 0.12f);
-    headerart::drawTexturedText (g, "by Quillhaven", font, taglineArea, ThemeColours::orange.withAlpha ((juce::uint8) 199), 17441, 0.34f);
+    const auto& layers = brandLayers();
+    const auto taglineAt = taglineArea.getPosition() - juce::Point<int> (5, 4);
+    if (layers.taglineShadow.isValid())
+        g.drawImageAt (layers.taglineShadow, taglineAt.x, taglineAt.y + 1);
+    if (layers.tagline.isValid())
+        g.drawImageAt (layers.tagline, taglineAt.x, taglineAt.y);
 }
 
 void HeaderBar::paintOverChildren (juce::Graphics& g)

@@ -239,6 +239,8 @@ private:
     void paintScreen (juce::Graphics&);
     void refreshBackgroundImage();
     void refreshScreenSurface();
+    void refreshGlowSurfaces();
+    void drawCachedReflections (juce::Graphics&);
     bool isHarmonicsGlowShown() const;
     void drawHarmonicsGlow (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawFilterEqLayer (juce::Graphics&);
@@ -251,8 +253,9 @@ private:
     void renderAxisLabels (juce::Graphics&) const;
     void drawLabelLayer (juce::Graphics&);
     void drawSpectrumTrace (juce::Graphics&, juce::Rectangle<int> plot) const;
-    void drawLayerWithEmphasis (juce::Graphics&, float emphasis, const std::function<void (juce::Graphics&)>& draw,
+    void drawLayerWithEmphasis (juce::Graphics&, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                 juce::Rectangle<int> area = {});
+    void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw);
     void drawBootFlash (juce::Graphics&);
     void drawSourceLabel (juce::Graphics&) const;
     void drawGlassReflections (juce::Graphics&) const;
@@ -381,6 +384,10 @@ private:
     int backgroundScale = 0;
     juce::Image screenSurface; // the plot's rectangle: background, grid and labels
     SurfaceKey screenSurfaceKey;
+    juce::Image glassImage; // the plot's rectangle of the background alone, under the harmonics glow
+    juce::Image reflectionsImage; // the glass reflections over the glow, transparent elsewhere
+    juce::RectangleList<int> reflectionsContent; // where that image is not transparent, plot-relative
+    SurfaceKey glowSurfaceKey;
     juce::Image filterEqImage; // the input filter and EQ views at full strength
     juce::RectangleList<int> filterEqContent; // where the image is not transparent
     FilterEqKey filterEqKey;
@@ -405,7 +412,22 @@ private:
 
     double emphasisTime = 0.0;
     std::array<float, 7> layerEmphasis { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
-    juce::Image layerImage;
+
+    // A dimmed layer's picture at full strength, laid over the screen at its
+    // emphasis. It is drawn again every few timer steps, not on every paint:
+    // a layer at a third of its strength moves at a quarter of the rate.
+    struct DimmedLayer
+    {
+        juce::Image image;                  // the plot's size at the device scale
+        juce::RectangleList<int> content;   // where it is not transparent, plot-relative
+        juce::Rectangle<int> drawnArea;     // the part of the plot it was drawn for
+        juce::Rectangle<int> plot;
+        int scale = 0;
+        juce::int64 drawnAtStep = 0;
+        bool valid = false;
+    };
+    std::array<DimmedLayer, 7> dimmedLayers;
+    juce::int64 timerSteps = 0; // steps of the timer that moved the layers
 
     bool masterAutoActive = false;
     float masterAutoProgress = 0.0f;

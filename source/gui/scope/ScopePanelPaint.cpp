@@ -31,6 +31,40 @@ void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float w
     g.drawRoundedRectangle (r, corner, width);
 }
 
+// Timer steps between two drawings of a dimmed layer's picture.
+constexpr juce::int64 dimmedLayerSteps = 4;
+
+// The tiles of region (image pixels divided by scale) that hold a pixel that
+// is not fully transparent, merged into as few rectangles as the list makes
+// of them (empty for a clear region). The section layers are thin curves,
+// chips and meters, so their tiles cover a fraction of the plot.
+juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
+{
+    constexpr int tileSize = 16;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const auto limit = (region * scale).getIntersection ({ 0, 0, data.width, data.height });
+    juce::RectangleList<int> tiles;
+    const int tile = tileSize * scale;
+    for (int ty = (limit.getY() / tile) * tile; ty < limit.getBottom(); ty += tile)
+    {
+        const auto y0 = juce::jmax (ty, limit.getY()), y1 = juce::jmin (ty + tile, limit.getBottom());
+        for (int tx = (limit.getX() / tile) * tile; tx < limit.getRight(); tx += tile)
+        {
+            const auto x0 = juce::jmax (tx, limit.getX()), x1 = juce::jmin (tx + tile, limit.getRight());
+            auto used = false;
+            for (int y = y0; y < y1 && ! used; ++y)
+            {
+                const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
+                for (int x = x0; x < x1 && ! used; ++x)
+                    used = line[x].getAlpha() != 0;
+            }
+            if (used)
+                tiles.add ({ x0 / scale, y0 / scale, (x1 - x0 + scale - 1) / scale, (y1 - y0 + scale - 1) / scale });
+        }
+    }
+    tiles.consolidate();
+    return tiles;
+}
 } // namespace
 
 juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }
@@ -67,7 +101,8 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     if (glow)
     {
-        devicescale::drawImageAt (g, backgroundImage, 0, 0, imageScale);
+        refreshGlowSurfaces();
+        devicescale::drawImageAt (g, glassImage, plotArea.getX(), plotArea.getY(), imageScale);
     }
     else
     {
@@ -94,7 +129,7 @@ void ScopePanel::paintScreen (juce::Graphics& g)
 
     const auto limiterLevel = juce::jlimit (0.0f, 1.0f, limiterReductionSmoothed / 24.0f);
     if (isLimiterShown())
-        drawLayerWithEmphasis (g, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); },
+        drawLayerWithEmphasis (g, outputLayer, layerEmphasis[outputLayer], [this, limiterLevel] (juce::Graphics& lg) { drawLimiterView (lg, limiterLevel); },
                                plotArea.withLeft (juce::jmax (plotArea.getX(), rightSide.limiter.getRight() - 30)));
 
     drawDynamicsLayer (g);
@@ -102,7 +137,7 @@ void ScopePanel::paintScreen (juce::Graphics& g)
         drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
     if (glow)
-        drawGlassReflections (g);
+        drawCachedReflections (g);
     drawCursorReadout (g, plotArea);
 }
 
@@ -150,6 +185,49 @@ void ScopePanel::refreshScreenSurface()
     drawSourceLabel (sg);
     drawGlassReflections (sg);
     screenSurfaceKey = key;
+}
+
+// While the harmonics glow shows, the screen is built up in the painting
+// order: the glass alone (a copy of the background's plot rectangle), the
+// glow, the grid and labels, the content, and the reflections on top. The
+// glass and the reflections change only with the plot, the accent and the
+// scale, so both are pictures; only the reflections' tiles are blitted.
+void ScopePanel::refreshGlowSurfaces()
+{
+    const SurfaceKey key { plotArea, analyzerSource, false, 0.0, imageScale };
+    if (glassImage.isValid() && reflectionsImage.isValid() && key == glowSurfaceKey)
+        return;
+
+    const auto origin = juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY());
+    glassImage = devicescale::makeImage (juce::Image::RGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, false);
+    {
+        juce::Graphics gg (glassImage);
+        devicescale::beginDrawing (gg, imageScale);
+        gg.addTransform (origin);
+        gg.setColour (juce::Colours::white);
+        devicescale::drawImageAt (gg, backgroundImage, 0, 0, imageScale);
+    }
+    reflectionsImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
+    {
+        juce::Graphics rg (reflectionsImage);
+        devicescale::beginDrawing (rg, imageScale);
+        rg.addTransform (origin);
+        drawGlassReflections (rg);
+    }
+    reflectionsContent = occupiedTiles (reflectionsImage, imageScale, plotArea.withZeroOrigin());
+    glowSurfaceKey = key;
+}
+
+void ScopePanel::drawCachedReflections (juce::Graphics& g)
+{
+    if (reflectionsContent.isEmpty())
+        return;
+    auto content = reflectionsContent;
+    content.offsetAll (plotArea.getPosition());
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (content);
+    g.setColour (juce::Colours::white);
+    devicescale::drawImageAt (g, reflectionsImage, plotArea.getX(), plotArea.getY(), imageScale);
 }
 
 bool ScopePanel::SurfaceKey::operator== (const SurfaceKey& other) const noexcept
@@ -267,41 +345,76 @@ void ScopePanel::drawGlass (juce::Graphics& g) const
     outline (g, p.expanded (7.0f), 21.0f, 2.0f, withAlphaFraction (accent, 0.028f));
 }
 
-// Between 0.01 and 0.99 the layer is drawn into an offscreen image and laid
-// over the screen at the emphasis as one image. Only the part of the image
-// the layer can reach (area, the plot when empty) and the paint needs is
-// cleared and blitted: the rest of the image is transparent.
-void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, float emphasis, const std::function<void (juce::Graphics&)>& draw,
+
+// Between 0.01 and 0.99 the layer is laid over the screen at the emphasis
+// as one image: the picture of the layer at full strength, drawn for the
+// part of the plot the layer can reach (area, the plot when empty). Only
+// the tiles of the picture that hold something are blitted.
+void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                         juce::Rectangle<int> area)
 {
+    auto& cache = dimmedLayers[(size_t) layer];
     if (emphasis < 0.01f || plotArea.isEmpty())
+    {
+        cache.valid = false;
         return;
+    }
     if (emphasis > 0.99f)
     {
+        cache.valid = false;
         draw (g);
         return;
     }
-    const auto s = imageScale;
-    if (layerImage.isNull() || layerImage.getBounds() != plotArea.withZeroOrigin() * s)
-        layerImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), s, true);
-
-    const auto used = (area.isEmpty() ? plotArea : area).getIntersection (plotArea).getIntersection (g.getClipBounds());
+    const auto used = (area.isEmpty() ? plotArea : area).getIntersection (plotArea);
     if (used.isEmpty())
         return;
 
+    refreshDimmedLayer (layer, used, draw);
+    if (cache.content.isEmpty())
+        return;
+    auto content = cache.content;
+    content.offsetAll (plotArea.getPosition());
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (content);
+    g.setOpacity (emphasis);
+    devicescale::drawImageAt (g, cache.image, plotArea.getX(), plotArea.getY(), imageScale);
+}
+
+// A dimmed layer's picture is drawn again when its area, the plot or the
+// scale changed, and otherwise every few steps of a running timer (a
+// stopped timer moves nothing, so the picture is drawn on every paint).
+void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw)
+{
+    auto& cache = dimmedLayers[(size_t) layer];
+    const auto s = imageScale;
+    const auto steps = timerSteps - cache.drawnAtStep;
+    const auto fresh = isTimerRunning() && steps >= 0 && steps < dimmedLayerSteps;
+    if (cache.valid && fresh && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
+        return;
+
     const auto origin = plotArea.getPosition();
-    layerImage.clear ((used - origin) * s);
+    if (cache.image.isNull() || cache.plot != plotArea || cache.scale != s)
     {
-        juce::Graphics lg (layerImage);
+        cache.image = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), s, true);
+    }
+    else
+    {
+        for (const auto& r : cache.content)
+            cache.image.clear (r * s);
+    }
+    {
+        juce::Graphics lg (cache.image);
         devicescale::beginDrawing (lg, s);
         lg.reduceClipRegion (used - origin);
         lg.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
         draw (lg);
     }
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (used);
-    g.setOpacity (emphasis);
-    devicescale::drawImageAt (g, layerImage, origin.x, origin.y, s);
+    cache.content = occupiedTiles (cache.image, s, used - origin);
+    cache.drawnArea = used;
+    cache.plot = plotArea;
+    cache.scale = s;
+    cache.drawnAtStep = timerSteps;
+    cache.valid = true;
 }
 
 // The input filter and EQ views form one layer. Unless the colour overlay
@@ -324,7 +437,7 @@ void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
     };
     if (eqState.on && eqState.colourMode && colourBoostSmoothedDb > 0.06f)
     {
-        drawLayerWithEmphasis (g, emphasis, drawViews);
+        drawLayerWithEmphasis (g, filterEqLayer, emphasis, drawViews);
         return;
     }
 
@@ -339,39 +452,6 @@ void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
     devicescale::drawImageAt (g, filterEqImage, plotArea.getX(), plotArea.getY(), imageScale);
 }
 
-namespace
-{
-// The tiles of the image that hold a pixel that is not fully transparent,
-// merged into as few rectangles as the list makes of them (empty for a clear
-// image), in pixels of the image divided by scale. The EQ layer is a thin
-// curve, its nodes and a faint fill around the 0 dB line, so its tiles cover
-// a fraction of the plot.
-juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale)
-{
-    const int tile = 16 * scale;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    juce::RectangleList<int> tiles;
-    for (int ty = 0; ty < data.height; ty += tile)
-    {
-        const auto rows = juce::jmin (tile, data.height - ty);
-        for (int tx = 0; tx < data.width; tx += tile)
-        {
-            const auto columns = juce::jmin (tile, data.width - tx);
-            auto used = false;
-            for (int y = ty; y < ty + rows && ! used; ++y)
-            {
-                const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
-                for (int x = tx; x < tx + columns && ! used; ++x)
-                    used = line[x].getAlpha() != 0;
-            }
-            if (used)
-                tiles.add ({ tx / scale, ty / scale, (columns + scale - 1) / scale, (rows + scale - 1) / scale });
-        }
-    }
-    tiles.consolidate();
-    return tiles;
-}
-} // namespace
 
 void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&)>& drawViews)
 {
@@ -397,7 +477,7 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
         lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         drawViews (lg);
     }
-    filterEqContent = occupiedTiles (filterEqImage, imageScale);
+    filterEqContent = occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
     filterEqKey = key;
 }
 

@@ -78,7 +78,7 @@ void ScopePanel::drawTapeLayer (juce::Graphics& g)
 {
     if (tapeFade <= 0.01f)
         return;
-    drawLayerWithEmphasis (g, layerEmphasis[tapeLayer], [this] (juce::Graphics& lg) {
+    drawLayerWithEmphasis (g, tapeLayer, layerEmphasis[tapeLayer], [this] (juce::Graphics& lg) {
         drawTapeChips (lg, plotArea);
         drawTapeView (lg, plotArea);
         drawTapePushInset (lg, plotArea);
@@ -88,14 +88,14 @@ void ScopePanel::drawTapeLayer (juce::Graphics& g)
 void ScopePanel::drawDeEsserAndMicPreLayers (juce::Graphics& g)
 {
     if (deesserView.on)
-        drawLayerWithEmphasis (g, layerEmphasis[deesserLayer], [this] (juce::Graphics& lg) { drawDeEsserView (lg, plotArea); });
+        drawLayerWithEmphasis (g, deesserLayer, layerEmphasis[deesserLayer], [this] (juce::Graphics& lg) { drawDeEsserView (lg, plotArea); });
     if (micPreView.on && micPreView.drive > 0.02f)
-        drawLayerWithEmphasis (g, layerEmphasis[micPreLayer], [this] (juce::Graphics& lg) { drawMicPreView (lg, plotArea); });
+        drawLayerWithEmphasis (g, micPreLayer, layerEmphasis[micPreLayer], [this] (juce::Graphics& lg) { drawMicPreView (lg, plotArea); });
 }
 
 // An idle compressor draws nothing, so its compositing is skipped.
 void ScopePanel::drawDynamicsLayer (juce::Graphics& g)
 {
     if (dynamicsOn && layerEmphasis[dynamicsLayer] > 0.01f)
-        drawLayerWithEmphasis (g, layerEmphasis[dynamicsLayer], [this] (juce::Graphics& lg) { drawDynamicsView (lg, rightSide.dynamics); });
+        drawLayerWithEmphasis (g, dynamicsLayer, layerEmphasis[dynamicsLayer], [this] (juce::Graphics& lg) { drawDynamicsView (lg, rightSide.dynamics); });
 }

@@ -72,6 +72,7 @@ void ScopePanel::timerCallback()
         return;
     }
 
+    ++timerSteps;
     stepCleanLayer (now);
     stepDynamics (now);
     stepLimiter (now);
@@ -241,7 +242,9 @@ void ScopePanel::stepDeEsser (double now)
 
 void ScopePanel::stepHover (double now)
 {
-    if (isShowing() && draggedNode == none)
+    // On the desktop and visible: isShowing would also ask the window
+    // system whether the window is minimised, a round trip every step.
+    if (isVisible() && getPeer() != nullptr && draggedNode == none)
     {
         const auto mouse = getMouseXYRelative();
         if (plotArea.contains (mouse))
