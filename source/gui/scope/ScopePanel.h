@@ -171,6 +171,8 @@ public:
 
     //==== juce::Component
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -213,6 +215,7 @@ private:
     int nodeType (DraggedNode node) const;
     float nodeQ (DraggedNode node) const;
     void showTypeMenu (DraggedNode node, juce::Point<int> screenPosition);
+    void trackPointer (const juce::MouseEvent&);
 
     // The keys the paint caches were drawn for.
     struct SurfaceKey
@@ -371,7 +374,9 @@ private:
     float& limiterPeak = limiterPeakHold.value;
     double limiterSmoothTime = 0.0;
 
-    // pointer hover
+    // pointer hover: where the last mouse event put the pointer, so that no
+    // step has to ask the window system
+    bool pointerOverPlot = false;
     bool hovering = false;
     int hoverX = 0, hoverY = 0;
     float hoverFade = 0.0f;
