@@ -259,6 +259,9 @@ private:
     void drawLayerWithEmphasis (juce::Graphics&, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                 juce::Rectangle<int> area = {});
     void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw);
+    void queueDimmedPicture (const juce::Image& image, const juce::RectangleList<int>& content, juce::uint64 version, float emphasis);
+    void flushDimmedPictures (juce::Graphics&);
+    void refreshDimmedComposite (size_t index);
     void drawBootFlash (juce::Graphics&);
     void drawSourceLabel (juce::Graphics&) const;
     void drawGlassReflections (juce::Graphics&) const;
@@ -396,6 +399,7 @@ private:
     juce::Image filterEqImage; // the input filter and EQ views at full strength
     juce::RectangleList<int> filterEqContent; // where the image is not transparent
     FilterEqKey filterEqKey;
+    juce::uint64 filterEqVersion = 0;
     juce::Image staticLayerImage;
     juce::Rectangle<int> staticLayerPlot;
     int staticLayerSource = -1;
@@ -429,9 +433,35 @@ private:
         juce::Rectangle<int> plot;
         int scale = 0;
         juce::int64 drawnAtStep = 0;
+        juce::uint64 version = 0;
         bool valid = false;
     };
     std::array<DimmedLayer, 7> dimmedLayers;
+    juce::uint64 pictureVersions = 0; // counts the drawings of the layer pictures
+
+    // Pictures laid over the screen one after another, with nothing drawn
+    // between them, are composited into one picture at their emphasis and
+    // that is blitted once. The composite is made again only when one of
+    // its pictures was drawn again or an emphasis moved.
+    struct QueuedPicture
+    {
+        const juce::Image* image = nullptr;
+        const juce::RectangleList<int>* content = nullptr; // plot-relative
+        juce::uint64 version = 0;
+        float emphasis = 1.0f;
+        bool operator== (const QueuedPicture&) const noexcept;
+    };
+    struct DimmedComposite
+    {
+        juce::Image image;
+        juce::RectangleList<int> content; // plot-relative
+        std::vector<QueuedPicture> pictures;
+        juce::Rectangle<int> plot;
+        int scale = 0;
+    };
+    std::vector<QueuedPicture> queuedPictures;
+    std::array<DimmedComposite, 3> dimmedComposites;
+    size_t compositesUsed = 0; // in the current paint
     juce::int64 timerSteps = 0; // steps of the timer that moved the layers
 
     bool masterAutoActive = false;

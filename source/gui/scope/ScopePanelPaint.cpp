@@ -112,6 +112,8 @@ void ScopePanel::paintScreen (juce::Graphics& g)
 
     juce::Graphics::ScopedSaveState save (g);
     clipToRounded (g, plotArea.toFloat(), glassCorner);
+    queuedPictures.clear();
+    compositesUsed = 0;
 
     if (glow)
     {
@@ -124,6 +126,8 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     drawTapeLayer (g);
     drawFilterEqLayer (g);
     drawDeEsserAndMicPreLayers (g);
+    if (bootActive || (focus.has_value() && focusAlpha > 0.01f))
+        flushDimmedPictures (g);
     drawBootFlash (g);
     drawFocusReadout (g, now);
 
@@ -133,6 +137,7 @@ void ScopePanel::paintScreen (juce::Graphics& g)
                                plotArea.withLeft (juce::jmax (plotArea.getX(), rightSide.limiter.getRight() - 30)));
 
     drawDynamicsLayer (g);
+    flushDimmedPictures (g);
     if (glow)
         drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
@@ -348,8 +353,9 @@ void ScopePanel::drawGlass (juce::Graphics& g) const
 
 // Between 0.01 and 0.99 the layer is laid over the screen at the emphasis
 // as one image: the picture of the layer at full strength, drawn for the
-// part of the plot the layer can reach (area, the plot when empty). Only
-// the tiles of the picture that hold something are blitted.
+// part of the plot the layer can reach (area, the plot when empty). The
+// picture joins the queue of pictures laid over the screen together; only
+// their tiles that hold something are blitted.
 void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                         juce::Rectangle<int> area)
 {
@@ -362,6 +368,7 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
     if (emphasis > 0.99f)
     {
         cache.valid = false;
+        flushDimmedPictures (g);
         draw (g);
         return;
     }
@@ -370,14 +377,7 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
         return;
 
     refreshDimmedLayer (layer, used, draw);
-    if (cache.content.isEmpty())
-        return;
-    auto content = cache.content;
-    content.offsetAll (plotArea.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (content);
-    g.setOpacity (emphasis);
-    devicescale::drawImageAt (g, cache.image, plotArea.getX(), plotArea.getY(), imageScale);
+    queueDimmedPicture (cache.image, cache.content, cache.version, emphasis);
 }
 
 // A dimmed layer's picture is drawn again when its area, the plot or the
@@ -414,6 +414,7 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
     cache.plot = plotArea;
     cache.scale = s;
     cache.drawnAtStep = timerSteps;
+    cache.version = ++pictureVersions;
     cache.valid = true;
 }
 
@@ -442,14 +443,7 @@ void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
     }
 
     refreshFilterEqImage (drawViews);
-    if (filterEqContent.isEmpty())
-        return;
-    auto content = filterEqContent;
-    content.offsetAll (plotArea.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (content);
-    g.setOpacity (emphasis > 0.99f ? 1.0f : emphasis);
-    devicescale::drawImageAt (g, filterEqImage, plotArea.getX(), plotArea.getY(), imageScale);
+    queueDimmedPicture (filterEqImage, filterEqContent, filterEqVersion, emphasis > 0.99f ? 1.0f : emphasis);
 }
 
 
@@ -479,6 +473,7 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
     }
     filterEqContent = occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
     filterEqKey = key;
+    filterEqVersion = ++pictureVersions;
 }
 
 bool ScopePanel::FilterEqKey::operator== (const FilterEqKey& other) const noexcept
