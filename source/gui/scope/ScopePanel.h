@@ -316,7 +316,8 @@ private:
     void drawTapePushInset (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDeEsserView (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawMicPreView (juce::Graphics&, juce::Rectangle<int> plot) const;
-    void drawDynamicsView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsView (juce::Graphics&, juce::Rectangle<int> plot);
+    void refreshDynamicsPictures (juce::Rectangle<int> plot);
     void drawDynamicsStageLabels (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDynamicsHistories (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDynamicsReadouts (juce::Graphics&, juce::Rectangle<int> plot) const;
@@ -364,6 +365,27 @@ private:
     double dynamicsSmoothTime = 0.0;
     std::array<std::array<float, 256>, 4> dynamicsHistory {};
     int dynamicsHistoryIndex = 0;
+
+    // What the dynamics layer shows of its settings alone, as two pictures
+    // of its area at the device scale: under the operating dots the grid,
+    // the transfer backdrop and curves; over them the stage labels and the
+    // threshold lines. They are drawn again when the settings, the area or
+    // the scale change.
+    struct DynamicsPicturesKey
+    {
+        juce::Rectangle<int> plot;
+        int scale = 0;
+        bool peakOn = false, levelOn = false;
+        std::array<float, 6> stages {};
+        bool operator== (const DynamicsPicturesKey&) const noexcept;
+    };
+    struct AreaPicture
+    {
+        juce::Image image;
+        juce::RectangleList<int> content; // relative to the area
+    };
+    AreaPicture dynamicsUnderDots, dynamicsOverDots;
+    DynamicsPicturesKey dynamicsPicturesKey;
 
     // De-esser layer
     float deesserReductionSmoothed = 0.0f, deesserActivitySmoothed = 0.0f;

@@ -7,6 +7,7 @@
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopePanelPlotSurface.h"
+#include "gui/scope/ScopeImageTiles.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,37 +35,6 @@ void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float w
 // Timer steps between two drawings of a dimmed layer's picture.
 constexpr juce::int64 dimmedLayerSteps = 4;
 
-// The tiles of region (image pixels divided by scale) that hold a pixel that
-// is not fully transparent, merged into as few rectangles as the list makes
-// of them (empty for a clear region). The section layers are thin curves,
-// chips and meters, so their tiles cover a fraction of the plot.
-juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
-{
-    constexpr int tileSize = 16;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto limit = (region * scale).getIntersection ({ 0, 0, data.width, data.height });
-    juce::RectangleList<int> tiles;
-    const int tile = tileSize * scale;
-    for (int ty = (limit.getY() / tile) * tile; ty < limit.getBottom(); ty += tile)
-    {
-        const auto y0 = juce::jmax (ty, limit.getY()), y1 = juce::jmin (ty + tile, limit.getBottom());
-        for (int tx = (limit.getX() / tile) * tile; tx < limit.getRight(); tx += tile)
-        {
-            const auto x0 = juce::jmax (tx, limit.getX()), x1 = juce::jmin (tx + tile, limit.getRight());
-            auto used = false;
-            for (int y = y0; y < y1 && ! used; ++y)
-            {
-                const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
-                for (int x = x0; x < x1 && ! used; ++x)
-                    used = line[x].getAlpha() != 0;
-            }
-            if (used)
-                tiles.add ({ x0 / scale, y0 / scale, (x1 - x0 + scale - 1) / scale, (y1 - y0 + scale - 1) / scale });
-        }
-    }
-    tiles.consolidate();
-    return tiles;
-}
 } // namespace
 
 juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }
@@ -219,7 +189,7 @@ void ScopePanel::refreshGlowSurfaces()
         rg.addTransform (origin);
         drawGlassReflections (rg);
     }
-    reflectionsContent = occupiedTiles (reflectionsImage, imageScale, plotArea.withZeroOrigin());
+    reflectionsContent = scopetiles::occupiedTiles (reflectionsImage, imageScale, plotArea.withZeroOrigin());
     glowSurfaceKey = key;
 }
 
@@ -409,7 +379,7 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
         lg.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
         draw (lg);
     }
-    cache.content = occupiedTiles (cache.image, s, used - origin);
+    cache.content = scopetiles::occupiedTiles (cache.image, s, used - origin);
     cache.drawnArea = used;
     cache.plot = plotArea;
     cache.scale = s;
@@ -471,7 +441,7 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
         lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         drawViews (lg);
     }
-    filterEqContent = occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
+    filterEqContent = scopetiles::occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
     filterEqKey = key;
     filterEqVersion = ++pictureVersions;
 }
