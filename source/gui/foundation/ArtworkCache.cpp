@@ -11,12 +11,20 @@ int ArtworkCache::wholeDeviceScale (juce::Graphics& g) noexcept
 
 void ArtworkCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key, bool opaque, const Renderer& render)
 {
+    draw (g, area, key, opaque, render, {});
+}
+
+void ArtworkCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key, bool opaque, const Renderer& render,
+                         const juce::AffineTransform& placement)
+{
     if (area.isEmpty())
         return;
 
     const auto scale = wholeDeviceScale (g);
     if (scale == 0)
     {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (placement);
         render (g);
         return;
     }
@@ -35,7 +43,9 @@ void ArtworkCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uin
 
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) area.getX(), (float) area.getY()));
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / (float) scale)
+                                       .translated ((float) area.getX(), (float) area.getY())
+                                       .followedBy (placement));
 }
 
 namespace devicescale

@@ -19,6 +19,12 @@ public:
     // cache keeps an RGB picture: render must then cover every pixel of area.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key, bool opaque, const Renderer& render);
 
+    // The same, with the artwork moved by placement (a rotation, say) after
+    // it is placed at area: the picture at the device scale is drawn
+    // through the transform instead of the artwork itself.
+    void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key, bool opaque, const Renderer& render,
+               const juce::AffineTransform& placement);
+
     // Forgets the picture; the next draw renders it again.
     void invalidate() noexcept { image = {}; }
 

@@ -116,6 +116,7 @@ private:
         juce::Image shadow, accent, highlight, taglineShadow, tagline;
         juce::Rectangle<int> logo { -1, -1, 0, 0 }, taglineArea { -1, -1, 0, 0 };
         float taglineFontSize = 0.0f;
+        juce::uint64 generation = 0; // counts the times the layers were made
     };
     const BrandLayers& brandLayers() const;
 
@@ -129,6 +130,10 @@ private:
     };
     mutable TitleOutline titleOutline;
     mutable ArtworkCache titleArtwork;
+    // The logo's three layers and the tagline's two, each set composited at
+    // the device scale: a rocking logo is one picture drawn through the
+    // rotation, and the grained 1x layers are not resampled on every paint.
+    mutable ArtworkCache logoArtwork, taglineArtwork;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

@@ -59,6 +59,7 @@ const HeaderBar::BrandLayers& HeaderBar::brandLayers() const
     layers.logo = logoBounds;
     layers.taglineArea = taglineArea;
     layers.taglineFontSize = taglineFontSize;
+    ++layers.generation;
     return layers;
 }
 
@@ -67,20 +68,24 @@ void HeaderBar::paintLogo (juce::Graphics& g) const
     if (! accentSilhouette.isValid() || logoBounds.isEmpty())
         return;
     const auto& layers = brandLayers();
-    juce::Graphics::ScopedSaveState saved (g);
+    juce::AffineTransform rock;
     if (beatActive && pulseLevel > 0.01f)
-        g.addTransform (juce::AffineTransform::rotation (-0.045f * pulseLevel, (float) (logoBounds.getX() + logoBounds.getWidth() / 2),
-                                                         (float) logoBounds.getBottom())
-                            .translated (0.0f, 1.2f * pulseLevel));
-    if (g.getClipBounds().isEmpty())
+        rock = juce::AffineTransform::rotation (-0.045f * pulseLevel, (float) (logoBounds.getX() + logoBounds.getWidth() / 2),
+                                                (float) logoBounds.getBottom())
+                   .translated (0.0f, 1.2f * pulseLevel);
+    // The shadow and the highlight lie a pixel off the logo either way.
+    const auto area = logoBounds.expanded (1);
+    if (! g.getClipBounds().intersects (area.toFloat().transformedBy (rock).getSmallestIntegerContainer().expanded (1)))
         return;
-    const auto drawLayer = [&g] (const juce::Image& layer, juce::Point<int> at) {
-        if (layer.isValid())
-            g.drawImageAt (layer, at.x, at.y);
-    };
-    drawLayer (layers.shadow, logoBounds.getPosition() + juce::Point<int> (1, 1));
-    drawLayer (layers.accent, logoBounds.getPosition());
-    drawLayer (layers.highlight, logoBounds.getPosition() - juce::Point<int> (1, 1));
+    logoArtwork.draw (g, area, layers.generation, false, [this, &layers] (juce::Graphics& lg) {
+        const auto drawLayer = [&lg] (const juce::Image& layer, juce::Point<int> at) {
+            if (layer.isValid())
+                lg.drawImageAt (layer, at.x, at.y);
+        };
+        drawLayer (layers.shadow, logoBounds.getPosition() + juce::Point<int> (1, 1));
+        drawLayer (layers.accent, logoBounds.getPosition());
+        drawLayer (layers.highlight, logoBounds.getPosition() - juce::Point<int> (1, 1));
+    }, rock);
 }
 
 // The outlined title is drawn once into a picture at the device scale and
@@ -132,10 +137,19 @@ void HeaderBar::paintWaveAndTagline (juce::Graphics& g) const
     }
     const auto& layers = brandLayers();
     const auto taglineAt = taglineArea.getPosition() - juce::Point<int> (5, 4);
+    juce::Rectangle<int> area;
     if (layers.taglineShadow.isValid())
-        g.drawImageAt (layers.taglineShadow, taglineAt.x, taglineAt.y + 1);
+        area = layers.taglineShadow.getBounds() + taglineAt.translated (0, 1);
     if (layers.tagline.isValid())
-        g.drawImageAt (layers.tagline, taglineAt.x, taglineAt.y);
+        area = area.isEmpty() ? layers.tagline.getBounds() + taglineAt : area.getUnion (layers.tagline.getBounds() + taglineAt);
+    if (! g.getClipBounds().intersects (area))
+        return;
+    taglineArtwork.draw (g, area, layers.generation, false, [&layers, taglineAt] (juce::Graphics& tg) {
+        if (layers.taglineShadow.isValid())
+            tg.drawImageAt (layers.taglineShadow, taglineAt.x, taglineAt.y + 1);
+        if (layers.tagline.isValid())
+            tg.drawImageAt (layers.tagline, taglineAt.x, taglineAt.y);
+    });
 }
 
 void HeaderBar::paintOverChildren (juce::Graphics& g)

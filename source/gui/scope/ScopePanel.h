@@ -171,6 +171,8 @@ public:
 
     //==== juce::Component
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -213,6 +215,7 @@ private:
     int nodeType (DraggedNode node) const;
     float nodeQ (DraggedNode node) const;
     void showTypeMenu (DraggedNode node, juce::Point<int> screenPosition);
+    void trackPointer (const juce::MouseEvent&);
 
     // The keys the paint caches were drawn for.
     struct SurfaceKey
@@ -256,6 +259,9 @@ private:
     void drawLayerWithEmphasis (juce::Graphics&, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                 juce::Rectangle<int> area = {});
     void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw);
+    void queueDimmedPicture (const juce::Image& image, const juce::RectangleList<int>& content, juce::uint64 version, float emphasis);
+    void flushDimmedPictures (juce::Graphics&);
+    void refreshDimmedComposite (size_t index);
     void drawBootFlash (juce::Graphics&);
     void drawSourceLabel (juce::Graphics&) const;
     void drawGlassReflections (juce::Graphics&) const;
@@ -310,7 +316,8 @@ private:
     void drawTapePushInset (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDeEsserView (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawMicPreView (juce::Graphics&, juce::Rectangle<int> plot) const;
-    void drawDynamicsView (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawDynamicsView (juce::Graphics&, juce::Rectangle<int> plot);
+    void refreshDynamicsPictures (juce::Rectangle<int> plot);
     void drawDynamicsStageLabels (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDynamicsHistories (juce::Graphics&, juce::Rectangle<int> plot) const;
     void drawDynamicsReadouts (juce::Graphics&, juce::Rectangle<int> plot) const;
@@ -359,6 +366,27 @@ private:
     std::array<std::array<float, 256>, 4> dynamicsHistory {};
     int dynamicsHistoryIndex = 0;
 
+    // What the dynamics layer shows of its settings alone, as two pictures
+    // of its area at the device scale: under the operating dots the grid,
+    // the transfer backdrop and curves; over them the stage labels and the
+    // threshold lines. They are drawn again when the settings, the area or
+    // the scale change.
+    struct DynamicsPicturesKey
+    {
+        juce::Rectangle<int> plot;
+        int scale = 0;
+        bool peakOn = false, levelOn = false;
+        std::array<float, 6> stages {};
+        bool operator== (const DynamicsPicturesKey&) const noexcept;
+    };
+    struct AreaPicture
+    {
+        juce::Image image;
+        juce::RectangleList<int> content; // relative to the area
+    };
+    AreaPicture dynamicsUnderDots, dynamicsOverDots;
+    DynamicsPicturesKey dynamicsPicturesKey;
+
     // De-esser layer
     float deesserReductionSmoothed = 0.0f, deesserActivitySmoothed = 0.0f;
     HoldPeak deesserPeak;
@@ -371,7 +399,9 @@ private:
     float& limiterPeak = limiterPeakHold.value;
     double limiterSmoothTime = 0.0;
 
-    // pointer hover
+    // pointer hover: where the last mouse event put the pointer, so that no
+    // step has to ask the window system
+    bool pointerOverPlot = false;
     bool hovering = false;
     int hoverX = 0, hoverY = 0;
     float hoverFade = 0.0f;
@@ -391,6 +421,7 @@ private:
     juce::Image filterEqImage; // the input filter and EQ views at full strength
     juce::RectangleList<int> filterEqContent; // where the image is not transparent
     FilterEqKey filterEqKey;
+    juce::uint64 filterEqVersion = 0;
     juce::Image staticLayerImage;
     juce::Rectangle<int> staticLayerPlot;
     int staticLayerSource = -1;
@@ -424,9 +455,35 @@ private:
         juce::Rectangle<int> plot;
         int scale = 0;
         juce::int64 drawnAtStep = 0;
+        juce::uint64 version = 0;
         bool valid = false;
     };
     std::array<DimmedLayer, 7> dimmedLayers;
+    juce::uint64 pictureVersions = 0; // counts the drawings of the layer pictures
+
+    // Pictures laid over the screen one after another, with nothing drawn
+    // between them, are composited into one picture at their emphasis and
+    // that is blitted once. The composite is made again only when one of
+    // its pictures was drawn again or an emphasis moved.
+    struct QueuedPicture
+    {
+        const juce::Image* image = nullptr;
+        const juce::RectangleList<int>* content = nullptr; // plot-relative
+        juce::uint64 version = 0;
+        float emphasis = 1.0f;
+        bool operator== (const QueuedPicture&) const noexcept;
+    };
+    struct DimmedComposite
+    {
+        juce::Image image;
+        juce::RectangleList<int> content; // plot-relative
+        std::vector<QueuedPicture> pictures;
+        juce::Rectangle<int> plot;
+        int scale = 0;
+    };
+    std::vector<QueuedPicture> queuedPictures;
+    std::array<DimmedComposite, 3> dimmedComposites;
+    size_t compositesUsed = 0; // in the current paint
     juce::int64 timerSteps = 0; // steps of the timer that moved the layers
 
     bool masterAutoActive = false;

@@ -1,8 +1,10 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
+#include "gui/scope/ScopeImageTiles.h"
 #include "gui/scope/ScopeLayerDrawing.h"
 #include "gui/scope/ScopeLayerMath.h"
 #include "gui/scope/ScopeLayerText.h"
@@ -174,9 +176,68 @@ void drawMeter (juce::Graphics& g, const DynamicsGeometry& geo, float x, float l
         g.drawLine (x, top + mh * holdValue, x + 5.0f, top + mh * holdValue, 1.4f);
     }
 }
+
+// Draws a picture of area at the device scale (draw works in the panel's
+// coordinates) and finds its occupied tiles.
+void drawAreaPicture (juce::Image& image, juce::RectangleList<int>& content, juce::Rectangle<int> area, int scale,
+                      const std::function<void (juce::Graphics&)>& draw)
+{
+    image = devicescale::makeImage (juce::Image::ARGB, area.getWidth(), area.getHeight(), scale, true);
+    {
+        juce::Graphics pg (image);
+        devicescale::beginDrawing (pg, scale);
+        pg.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
+        draw (pg);
+    }
+    content = scopetiles::occupiedTiles (image, scale, area.withZeroOrigin());
+}
+
+void blitAreaPicture (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content, juce::Rectangle<int> area,
+                      int scale)
+{
+    if (content.isEmpty())
+        return;
+    auto clip = content;
+    clip.offsetAll (area.getPosition());
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (clip);
+    g.setOpacity (1.0f);
+    devicescale::drawImageAt (g, image, area.getX(), area.getY(), scale);
+}
 } // namespace
 
-void ScopePanel::drawDynamicsView (juce::Graphics& g, juce::Rectangle<int> plot) const
+bool ScopePanel::DynamicsPicturesKey::operator== (const DynamicsPicturesKey& other) const noexcept
+{
+    return plot == other.plot && scale == other.scale && peakOn == other.peakOn && levelOn == other.levelOn && stages == other.stages;
+}
+
+void ScopePanel::refreshDynamicsPictures (juce::Rectangle<int> plot)
+{
+    const auto& view = dynamicsView;
+    const DynamicsPicturesKey key { plot, imageScale, view.peak > 0.001f, view.level > 0.001f,
+                                    { view.peakThresholdDb, view.peakRatio, view.peakKneeDb, view.levelThresholdDb, view.levelRatio,
+                                      view.levelKneeDb } };
+    if (dynamicsUnderDots.image.isValid() && key == dynamicsPicturesKey)
+        return;
+
+    const DynamicsGeometry geo (plot);
+    const Stage peakStage { view.peakThresholdDb, view.peakRatio, view.peakKneeDb, ThemeColours::orange };
+    const Stage levelStage { view.levelThresholdDb, view.levelRatio, view.levelKneeDb, ThemeColours::teal };
+    drawAreaPicture (dynamicsUnderDots.image, dynamicsUnderDots.content, plot, imageScale, [&] (juce::Graphics& pg) {
+        drawGrid (pg, geo);
+        drawTransferBackdrop (pg, geo);
+        drawTransferCurve (pg, geo, levelStage, 0.7f, key.levelOn);
+        drawTransferCurve (pg, geo, peakStage, 0.9f, key.peakOn);
+    });
+    drawAreaPicture (dynamicsOverDots.image, dynamicsOverDots.content, plot, imageScale, [&] (juce::Graphics& pg) {
+        drawDynamicsStageLabels (pg, plot);
+        drawThresholdLine (pg, geo, peakStage, key.peakOn);
+        drawThresholdLine (pg, geo, levelStage, key.levelOn);
+    });
+    dynamicsPicturesKey = key;
+}
+
+void ScopePanel::drawDynamicsView (juce::Graphics& g, juce::Rectangle<int> plot)
 {
     const auto& view = dynamicsView;
     const auto peakOn = view.peak > 0.001f, levelOn = view.level > 0.001f;
@@ -190,18 +251,13 @@ void ScopePanel::drawDynamicsView (juce::Graphics& g, juce::Rectangle<int> plot)
     const auto nL = juce::jlimit (0.0f, 1.0f, levelReductionSmoothed / 24.0f);
     const auto nT = juce::jlimit (0.0f, 1.0f, thirdReductionSmoothed / 24.0f);
 
-    drawGrid (g, geo);
-    drawTransferBackdrop (g, geo);
-    drawTransferCurve (g, geo, levelStage, 0.7f, levelOn);
-    drawTransferCurve (g, geo, peakStage, 0.9f, peakOn);
+    refreshDynamicsPictures (plot);
+    blitAreaPicture (g, dynamicsUnderDots.image, dynamicsUnderDots.content, plot, imageScale);
     if (peakOn)
         drawOperatingPoint (g, geo, peakStage, peakReductionSmoothed, nP > 0.001f);
     if (levelOn)
         drawOperatingPoint (g, geo, levelStage, levelReductionSmoothed, nL > 0.001f);
-
-    drawDynamicsStageLabels (g, plot);
-    drawThresholdLine (g, geo, peakStage, peakOn);
-    drawThresholdLine (g, geo, levelStage, levelOn);
+    blitAreaPicture (g, dynamicsOverDots.image, dynamicsOverDots.content, plot, imageScale);
     drawDynamicsHistories (g, plot);
     drawDynamicsReadouts (g, plot);
     drawDynamicsMeters (g, plot);

@@ -137,8 +137,24 @@ float ScopePanel::nodeQ (DraggedNode node) const
 }
 
 //==============================================================================
+void ScopePanel::trackPointer (const juce::MouseEvent& e)
+{
+    const auto position = e.getEventRelativeTo (this).getPosition();
+    pointerOverPlot = plotArea.contains (position);
+    if (pointerOverPlot)
+    {
+        hoverX = position.x;
+        hoverY = position.y;
+    }
+}
+
+void ScopePanel::mouseEnter (const juce::MouseEvent& e) { trackPointer (e); }
+
+void ScopePanel::mouseExit (const juce::MouseEvent&) { pointerOverPlot = false; }
+
 void ScopePanel::mouseMove (const juce::MouseEvent& e)
 {
+    trackPointer (e);
     setMouseCursor (hitTestNode (e.position) != none ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
     if (draggedNode == none && plotArea.contains (e.getPosition()))
         repaint (plotArea);
@@ -209,6 +225,7 @@ void ScopePanel::mouseDown (const juce::MouseEvent& e)
 
 void ScopePanel::mouseDrag (const juce::MouseEvent& e)
 {
+    trackPointer (e);
     if (draggedNode == none || ! onNodeDragged)
         return;
 
@@ -238,8 +255,9 @@ void ScopePanel::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void ScopePanel::mouseUp (const juce::MouseEvent&)
+void ScopePanel::mouseUp (const juce::MouseEvent& e)
 {
+    trackPointer (e);
     if (dragCentreHz > 0.0f)
     {
         if (draggedNode == mud)

@@ -7,6 +7,7 @@
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopePanelPlotSurface.h"
+#include "gui/scope/ScopeImageTiles.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,37 +35,6 @@ void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float w
 // Timer steps between two drawings of a dimmed layer's picture.
 constexpr juce::int64 dimmedLayerSteps = 4;
 
-// The tiles of region (image pixels divided by scale) that hold a pixel that
-// is not fully transparent, merged into as few rectangles as the list makes
-// of them (empty for a clear region). The section layers are thin curves,
-// chips and meters, so their tiles cover a fraction of the plot.
-juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
-{
-    constexpr int tileSize = 16;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto limit = (region * scale).getIntersection ({ 0, 0, data.width, data.height });
-    juce::RectangleList<int> tiles;
-    const int tile = tileSize * scale;
-    for (int ty = (limit.getY() / tile) * tile; ty < limit.getBottom(); ty += tile)
-    {
-        const auto y0 = juce::jmax (ty, limit.getY()), y1 = juce::jmin (ty + tile, limit.getBottom());
-        for (int tx = (limit.getX() / tile) * tile; tx < limit.getRight(); tx += tile)
-        {
-            const auto x0 = juce::jmax (tx, limit.getX()), x1 = juce::jmin (tx + tile, limit.getRight());
-            auto used = false;
-            for (int y = y0; y < y1 && ! used; ++y)
-            {
-                const auto* line = reinterpret_cast<const juce::PixelARGB*> (data.getLinePointer (y));
-                for (int x = x0; x < x1 && ! used; ++x)
-                    used = line[x].getAlpha() != 0;
-            }
-            if (used)
-                tiles.add ({ x0 / scale, y0 / scale, (x1 - x0 + scale - 1) / scale, (y1 - y0 + scale - 1) / scale });
-        }
-    }
-    tiles.consolidate();
-    return tiles;
-}
 } // namespace
 
 juce::Colour ScopePanel::accentColour() const { return analyzerSource == 0 ? ThemeColours::teal : ThemeColours::orange; }
@@ -112,6 +82,8 @@ void ScopePanel::paintScreen (juce::Graphics& g)
 
     juce::Graphics::ScopedSaveState save (g);
     clipToRounded (g, plotArea.toFloat(), glassCorner);
+    queuedPictures.clear();
+    compositesUsed = 0;
 
     if (glow)
     {
@@ -124,6 +96,8 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     drawTapeLayer (g);
     drawFilterEqLayer (g);
     drawDeEsserAndMicPreLayers (g);
+    if (bootActive || (focus.has_value() && focusAlpha > 0.01f))
+        flushDimmedPictures (g);
     drawBootFlash (g);
     drawFocusReadout (g, now);
 
@@ -133,6 +107,7 @@ void ScopePanel::paintScreen (juce::Graphics& g)
                                plotArea.withLeft (juce::jmax (plotArea.getX(), rightSide.limiter.getRight() - 30)));
 
     drawDynamicsLayer (g);
+    flushDimmedPictures (g);
     if (glow)
         drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
@@ -214,7 +189,7 @@ void ScopePanel::refreshGlowSurfaces()
         rg.addTransform (origin);
         drawGlassReflections (rg);
     }
-    reflectionsContent = occupiedTiles (reflectionsImage, imageScale, plotArea.withZeroOrigin());
+    reflectionsContent = scopetiles::occupiedTiles (reflectionsImage, imageScale, plotArea.withZeroOrigin());
     glowSurfaceKey = key;
 }
 
@@ -348,8 +323,9 @@ void ScopePanel::drawGlass (juce::Graphics& g) const
 
 // Between 0.01 and 0.99 the layer is laid over the screen at the emphasis
 // as one image: the picture of the layer at full strength, drawn for the
-// part of the plot the layer can reach (area, the plot when empty). Only
-// the tiles of the picture that hold something are blitted.
+// part of the plot the layer can reach (area, the plot when empty). The
+// picture joins the queue of pictures laid over the screen together; only
+// their tiles that hold something are blitted.
 void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                         juce::Rectangle<int> area)
 {
@@ -362,6 +338,7 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
     if (emphasis > 0.99f)
     {
         cache.valid = false;
+        flushDimmedPictures (g);
         draw (g);
         return;
     }
@@ -370,14 +347,7 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
         return;
 
     refreshDimmedLayer (layer, used, draw);
-    if (cache.content.isEmpty())
-        return;
-    auto content = cache.content;
-    content.offsetAll (plotArea.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (content);
-    g.setOpacity (emphasis);
-    devicescale::drawImageAt (g, cache.image, plotArea.getX(), plotArea.getY(), imageScale);
+    queueDimmedPicture (cache.image, cache.content, cache.version, emphasis);
 }
 
 // A dimmed layer's picture is drawn again when its area, the plot or the
@@ -409,11 +379,12 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
         lg.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
         draw (lg);
     }
-    cache.content = occupiedTiles (cache.image, s, used - origin);
+    cache.content = scopetiles::occupiedTiles (cache.image, s, used - origin);
     cache.drawnArea = used;
     cache.plot = plotArea;
     cache.scale = s;
     cache.drawnAtStep = timerSteps;
+    cache.version = ++pictureVersions;
     cache.valid = true;
 }
 
@@ -442,14 +413,7 @@ void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
     }
 
     refreshFilterEqImage (drawViews);
-    if (filterEqContent.isEmpty())
-        return;
-    auto content = filterEqContent;
-    content.offsetAll (plotArea.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (content);
-    g.setOpacity (emphasis > 0.99f ? 1.0f : emphasis);
-    devicescale::drawImageAt (g, filterEqImage, plotArea.getX(), plotArea.getY(), imageScale);
+    queueDimmedPicture (filterEqImage, filterEqContent, filterEqVersion, emphasis > 0.99f ? 1.0f : emphasis);
 }
 
 
@@ -477,8 +441,9 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
         lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         drawViews (lg);
     }
-    filterEqContent = occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
+    filterEqContent = scopetiles::occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
     filterEqKey = key;
+    filterEqVersion = ++pictureVersions;
 }
 
 bool ScopePanel::FilterEqKey::operator== (const FilterEqKey& other) const noexcept

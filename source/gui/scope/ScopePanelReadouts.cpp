@@ -30,8 +30,7 @@ void ScopePanel::drawCursorReadout (juce::Graphics& g, juce::Rectangle<int> plot
     if (fMax <= 20.0f)
         return;
 
-    const auto mouse = getMouseXYRelative();
-    const auto pointer = plot.contains (mouse) ? mouse.toFloat() : juce::Point<float> ((float) hoverX, (float) hoverY);
+    const juce::Point<float> pointer ((float) hoverX, (float) hoverY);
     const auto cx = juce::jlimit ((float) plot.getX(), (float) (plot.getX() + plot.getWidth()), pointer.x);
     const auto t = juce::jlimit (0.0f, 1.0f, (cx - (float) plot.getX()) / (float) juce::jmax (1, plot.getWidth() - 1));
     const auto f = 20.0f * std::pow (fMax / 20.0f, t);

@@ -243,17 +243,10 @@ void ScopePanel::stepDeEsser (double now)
 void ScopePanel::stepHover (double now)
 {
     // On the desktop and visible: isShowing would also ask the window
-    // system whether the window is minimised, a round trip every step.
-    if (isVisible() && getPeer() != nullptr && draggedNode == none)
-    {
-        const auto mouse = getMouseXYRelative();
-        if (plotArea.contains (mouse))
-        {
-            hoverX = mouse.x;
-            hoverY = mouse.y;
-            hoverTime = now;
-        }
-    }
+    // system whether the window is minimised, a round trip every step. The
+    // pointer's place comes from the last mouse event, for the same reason.
+    if (isVisible() && getPeer() != nullptr && draggedNode == none && pointerOverPlot)
+        hoverTime = now;
     hovering = now - hoverTime < 0.15;
     hoverFade += ((hovering ? 1.0f : 0.0f) - hoverFade) * (float) dspcore::stepForInterval (timerDt, 0.06);
 }

@@ -83,6 +83,44 @@ TEST (ArtworkCache, RendersAgainOnlyWhenAreaScaleOrKeyChange)
     EXPECT_EQ (renders, 5);
 }
 
+// A placed picture lands where the placed artwork does: to the pixel under
+// a whole-pixel shift, and within resampling's reach under a small rotation
+// (the picture is resampled where the artwork would have been drawn anew).
+TEST (ArtworkCache, PlacedPictureFollowsThePlacement)
+{
+    // Under the rotation only edge pixels may differ by more than the
+    // tolerance: at most a hundredth of the artwork's pixels.
+    struct Case { const char* name; juce::AffineTransform placement; float maxDifferingShare; int tolerance; };
+    const Case cases[] = {
+        { "shift", juce::AffineTransform::translation (6.0f, 4.0f), 0.0f, 0 },
+        { "rotation", juce::AffineTransform::rotation (-0.04f, 45.0f, 60.0f).translated (0.0f, 1.2f), 0.01f, 40 },
+    };
+    for (const auto& c : cases)
+        for (const auto scale : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale));
+            const auto direct = paintAt (scale, {}, [&c] (juce::Graphics& g) {
+                g.addTransform (c.placement);
+                drawArtwork (g);
+            });
+            ArtworkCache cache;
+            const auto cached = paintAt (scale, {}, [&] (juce::Graphics& g) {
+                cache.draw (g, { 0, 0, 90, 60 }, 0, false, drawArtwork, c.placement);
+            });
+            EXPECT_TRUE (cache.holdsPicture());
+            int far = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                {
+                    const auto a = direct.getPixelAt (x, y), b = cached.getPixelAt (x, y);
+                    const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                               std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()));
+                    far += d > c.tolerance ? 1 : 0;
+                }
+            EXPECT_LE (far, (int) (c.maxDifferingShare * (float) (90 * 60 * scale * scale)));
+        }
+}
+
 TEST (ArtworkCache, DrawsDirectlyAtAScaleBetweenWholeNumbers)
 {
     ArtworkCache cache;

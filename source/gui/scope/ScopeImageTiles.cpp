@@ -1,0 +1,61 @@
+#include "gui/scope/ScopeImageTiles.h"
+
+namespace scopetiles
+{
+namespace
+{
+// Whether any pixel of the block is not fully transparent. The pixels are
+// premultiplied, so a clear one is all zero and the block can be tested by
+// or-ing whole pixels together.
+bool scopeTileHoldsPixels (const juce::Image::BitmapData& data, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto* line = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
+        juce::uint32 any = 0;
+        for (int x = x0; x < x1; ++x)
+            any |= line[x];
+        if (any != 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
+{
+    constexpr int tileSize = 16;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    jassert (data.pixelStride == 4);
+    const auto limit = (region * scale).getIntersection ({ 0, 0, data.width, data.height });
+    juce::RectangleList<int> tiles;
+    const int tile = tileSize * scale;
+    const auto toPanel = [scale] (int x0, int y0, int x1, int y1) {
+        return juce::Rectangle<int> (x0 / scale, y0 / scale, (x1 - x0 + scale - 1) / scale, (y1 - y0 + scale - 1) / scale);
+    };
+    for (int ty = (limit.getY() / tile) * tile; ty < limit.getBottom(); ty += tile)
+    {
+        const auto y0 = juce::jmax (ty, limit.getY()), y1 = juce::jmin (ty + tile, limit.getBottom());
+        // Occupied tiles side by side in a row go in as one rectangle.
+        int runStart = -1, runEnd = -1;
+        for (int tx = (limit.getX() / tile) * tile; tx < limit.getRight(); tx += tile)
+        {
+            const auto x0 = juce::jmax (tx, limit.getX()), x1 = juce::jmin (tx + tile, limit.getRight());
+            if (scopeTileHoldsPixels (data, x0, x1, y0, y1))
+            {
+                runStart = runStart < 0 ? x0 : runStart;
+                runEnd = x1;
+            }
+            else if (runStart >= 0)
+            {
+                tiles.addWithoutMerging (toPanel (runStart, y0, runEnd, y1));
+                runStart = -1;
+            }
+        }
+        if (runStart >= 0)
+            tiles.addWithoutMerging (toPanel (runStart, y0, runEnd, y1));
+    }
+    tiles.consolidate();
+    return tiles;
+}
+} // namespace scopetiles

@@ -1,0 +1,95 @@
+#include "gui/scope/ScopePanel.h"
+
+#include "gui/foundation/ArtworkCache.h"
+
+// The section pictures laid over the screen at their emphasis. Pictures
+// that follow one another in the painting order are composited into one
+// picture first (the over operator is associative, so the screen ends up
+// the same), and the screen takes one blend per frame instead of one per
+// layer. The layers' pictures change every few timer steps, the composite
+// with them.
+
+namespace
+{
+void blitPlotPicture (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content, juce::Rectangle<int> plot,
+                      float opacity, int scale)
+{
+    if (content.isEmpty())
+        return;
+    auto clip = content;
+    clip.offsetAll (plot.getPosition());
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (clip);
+    g.setOpacity (opacity);
+    devicescale::drawImageAt (g, image, plot.getX(), plot.getY(), scale);
+}
+} // namespace
+
+bool ScopePanel::QueuedPicture::operator== (const QueuedPicture& other) const noexcept
+{
+    return image == other.image && version == other.version && emphasis == other.emphasis;
+}
+
+void ScopePanel::queueDimmedPicture (const juce::Image& image, const juce::RectangleList<int>& content, juce::uint64 version,
+                                     float emphasis)
+{
+    if (! content.isEmpty())
+        queuedPictures.push_back ({ &image, &content, version, emphasis });
+}
+
+// Lays the queued pictures over the screen: one alone as it is, several
+// through a composite (while one is free for this paint).
+void ScopePanel::flushDimmedPictures (juce::Graphics& g)
+{
+    if (queuedPictures.empty())
+        return;
+    if (queuedPictures.size() == 1 || compositesUsed >= dimmedComposites.size())
+    {
+        for (const auto& picture : queuedPictures)
+            blitPlotPicture (g, *picture.image, *picture.content, plotArea, picture.emphasis, imageScale);
+    }
+    else
+    {
+        const auto index = compositesUsed++;
+        refreshDimmedComposite (index);
+        const auto& composite = dimmedComposites[index];
+        blitPlotPicture (g, composite.image, composite.content, plotArea, 1.0f, imageScale);
+    }
+    queuedPictures.clear();
+}
+
+void ScopePanel::refreshDimmedComposite (size_t index)
+{
+    auto& composite = dimmedComposites[index];
+    const auto s = imageScale;
+    const auto samePlot = composite.image.isValid() && composite.plot == plotArea && composite.scale == s;
+    if (samePlot && composite.pictures == queuedPictures)
+        return;
+
+    if (samePlot)
+    {
+        for (const auto& r : composite.content)
+            composite.image.clear (r * s);
+    }
+    else
+    {
+        composite.image = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), s, true);
+    }
+    composite.content.clear();
+    {
+        juce::Graphics cg (composite.image);
+        devicescale::beginDrawing (cg, s);
+        for (const auto& picture : queuedPictures)
+        {
+            juce::Graphics::ScopedSaveState save (cg);
+            cg.reduceClipRegion (*picture.content);
+            cg.setOpacity (picture.emphasis);
+            devicescale::drawImageAt (cg, *picture.image, 0, 0, s);
+            composite.content.add (*picture.content);
+        }
+    }
+    composite.content.consolidate();
+    composite.pictures = queuedPictures;
+    composite.plot = plotArea;
+    composite.scale = s;
+}
