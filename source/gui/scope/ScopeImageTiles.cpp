@@ -1,5 +1,7 @@
 #include "gui/scope/ScopeImageTiles.h"
 
+#include "gui/foundation/ArtworkCache.h"
+
 namespace scopetiles
 {
 namespace
@@ -57,5 +59,19 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juc
     }
     tiles.consolidate();
     return tiles;
+}
+
+void drawOccupied (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content,
+                   juce::Point<int> origin, float opacity, int scale)
+{
+    if (content.isEmpty())
+        return;
+
+    auto clip = content;
+    clip.offsetAll (origin);
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (clip);
+    g.setOpacity (opacity);
+    devicescale::drawImageAt (g, image, origin.getX(), origin.getY(), scale);
 }
 } // namespace scopetiles

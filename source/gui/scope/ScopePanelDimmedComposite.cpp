@@ -1,6 +1,7 @@
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ArtworkCache.h"
+#include "gui/scope/ScopeImageTiles.h"
 
 // The section pictures laid over the screen at their emphasis. Pictures
 // that follow one another in the painting order are composited into one
@@ -8,22 +9,6 @@
 // the same), and the screen takes one blend per frame instead of one per
 // layer. The layers' pictures change every few timer steps, the composite
 // with them.
-
-namespace
-{
-void blitPlotPicture (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content, juce::Rectangle<int> plot,
-                      float opacity, int scale)
-{
-    if (content.isEmpty())
-        return;
-    auto clip = content;
-    clip.offsetAll (plot.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (clip);
-    g.setOpacity (opacity);
-    devicescale::drawImageAt (g, image, plot.getX(), plot.getY(), scale);
-}
-} // namespace
 
 bool ScopePanel::QueuedPicture::operator== (const QueuedPicture& other) const noexcept
 {
@@ -46,14 +31,14 @@ void ScopePanel::flushDimmedPictures (juce::Graphics& g)
     if (queuedPictures.size() == 1 || compositesUsed >= dimmedComposites.size())
     {
         for (const auto& picture : queuedPictures)
-            blitPlotPicture (g, *picture.image, *picture.content, plotArea, picture.emphasis, imageScale);
+            scopetiles::drawOccupied (g, *picture.image, *picture.content, plotArea.getPosition(), picture.emphasis, imageScale);
     }
     else
     {
         const auto index = compositesUsed++;
         refreshDimmedComposite (index);
         const auto& composite = dimmedComposites[index];
-        blitPlotPicture (g, composite.image, composite.content, plotArea, 1.0f, imageScale);
+        scopetiles::drawOccupied (g, composite.image, composite.content, plotArea.getPosition(), 1.0f, imageScale);
     }
     queuedPictures.clear();
 }

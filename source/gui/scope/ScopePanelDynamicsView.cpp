@@ -192,18 +192,6 @@ void drawAreaPicture (juce::Image& image, juce::RectangleList<int>& content, juc
     content = scopetiles::occupiedTiles (image, scale, area.withZeroOrigin());
 }
 
-void blitAreaPicture (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content, juce::Rectangle<int> area,
-                      int scale)
-{
-    if (content.isEmpty())
-        return;
-    auto clip = content;
-    clip.offsetAll (area.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (clip);
-    g.setOpacity (1.0f);
-    devicescale::drawImageAt (g, image, area.getX(), area.getY(), scale);
-}
 } // namespace
 
 bool ScopePanel::DynamicsPicturesKey::operator== (const DynamicsPicturesKey& other) const noexcept
@@ -252,12 +240,12 @@ void ScopePanel::drawDynamicsView (juce::Graphics& g, juce::Rectangle<int> plot)
     const auto nT = juce::jlimit (0.0f, 1.0f, thirdReductionSmoothed / 24.0f);
 
     refreshDynamicsPictures (plot);
-    blitAreaPicture (g, dynamicsUnderDots.image, dynamicsUnderDots.content, plot, imageScale);
+    scopetiles::drawOccupied (g, dynamicsUnderDots.image, dynamicsUnderDots.content, plot.getPosition(), 1.0f, imageScale);
     if (peakOn)
         drawOperatingPoint (g, geo, peakStage, peakReductionSmoothed, nP > 0.001f);
     if (levelOn)
         drawOperatingPoint (g, geo, levelStage, levelReductionSmoothed, nL > 0.001f);
-    blitAreaPicture (g, dynamicsOverDots.image, dynamicsOverDots.content, plot, imageScale);
+    scopetiles::drawOccupied (g, dynamicsOverDots.image, dynamicsOverDots.content, plot.getPosition(), 1.0f, imageScale);
     drawDynamicsHistories (g, plot);
     drawDynamicsReadouts (g, plot);
     drawDynamicsMeters (g, plot);

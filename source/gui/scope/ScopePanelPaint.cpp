@@ -195,14 +195,7 @@ void ScopePanel::refreshGlowSurfaces()
 
 void ScopePanel::drawCachedReflections (juce::Graphics& g)
 {
-    if (reflectionsContent.isEmpty())
-        return;
-    auto content = reflectionsContent;
-    content.offsetAll (plotArea.getPosition());
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (content);
-    g.setColour (juce::Colours::white);
-    devicescale::drawImageAt (g, reflectionsImage, plotArea.getX(), plotArea.getY(), imageScale);
+    scopetiles::drawOccupied (g, reflectionsImage, reflectionsContent, plotArea.getPosition(), 1.0f, imageScale);
 }
 
 bool ScopePanel::SurfaceKey::operator== (const SurfaceKey& other) const noexcept
