@@ -1,4 +1,5 @@
 #include "effects/TuningModule.h"
+#include "processor/PowerOfTwoFft.h"
 
 #include <gtest/gtest.h>
 
