@@ -31,9 +31,13 @@ void TuningModule::prepare (const juce::dsp::ProcessSpec& spec)
     // transform of half that length.
     useFftDifference = true;
     const auto longestLag = std::max (lagRangeFor (sampleRate, frameSize).maxLag, 1);
+    // The shortest length of the forms the transform takes (a power of two,
+    // or three times one) that holds the frame and its longest lag.
     fftSize = 4;
     while (fftSize < frameSize + longestLag)
         fftSize *= 2;
+    if (fftSize / 4 * 3 >= frameSize + longestLag)
+        fftSize = fftSize / 4 * 3;
 
     fft.setSize (fftSize / 2);
     fftBufferA.assign ((size_t) fftSize / 2, {});

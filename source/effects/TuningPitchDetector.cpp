@@ -130,7 +130,6 @@ void TuningModule::buildDifference (int maxLag)
     dspcore::packedPowerSpectrum (fftBufferB.data(), half, fft.realTwiddles());
     fft.inverse (fftBufferB.data(), packed, maxLag / 2 + 1);
 
-    // fftSize is a power of two, so this scaling is exact.
     const auto scale = 1.0 / fftSize;
     const auto* energy = cumulativeEnergy.data();
     const auto total = energy[size];

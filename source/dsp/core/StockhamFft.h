@@ -9,10 +9,11 @@
 
 namespace dspcore
 {
-// An unnormalised double-precision complex FFT of one power-of-two size n,
+// An unnormalised double-precision complex FFT of one size n, a power of two
+// or three times one,
 // forward sum x[j] e^(-2 pi i j k / n) and inverse with e^(+2 pi i j k / n).
-// Self-sorting (Stockham) decimation in frequency: a radix-2 pass first when
-// log2 n is odd, then radix-4 passes, each reading one buffer and writing the
+// Self-sorting (Stockham) decimation in frequency: a radix-3 pass first when
+// 3 divides n, a radix-2 pass when the power of two is odd, then radix-4 passes, each reading one buffer and writing the
 // other, so the result comes out in natural order with no bit reversal. Every
 // pass has its twiddles in a table of its own, in the order the pass reads
 // them, made by setSize; forward and inverse allocate nothing.
@@ -37,7 +38,9 @@ public:
         twiddles.clear();
 
         int span = size, stride = 1;
-        if (countOfTwos (size) % 2 != 0)
+        if (size % 3 == 0)
+            addPass (span, stride, 3);
+        if (countOfTwos (span) % 2 != 0)
             addPass (span, stride, 2);
         while (span >= 4)
             addPass (span, stride, 4);
@@ -153,7 +156,9 @@ private:
         if (next > needed && s >= needed)
             return firstOutputsOnly (pass, x, y, needed);
 
-        if (pass.radix == 2)
+        if (pass.radix == 3)
+            radix3<inverted> (pass, x, y, w, nonZero);
+        else if (pass.radix == 2)
             radix2<inverted> (pass, x, y, w, nonZero);
         else
             radix4<inverted> (pass, x, y, w, nonZero);
@@ -168,9 +173,46 @@ private:
                 const auto* in = x + q + s * p;
                 if (pass.radix == 2)
                     store (y + q + 2 * s * p, load (in) + load (in + s * m));
+                else if (pass.radix == 3)
+                    store (y + q + 3 * s * p, load (in) + (load (in + s * m) + load (in + 2 * s * m)));
                 else
                     store (y + q + 4 * s * p, (load (in) + load (in + 2 * s * m)) + (load (in + s * m) + load (in + 3 * s * m)));
             }
+    }
+
+    // Radix 3 over inputs a, b, c a third of the span apart, with
+    // e^(-+2 pi i / 3) = -1/2 -+ i sqrt(3)/2. In a first pass (stride 1) inputs
+    // from nonZero on are zero.
+    template <bool inverted>
+    static void radix3 (const Pass& pass, const Complex* x, Complex* y, const Twiddle* w, int nonZero) noexcept
+    {
+        const auto s = pass.stride, m = pass.span / 3;
+        const auto dense = s == 1 ? std::clamp (nonZero - 2 * m, 0, m) : m;
+        for (int p = 0; p < dense; ++p)
+            for (int q = 0; q < s; ++q)
+            {
+                const auto* in = x + q + s * p;
+                butterfly3<inverted> (load (in), load (in + s * m), load (in + 2 * s * m), y + q + 3 * s * p, s, w + 2 * p);
+            }
+        for (int p = dense; p < m; ++p)
+        {
+            const auto a = p < nonZero ? load (x + p) : Double2 (0.0);
+            const auto b = p + m < nonZero ? load (x + p + m) : Double2 (0.0);
+            butterfly3<inverted> (a, b, Double2 (0.0), y + 3 * p, 1, w + 2 * p);
+        }
+    }
+
+    template <bool inverted>
+    static void butterfly3 (Double2 a, Double2 b, Double2 c, Complex* out, int s, const Twiddle* t) noexcept
+    {
+        constexpr double halfRootThree = 0.86602540378443864676;
+        const auto bpc = b + c;
+        const auto middle = a - Double2 (0.5) * bpc;
+        // (b - c) sqrt(3)/2 times -i forward, +i inverse.
+        const auto turned = timesI<! inverted> (b - c) * Double2 (halfRootThree);
+        store (out, a + bpc);
+        store (out + s, rotate<inverted> (middle + turned, t[0]));
+        store (out + 2 * s, rotate<inverted> (middle - turned, t[1]));
     }
 
     // Radix 2: y[2p] = a + b, y[2p + 1] = (a - b) w^p, with b read as zero

@@ -25,8 +25,8 @@ std::vector<Complex> directTransform (const std::vector<Complex>& z, double sign
 }
 } // namespace
 
-// Forward and inverse against the defining sums at every size from 1 to 2048
-// (odd and even powers of two), on dense input, on input whose tail is taken
+// Forward and inverse against the defining sums at every size up to 2048
+// (odd and even powers of two, and three times one), on dense input, on input whose tail is taken
 // as zero (garbage left there must not leak in), and with an inverse asked
 // for its first few outputs only.
 TEST (StockhamFft, matchesTheDefiningSums)
@@ -34,7 +34,10 @@ TEST (StockhamFft, matchesTheDefiningSums)
     std::mt19937 generator (3);
     std::uniform_real_distribution<double> uniform (-1.0, 1.0);
 
+    std::vector<int> sizes;
     for (int n = 1; n <= 2048; n *= 2)
+        sizes.insert (sizes.end(), { n, 3 * n / 2 > n ? 3 * n / 2 : 3 });
+    for (const auto n : sizes)
     {
         dspcore::StockhamFft fft;
         fft.setSize (n);
