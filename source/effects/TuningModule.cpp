@@ -28,15 +28,18 @@ void TuningModule::prepare (const juce::dsp::ProcessSpec& spec)
     // 44.1 and 48 kHz (bench/TuningBench.cpp, tuningDetector). A circular
     // autocorrelation of frameSize + maxLag points or more has no wrap-around
     // at the lags the detector reads; the real frame goes through a complex
-    // transform of half that length, whose twiddles are the even entries of
-    // the full-length table.
+    // transform of half that length.
     useFftDifference = true;
     const auto longestLag = std::max (lagRangeFor (sampleRate, frameSize).maxLag, 1);
+    // The shortest length of the forms the transform takes (a power of two,
+    // or three times one) that holds the frame and its longest lag.
     fftSize = 4;
     while (fftSize < frameSize + longestLag)
         fftSize *= 2;
+    if (fftSize / 4 * 3 >= frameSize + longestLag)
+        fftSize = fftSize / 4 * 3;
 
-    fft.setSize ((unsigned) fftSize);
+    fft.setSize (fftSize / 2);
     fftBufferA.assign ((size_t) fftSize / 2, {});
     fftBufferB.assign ((size_t) fftSize / 2, {});
     cumulativeEnergy.assign (useFftDifference ? (size_t) frameSize + 1 : 0, 0.0);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/SpectralStretcher.h"
-#include "processor/PowerOfTwoFft.h"
+#include "dsp/core/StockhamFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -104,12 +104,12 @@ struct TuningModule
     // The difference function through the FFT (set at every rate by prepare;
     // false runs the direct time-domain sum, which the FFT route matches).
     // fftSize is the length of the real autocorrelation transform, at least
-    // frameSize + the longest lag; fft holds its table and runs the complex
+    // frameSize + the longest lag; fft holds its tables and runs the complex
     // transforms of fftSize / 2 points on the packed frame in the two
     // buffers of fftSize / 2 values each.
     bool useFftDifference = false;
     int fftSize = 0;
-    DoubleFft fft;
+    dspcore::StockhamFft fft;
     std::vector<std::complex<double>> fftBufferA, fftBufferB;
     std::vector<double> cumulativeEnergy;
 

@@ -32,6 +32,56 @@ double differenceAt (const float* x, int size, int tau) noexcept
     }
     return (s0 + s1) + (s2 + s3);
 }
+
+// The frame's energy in double precision, four partial sums.
+double energyOf (const float* x, int size) noexcept
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 3 < size; i += 4)
+    {
+        s0 += (double) x[i] * x[i];
+        s1 += (double) x[i + 1] * x[i + 1];
+        s2 += (double) x[i + 2] * x[i + 2];
+        s3 += (double) x[i + 3] * x[i + 3];
+    }
+    for (; i < size; ++i)
+        s0 += (double) x[i] * x[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// running[0] = 0, running[i + 1] = the energy of x[0 .. i]; returns the total.
+// Four values at a time are summed among themselves first, so the carried
+// total waits on one addition per four samples rather than one per sample.
+double runningEnergy (const float* x, int size, double* running) noexcept
+{
+    double carried = 0.0;
+    running[0] = 0.0;
+    int i = 0;
+    for (; i + 3 < size; i += 4)
+    {
+        const double s0 = (double) x[i] * x[i];
+        const double s1 = s0 + (double) x[i + 1] * x[i + 1];
+        const double s2 = s1 + (double) x[i + 2] * x[i + 2];
+        const double s3 = s2 + (double) x[i + 3] * x[i + 3];
+        running[i + 1] = carried + s0;
+        running[i + 2] = carried + s1;
+        running[i + 3] = carried + s2;
+        running[i + 4] = carried += s3;
+    }
+    for (; i < size; ++i)
+        running[i + 1] = carried += (double) x[i] * x[i];
+    return carried;
+}
+
+// Adjacent pairs whose signs differ (a sample counts as non-negative when >= 0).
+int zeroCrossings (const float* x, int size) noexcept
+{
+    int crossings = 0;
+    for (int i = 1; i < size; ++i)
+        crossings += (x[i] >= 0.0f) != (x[i - 1] >= 0.0f) ? 1 : 0;
+    return crossings;
+}
 } // namespace
 
 TuningModule::LagRange TuningModule::lagRangeFor (double rate, int size) noexcept
@@ -67,28 +117,33 @@ void TuningModule::buildDifference (int maxLag)
     // The autocorrelation r of the frame through real transforms: the frame is
     // packed two samples to a complex value (zero past its end), transformed at
     // half length, turned into its packed power spectrum and transformed back.
-    // Entry j of the result holds fftSize r(2j) and fftSize r(2j + 1).
+    // Entry j of the result holds fftSize r(2j) and fftSize r(2j + 1); only the
+    // entries up to maxLag / 2 are computed.
     const auto half = fftSize / 2;
     auto* packed = fftBufferA.data();
     for (int j = 0; j < size / 2; ++j)
         packed[j] = { (double) x[2 * j], (double) x[2 * j + 1] };
-    int next = size / 2;
     if (size % 2 != 0)
-        packed[next++] = { (double) x[size - 1], 0.0 };
-    std::fill (fftBufferA.begin() + next, fftBufferA.begin() + half, std::complex<double> {});
+        packed[size / 2] = { (double) x[size - 1], 0.0 };
 
-    fft.forward (half, 1, packed, fftBufferB.data(), fft.working.data());
-    dspcore::packedPowerSpectrum (fftBufferB.data(), half, fft.twiddles.data());
-    fft.inverse (half, 1, fftBufferB.data(), packed, fft.working.data());
+    fft.forward (packed, fftBufferB.data(), (size + 1) / 2);
+    dspcore::packedPowerSpectrum (fftBufferB.data(), half, fft.realTwiddles());
+    fft.inverse (fftBufferB.data(), packed, maxLag / 2 + 1);
 
-    const auto& energy = cumulativeEnergy;
-    const auto total = energy[(size_t) size];
-    for (int tau = 1; tau <= maxLag; ++tau)
+    const auto scale = 1.0 / fftSize;
+    const auto* energy = cumulativeEnergy.data();
+    const auto total = energy[size];
+    const auto differenceFor = [&] (int tau, double product)
     {
-        const auto& pair = packed[tau / 2];
-        const auto r = (tau % 2 == 0 ? pair.real() : pair.imag()) / fftSize;
-        const auto value = total - energy[(size_t) tau] + energy[(size_t) (size - tau)] - 2.0 * r;
-        d[tau] = (float) std::max (0.0, value);
+        const auto value = total - energy[tau] + energy[size - tau] - 2.0 * (product * scale);
+        return (float) std::max (0.0, value);
+    };
+    for (int j = 0; 2 * j <= maxLag; ++j)
+    {
+        if (j > 0)
+            d[2 * j] = differenceFor (2 * j, packed[j].real());
+        if (2 * j + 1 <= maxLag)
+            d[2 * j + 1] = differenceFor (2 * j + 1, packed[j].imag());
     }
 }
 
@@ -102,22 +157,9 @@ void TuningModule::detectPitch()
     std::copy (analysisRing.begin() + ringWriteIndex, analysisRing.end(), analysisFrame.begin());
     std::copy (analysisRing.begin(), analysisRing.begin() + ringWriteIndex, analysisFrame.begin() + (std::ptrdiff_t) tail);
 
-    // Energy and zero crossings; the running energy is kept for the FFT
-    // route's difference function (the same sums in the same order).
-    double energy = 0.0;
-    int crossings = 0;
     const auto* frame = analysisFrame.data();
-    const bool keepRunningEnergy = useFftDifference;
-    if (keepRunningEnergy)
-        cumulativeEnergy[0] = 0.0;
-    for (int i = 0; i < size; ++i)
-    {
-        energy += (double) frame[i] * frame[i];
-        if (keepRunningEnergy)
-            cumulativeEnergy[(size_t) i + 1] = energy;
-        if (i > 0 && (frame[i] >= 0.0f) != (frame[i - 1] >= 0.0f))
-            ++crossings;
-    }
+    const auto energy = useFftDifference ? runningEnergy (frame, size, cumulativeEnergy.data()) : energyOf (frame, size);
+    const auto crossings = zeroCrossings (frame, size);
 
     const auto count = (double) std::max (size, 1);
     const auto zcr = crossings / count;
@@ -131,12 +173,13 @@ void TuningModule::detectPitch()
     buildDifference (maxLag);
 
     auto* d = differenceBuffer.data();
+    // d / (running / tau), the difference over its mean so far, with one
+    // division.
     double running = 0.0;
     for (int tau = 1; tau <= maxLag; ++tau)
     {
         running += d[tau];
-        const auto mean = running / tau;
-        d[tau] = mean > 1e-12 ? (float) (d[tau] / mean) : 1.0f;
+        d[tau] = running > 1e-12 * tau ? (float) (d[tau] * tau / running) : 1.0f;
     }
 
     int period = -1;

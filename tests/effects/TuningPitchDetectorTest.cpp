@@ -1,4 +1,5 @@
 #include "effects/TuningModule.h"
+#include "processor/PowerOfTwoFft.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,10 @@ TEST (TuningPitchDetector, frameAndLagRangesFollowTheRate)
         int frame, minLag, maxLag, fftSize;
     };
     const Case cases[] {
-        { 44100.0, 2029, 49, 630, 4096 },
-        { 48000.0, 2208, 53, 686, 4096 },
-        { 96000.0, 4096, 106, 1372, 8192 },
-        { 192000.0, 4096, 213, 2048, 8192 },
+        { 44100.0, 2029, 49, 630, 3072 },
+        { 48000.0, 2208, 53, 686, 3072 },
+        { 96000.0, 4096, 106, 1372, 6144 },
+        { 192000.0, 4096, 213, 2048, 6144 },
     };
 
     for (const auto& c : cases)
