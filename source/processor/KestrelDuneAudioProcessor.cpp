@@ -856,7 +856,7 @@ ProcessorStateHooks KestrelDuneAudioProcessor::makeStateHooks()
     ProcessorStateHooks hooks;
     hooks.isPrepared = [this] { return prepared.load(); };
     hooks.preparedSampleRate = [this] { return preparedSampleRate; };
-    hooks.suspendProcessing = [this] (bool shouldSuspend) { suspendProcessing (shouldSuspend); };
+    hooks.suspendProcessing = [this] (bool shouldSuspend) { holdProcessing (shouldSuspend); };
     hooks.requestOversamplingCheck = [this] { oversamplingChangePending.store (true); };
 
     hooks.isGainBypassed = [this] { return gainBypassed.load(); };
@@ -980,6 +980,16 @@ void KestrelDuneAudioProcessor::switchParameterOff (const juce::String& paramete
         parameter->endChangeGesture();
 }
 
+// Processing stays suspended while any hold is taken: a state restore on the
+// host's thread that ends while the timer re-prepares the engine must not let
+// the audio thread into a chain that is being rebuilt.
+void KestrelDuneAudioProcessor::holdProcessing (bool hold)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    processingHolds = std::max (0, processingHolds + (hold ? 1 : -1));
+    suspendProcessing (processingHolds > 0);
+}
+
 void KestrelDuneAudioProcessor::timerCallback()
 {
     if (oversamplingChangePending.exchange (false) && prepared.load())
@@ -988,10 +998,7 @@ void KestrelDuneAudioProcessor::timerCallback()
         const auto factor = readOversamplingFactor (parameterPointers);
         if (factor != oversamplingFactor)
         {
-            {
-                const juce::ScopedLock lock (getCallbackLock());
-                suspendProcessing (true);
-            }
+            holdProcessing (true);
 
             oversamplingFactor = factor;
             pushHarmonyAndCharacterParameters();
@@ -1002,10 +1009,7 @@ void KestrelDuneAudioProcessor::timerCallback()
             applyModesNow();
             bypassCrossfader.snapTo (! lastBypassState);
 
-            {
-                const juce::ScopedLock lock (getCallbackLock());
-                suspendProcessing (false);
-            }
+            holdProcessing (false);
 
             pendingLatency.store (engine.getLatencySamples());
         }

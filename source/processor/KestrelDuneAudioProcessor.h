@@ -250,6 +250,9 @@ private:
     // Keeps prepareToPlay and the timer's oversampling re-prepare apart (never
     // taken by the audio thread).
     std::mutex prepareLock;
+    // Suspensions taken and not yet released (guarded by the callback lock).
+    int processingHolds = 0;
+    void holdProcessing (bool hold);
     // A restored global bypass state for the audio thread: noBypassSettle, 0 off or 1 on.
     static constexpr int noBypassSettle = -1;
     std::atomic<int> bypassSettleRequest { noBypassSettle };
