@@ -234,7 +234,6 @@ void DeEsser::primeFromHistory() noexcept
 
     // The history in time order, oldest first, one prepared block at a time.
     float ignoredPeak = 0.0f;
-    const auto pairs = (numChannels + 1) / 2;
     for (int done = 0; done < historyLength;)
     {
         const auto n = std::min (maximumBlock, historyLength - done);
@@ -250,19 +249,25 @@ void DeEsser::primeFromHistory() noexcept
         }
 
         const juce::dsp::AudioBlock<float> block (primeBlock.getArrayOfWritePointers(), (size_t) numChannels, (size_t) n);
-        if (pairs == 1)
-        {
-            splitBands<true> (block, 0, n, ignoredPeak);
-        }
-        else
-        {
-            for (int pair = 0; pair < pairs; ++pair)
-                splitBands<false> (block, pair, n, ignoredPeak);
-            detectSibilance (numChannels, n, ignoredPeak);
-        }
-        ringIndex = (ringIndex + n) % (currentLookAhead + 1);
+        splitAndDetect (block, numChannels, n, ignoredPeak);
         done += n;
     }
+}
+
+void DeEsser::splitAndDetect (const juce::dsp::AudioBlock<float>& block, int channels, int n, float& detectorPeak) noexcept
+{
+    const auto pairs = (channels + 1) / 2;
+    if (pairs == 1)
+    {
+        splitBands<true> (block, 0, n, detectorPeak);
+    }
+    else
+    {
+        for (int pair = 0; pair < pairs; ++pair)
+            splitBands<false> (block, pair, n, detectorPeak);
+        detectSibilance (channels, n, detectorPeak);
+    }
+    ringIndex = (ringIndex + n) % (currentLookAhead + 1);
 }
 
 void DeEsser::updateFilters (float split, float width) noexcept
@@ -362,19 +367,7 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     // the filters' and envelopes' sample-to-sample chains overlap.
     float lowestGain = 1.0f;
     float detectorPeak = 0.0f;
-    const auto pairs = (channels + 1) / 2;
-
-    if (pairs == 1)
-    {
-        splitBands<true> (block, 0, n, detectorPeak);
-    }
-    else
-    {
-        for (int pair = 0; pair < pairs; ++pair)
-            splitBands<false> (block, pair, n, detectorPeak);
-        detectSibilance (channels, n, detectorPeak);
-    }
-    ringIndex = (ringIndex + n) % (currentLookAhead + 1);
+    splitAndDetect (block, channels, n, detectorPeak);
 
     decibelsOfReduction (n);
     gainsOfReduction (n); // 0 dB gives exactly 1

@@ -68,6 +68,9 @@ private:
     void splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept;
     // Pass two: envelopes and detector across all channels.
     void detectSibilance (int channels, int n, float& detectorPeak) noexcept;
+    // Passes one and two over a block (one loop for a single pair), then the
+    // look-ahead ring's position moves on by the block.
+    void splitAndDetect (const juce::dsp::AudioBlock<float>& block, int channels, int n, float& detectorPeak) noexcept;
     // The gain each detector value asks for (in targetTrace, dB then gain).
     void decibelsOfReduction (int n) noexcept;
     // The reductions in targetTrace from dB to gains.
