@@ -1,5 +1,7 @@
 #include "dsp/core/StockhamFft.h"
 
+#include "DirectTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -12,17 +14,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 using Complex = std::complex<double>;
-
-// sum z[j] e^(sign 2 pi i j k / size), summed directly.
-std::vector<Complex> directTransform (const std::vector<Complex>& z, double sign)
-{
-    const auto size = z.size();
-    std::vector<Complex> out (size);
-    for (size_t k = 0; k < size; ++k)
-        for (size_t j = 0; j < size; ++j)
-            out[k] += z[j] * std::polar (1.0, sign * twoPi * (double) ((j * k) % size) / (double) size);
-    return out;
-}
 } // namespace
 
 // Forward and inverse against the defining sums at every size up to 2048
