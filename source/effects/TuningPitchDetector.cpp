@@ -4,6 +4,7 @@
 #include "effects/TuningModule.h"
 
 #include "dsp/core/PackedPowerSpectrum.h"
+#include "dsp/core/SumOfSquares.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,23 +31,6 @@ double differenceAt (const float* x, int size, int tau) noexcept
         const double a = x[i - tau] - x[i];
         s0 += a * a;
     }
-    return (s0 + s1) + (s2 + s3);
-}
-
-// The frame's energy in double precision, four partial sums.
-double energyOf (const float* x, int size) noexcept
-{
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int i = 0;
-    for (; i + 3 < size; i += 4)
-    {
-        s0 += (double) x[i] * x[i];
-        s1 += (double) x[i + 1] * x[i + 1];
-        s2 += (double) x[i + 2] * x[i + 2];
-        s3 += (double) x[i + 3] * x[i + 3];
-    }
-    for (; i < size; ++i)
-        s0 += (double) x[i] * x[i];
     return (s0 + s1) + (s2 + s3);
 }
 
@@ -158,7 +142,7 @@ void TuningModule::detectPitch()
     std::copy (analysisRing.begin(), analysisRing.begin() + ringWriteIndex, analysisFrame.begin() + (std::ptrdiff_t) tail);
 
     const auto* frame = analysisFrame.data();
-    const auto energy = useFftDifference ? runningEnergy (frame, size, cumulativeEnergy.data()) : energyOf (frame, size);
+    const auto energy = useFftDifference ? runningEnergy (frame, size, cumulativeEnergy.data()) : dspcore::sumOfSquares (frame, size);
     const auto crossings = zeroCrossings (frame, size);
 
     const auto count = (double) std::max (size, 1);
