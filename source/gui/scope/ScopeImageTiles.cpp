@@ -61,6 +61,19 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juc
     return tiles;
 }
 
+juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point<int> origin, juce::Rectangle<int> region,
+                                      const std::function<void (juce::Graphics&)>& draw)
+{
+    {
+        juce::Graphics g (image);
+        devicescale::beginDrawing (g, scale);
+        g.reduceClipRegion (region);
+        g.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
+        draw (g);
+    }
+    return occupiedTiles (image, scale, region);
+}
+
 void drawOccupied (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content,
                    juce::Point<int> origin, float opacity, int scale)
 {

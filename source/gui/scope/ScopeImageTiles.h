@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 namespace scopetiles
 {
 // The tiles of region (image pixels divided by scale) that hold a pixel that
@@ -9,6 +11,12 @@ namespace scopetiles
 // of them (empty for a clear region). The section layers are thin curves,
 // chips and meters, so their tiles cover a fraction of the plot.
 juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region);
+
+// Draws into a picture made at the device scale whose top-left stands at
+// origin (draw works in the panel's coordinates), clipped to region (relative
+// to the picture), and returns the picture's occupied tiles in region.
+juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point<int> origin, juce::Rectangle<int> region,
+                                      const std::function<void (juce::Graphics&)>& draw);
 
 // Draws a picture made at the device scale with its top-left at origin,
 // blending only its occupied tiles (content, relative to the picture) at the

@@ -183,13 +183,7 @@ void drawAreaPicture (juce::Image& image, juce::RectangleList<int>& content, juc
                       const std::function<void (juce::Graphics&)>& draw)
 {
     image = devicescale::makeImage (juce::Image::ARGB, area.getWidth(), area.getHeight(), scale, true);
-    {
-        juce::Graphics pg (image);
-        devicescale::beginDrawing (pg, scale);
-        pg.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()));
-        draw (pg);
-    }
-    content = scopetiles::occupiedTiles (image, scale, area.withZeroOrigin());
+    content = scopetiles::drawPicture (image, scale, area.getPosition(), area.withZeroOrigin(), draw);
 }
 
 } // namespace

@@ -183,13 +183,8 @@ void ScopePanel::refreshGlowSurfaces()
         devicescale::drawImageAt (gg, backgroundImage, 0, 0, imageScale);
     }
     reflectionsImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
-    {
-        juce::Graphics rg (reflectionsImage);
-        devicescale::beginDrawing (rg, imageScale);
-        rg.addTransform (origin);
-        drawGlassReflections (rg);
-    }
-    reflectionsContent = scopetiles::occupiedTiles (reflectionsImage, imageScale, plotArea.withZeroOrigin());
+    reflectionsContent = scopetiles::drawPicture (reflectionsImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(),
+                                                  [this] (juce::Graphics& rg) { drawGlassReflections (rg); });
     glowSurfaceKey = key;
 }
 
@@ -365,14 +360,7 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
         for (const auto& r : cache.content)
             cache.image.clear (r * s);
     }
-    {
-        juce::Graphics lg (cache.image);
-        devicescale::beginDrawing (lg, s);
-        lg.reduceClipRegion (used - origin);
-        lg.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));
-        draw (lg);
-    }
-    cache.content = scopetiles::occupiedTiles (cache.image, s, used - origin);
+    cache.content = scopetiles::drawPicture (cache.image, s, origin, used - origin, draw);
     cache.drawnArea = used;
     cache.plot = plotArea;
     cache.scale = s;
@@ -428,13 +416,7 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
         filterEqImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
     else
         filterEqImage.clear (filterEqImage.getBounds());
-    {
-        juce::Graphics lg (filterEqImage);
-        devicescale::beginDrawing (lg, imageScale);
-        lg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
-        drawViews (lg);
-    }
-    filterEqContent = scopetiles::occupiedTiles (filterEqImage, imageScale, plotArea.withZeroOrigin());
+    filterEqContent = scopetiles::drawPicture (filterEqImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(), drawViews);
     filterEqKey = key;
     filterEqVersion = ++pictureVersions;
 }
