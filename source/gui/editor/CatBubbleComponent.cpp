@@ -121,7 +121,22 @@ void CatBubbleComponent::paint (juce::Graphics& g)
 {
     const juce::Rectangle<float> r (7.6f, 2.0f, juce::jmax ((float) getWidth() - 9.6f, 0.0f),
                                     juce::jmax ((float) (getHeight() - tailHeight), 0.0f));
-    const auto outline = makeOutline (r);
+    // The outline and the laid-out text are kept while the box, the anchor,
+    // the text and the opacity stay: a bubble at rest is repainted only
+    // where the logo rocks beneath it.
+    if (r != painted.box || anchor != painted.anchor || painted.outline.isEmpty())
+    {
+        painted.outline = makeOutline (r);
+        painted.box = r;
+        painted.anchor = anchor;
+    }
+    if (text != painted.text || alpha != painted.alpha)
+    {
+        painted.layout = layoutText (text, juce::Colour (0xff181a1c).withAlpha (0.92f * alpha));
+        painted.text = text;
+        painted.alpha = alpha;
+    }
+    const auto& outline = painted.outline;
 
     g.setColour (juce::Colour (0xff000000).withAlpha (0.16f * alpha));
     g.fillPath (outline, juce::AffineTransform::translation (1.0f, 2.0f));
@@ -132,5 +147,5 @@ void CatBubbleComponent::paint (juce::Graphics& g)
 
     const juce::Rectangle<float> textArea (r.getX() + 12.0f, r.getY() + 9.0f, juce::jmax (r.getWidth() - 24.0f, 0.0f),
                                            juce::jmax (r.getHeight() - 18.0f, 0.0f));
-    layoutText (text, juce::Colour (0xff181a1c).withAlpha (0.92f * alpha)).draw (g, textArea);
+    painted.layout.draw (g, textArea);
 }

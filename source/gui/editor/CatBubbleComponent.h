@@ -44,5 +44,17 @@ private:
     double endTimeMs = 0.0;
     float alpha = 0.0f;
 
+    // What the last paint drew, made again only when what it depends on moved.
+    struct PaintedBubble
+    {
+        juce::Path outline;
+        juce::Rectangle<float> box;
+        juce::Point<int> anchor;
+        juce::TextLayout layout;
+        juce::String text;
+        float alpha = -1.0f;
+    };
+    PaintedBubble painted;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CatBubbleComponent)
 };

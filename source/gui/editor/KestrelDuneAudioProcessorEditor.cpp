@@ -35,6 +35,9 @@ KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAud
     writeLoadLog ("Editor module: " + moduleFilePath());
     writeLoadLog ("Editor UIRev: " + uiRevisionString());
 
+    // The background covers every pixel, so whatever holds the editor need
+    // not paint beneath a repaint of it.
+    setOpaque (true);
     setUpLookAndFeel();
     createHeader();
 

@@ -111,7 +111,11 @@ void HeaderBar::updateBeatPulse()
     if (std::abs (pulseLevel - lastPaintedLevel) > 0.008f)
     {
         lastPaintedLevel = pulseLevel;
-        auto area = logoBounds.isEmpty() ? waveArea : (waveArea.isEmpty() ? logoBounds : logoBounds.getUnion (waveArea));
-        repaint (area.expanded (6));
+        // The logo and the wave are repainted each in its own area: the
+        // rectangle around both would take in most of the title and the
+        // tagline, which do not move.
+        for (const auto& moving : { logoBounds, waveArea })
+            if (! moving.isEmpty())
+                repaint (moving.expanded (6));
     }
 }

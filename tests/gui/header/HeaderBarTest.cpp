@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace headerbartest
 {
 namespace
@@ -203,6 +205,57 @@ TEST (HeaderBar, PulseRisesFastAndDecaysSlowlyWhenTheTransportStops)
     f.header.updateBeatPulse();
     EXPECT_NEAR (f.header.pulseLevel, before * 0.78f, 1e-6f);
     EXPECT_FALSE (f.header.beatActive);
+}
+
+// A cache image that records the areas the header asks to repaint.
+struct RepaintAreas : juce::CachedComponentImage
+{
+    explicit RepaintAreas (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { areas.push_back (owner.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+// A pulse step repaints the logo and the wave, each with its 6 px margin,
+// and not the title and tagline that lie between and around them.
+TEST (HeaderBar, PulseRepaintsTheLogoAndTheWaveApart)
+{
+    HeaderFixture f;
+    f.header.setVisible (true);
+    f.header.millisecondCounter = [] { return (juce::uint32) 1000; };
+    f.header.beatProvider = []
+    {
+        HeaderBar::BeatInfo info;
+        info.bpm = 120.0;
+        info.ppq = 4.0;
+        info.isPlaying = true;
+        info.timeMs = 1000;
+        return info;
+    };
+    auto* recorder = new RepaintAreas (f.header);
+    f.header.setCachedComponentImage (recorder);
+    recorder->areas.clear();
+
+    f.header.updateBeatPulse();
+    const auto& h = f.header;
+    const std::vector<juce::Rectangle<int>> expected { h.logoBounds.expanded (6), h.waveArea.expanded (6) };
+    EXPECT_EQ (recorder->areas, expected);
+    juce::RectangleList<int> repainted;
+    for (const auto& area : recorder->areas)
+        repainted.add (area);
+    EXPECT_FALSE (repainted.intersectsRectangle (h.titleArea.withHeight (h.waveArea.getY() - 6 - h.titleArea.getY())))
+        << "the title above the wave";
+
+    recorder->areas.clear();
+    f.header.beatProvider = nullptr;
+    f.header.lastPaintedLevel = f.header.pulseLevel * 0.78f + 0.005f;
+    f.header.updateBeatPulse();
+    EXPECT_TRUE (recorder->areas.empty()) << "a pulse that moved 0.008 or less repaints nothing";
+    f.header.setCachedComponentImage (nullptr);
 }
 
 TEST (HeaderBarPainting, BrandBlockDrawsAndRepaintsIdentically)
