@@ -32,7 +32,8 @@ void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float w
     g.drawRoundedRectangle (r, corner, width);
 }
 
-// Timer steps between two drawings of a dimmed layer's picture.
+// Timer steps in one group: a dimmed layer's picture is drawn at most once
+// per group, and never shown for longer than a group.
 constexpr juce::int64 dimmedLayerSteps = 4;
 
 } // namespace
@@ -339,14 +340,17 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
 }
 
 // A dimmed layer's picture is drawn again when its area, the plot or the
-// scale changed, and otherwise every few steps of a running timer (a
-// stopped timer moves nothing, so the picture is drawn on every paint).
+// scale changed, and otherwise once per group of a few steps of a running
+// timer (a stopped timer moves nothing, so the picture is drawn on every
+// paint). The groups are the same for every layer, so the pictures that are
+// due are drawn on the same step and their composite is made again once per
+// group instead of on most steps.
 void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw)
 {
     auto& cache = dimmedLayers[(size_t) layer];
     const auto s = imageScale;
-    const auto steps = timerSteps - cache.drawnAtStep;
-    const auto fresh = isTimerRunning() && steps >= 0 && steps < dimmedLayerSteps;
+    const auto sameGroup = timerSteps >= cache.drawnAtStep && timerSteps / dimmedLayerSteps == cache.drawnAtStep / dimmedLayerSteps;
+    const auto fresh = isTimerRunning() && sameGroup;
     if (cache.valid && fresh && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
         return;
 
