@@ -1,5 +1,7 @@
 #include "gui/scope/ScopePictureBlend.h"
 
+#include <algorithm>
+
 namespace scopeblend
 {
 namespace
@@ -31,12 +33,13 @@ inline uint32 scopeBlendPixel (uint32 dest, uint32 src, uint32 extra) noexcept
 // level 254 up.
 void scopeBlendRow (uint32* dest, const uint32* src, int width, uint32 level, bool startsRun) noexcept
 {
-    if (src[0] != 0)
-        dest[0] = scopeBlendPixel (dest[0], src[0], startsRun ? level + 1 : (level < 0xfeu ? level : 0x100u));
     const auto extra = level < 0xfeu ? level : 0x100u;
+    dest[0] = scopeBlendPixel (dest[0], src[0], startsRun ? level + 1 : extra);
+    // A clear source pixel leaves its destination as it is; the loop blends
+    // it all the same, so that it has no branch and the compiler can work on
+    // several pixels at once.
     for (int x = 1; x < width; ++x)
-        if (src[x] != 0)
-            dest[x] = scopeBlendPixel (dest[x], src[x], extra);
+        dest[x] = scopeBlendPixel (dest[x], src[x], extra);
 }
 } // namespace
 
@@ -55,11 +58,14 @@ void blendOver (juce::Image::BitmapData& dest, const juce::Image::BitmapData& sr
     for (const auto& rect : area)
     {
         const auto r = (rect * scale).getIntersection (images);
+        // A rectangle that continues one to its left on a row does not start
+        // a run there; most have none beside them.
+        const auto touchesLeft = std::any_of (area.begin(), area.end(), [&rect] (const juce::Rectangle<int>& q) {
+            return q.getRight() == rect.getX() && q.getY() < rect.getBottom() && rect.getY() < q.getBottom();
+        });
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
-            // A rectangle that continues one to its left on this row does
-            // not start a run.
-            const auto startsRun = r.getX() != rect.getX() * scale || ! area.containsPoint ({ rect.getX() - 1, y / scale });
+            const auto startsRun = ! touchesLeft || r.getX() != rect.getX() * scale || ! area.containsPoint ({ rect.getX() - 1, y / scale });
             auto* d = reinterpret_cast<juce::uint32*> (dest.getPixelPointer (r.getX(), y));
             const auto* s = reinterpret_cast<const juce::uint32*> (src.getPixelPointer (r.getX(), y));
             scopeBlendRow (d, s, r.getWidth(), level, startsRun);

@@ -13,8 +13,7 @@ juce::uint8 opacityLevel (float opacity) noexcept;
 // opacity level. Both images are premultiplied ARGB. The arithmetic is the
 // framework renderer's own for an image drawn at that opacity with area as
 // its clip (the first pixel of each run of a row a level stronger than the
-// rest), so the result is the same to the bit; clear source pixels are
-// skipped, as they change nothing.
+// rest), so the result is the same to the bit.
 void blendOver (juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const juce::RectangleList<int>& area,
                 int scale, juce::uint8 level) noexcept;
 } // namespace scopeblend
