@@ -417,6 +417,9 @@ private:
     juce::Image glassImage; // the plot's rectangle of the background alone, under the harmonics glow
     juce::Image reflectionsImage; // the glass reflections over the glow, transparent elsewhere
     juce::RectangleList<int> reflectionsContent; // where that image is not transparent, plot-relative
+    juce::Image sourceLabelImage; // the source label over the glow, transparent elsewhere
+    juce::RectangleList<int> sourceLabelContent;
+    juce::uint64 reflectionsVersion = 0, sourceLabelVersion = 0;
     SurfaceKey glowSurfaceKey;
     juce::Image filterEqImage; // the input filter and EQ views at full strength
     juce::RectangleList<int> filterEqContent; // where the image is not transparent

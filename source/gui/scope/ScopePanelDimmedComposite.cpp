@@ -2,13 +2,15 @@
 
 #include "gui/foundation/ArtworkCache.h"
 #include "gui/scope/ScopeImageTiles.h"
+#include "gui/scope/ScopePictureBlend.h"
 
 // The section pictures laid over the screen at their emphasis. Pictures
 // that follow one another in the painting order are composited into one
 // picture first (the over operator is associative, so the screen ends up
 // the same), and the screen takes one blend per frame instead of one per
 // layer. The layers' pictures change every few timer steps, the composite
-// with them.
+// with them; it is blended together here, only over each picture's
+// occupied tiles, by a loop that skips clear pixels.
 
 bool ScopePanel::QueuedPicture::operator== (const QueuedPicture& other) const noexcept
 {
@@ -62,14 +64,11 @@ void ScopePanel::refreshDimmedComposite (size_t index)
     }
     composite.content.clear();
     {
-        juce::Graphics cg (composite.image);
-        devicescale::beginDrawing (cg, s);
+        juce::Image::BitmapData dest (composite.image, juce::Image::BitmapData::readWrite);
         for (const auto& picture : queuedPictures)
         {
-            juce::Graphics::ScopedSaveState save (cg);
-            cg.reduceClipRegion (*picture.content);
-            cg.setOpacity (picture.emphasis);
-            devicescale::drawImageAt (cg, *picture.image, 0, 0, s);
+            const juce::Image::BitmapData src (*picture.image, juce::Image::BitmapData::readOnly);
+            scopeblend::blendOver (dest, src, *picture.content, s, scopeblend::opacityLevel (picture.emphasis));
             composite.content.add (*picture.content);
         }
     }

@@ -32,7 +32,8 @@ void outline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float w
     g.drawRoundedRectangle (r, corner, width);
 }
 
-// Timer steps between two drawings of a dimmed layer's picture.
+// Timer steps in one group: a dimmed layer's picture is drawn at most once
+// per group, and never shown for longer than a group.
 constexpr juce::int64 dimmedLayerSteps = 4;
 
 } // namespace
@@ -107,11 +108,20 @@ void ScopePanel::paintScreen (juce::Graphics& g)
                                plotArea.withLeft (juce::jmax (plotArea.getX(), rightSide.limiter.getRight() - 30)));
 
     drawDynamicsLayer (g);
+    // With the glow the source label and the reflections follow the section
+    // pictures; unless the Master AUTO overlay lies between them they join
+    // the same composite, and the screen takes one blend for all.
+    const auto finishJoins = glow && ! masterAutoActive;
+    if (finishJoins)
+    {
+        queueDimmedPicture (sourceLabelImage, sourceLabelContent, sourceLabelVersion, 1.0f);
+        queueDimmedPicture (reflectionsImage, reflectionsContent, reflectionsVersion, 1.0f);
+    }
     flushDimmedPictures (g);
-    if (glow)
+    if (glow && ! finishJoins)
         drawSourceLabel (g);
     drawMasterAutoOverlay (g, plotArea.toFloat());
-    if (glow)
+    if (glow && ! finishJoins)
         drawCachedReflections (g);
     drawCursorReadout (g, plotArea);
 }
@@ -164,9 +174,10 @@ void ScopePanel::refreshScreenSurface()
 
 // While the harmonics glow shows, the screen is built up in the painting
 // order: the glass alone (a copy of the background's plot rectangle), the
-// glow, the grid and labels, the content, and the reflections on top. The
-// glass and the reflections change only with the plot, the accent and the
-// scale, so both are pictures; only the reflections' tiles are blitted.
+// glow, the grid and labels, the content, and the source label and the
+// reflections on top. The glass, the source label and the reflections
+// change only with the plot, the source and the scale, so all three are
+// pictures; only the tiles of the last two are blended.
 void ScopePanel::refreshGlowSurfaces()
 {
     const SurfaceKey key { plotArea, analyzerSource, false, 0.0, imageScale };
@@ -185,6 +196,14 @@ void ScopePanel::refreshGlowSurfaces()
     reflectionsImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
     reflectionsContent = scopetiles::drawPicture (reflectionsImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(),
                                                   [this] (juce::Graphics& rg) { drawGlassReflections (rg); });
+    reflectionsVersion = ++pictureVersions;
+    sourceLabelImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
+    sourceLabelContent = scopetiles::drawPicture (sourceLabelImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(),
+                                                  [this] (juce::Graphics& lg) {
+                                                      clipToRounded (lg, plotArea.toFloat(), glassCorner);
+                                                      drawSourceLabel (lg);
+                                                  });
+    sourceLabelVersion = ++pictureVersions;
     glowSurfaceKey = key;
 }
 
@@ -339,14 +358,17 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
 }
 
 // A dimmed layer's picture is drawn again when its area, the plot or the
-// scale changed, and otherwise every few steps of a running timer (a
-// stopped timer moves nothing, so the picture is drawn on every paint).
+// scale changed, and otherwise once per group of a few steps of a running
+// timer (a stopped timer moves nothing, so the picture is drawn on every
+// paint). The groups are the same for every layer, so the pictures that are
+// due are drawn on the same step and their composite is made again once per
+// group instead of on most steps.
 void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw)
 {
     auto& cache = dimmedLayers[(size_t) layer];
     const auto s = imageScale;
-    const auto steps = timerSteps - cache.drawnAtStep;
-    const auto fresh = isTimerRunning() && steps >= 0 && steps < dimmedLayerSteps;
+    const auto sameGroup = timerSteps >= cache.drawnAtStep && timerSteps / dimmedLayerSteps == cache.drawnAtStep / dimmedLayerSteps;
+    const auto fresh = isTimerRunning() && sameGroup;
     if (cache.valid && fresh && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
         return;
 

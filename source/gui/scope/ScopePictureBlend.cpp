@@ -1,0 +1,75 @@
+#include "gui/scope/ScopePictureBlend.h"
+
+#include <algorithm>
+
+namespace scopeblend
+{
+namespace
+{
+using juce::uint32;
+
+// The two channels of a premultiplied pixel that lie in its even or odd
+// bytes, each in 16 bits, as the framework's pixel blending keeps them.
+constexpr uint32 scopeBlendLanes = 0x00ff00ffu;
+
+inline uint32 scopeBlendClamp (uint32 x) noexcept
+{
+    return (x | (0x01000100u - ((x >> 8) & scopeBlendLanes))) & scopeBlendLanes;
+}
+
+// src laid over dest with its opacity scaled by extra / 256 (256: as it is).
+inline uint32 scopeBlendPixel (uint32 dest, uint32 src, uint32 extra) noexcept
+{
+    auto rb = (((src & scopeBlendLanes) * extra) >> 8) & scopeBlendLanes;
+    auto ag = ((((src >> 8) & scopeBlendLanes) * extra) >> 8) & scopeBlendLanes;
+    const auto keep = 0x100u - (ag >> 16);
+    rb += (((dest & scopeBlendLanes) * keep) >> 8) & scopeBlendLanes;
+    ag += ((((dest >> 8) & scopeBlendLanes) * keep) >> 8) & scopeBlendLanes;
+    return scopeBlendClamp (rb) | (scopeBlendClamp (ag) << 8);
+}
+
+// One row of a clip rectangle as the renderer blends it: a run's first
+// pixel one level stronger than the rest, and the rest at full strength from
+// level 254 up.
+void scopeBlendRow (uint32* dest, const uint32* src, int width, uint32 level, bool startsRun) noexcept
+{
+    const auto extra = level < 0xfeu ? level : 0x100u;
+    dest[0] = scopeBlendPixel (dest[0], src[0], startsRun ? level + 1 : extra);
+    // A clear source pixel leaves its destination as it is; the loop blends
+    // it all the same, so that it has no branch and the compiler can work on
+    // several pixels at once.
+    for (int x = 1; x < width; ++x)
+        dest[x] = scopeBlendPixel (dest[x], src[x], extra);
+}
+} // namespace
+
+juce::uint8 opacityLevel (float opacity) noexcept
+{
+    return juce::Colours::white.withAlpha (opacity).getAlpha();
+}
+
+void blendOver (juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const juce::RectangleList<int>& area,
+                int scale, juce::uint8 level) noexcept
+{
+    jassert (dest.pixelFormat == juce::Image::ARGB && src.pixelFormat == juce::Image::ARGB);
+    const juce::Rectangle<int> images { 0, 0, juce::jmin (dest.width, src.width), juce::jmin (dest.height, src.height) };
+    if (level == 0)
+        return;
+    for (const auto& rect : area)
+    {
+        const auto r = (rect * scale).getIntersection (images);
+        // A rectangle that continues one to its left on a row does not start
+        // a run there; most have none beside them.
+        const auto touchesLeft = std::any_of (area.begin(), area.end(), [&rect] (const juce::Rectangle<int>& q) {
+            return q.getRight() == rect.getX() && q.getY() < rect.getBottom() && rect.getY() < q.getBottom();
+        });
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto startsRun = ! touchesLeft || r.getX() != rect.getX() * scale || ! area.containsPoint ({ rect.getX() - 1, y / scale });
+            auto* d = reinterpret_cast<juce::uint32*> (dest.getPixelPointer (r.getX(), y));
+            const auto* s = reinterpret_cast<const juce::uint32*> (src.getPixelPointer (r.getX(), y));
+            scopeBlendRow (d, s, r.getWidth(), level, startsRun);
+        }
+    }
+}
+} // namespace scopeblend
