@@ -10,7 +10,7 @@
 // the same), and the screen takes one blend per frame instead of one per
 // layer. The layers' pictures change every few timer steps, the composite
 // with them; it is blended together here, only over each picture's
-// occupied tiles, by a loop that skips clear pixels.
+// occupied tiles, with the renderer's own pixel arithmetic.
 
 bool ScopePanel::QueuedPicture::operator== (const QueuedPicture& other) const noexcept
 {
