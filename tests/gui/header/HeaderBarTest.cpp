@@ -22,6 +22,17 @@ struct HeaderFixture
     ~HeaderFixture() { header.setLookAndFeel (nullptr); }
 };
 
+// A transport at 120 bpm on a beat at 1000 ms, playing or stopped.
+HeaderBar::BeatInfo beatAt120 (bool playing)
+{
+    HeaderBar::BeatInfo info;
+    info.bpm = 120.0;
+    info.ppq = 4.0;
+    info.isPlaying = playing;
+    info.timeMs = 1000;
+    return info;
+}
+
 TEST (HeaderBarLayout, DefaultHeaderGivesTheWorkedExample)
 {
     HeaderFixture f;
@@ -187,15 +198,7 @@ TEST (HeaderBar, PulseRisesFastAndDecaysSlowlyWhenTheTransportStops)
     HeaderFixture f;
     bool playing = true;
     f.header.millisecondCounter = [] { return (juce::uint32) 1000; };
-    f.header.beatProvider = [&playing]
-    {
-        HeaderBar::BeatInfo info;
-        info.bpm = 120.0;
-        info.ppq = 4.0;
-        info.isPlaying = playing;
-        info.timeMs = 1000;
-        return info;
-    };
+    f.header.beatProvider = [&playing] { return beatAt120 (playing); };
     f.header.updateBeatPulse();
     EXPECT_NEAR (f.header.pulseLevel, 0.65f, 1e-6f);
     f.header.updateBeatPulse();
@@ -227,15 +230,7 @@ TEST (HeaderBar, PulseRepaintsTheLogoAndTheWaveApart)
     HeaderFixture f;
     f.header.setVisible (true);
     f.header.millisecondCounter = [] { return (juce::uint32) 1000; };
-    f.header.beatProvider = []
-    {
-        HeaderBar::BeatInfo info;
-        info.bpm = 120.0;
-        info.ppq = 4.0;
-        info.isPlaying = true;
-        info.timeMs = 1000;
-        return info;
-    };
+    f.header.beatProvider = [] { return beatAt120 (true); };
     auto* recorder = new RepaintAreas (f.header);
     f.header.setCachedComponentImage (recorder);
     recorder->areas.clear();
