@@ -217,6 +217,21 @@ private:
     void showTypeMenu (DraggedNode node, juce::Point<int> screenPosition);
     void trackPointer (const juce::MouseEvent&);
 
+    // A picture at the device scale of the plot or of a part of it, with the
+    // tiles of it that hold pixels (relative to it) and a number that changes
+    // with each drawing of it.
+    struct Picture
+    {
+        juce::Image image;
+        juce::RectangleList<int> content;
+        juce::uint64 version = 0;
+    };
+    // Draws picture again for area (draw works in the panel's coordinates),
+    // clipped to region (relative to area): a picture of another size is
+    // made anew, otherwise only its occupied tiles are cleared first.
+    void redrawPicture (Picture&, juce::Rectangle<int> area, juce::Rectangle<int> region,
+                        const std::function<void (juce::Graphics&)>& draw);
+
     // The keys the paint caches were drawn for.
     struct SurfaceKey
     {
@@ -259,7 +274,7 @@ private:
     void drawLayerWithEmphasis (juce::Graphics&, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
                                 juce::Rectangle<int> area = {});
     void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw);
-    void queueDimmedPicture (const juce::Image& image, const juce::RectangleList<int>& content, juce::uint64 version, float emphasis);
+    void queueDimmedPicture (const Picture&, float emphasis);
     void flushDimmedPictures (juce::Graphics&);
     void refreshDimmedComposite (size_t index);
     void drawBootFlash (juce::Graphics&);
@@ -379,12 +394,7 @@ private:
         std::array<float, 6> stages {};
         bool operator== (const DynamicsPicturesKey&) const noexcept;
     };
-    struct AreaPicture
-    {
-        juce::Image image;
-        juce::RectangleList<int> content; // relative to the area
-    };
-    AreaPicture dynamicsUnderDots, dynamicsOverDots;
+    Picture dynamicsUnderDots, dynamicsOverDots;
     DynamicsPicturesKey dynamicsPicturesKey;
 
     // De-esser layer
@@ -415,16 +425,11 @@ private:
     juce::Image screenSurface; // the plot's rectangle: background, grid and labels
     SurfaceKey screenSurfaceKey;
     juce::Image glassImage; // the plot's rectangle of the background alone, under the harmonics glow
-    juce::Image reflectionsImage; // the glass reflections over the glow, transparent elsewhere
-    juce::RectangleList<int> reflectionsContent; // where that image is not transparent, plot-relative
-    juce::Image sourceLabelImage; // the source label over the glow, transparent elsewhere
-    juce::RectangleList<int> sourceLabelContent;
-    juce::uint64 reflectionsVersion = 0, sourceLabelVersion = 0;
+    Picture reflectionsPicture; // the glass reflections over the glow, transparent elsewhere
+    Picture sourceLabelPicture; // the source label over the glow, transparent elsewhere
     SurfaceKey glowSurfaceKey;
-    juce::Image filterEqImage; // the input filter and EQ views at full strength
-    juce::RectangleList<int> filterEqContent; // where the image is not transparent
+    Picture filterEqPicture; // the input filter and EQ views at full strength
     FilterEqKey filterEqKey;
-    juce::uint64 filterEqVersion = 0;
     juce::Image staticLayerImage;
     juce::Rectangle<int> staticLayerPlot;
     int staticLayerSource = -1;
@@ -452,17 +457,15 @@ private:
     // a layer at a third of its strength moves at a quarter of the rate.
     struct DimmedLayer
     {
-        juce::Image image;                  // the plot's size at the device scale
-        juce::RectangleList<int> content;   // where it is not transparent, plot-relative
+        Picture picture;                    // of the plot
         juce::Rectangle<int> drawnArea;     // the part of the plot it was drawn for
         juce::Rectangle<int> plot;
         int scale = 0;
         juce::int64 drawnAtStep = 0;
-        juce::uint64 version = 0;
         bool valid = false;
     };
     std::array<DimmedLayer, 7> dimmedLayers;
-    juce::uint64 pictureVersions = 0; // counts the drawings of the layer pictures
+    juce::uint64 pictureVersions = 0; // counts the drawings of the pictures
 
     // Pictures laid over the screen one after another, with nothing drawn
     // between them, are composited into one picture at their emphasis and
@@ -470,9 +473,8 @@ private:
     // its pictures was drawn again or an emphasis moved.
     struct QueuedPicture
     {
-        const juce::Image* image = nullptr;
-        const juce::RectangleList<int>* content = nullptr; // plot-relative
-        juce::uint64 version = 0;
+        const Picture* picture = nullptr; // of the plot
+        juce::uint64 version = 0;         // the drawing of it that was queued
         float emphasis = 1.0f;
         bool operator== (const QueuedPicture&) const noexcept;
     };

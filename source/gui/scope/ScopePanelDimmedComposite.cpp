@@ -14,14 +14,13 @@
 
 bool ScopePanel::QueuedPicture::operator== (const QueuedPicture& other) const noexcept
 {
-    return image == other.image && version == other.version && emphasis == other.emphasis;
+    return picture == other.picture && version == other.version && emphasis == other.emphasis;
 }
 
-void ScopePanel::queueDimmedPicture (const juce::Image& image, const juce::RectangleList<int>& content, juce::uint64 version,
-                                     float emphasis)
+void ScopePanel::queueDimmedPicture (const Picture& picture, float emphasis)
 {
-    if (! content.isEmpty())
-        queuedPictures.push_back ({ &image, &content, version, emphasis });
+    if (! picture.content.isEmpty())
+        queuedPictures.push_back ({ &picture, picture.version, emphasis });
 }
 
 // Lays the queued pictures over the screen: one alone as it is, several
@@ -32,8 +31,9 @@ void ScopePanel::flushDimmedPictures (juce::Graphics& g)
         return;
     if (queuedPictures.size() == 1 || compositesUsed >= dimmedComposites.size())
     {
-        for (const auto& picture : queuedPictures)
-            scopetiles::drawOccupied (g, *picture.image, *picture.content, plotArea.getPosition(), picture.emphasis, imageScale);
+        for (const auto& queued : queuedPictures)
+            scopetiles::drawOccupied (g, queued.picture->image, queued.picture->content, plotArea.getPosition(), queued.emphasis,
+                                      imageScale);
     }
     else
     {
@@ -65,11 +65,12 @@ void ScopePanel::refreshDimmedComposite (size_t index)
     composite.content.clear();
     {
         juce::Image::BitmapData dest (composite.image, juce::Image::BitmapData::readWrite);
-        for (const auto& picture : queuedPictures)
+        for (const auto& queued : queuedPictures)
         {
-            const juce::Image::BitmapData src (*picture.image, juce::Image::BitmapData::readOnly);
-            scopeblend::blendOver (dest, src, *picture.content, s, scopeblend::opacityLevel (picture.emphasis));
-            composite.content.add (*picture.content);
+            const auto& picture = *queued.picture;
+            const juce::Image::BitmapData src (picture.image, juce::Image::BitmapData::readOnly);
+            scopeblend::blendOver (dest, src, picture.content, s, scopeblend::opacityLevel (queued.emphasis));
+            composite.content.add (picture.content);
         }
     }
     composite.content.consolidate();

@@ -177,15 +177,6 @@ void drawMeter (juce::Graphics& g, const DynamicsGeometry& geo, float x, float l
     }
 }
 
-// Draws a picture of area at the device scale (draw works in the panel's
-// coordinates) and finds its occupied tiles.
-void drawAreaPicture (juce::Image& image, juce::RectangleList<int>& content, juce::Rectangle<int> area, int scale,
-                      const std::function<void (juce::Graphics&)>& draw)
-{
-    image = devicescale::makeImage (juce::Image::ARGB, area.getWidth(), area.getHeight(), scale, true);
-    content = scopetiles::drawPicture (image, scale, area.getPosition(), area.withZeroOrigin(), draw);
-}
-
 } // namespace
 
 bool ScopePanel::DynamicsPicturesKey::operator== (const DynamicsPicturesKey& other) const noexcept
@@ -205,13 +196,13 @@ void ScopePanel::refreshDynamicsPictures (juce::Rectangle<int> plot)
     const DynamicsGeometry geo (plot);
     const Stage peakStage { view.peakThresholdDb, view.peakRatio, view.peakKneeDb, ThemeColours::orange };
     const Stage levelStage { view.levelThresholdDb, view.levelRatio, view.levelKneeDb, ThemeColours::teal };
-    drawAreaPicture (dynamicsUnderDots.image, dynamicsUnderDots.content, plot, imageScale, [&] (juce::Graphics& pg) {
+    redrawPicture (dynamicsUnderDots, plot, plot.withZeroOrigin(), [&] (juce::Graphics& pg) {
         drawGrid (pg, geo);
         drawTransferBackdrop (pg, geo);
         drawTransferCurve (pg, geo, levelStage, 0.7f, key.levelOn);
         drawTransferCurve (pg, geo, peakStage, 0.9f, key.peakOn);
     });
-    drawAreaPicture (dynamicsOverDots.image, dynamicsOverDots.content, plot, imageScale, [&] (juce::Graphics& pg) {
+    redrawPicture (dynamicsOverDots, plot, plot.withZeroOrigin(), [&] (juce::Graphics& pg) {
         drawDynamicsStageLabels (pg, plot);
         drawThresholdLine (pg, geo, peakStage, key.peakOn);
         drawThresholdLine (pg, geo, levelStage, key.levelOn);

@@ -114,8 +114,8 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     const auto finishJoins = glow && ! masterAutoActive;
     if (finishJoins)
     {
-        queueDimmedPicture (sourceLabelImage, sourceLabelContent, sourceLabelVersion, 1.0f);
-        queueDimmedPicture (reflectionsImage, reflectionsContent, reflectionsVersion, 1.0f);
+        queueDimmedPicture (sourceLabelPicture, 1.0f);
+        queueDimmedPicture (reflectionsPicture, 1.0f);
     }
     flushDimmedPictures (g);
     if (glow && ! finishJoins)
@@ -181,7 +181,7 @@ void ScopePanel::refreshScreenSurface()
 void ScopePanel::refreshGlowSurfaces()
 {
     const SurfaceKey key { plotArea, analyzerSource, false, 0.0, imageScale };
-    if (glassImage.isValid() && reflectionsImage.isValid() && key == glowSurfaceKey)
+    if (glassImage.isValid() && reflectionsPicture.image.isValid() && key == glowSurfaceKey)
         return;
 
     const auto origin = juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY());
@@ -193,23 +193,17 @@ void ScopePanel::refreshGlowSurfaces()
         gg.setColour (juce::Colours::white);
         devicescale::drawImageAt (gg, backgroundImage, 0, 0, imageScale);
     }
-    reflectionsImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
-    reflectionsContent = scopetiles::drawPicture (reflectionsImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(),
-                                                  [this] (juce::Graphics& rg) { drawGlassReflections (rg); });
-    reflectionsVersion = ++pictureVersions;
-    sourceLabelImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
-    sourceLabelContent = scopetiles::drawPicture (sourceLabelImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(),
-                                                  [this] (juce::Graphics& lg) {
-                                                      clipToRounded (lg, plotArea.toFloat(), glassCorner);
-                                                      drawSourceLabel (lg);
-                                                  });
-    sourceLabelVersion = ++pictureVersions;
+    redrawPicture (reflectionsPicture, plotArea, plotArea.withZeroOrigin(), [this] (juce::Graphics& rg) { drawGlassReflections (rg); });
+    redrawPicture (sourceLabelPicture, plotArea, plotArea.withZeroOrigin(), [this] (juce::Graphics& lg) {
+        clipToRounded (lg, plotArea.toFloat(), glassCorner);
+        drawSourceLabel (lg);
+    });
     glowSurfaceKey = key;
 }
 
 void ScopePanel::drawCachedReflections (juce::Graphics& g)
 {
-    scopetiles::drawOccupied (g, reflectionsImage, reflectionsContent, plotArea.getPosition(), 1.0f, imageScale);
+    scopetiles::drawOccupied (g, reflectionsPicture.image, reflectionsPicture.content, plotArea.getPosition(), 1.0f, imageScale);
 }
 
 bool ScopePanel::SurfaceKey::operator== (const SurfaceKey& other) const noexcept
@@ -354,7 +348,25 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
         return;
 
     refreshDimmedLayer (layer, used, draw);
-    queueDimmedPicture (cache.image, cache.content, cache.version, emphasis);
+    queueDimmedPicture (cache.picture, emphasis);
+}
+
+void ScopePanel::redrawPicture (Picture& picture, juce::Rectangle<int> area, juce::Rectangle<int> region,
+                                const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto s = imageScale;
+    if (picture.image.getBounds() != area.withZeroOrigin() * s)
+    {
+        picture.image = devicescale::makeImage (juce::Image::ARGB, area.getWidth(), area.getHeight(), s, true);
+    }
+    else
+    {
+        // Outside its occupied tiles the picture is clear already.
+        for (const auto& r : picture.content)
+            picture.image.clear (r * s);
+    }
+    picture.content = scopetiles::drawPicture (picture.image, s, area.getPosition(), region, draw);
+    picture.version = ++pictureVersions;
 }
 
 // A dimmed layer's picture is drawn again when its area, the plot or the
@@ -372,29 +384,18 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
     if (cache.valid && fresh && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
         return;
 
-    const auto origin = plotArea.getPosition();
-    if (cache.image.isNull() || cache.plot != plotArea || cache.scale != s)
-    {
-        cache.image = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), s, true);
-    }
-    else
-    {
-        for (const auto& r : cache.content)
-            cache.image.clear (r * s);
-    }
-    cache.content = scopetiles::drawPicture (cache.image, s, origin, used - origin, draw);
+    redrawPicture (cache.picture, plotArea, used - plotArea.getPosition(), draw);
     cache.drawnArea = used;
     cache.plot = plotArea;
     cache.scale = s;
     cache.drawnAtStep = timerSteps;
-    cache.version = ++pictureVersions;
     cache.valid = true;
 }
 
 // The input filter and EQ views form one layer. Unless the colour overlay
 // moves, what they draw depends only on the EQ record, the eased MUD and BOX
 // cuts, the dragged node and the plot's mapping, so it is drawn once into
-// filterEqImage and only blitted (at the layer's emphasis) while those stay.
+// filterEqPicture and only blitted (at the layer's emphasis) while those stay.
 void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
 {
     const auto emphasis = layerEmphasis[filterEqLayer];
@@ -416,7 +417,7 @@ void ScopePanel::drawFilterEqLayer (juce::Graphics& g)
     }
 
     refreshFilterEqImage (drawViews);
-    queueDimmedPicture (filterEqImage, filterEqContent, filterEqVersion, emphasis > 0.99f ? 1.0f : emphasis);
+    queueDimmedPicture (filterEqPicture, emphasis > 0.99f ? 1.0f : emphasis);
 }
 
 
@@ -431,16 +432,11 @@ void ScopePanel::refreshFilterEqImage (const std::function<void (juce::Graphics&
     key.dragged = draggedNode;
     key.scale = imageScale;
     const auto imageBounds = plotArea.withZeroOrigin() * imageScale;
-    if (filterEqImage.isValid() && filterEqImage.getBounds() == imageBounds && key == filterEqKey)
+    if (filterEqPicture.image.isValid() && filterEqPicture.image.getBounds() == imageBounds && key == filterEqKey)
         return;
 
-    if (filterEqImage.isNull() || filterEqImage.getBounds() != imageBounds)
-        filterEqImage = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), imageScale, true);
-    else
-        filterEqImage.clear (filterEqImage.getBounds());
-    filterEqContent = scopetiles::drawPicture (filterEqImage, imageScale, plotArea.getPosition(), plotArea.withZeroOrigin(), drawViews);
+    redrawPicture (filterEqPicture, plotArea, plotArea.withZeroOrigin(), drawViews);
     filterEqKey = key;
-    filterEqVersion = ++pictureVersions;
 }
 
 bool ScopePanel::FilterEqKey::operator== (const FilterEqKey& other) const noexcept
