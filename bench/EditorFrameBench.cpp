@@ -87,6 +87,43 @@ void BM_EditorFrameEverySectionOn (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFrameEverySectionOn)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (60);
 
+// One step of the scope's 16 ms timer with every section on: the scope's
+// timer step and the window's repaint of the scope's plot at the device
+// scale (the editor beneath and the scope's screen). The scope's dimmed
+// layers are redrawn once per group of steps, so the figure is an average
+// over many steps. Divide by 16 ms for the share of one core.
+void BM_ScopeFrameEverySectionOn (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto scale = (float) state.range (0);
+    auto& scope = dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).getScopePanel();
+    juce::Image image (juce::Image::ARGB, rig.editor->getWidth() * (int) scale, rig.editor->getHeight() * (int) scale, true);
+    for (int i = 0; i < 160; ++i)
+        rig.playBlock();
+    juce::Thread::sleep (1600);
+    const auto plot = scope.getPlotArea() + scope.getPosition();
+
+    int step = 0;
+    for (auto _ : state)
+    {
+        // 16 ms of audio is 1.5 blocks of 512 at 48 kHz; the audio thread's
+        // work is not the frame's.
+        state.PauseTiming();
+        for (int i = 0; i < 1 + (step & 1); ++i)
+            rig.playBlock();
+        state.ResumeTiming();
+        if (++step % 2 == 0)
+            dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).timerCallback();
+        scope.runTimerStep();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (plot);
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (plot.getCentreX(), plot.getCentreY()));
+    }
+}
+BENCHMARK (BM_ScopeFrameEverySectionOn)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (480);
+
 void BM_EditorIdleTick (benchmark::State& state)
 {
     EditorRig rig;
