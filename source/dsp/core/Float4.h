@@ -173,6 +173,8 @@ inline Float4 floorLanes (Float4 x) noexcept
 inline Float4 rotateLanes (Float4 a) noexcept { return Float4 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (0, 3, 2, 1))); }
 // Lanes 2 and 3 swapped with lanes 0 and 1: {l2, l3, l0, l1}.
 inline Float4 swapHalves (Float4 a) noexcept { return Float4 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 0, 3, 2))); }
+// The lanes in reverse order: {l3, l2, l1, l0}.
+inline Float4 reverseLanes (Float4 a) noexcept { return Float4 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (0, 1, 2, 3))); }
 // {a0, b0, a1, b1} and {a2, b2, a3, b3}: two channels' samples paired.
 inline Float4 interleaveLow (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpacklo_ps (a.v, b.v)); }
 inline Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpackhi_ps (a.v, b.v)); }
@@ -278,6 +280,7 @@ inline Float4 floorLanes (Float4 x) noexcept
 }
 inline Float4 rotateLanes (Float4 a) noexcept { return { a.v[1], a.v[2], a.v[3], a.v[0] }; }
 inline Float4 swapHalves (Float4 a) noexcept { return { a.v[2], a.v[3], a.v[0], a.v[1] }; }
+inline Float4 reverseLanes (Float4 a) noexcept { return { a.v[3], a.v[2], a.v[1], a.v[0] }; }
 inline Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
 inline Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
 inline Float4 joinLowHalves (Float4 a, Float4 b) noexcept { return { a.v[0], a.v[1], b.v[0], b.v[1] }; }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/core/FloatStockhamFft.h"
+
+#include <juce_core/juce_core.h>
 
 #include <vector>
 
@@ -8,8 +10,9 @@
 // transform of half the block's length: the even and odd samples travel as
 // the real and imaginary parts of one signal, and the two half-length
 // spectra are untangled afterwards. That is half the work of transforming
-// the real block as a complex one, with the same bins. Allocates only when
-// constructed.
+// the real block as a complex one, with the same bins. The transform and
+// the untangling work on split real and imaginary arrays, four bins at a
+// time. Allocates only when constructed.
 class ScopeMagnitudeFft
 {
 public:
@@ -23,11 +26,12 @@ public:
     void performMagnitudes (float* data) noexcept;
 
 private:
-    using Complex = juce::dsp::Complex<float>;
-
     int size;
-    juce::dsp::FFT halfFft;
-    std::vector<Complex> packed, halfSpectrum, twiddles;
+    dspcore::FloatStockhamFft halfFft;
+    std::vector<float> packedReal, packedImaginary, spectrumReal, spectrumImaginary, twiddleReal, twiddleImaginary;
+
+    void packEvenAndOdd (const float* data) noexcept;
+    float magnitudeOfBin (int k) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (ScopeMagnitudeFft)
 };

@@ -56,6 +56,7 @@ TEST (Float4, LoadsAndStoresKeepLaneOrder)
     expectLanes (dspcore::rotateLanes (Float4 (1.0f, 2.0f, 3.0f, 4.0f)), 2.0f, 3.0f, 4.0f, 1.0f);
     const Float4 a (1.0f, 2.0f, 3.0f, 4.0f), b (5.0f, 6.0f, 7.0f, 8.0f);
     expectLanes (dspcore::swapHalves (a), 3.0f, 4.0f, 1.0f, 2.0f);
+    expectLanes (dspcore::reverseLanes (a), 4.0f, 3.0f, 2.0f, 1.0f);
     expectLanes (dspcore::interleaveLow (a, b), 1.0f, 5.0f, 2.0f, 6.0f);
     expectLanes (dspcore::interleaveHigh (a, b), 3.0f, 7.0f, 4.0f, 8.0f);
     expectLanes (dspcore::joinLowHalves (a, b), 1.0f, 2.0f, 5.0f, 6.0f);
