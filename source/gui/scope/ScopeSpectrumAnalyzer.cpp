@@ -37,6 +37,28 @@ void appendToRing (std::vector<float>& ring, int& writePos, int& fill, const flo
 // Columns of the curves: one per pixel of the plot's width, at least 64.
 int columnCount (juce::Rectangle<int> plot) { return juce::jlimit (64, ScopeSpectrumAnalyzer::maxColumns, plot.getWidth()); }
 
+// True when every column strictly between anchor and next lies within
+// tolerance of the straight segment joining those two columns' points; four
+// columns are checked at a time, with the same float steps per column.
+bool cornerSegmentFits (const float* heights, int anchor, int next, float tolerance) noexcept
+{
+    using dspcore::Float4;
+    const auto slope = (heights[next] - heights[anchor]) / (float) (next - anchor);
+    const Float4 start (heights[anchor]), step (slope), limit (tolerance), laneOffsets (0.0f, 1.0f, 2.0f, 3.0f);
+    int i = anchor + 1;
+    for (; i + 4 <= next; i += 4)
+    {
+        const auto offsets = Float4 ((float) (i - anchor)) + laneOffsets;
+        const auto distance = dspcore::abs (start + step * offsets - Float4::loadUnaligned (heights + i));
+        if (! (distance <= limit).all())
+            return false;
+    }
+    for (; i < next; ++i)
+        if (! (std::abs (heights[anchor] + slope * (float) (i - anchor) - heights[i]) <= tolerance))
+            return false;
+    return true;
+}
+
 // The polyline through one height per column, left to right, keeping only
 // the corners: a column is left out when the straight segment between the
 // points kept around it passes within a quarter pixel of it. Flat and gently
@@ -51,12 +73,7 @@ void appendCorners (juce::Path& path, const float* heights, int count, float x0,
     int anchor = 0;
     for (int next = 2; next < count; ++next)
     {
-        const auto span = (float) (next - anchor);
-        const auto slope = (heights[next] - heights[anchor]) / span;
-        auto fits = next - anchor <= longestRun;
-        for (int i = anchor + 1; i < next && fits; ++i)
-            fits = std::abs (heights[anchor] + slope * (float) (i - anchor) - heights[i]) <= tolerance;
-        if (! fits)
+        if (next - anchor > longestRun || ! cornerSegmentFits (heights, anchor, next, tolerance))
         {
             anchor = next - 1;
             path.lineTo (x0 + dx * (float) anchor, heights[anchor]);
@@ -89,7 +106,7 @@ ScopeSpectrumAnalyzer::ScopeSpectrumAnalyzer()
       displaySpectrum (maxBins), micPreInRing (maxFftSize), micPreOutRing (maxFftSize),
       harmonicsWork (2 * maxFftSize), micPreInMagnitude (maxBins), harmonicsRaw (maxBins),
       harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256),
-      columnHeights ((size_t) maxColumns)
+      columnLevels ((size_t) maxColumns), columnHeights ((size_t) maxColumns)
 {
     spectrumPath.preallocateSpace (3 * maxColumns);
     harmonicsPath.preallocateSpace (3 * maxColumns);
@@ -109,6 +126,7 @@ void ScopeSpectrumAnalyzer::setLiveMode (bool live) noexcept
     numBins = fftSize / 2;
     ringFill = juce::jmin (ringFill, fftSize);
     lastAnalyzerTime = 0.0;
+    harmonicsRawCurrent = false;
 }
 
 void ScopeSpectrumAnalyzer::reset() noexcept
@@ -232,14 +250,59 @@ float ScopeSpectrumAnalyzer::spectrumValueAt (float bin) const noexcept
     return a + (b - a) * (bin - (float) lower);
 }
 
-float ScopeSpectrumAnalyzer::harmonicsValueAt (float bin) const noexcept
+ScopeSpectrumAnalyzer::ColumnLookup::ColumnLookup()
+    : lower ((size_t) maxColumns), upper ((size_t) maxColumns), fraction ((size_t) maxColumns)
 {
+}
+
+// Column i sits at 20 (fMax / 20)^t Hz, t = i / (count - 1), read at bin
+// max(f binPerHz, 1) by linear interpolation between its neighbours.
+void ScopeSpectrumAnalyzer::ColumnLookup::update (int newCount, float newFMax, float newBinPerHz, int newNumBins)
+{
+    if (newCount == count && newFMax == fMax && newBinPerHz == binPerHz && newNumBins == numBins)
+        return;
+    count = newCount;
+    fMax = newFMax;
+    binPerHz = newBinPerHz;
+    numBins = newNumBins;
+
     const auto top = numBins - 1;
-    const auto lower = juce::jlimit (0, top, (int) std::floor (bin));
-    const auto upper = juce::jlimit (0, top, lower + 1);
-    const auto a = harmonicsSpectrum[(size_t) lower];
-    const auto b = harmonicsSpectrum[(size_t) upper];
-    return a + (b - a) * (bin - (float) lower);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto t = (float) i / (float) (count - 1);
+        const auto f = 20.0f * std::pow (fMax / 20.0f, t);
+        const auto bin = juce::jmax (f * binPerHz, 1.0f);
+        const auto below = juce::jlimit (0, top, (int) std::floor (bin));
+        lower[(size_t) i] = below;
+        upper[(size_t) i] = juce::jlimit (0, top, below + 1);
+        fraction[(size_t) i] = bin - (float) below;
+    }
+}
+
+void ScopeSpectrumAnalyzer::buildCurve (juce::Path& path, const ColumnLookup& lookup, const float* spectrum,
+                                        juce::Rectangle<int> plot, float floorDb, float rangeDb)
+{
+    using dspcore::Float4;
+    const auto count = lookup.count;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto a = spectrum[lookup.lower[(size_t) i]];
+        const auto b = spectrum[lookup.upper[(size_t) i]];
+        columnLevels[(size_t) i] = a + (b - a) * lookup.fraction[(size_t) i];
+    }
+
+    // Whole groups of four: the storage holds maxColumns, a multiple of four,
+    // and columns past count are computed but never read.
+    const Float4 bottom ((float) plot.getBottom()), height ((float) plot.getHeight());
+    const Float4 lowest (floorDb), highest (floorDb + rangeDb), range (rangeDb);
+    for (int i = 0; i < count; i += 4)
+    {
+        const auto level = dspcore::fastGainToDecibels (Float4::loadUnaligned (columnLevels.data() + i), floorDb);
+        const auto shown = dspcore::min (dspcore::max (level, lowest), highest);
+        (bottom - (shown - lowest) / range * height).storeUnaligned (columnHeights.data() + i);
+    }
+    appendCorners (path, columnHeights.data(), count, (float) plot.getX(),
+                   (float) (plot.getWidth() - 1) / (float) (count - 1));
 }
 
 void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
@@ -250,21 +313,8 @@ void ScopeSpectrumAnalyzer::buildSpectrumPath (const Context& context)
         return;
 
     spectrumPath.clear();
-    const auto count = columnCount (plot);
-    const auto binPerHz = (float) fftSize / (float) context.sampleRate;
-    const auto height = (float) plot.getHeight();
-    const auto bottom = (float) plot.getBottom();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto t = (float) i / (float) (count - 1);
-        const auto f = 20.0f * std::pow (fMax / 20.0f, t);
-        const auto v = spectrumValueAt (juce::jmax (f * binPerHz, 1.0f));
-        const auto db = v > 0.0f ? dspcore::gainToDecibels (v, -80.0f) : -80.0f;
-        columnHeights[(size_t) i] = bottom - (juce::jlimit (-80.0f, 0.0f, db) + 80.0f) / 80.0f * height;
-    }
-    appendCorners (spectrumPath, columnHeights.data(), count, (float) plot.getX(),
-                   (float) (plot.getWidth() - 1) / (float) (count - 1));
+    spectrumColumns.update (columnCount (plot), fMax, (float) fftSize / (float) context.sampleRate, numBins);
+    buildCurve (spectrumPath, spectrumColumns, displaySpectrum.data(), plot, -80.0f, 80.0f);
 }
 
 void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bool micPreOn, float micPreDrive)
@@ -295,11 +345,27 @@ void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bo
             break;
         appendToRing (micPreInRing, micPreInWritePos, micPreInFill, pairBufferIn.data(), c);
         appendToRing (micPreOutRing, micPreOutWritePos, micPreOutFill, pairBufferOut.data(), c);
+        harmonicsRawCurrent = false;
     }
 
     if (micPreInFill < fftSize || micPreOutFill < fftSize)
         return;
 
+    // With no new samples the rings' transforms are the ones made last time:
+    // the display keeps easing toward the ratio already found.
+    if (! harmonicsRawCurrent)
+        measureAddedLevel();
+    const auto weight = liveMode ? 0.3f : 0.2f;
+    for (int j = 0; j < numBins; ++j)
+        harmonicsSpectrum[(size_t) j] += (harmonicsRaw[(size_t) j] - harmonicsSpectrum[(size_t) j]) * weight;
+
+    buildDifferencePath (context);
+}
+
+// The level the stage adds per bin, from the newest fftSize samples of the
+// Mic Pre rings, into harmonicsRaw.
+void ScopeSpectrumAnalyzer::measureAddedLevel()
+{
     const auto n = (float) fftSize;
     transformNewest (micPreInRing, micPreInWritePos, harmonicsWork);
     for (int j = 0; j < numBins; ++j)
@@ -311,17 +377,14 @@ void ScopeSpectrumAnalyzer::updateDifferenceSpectrum (const Context& context, bo
     // the ratio of magnitudes itself, no decibels needed.
     constexpr float floorMagnitude = 1.0e-5f;  // -100 dB
     constexpr float largestGain = 3.98107171f; // +12 dB
-    const auto weight = liveMode ? 0.3f : 0.2f;
     for (int j = 0; j < numBins; ++j)
     {
         const auto out = juce::jmax (floorMagnitude, harmonicsWork[(size_t) j] / n + 1.0e-9f);
         const auto in = juce::jmax (floorMagnitude, micPreInMagnitude[(size_t) j] + 1.0e-9f);
         const auto ratio = out / in;
         harmonicsRaw[(size_t) j] = ratio < 1.0f ? 1.0f : juce::jmin (ratio, largestGain);
-        harmonicsSpectrum[(size_t) j] += (harmonicsRaw[(size_t) j] - harmonicsSpectrum[(size_t) j]) * weight;
     }
-
-    buildDifferencePath (context);
+    harmonicsRawCurrent = true;
 }
 
 // Same columns as the analyzer curve; the bins are looked up at the Mic Pre
@@ -336,19 +399,6 @@ void ScopeSpectrumAnalyzer::buildDifferencePath (const Context& context)
         return;
 
     harmonicsPath.clear();
-    const auto count = columnCount (plot);
-    const auto binPerHz = (float) fftSize / (float) chainRate;
-    const auto height = (float) plot.getHeight();
-    const auto bottom = (float) plot.getBottom();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto t = (float) i / (float) (count - 1);
-        const auto f = 20.0f * std::pow (fMax / 20.0f, t);
-        const auto v = harmonicsValueAt (juce::jmax (f * binPerHz, 1.0f));
-        const auto level = v > 0.0f ? dspcore::gainToDecibels (v, 0.0f) : 0.0f;
-        columnHeights[(size_t) i] = bottom - juce::jlimit (0.0f, 12.0f, level) / 12.0f * height;
-    }
-    appendCorners (harmonicsPath, columnHeights.data(), count, (float) plot.getX(),
-                   (float) (plot.getWidth() - 1) / (float) (count - 1));
+    harmonicsColumns.update (columnCount (plot), fMax, (float) fftSize / (float) chainRate, numBins);
+    buildCurve (harmonicsPath, harmonicsColumns, harmonicsSpectrum.data(), plot, 0.0f, 12.0f);
 }

@@ -85,7 +85,26 @@ private:
     void smoothSpectrum (double nowSeconds);
     void buildSpectrumPath (const Context& context);
     void buildDifferencePath (const Context& context);
-    float harmonicsValueAt (float bin) const noexcept;
+    void measureAddedLevel();
+
+    // Where each column of a curve reads the spectrum: the two bins it lies
+    // between and its fraction of the way. Made again only when the plot's
+    // width, its top frequency, the bins per hertz or the bin count change.
+    struct ColumnLookup
+    {
+        int count = 0, numBins = 0;
+        float fMax = 0.0f, binPerHz = 0.0f;
+        std::vector<int> lower, upper;
+        std::vector<float> fraction;
+
+        ColumnLookup();
+        void update (int newCount, float newFMax, float newBinPerHz, int newNumBins);
+    };
+
+    // The curve through the spectrum's level in dB at each column, from
+    // floorDb at the plot's bottom to floorDb + rangeDb at its top.
+    void buildCurve (juce::Path& path, const ColumnLookup& lookup, const float* spectrum, juce::Rectangle<int> plot,
+                     float floorDb, float rangeDb);
 
     ScopeMagnitudeFft fftSmall { 11 }, fftLarge { 12 };
     std::vector<float> windowSmall, windowLarge;
@@ -94,7 +113,9 @@ private:
     std::vector<float> micPreInRing, micPreOutRing, harmonicsWork, micPreInMagnitude, harmonicsRaw,
         harmonicsSpectrum;
     std::vector<float> drainBuffer, pairBufferIn, pairBufferOut;
-    std::vector<float> columnHeights; // one curve height per plot column
+    std::vector<float> columnLevels, columnHeights; // one curve level and height per plot column
+    ColumnLookup spectrumColumns, harmonicsColumns;
+    bool harmonicsRawCurrent = false; // harmonicsRaw holds the Mic Pre rings' newest samples
     int ringWritePos = 0, ringFill = 0;
     int micPreInWritePos = 0, micPreInFill = 0, micPreOutWritePos = 0, micPreOutFill = 0;
 

@@ -330,5 +330,36 @@ TEST (ScopeSpectrumAnalyzer, HarmonicsUseTheMicPreChainRate)
     EXPECT_LT (rig.analyzer().getHarmonicsLevel(), 0.005f);
     EXPECT_EQ (before.getNumReady(), 256) << "a faded-out layer stops draining the Mic Pre FIFOs";
 }
+TEST (ScopeSpectrumAnalyzer, HarmonicsKeepEasingWhenNoNewSamplesArrive)
+{
+    // One full transform's worth of Mic Pre pairs at 2x, then steps with
+    // nothing new: the curve eases toward the ratio found on every step
+    // (weight 0.2 in POST), as it does while samples flow.
+    ScopeFifo before, after;
+    ScopeSpectrumAnalyzer analyzer;
+    analyzer.setFifos ({ nullptr, nullptr, &before, &after });
+    ScopeSpectrumAnalyzer::Context context;
+    context.plot = { 20, 44, 528, 186 };
+
+    juce::Random random (11);
+    juce::AudioBuffer<float> in (1, ScopeSpectrumAnalyzer::maxFftSize), out (1, ScopeSpectrumAnalyzer::maxFftSize);
+    for (int n = 0; n < in.getNumSamples(); ++n)
+    {
+        const auto v = random.nextFloat() - 0.5f;
+        in.setSample (0, n, v);
+        out.setSample (0, n, 2.0f * v);
+    }
+    before.push (in);
+    after.push (out);
+
+    for (int step = 1; step <= 12; ++step)
+    {
+        analyzer.updateDifferenceSpectrum (context, true, 0.5f);
+        ASSERT_EQ (before.getNumReady(), 0);
+        const auto expected = 2.0f * (1.0f - std::pow (0.8f, (float) step));
+        ASSERT_NEAR (analyzer.getHarmonicsSpectrum()[200], expected, 2.0e-3f) << "step " << step;
+        ASSERT_FALSE (analyzer.getHarmonicsPath().isEmpty());
+    }
+}
 } // namespace
 } // namespace scopespectrumanalyzertest
