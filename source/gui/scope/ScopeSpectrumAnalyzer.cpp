@@ -6,7 +6,9 @@
 #include "processor/ScopeFifo.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -22,14 +24,19 @@ std::vector<float> makeHannWindow (int size)
     return window;
 }
 
-// Appends samples to a ring of maxFftSize, counting the fill up to the size.
+// Appends samples to a ring of maxFftSize, counting the fill up to the size:
+// copied in at most two pieces, up to the ring's end and on from its start.
 void appendToRing (std::vector<float>& ring, int& writePos, int& fill, const float* samples, int count)
 {
     const auto size = (int) ring.size();
-    for (int i = 0; i < count; ++i)
+    auto remaining = count;
+    while (remaining > 0)
     {
-        ring[(size_t) writePos] = samples[i];
-        writePos = (writePos + 1) % size;
+        const auto piece = juce::jmin (remaining, size - writePos);
+        std::copy (samples, samples + piece, ring.begin() + writePos);
+        samples += piece;
+        remaining -= piece;
+        writePos = (writePos + piece) % size;
     }
     fill = juce::jmin (fill + count, size);
 }
@@ -59,6 +66,36 @@ bool cornerSegmentFits (const float* heights, int anchor, int next, float tolera
     return true;
 }
 
+// The slopes from the anchor's point for which every column between it and
+// the candidate corner lies within the tolerance, narrowed column by column
+// as the candidate moves right. Two ranges, in double: one a margin inside
+// (every column surely passes the float check) and one a margin outside
+// (some column surely fails it). The margin covers the float check's
+// rounding on heights of this size; a slope between the two ranges is
+// decided by the float check itself, so the corners are those of a check
+// of every column.
+struct CornerSlopeRange
+{
+    double surelyLow, surelyHigh, possiblyLow, possiblyHigh;
+
+    CornerSlopeRange() noexcept { reset(); }
+
+    void reset() noexcept
+    {
+        constexpr auto unbounded = std::numeric_limits<double>::infinity();
+        surelyLow = possiblyLow = -unbounded;
+        surelyHigh = possiblyHigh = unbounded;
+    }
+
+    void include (double rise, double run, double tolerance, double margin) noexcept
+    {
+        surelyLow = std::max (surelyLow, (rise - tolerance + margin) / run);
+        surelyHigh = std::min (surelyHigh, (rise + tolerance - margin) / run);
+        possiblyLow = std::max (possiblyLow, (rise - tolerance - margin) / run);
+        possiblyHigh = std::min (possiblyHigh, (rise + tolerance + margin) / run);
+    }
+};
+
 // The polyline through one height per column, left to right, keeping only
 // the corners: a column is left out when the straight segment between the
 // points kept around it passes within a quarter pixel of it. Flat and gently
@@ -67,15 +104,33 @@ bool cornerSegmentFits (const float* heights, int anchor, int next, float tolera
 void appendCorners (juce::Path& path, const float* heights, int count, float x0, float dx)
 {
     constexpr float tolerance = 0.25f;
-    constexpr int longestRun = 48; // bounds the check's cost per column
+    constexpr int longestRun = 48; // bounds the run of columns one segment may stand for
+
+    // A few float roundings of values up to twice the largest height, with room to spare.
+    float largestHeight = 1.0f;
+    for (int i = 0; i < count; ++i)
+        largestHeight = std::max (largestHeight, std::abs (heights[i]));
+    const auto margin = 4.0e-6 * (double) largestHeight;
 
     path.startNewSubPath (x0, heights[0]);
     int anchor = 0;
+    CornerSlopeRange range;
     for (int next = 2; next < count; ++next)
     {
-        if (next - anchor > longestRun || ! cornerSegmentFits (heights, anchor, next, tolerance))
+        range.include ((double) heights[next - 1] - (double) heights[anchor], (double) (next - 1 - anchor), tolerance, margin);
+        auto fits = next - anchor <= longestRun;
+        if (fits)
+        {
+            const auto slope = (double) ((heights[next] - heights[anchor]) / (float) (next - anchor));
+            if (slope < range.possiblyLow || slope > range.possiblyHigh)
+                fits = false;
+            else if (slope < range.surelyLow || slope > range.surelyHigh)
+                fits = cornerSegmentFits (heights, anchor, next, tolerance);
+        }
+        if (! fits)
         {
             anchor = next - 1;
+            range.reset();
             path.lineTo (x0 + dx * (float) anchor, heights[anchor]);
         }
     }
@@ -297,7 +352,7 @@ void ScopeSpectrumAnalyzer::buildCurve (juce::Path& path, const ColumnLookup& lo
     const Float4 lowest (floorDb), highest (floorDb + rangeDb), range (rangeDb);
     for (int i = 0; i < count; i += 4)
     {
-        const auto level = dspcore::fastGainToDecibels (Float4::loadUnaligned (columnLevels.data() + i), floorDb);
+        const auto level = dspcore::gainToDecibels (Float4::loadUnaligned (columnLevels.data() + i), floorDb);
         const auto shown = dspcore::min (dspcore::max (level, lowest), highest);
         (bottom - (shown - lowest) / range * height).storeUnaligned (columnHeights.data() + i);
     }
