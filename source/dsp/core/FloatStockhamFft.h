@@ -22,6 +22,7 @@ namespace dspcore
 class FloatStockhamFft
 {
 public:
+    // The size is newSize rounded up to a power of two.
     void setSize (int newSize)
     {
         size = 1;

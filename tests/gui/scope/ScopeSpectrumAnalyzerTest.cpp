@@ -361,5 +361,110 @@ TEST (ScopeSpectrumAnalyzer, HarmonicsKeepEasingWhenNoNewSamplesArrive)
         ASSERT_FALSE (analyzer.getHarmonicsPath().isEmpty());
     }
 }
+// The curve a column-by-column reading gives: column i of the plot at
+// 20 (fMax / 20)^(i / (count - 1)) Hz, the spectrum read there by linear
+// interpolation, its level in dB (floorDb .. floorDb + rangeDb over the
+// plot's height), and the polyline kept to its corners: a column is left out
+// while the segment between the points kept around it passes within a
+// quarter pixel of it (at most 48 columns per segment).
+std::vector<juce::Point<float>> referenceCurve (const float* spectrum, int numBins, float binPerHz,
+                                                juce::Rectangle<int> plot, float floorDb, float rangeDb)
+{
+    const auto count = plot.getWidth();
+    const auto fMax = 20000.0f;
+    std::vector<float> heights ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto f = 20.0f * std::pow (fMax / 20.0f, (float) i / (float) (count - 1));
+        const auto bin = std::max (f * binPerHz, 1.0f);
+        const auto lower = std::min (numBins - 1, (int) std::floor (bin));
+        const auto upper = std::min (numBins - 1, lower + 1);
+        const auto v = spectrum[lower] + (spectrum[upper] - spectrum[lower]) * (bin - (float) lower);
+        const auto db = v > 0.0f ? std::max ((float) (20.0 * std::log10 ((double) v)), floorDb) : floorDb;
+        heights[(size_t) i] = (float) plot.getBottom() - (std::min (db, floorDb + rangeDb) - floorDb) / rangeDb * (float) plot.getHeight();
+    }
+
+    const auto x = [&] (int i) { return (float) plot.getX() + (float) (plot.getWidth() - 1) / (float) (count - 1) * (float) i; };
+    std::vector<juce::Point<float>> corners { { x (0), heights[0] } };
+    int anchor = 0;
+    for (int next = 2; next < count; ++next)
+    {
+        const auto slope = (heights[(size_t) next] - heights[(size_t) anchor]) / (float) (next - anchor);
+        auto fits = next - anchor <= 48;
+        for (int i = anchor + 1; i < next && fits; ++i)
+            fits = std::abs (heights[(size_t) anchor] + slope * (float) (i - anchor) - heights[(size_t) i]) <= 0.25f;
+        if (! fits)
+        {
+            anchor = next - 1;
+            corners.push_back ({ x (anchor), heights[(size_t) anchor] });
+        }
+    }
+    corners.push_back ({ x (count - 1), heights[(size_t) (count - 1)] });
+    return corners;
+}
+
+void expectPathThrough (const juce::Path& path, const std::vector<juce::Point<float>>& corners)
+{
+    std::vector<juce::Point<float>> points;
+    for (juce::Path::Iterator it (path); it.next();)
+        points.push_back ({ it.x1, it.y1 });
+    ASSERT_EQ (points.size(), corners.size());
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        ASSERT_EQ (points[i].x, corners[i].x) << "corner " << i;
+        ASSERT_NEAR (points[i].y, corners[i].y, 1.0e-4f) << "corner " << i;
+    }
+}
+
+TEST (ScopeSpectrumAnalyzer, CurvesAreTheCornersOfTheColumnByColumnReading)
+{
+    // A voice-like tone gliding up with its level swelling, and its Mic Pre
+    // output saturated, in LIVE and POST, on every step of several seconds.
+    for (const auto live : { false, true })
+    {
+        SCOPED_TRACE (live ? "LIVE" : "POST");
+        ScopeFifo output, before, after;
+        ScopeSpectrumAnalyzer analyzer;
+        analyzer.setFifos ({ nullptr, &output, &before, &after });
+        analyzer.setLiveMode (live);
+        ScopeSpectrumAnalyzer::Context context;
+        context.plot = { 20, 44, 528, 186 };
+        context.micPreSampleRate = live ? rate : 2.0 * rate;
+
+        juce::Random random (5);
+        double phase = 0.0;
+        for (int step = 0; step < 300; ++step)
+        {
+            juce::AudioBuffer<float> dry (1, 768), driven (1, 768);
+            for (int n = 0; n < 768; ++n)
+            {
+                phase += juce::MathConstants<double>::twoPi * (120.0 + step) / rate;
+                float v = 0.0f;
+                for (int h = 1; h <= 12; ++h)
+                    v += (float) std::sin (phase * h) / (float) h;
+                v = 0.2f * v * (float) (0.5 + 0.5 * std::sin (step * 0.05)) + 0.01f * (random.nextFloat() - 0.5f);
+                dry.setSample (0, n, v);
+                driven.setSample (0, n, 0.5f * std::tanh (3.0f * v));
+            }
+            output.push (dry);
+            before.push (dry);
+            after.push (driven);
+            context.nowSeconds = 10.0 + 0.016 * step;
+            analyzer.updateAnalyzerSpectrum (context);
+            analyzer.updateDifferenceSpectrum (context, true, 0.6f);
+            if (analyzer.getSpectrumPath().isEmpty())
+                continue;
+
+            SCOPED_TRACE (step);
+            const auto bins = analyzer.getNumBins();
+            const auto size = (float) analyzer.getFftSize();
+            expectPathThrough (analyzer.getSpectrumPath(),
+                               referenceCurve (analyzer.getDisplaySpectrum(), bins, size / (float) rate, context.plot, -80.0f, 80.0f));
+            expectPathThrough (analyzer.getHarmonicsPath(),
+                               referenceCurve (analyzer.getHarmonicsSpectrum(), bins, size / (float) context.micPreSampleRate,
+                                               context.plot, 0.0f, 12.0f));
+        }
+    }
+}
 } // namespace
 } // namespace scopespectrumanalyzertest
