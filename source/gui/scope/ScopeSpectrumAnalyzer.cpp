@@ -1,6 +1,7 @@
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
 #include "dsp/core/Decibels.h"
+#include "dsp/core/Double2.h"
 #include "dsp/core/OnePole.h"
 #include "processor/Diagnostics.h"
 #include "processor/ScopeFifo.h"
@@ -161,7 +162,8 @@ ScopeSpectrumAnalyzer::ScopeSpectrumAnalyzer()
       displaySpectrum (maxBins), micPreInRing (maxFftSize), micPreOutRing (maxFftSize),
       harmonicsWork (2 * maxFftSize), micPreInMagnitude (maxBins), harmonicsRaw (maxBins),
       harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256),
-      columnLevels ((size_t) maxColumns), columnHeights ((size_t) maxColumns)
+      windowSums (maxBins), windowCounts (maxBins), columnLevels ((size_t) maxColumns),
+      columnHeights ((size_t) maxColumns)
 {
     spectrumPath.preallocateSpace (3 * maxColumns);
     harmonicsPath.preallocateSpace (3 * maxColumns);
@@ -252,10 +254,13 @@ void ScopeSpectrumAnalyzer::updateAnalyzerSpectrum (const Context& context)
 
 // Averages each bin over its neighbours (half-width max(2, 0.2 i), from a
 // running sum), then eases the display toward it with a 0.18 s time constant.
+// The sums are taken in order first; the divisions and the easing then run
+// four bins at a time (numBins is a multiple of four).
 void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
 {
     const auto top = numBins - 1;
-    smoothedSpectrum[0] = 0.0f;
+    windowSums[0] = 0.0;
+    windowCounts[0] = 1.0;
     double runningSum = 0.0;
     int lo = 1, hi = 0; // the window currently summed is [lo, hi]
     for (int i = 1; i <= top; ++i)
@@ -267,7 +272,8 @@ void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
             runningSum += rawSpectrum[(size_t) ++hi];
         while (lo < newLo)
             runningSum -= rawSpectrum[(size_t) lo++];
-        smoothedSpectrum[(size_t) i] = (float) (runningSum / (double) (hi - lo + 1));
+        windowSums[(size_t) i] = runningSum;
+        windowCounts[(size_t) i] = (double) (hi - lo + 1);
     }
 
     auto dt = 1.0 / 60.0;
@@ -275,13 +281,20 @@ void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
         dt = juce::jlimit (1.0 / 240.0, 1.0 / 15.0, nowSeconds - lastAnalyzerTime);
     lastAnalyzerTime = nowSeconds;
 
+    using dspcore::Double2;
+    using dspcore::Float4;
     const auto a = (float) dspcore::stepForInterval (dt, spectrumTimeConstant);
-    for (int i = 0; i < numBins; ++i)
+    const Float4 toward (a), keep (1.0f - a), lowestShown (displayFloor), silence (0.0f);
+    for (int i = 0; i < numBins; i += 4)
     {
-        auto& d = displaySpectrum[(size_t) i];
-        d = a * smoothedSpectrum[(size_t) i] + (1.0f - a) * d;
-        if (d < displayFloor)
-            d = 0.0f;
+        const auto* sums = windowSums.data() + i;
+        const auto* counts = windowCounts.data() + i;
+        const auto smoothed = dspcore::toFloat4 (Double2::loadUnaligned (sums) / Double2::loadUnaligned (counts),
+                                                 Double2::loadUnaligned (sums + 2) / Double2::loadUnaligned (counts + 2));
+        smoothed.storeUnaligned (smoothedSpectrum.data() + i);
+        auto* d = displaySpectrum.data() + i;
+        const auto eased = toward * smoothed + keep * Float4::loadUnaligned (d);
+        dspcore::select (eased < lowestShown, silence, eased).storeUnaligned (d);
     }
 }
 
@@ -432,12 +445,17 @@ void ScopeSpectrumAnalyzer::measureAddedLevel()
     // the ratio of magnitudes itself, no decibels needed.
     constexpr float floorMagnitude = 1.0e-5f;  // -100 dB
     constexpr float largestGain = 3.98107171f; // +12 dB
-    for (int j = 0; j < numBins; ++j)
+    // Four bins at a time (numBins is a multiple of four); max and the
+    // selects keep the scalar rules, a NaN included.
+    using dspcore::Float4;
+    const Float4 size (n), offset (1.0e-9f), lowest (floorMagnitude), unity (1.0f), highest (largestGain);
+    for (int j = 0; j < numBins; j += 4)
     {
-        const auto out = juce::jmax (floorMagnitude, harmonicsWork[(size_t) j] / n + 1.0e-9f);
-        const auto in = juce::jmax (floorMagnitude, micPreInMagnitude[(size_t) j] + 1.0e-9f);
+        const auto out = dspcore::max (Float4::loadUnaligned (harmonicsWork.data() + j) / size + offset, lowest);
+        const auto in = dspcore::max (Float4::loadUnaligned (micPreInMagnitude.data() + j) + offset, lowest);
         const auto ratio = out / in;
-        harmonicsRaw[(size_t) j] = ratio < 1.0f ? 1.0f : juce::jmin (ratio, largestGain);
+        const auto capped = dspcore::select (highest < ratio, highest, ratio);
+        dspcore::select (ratio < unity, unity, capped).storeUnaligned (harmonicsRaw.data() + j);
     }
     harmonicsRawCurrent = true;
 }
