@@ -24,8 +24,9 @@ bool scopeTileHoldsPixels (const juce::Image::BitmapData& data, int x0, int x1, 
 }
 } // namespace
 
-juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region, int tileSize)
+juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
 {
+    constexpr int tileSize = 16;
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
     jassert (data.pixelStride == 4);
     const auto limit = (region * scale).getIntersection ({ 0, 0, data.width, data.height });

@@ -6,12 +6,11 @@
 
 namespace scopetiles
 {
-// The tiles (tileSize square, in image pixels divided by scale) of region
-// that hold a pixel that is not fully transparent, merged into as few
-// rectangles as the list makes of them (empty for a clear region). The
-// section layers are thin curves, chips and meters, so their tiles cover a
-// fraction of the plot.
-juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region, int tileSize = 16);
+// The tiles of region (image pixels divided by scale) that hold a pixel that
+// is not fully transparent, merged into as few rectangles as the list makes
+// of them (empty for a clear region). The section layers are thin curves,
+// chips and meters, so their tiles cover a fraction of the plot.
+juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region);
 
 // Draws into a picture made at the device scale whose top-left stands at
 // origin (draw works in the panel's coordinates), clipped to region (relative

@@ -12,15 +12,6 @@
 // with them; it is blended together here, only over each picture's
 // occupied tiles, with the renderer's own pixel arithmetic.
 
-namespace
-{
-// The composite is laid over the screen at full strength, where a clear
-// pixel leaves the screen as it is, so its clip may be any area that holds
-// its pixels: tiles finer than the pictures' leave out more of the clear
-// stretches between the lines.
-constexpr int compositeTileSize = 8;
-} // namespace
-
 bool ScopePanel::QueuedPicture::operator== (const QueuedPicture& other) const noexcept
 {
     return picture == other.picture && version == other.version && emphasis == other.emphasis;
@@ -73,6 +64,7 @@ void ScopePanel::refreshDimmedComposite (size_t index)
     {
         composite.image = devicescale::makeImage (juce::Image::ARGB, plotArea.getWidth(), plotArea.getHeight(), s, true);
     }
+    composite.content.clear();
     {
         juce::Image::BitmapData dest (composite.image, juce::Image::BitmapData::readWrite);
         for (const auto& queued : queuedPictures)
@@ -80,9 +72,10 @@ void ScopePanel::refreshDimmedComposite (size_t index)
             const auto& picture = *queued.picture;
             const juce::Image::BitmapData src (picture.image, juce::Image::BitmapData::readOnly);
             scopeblend::blendOver (dest, src, picture.content, s, scopeblend::opacityLevel (queued.emphasis));
+            composite.content.add (picture.content);
         }
     }
-    composite.content = scopetiles::occupiedTiles (composite.image, s, plotArea.withZeroOrigin(), compositeTileSize);
+    composite.content.consolidate();
     composite.pictures = queuedPictures;
     composite.plot = plotArea;
     composite.scale = s;
