@@ -55,10 +55,8 @@ void ScopePanel::refreshDimmedComposite (size_t index)
 
     if (samePlot)
     {
-        // Its tiles cover most of the plot in many small rectangles: one
-        // clear of the rows they span costs less than one per tile, and the
-        // pixels between the tiles are clear already.
-        composite.image.clear (composite.content.getBounds() * s);
+        for (const auto& r : composite.content)
+            composite.image.clear (r * s);
     }
     else
     {
