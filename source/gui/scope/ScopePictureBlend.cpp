@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+ #define KD_SCOPE_BLEND_SSE2 1
+#else
+ #define KD_SCOPE_BLEND_SSE2 0
+#endif
+
 namespace scopeblend
 {
 namespace
@@ -28,6 +35,46 @@ inline uint32 scopeBlendPixel (uint32 dest, uint32 src, uint32 extra) noexcept
     return scopeBlendClamp (rb) | (scopeBlendClamp (ag) << 8);
 }
 
+#if KD_SCOPE_BLEND_SSE2
+// Two pixels widened to 16 bits a channel, scaled by the factors in scale
+// (each at most 256): the same (channel * factor) >> 8 as the scalar form.
+inline __m128i scopeBlendScale (__m128i widePixels, __m128i scale) noexcept
+{
+    return _mm_srli_epi16 (_mm_mullo_epi16 (widePixels, scale), 8);
+}
+
+// The scalar blend on two widened pixels: the scaled source plus the
+// destination scaled by what the source's alpha leaves of it.
+inline __m128i scopeBlendWide (__m128i dest, __m128i src, __m128i extra) noexcept
+{
+    const auto scaled = scopeBlendScale (src, extra);
+    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (0x100), alpha);
+    return _mm_add_epi16 (scaled, scopeBlendScale (dest, keep));
+}
+
+// Four pixels at a time; the sums reach at most 510 and the packing
+// saturates them to 255 as the scalar form clamps them. Four clear source
+// pixels leave their destinations as they are and are passed over.
+int scopeBlendQuads (uint32* dest, const uint32* src, int width, uint32 extra) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto factor = _mm_set1_epi16 ((short) extra);
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + x));
+        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xffff)
+            continue;
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + x));
+        const auto low = scopeBlendWide (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi8 (s, zero), factor);
+        const auto high = scopeBlendWide (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi8 (s, zero), factor);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + x), _mm_packus_epi16 (low, high));
+    }
+    return x;
+}
+#endif
+
 // One row of a clip rectangle as the renderer blends it: a run's first
 // pixel one level stronger than the rest, and the rest at full strength from
 // level 254 up.
@@ -35,10 +82,11 @@ void scopeBlendRow (uint32* dest, const uint32* src, int width, uint32 level, bo
 {
     const auto extra = level < 0xfeu ? level : 0x100u;
     dest[0] = scopeBlendPixel (dest[0], src[0], startsRun ? level + 1 : extra);
-    // A clear source pixel leaves its destination as it is; the loop blends
-    // it all the same, so that it has no branch and the compiler can work on
-    // several pixels at once.
-    for (int x = 1; x < width; ++x)
+    int x = 1;
+#if KD_SCOPE_BLEND_SSE2
+    x += scopeBlendQuads (dest + 1, src + 1, width - 1, extra);
+#endif
+    for (; x < width; ++x)
         dest[x] = scopeBlendPixel (dest[x], src[x], extra);
 }
 } // namespace

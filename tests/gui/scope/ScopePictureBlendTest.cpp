@@ -9,15 +9,15 @@ namespace scopepictureblendtest
 {
 namespace
 {
-// A premultiplied picture of random pixels, a quarter of them clear.
-juce::Image randomPicture (juce::Random& random, int w, int h)
+// A premultiplied picture of random pixels, the given share of them clear.
+juce::Image randomPicture (juce::Random& random, int w, int h, int clearPercent = 25)
 {
     juce::Image image (juce::Image::ARGB, w, h, true);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
-            if (random.nextInt (4) == 0)
+            if (random.nextInt (100) < clearPercent)
                 continue;
             const auto a = (juce::uint8) random.nextInt (256);
             const auto channel = [&random, a] { return (juce::uint8) random.nextInt (a + 1); };
@@ -36,8 +36,9 @@ int largestChannelStep (juce::PixelARGB a, juce::PixelARGB b)
 // The blend against the framework's own drawing of the picture at the same
 // opacity, clipped to the same area: the same to the bit inside the area,
 // nothing touched outside it, for a clip of one rectangle or of several
-// (side by side and apart), at the device scales a screen has. An area
-// reaching past the images is cut to them.
+// (side by side and apart), at the device scales a screen has, for a
+// picture a quarter clear and one nearly all clear (long clear stretches
+// between its pixels). An area reaching past the images is cut to them.
 TEST (ScopePictureBlend, MatchesTheRenderersBlendAtEachOpacity)
 {
     constexpr int w = 48, h = 32; // at scale 1
@@ -47,12 +48,14 @@ TEST (ScopePictureBlend, MatchesTheRenderersBlendAtEachOpacity)
     for (const auto scale : { 1, 2 })
         for (const auto opacity : { 1.0f, 0.995f, 0.99f, 0.35f, 0.1f, 0.004f, 0.0f })
             for (const auto& rectangles : areas)
+                for (const auto clearPercent : { 25, 95 })
             {
                 juce::RectangleList<int> area;
                 for (const auto& r : rectangles)
                     area.addWithoutMerging (r);
-                SCOPED_TRACE (juce::String (scale) + "x " + juce::String (opacity) + " " + area.getBounds().toString());
-                const auto src = randomPicture (random, w * scale, h * scale);
+                SCOPED_TRACE (juce::String (scale) + "x " + juce::String (opacity) + " " + area.getBounds().toString() + " "
+                              + juce::String (clearPercent) + "% clear");
+                const auto src = randomPicture (random, w * scale, h * scale, clearPercent);
                 const auto base = randomPicture (random, w * scale, h * scale);
                 auto expected = base.createCopy();
                 {
