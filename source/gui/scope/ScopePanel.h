@@ -271,9 +271,13 @@ private:
     void renderAxisLabels (juce::Graphics&) const;
     void drawLabelLayer (juce::Graphics&);
     void drawSpectrumTrace (juce::Graphics&, juce::Rectangle<int> plot) const;
+    // Everything a dimmed layer's drawing reads besides the plot and scale,
+    // for a layer that can say so: while it stays, the picture stays.
+    using LayerInputs = std::array<float, 8>;
     void drawLayerWithEmphasis (juce::Graphics&, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
-                                juce::Rectangle<int> area = {});
-    void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw);
+                                juce::Rectangle<int> area = {}, const LayerInputs* inputs = nullptr);
+    void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw,
+                             const LayerInputs* inputs = nullptr);
     void queueDimmedPicture (const Picture&, float emphasis);
     void flushDimmedPictures (juce::Graphics&);
     void refreshDimmedComposite (size_t index);
@@ -463,6 +467,8 @@ private:
         int scale = 0;
         juce::int64 drawnAtStep = 0;
         bool valid = false;
+        bool keyed = false;  // drawn with inputs
+        LayerInputs inputs {};
     };
     std::array<DimmedLayer, 7> dimmedLayers;
     juce::uint64 pictureVersions = 0; // counts the drawings of the pictures

@@ -328,7 +328,7 @@ void ScopePanel::drawGlass (juce::Graphics& g) const
 // picture joins the queue of pictures laid over the screen together; only
 // their tiles that hold something are blitted.
 void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emphasis, const std::function<void (juce::Graphics&)>& draw,
-                                        juce::Rectangle<int> area)
+                                        juce::Rectangle<int> area, const LayerInputs* inputs)
 {
     auto& cache = dimmedLayers[(size_t) layer];
     if (emphasis < 0.01f || plotArea.isEmpty())
@@ -347,7 +347,7 @@ void ScopePanel::drawLayerWithEmphasis (juce::Graphics& g, int layer, float emph
     if (used.isEmpty())
         return;
 
-    refreshDimmedLayer (layer, used, draw);
+    refreshDimmedLayer (layer, used, draw, inputs);
     queueDimmedPicture (cache.picture, emphasis);
 }
 
@@ -374,15 +374,22 @@ void ScopePanel::redrawPicture (Picture& picture, juce::Rectangle<int> area, juc
 // timer (a stopped timer moves nothing, so the picture is drawn on every
 // paint). The groups are the same for every layer, so the pictures that are
 // due are drawn on the same step and their composite is made again once per
-// group instead of on most steps.
-void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw)
+// group instead of on most steps. A layer drawn with the same inputs as
+// last time would draw the same pixels, so it is not drawn again.
+void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw,
+                                     const LayerInputs* inputs)
 {
     auto& cache = dimmedLayers[(size_t) layer];
     const auto s = imageScale;
+    const auto sameInputs = inputs != nullptr && cache.keyed && std::memcmp (inputs->data(), cache.inputs.data(), sizeof (LayerInputs)) == 0;
     const auto sameGroup = timerSteps >= cache.drawnAtStep && timerSteps / dimmedLayerSteps == cache.drawnAtStep / dimmedLayerSteps;
     const auto fresh = isTimerRunning() && sameGroup;
-    if (cache.valid && fresh && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
+    if (cache.valid && (fresh || sameInputs) && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
+    {
+        if (! fresh)
+            cache.drawnAtStep = timerSteps; // what a drawing now would give: the next is due with the next group
         return;
+    }
 
     redrawPicture (cache.picture, plotArea, used - plotArea.getPosition(), draw);
     cache.drawnArea = used;
@@ -390,6 +397,9 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
     cache.scale = s;
     cache.drawnAtStep = timerSteps;
     cache.valid = true;
+    cache.keyed = inputs != nullptr;
+    if (inputs != nullptr)
+        cache.inputs = *inputs;
 }
 
 // The input filter and EQ views form one layer. Unless the colour overlay

@@ -74,23 +74,41 @@ void ScopePanel::drawCleanStatusLayer (juce::Graphics& g, double now) const
         drawCleanLayer (g, cleanFade * layerEmphasis[cleanLayer], now);
 }
 
+// The tape, de-esser and mic pre layers name what their drawings read, so
+// their pictures are kept while a section stands still.
 void ScopePanel::drawTapeLayer (juce::Graphics& g)
 {
     if (tapeFade <= 0.01f)
         return;
-    drawLayerWithEmphasis (g, tapeLayer, layerEmphasis[tapeLayer], [this] (juce::Graphics& lg) {
-        drawTapeChips (lg, plotArea);
-        drawTapeView (lg, plotArea);
-        drawTapePushInset (lg, plotArea);
-    });
+    const LayerInputs inputs { tapeFade, tapeKnobsSmoothed[0], tapeKnobsSmoothed[1], tapeKnobsSmoothed[2], tapeKnobsSmoothed[3],
+                               (float) tapeState.modeIndex };
+    drawLayerWithEmphasis (
+        g, tapeLayer, layerEmphasis[tapeLayer],
+        [this] (juce::Graphics& lg) {
+            drawTapeChips (lg, plotArea);
+            drawTapeView (lg, plotArea);
+            drawTapePushInset (lg, plotArea);
+        },
+        {}, &inputs);
 }
 
 void ScopePanel::drawDeEsserAndMicPreLayers (juce::Graphics& g)
 {
     if (deesserView.on)
-        drawLayerWithEmphasis (g, deesserLayer, layerEmphasis[deesserLayer], [this] (juce::Graphics& lg) { drawDeEsserView (lg, plotArea); });
+    {
+        // While it listens its label pulses with the clock.
+        const LayerInputs inputs { deesserView.freqHz, deesserView.width, deesserReductionSmoothed, deesserActivitySmoothed,
+                                   deesserPeak.value };
+        drawLayerWithEmphasis (
+            g, deesserLayer, layerEmphasis[deesserLayer], [this] (juce::Graphics& lg) { drawDeEsserView (lg, plotArea); }, {},
+            deesserView.listening ? nullptr : &inputs);
+    }
     if (micPreView.on && micPreView.drive > 0.02f)
-        drawLayerWithEmphasis (g, micPreLayer, layerEmphasis[micPreLayer], [this] (juce::Graphics& lg) { drawMicPreView (lg, plotArea); });
+    {
+        const LayerInputs inputs { micPreView.drive, (float) micPreView.mode, harmonicsFade };
+        drawLayerWithEmphasis (
+            g, micPreLayer, layerEmphasis[micPreLayer], [this] (juce::Graphics& lg) { drawMicPreView (lg, plotArea); }, {}, &inputs);
+    }
 }
 
 // An idle compressor draws nothing, so its compositing is skipped.

@@ -495,4 +495,69 @@ TEST (ScopeSectionLayers, RightSideItemsNeverCoverOneAnother)
         EXPECT_GT (largestChange (before, after, workMeter.translated (-24, 0)), 40) << "and stands right beside it";
     }
 }
+
+// A dimmed section layer keeps its picture while what it shows stands still,
+// and shows a change once its setting moves: the same pixels as a screen
+// that had the new setting from the start.
+TEST (ScopeSectionLayers, DimmedLayerShowsEveryChangeOfItsSetting)
+{
+    using Setting = std::function<void (ScopePanel&)>;
+    struct Case
+    {
+        const char* name;
+        int layer;
+        Setting setUp, change;
+    };
+    const Setting tape = [] (ScopePanel& p) {
+        p.tapeState = {};
+        p.tapeState.on = true;
+        p.tapeState.saturation = 0.5f;
+        p.tapeState.push = 9.0f;
+        p.tapeState.bump = 2.0f;
+        p.tapeState.modeIndex = 0;
+    };
+    const Setting deesser = [] (ScopePanel& p) { p.deesserView = { true, 6500.0f, 0.45f, -0.05f, 0.0f, false }; };
+    const Setting micPre = [] (ScopePanel& p) {
+        p.micPreView.on = true;
+        p.micPreView.mode = 0;
+        p.micPreView.drive = 0.6f;
+    };
+    const Case cases[] {
+        { "tape push", 3, tape, [] (ScopePanel& p) { p.tapeState.push = 3.0f; } },
+        { "tape speed", 3, tape, [] (ScopePanel& p) { p.tapeState.modeIndex = 2; } },
+        { "tape tone", 3, tape, [] (ScopePanel& p) { p.tapeState.tone = 0.8f; } },
+        { "de-esser frequency", 1, deesser, [] (ScopePanel& p) { p.deesserView.freqHz = 3000.0f; } },
+        { "de-esser reduction", 1, deesser, [] (ScopePanel& p) { p.deesserView.reductionDb = -6.0f; } },
+        { "mic pre voicing", 4, micPre, [] (ScopePanel& p) { p.micPreView.mode = 2; } },
+        { "mic pre drive", 4, micPre, [] (ScopePanel& p) { p.micPreView.drive = 0.15f; } },
+    };
+    const juce::Rectangle<int> plot (plotX, plotY, plotW, plotH);
+    for (const auto& c : cases)
+    {
+        // One rig at a time: each owns the clock while it lives.
+        auto settle = [&c] (LayerRig& rig) {
+            rig.panel.lastSectionTime = -100.0; // nobody touched a card lately: every layer dimmed
+            c.setUp (rig.panel);
+            rig.ticks (150);
+        };
+        juce::Image expected;
+        {
+            LayerRig direct;
+            settle (direct);
+            c.change (direct.panel);
+            direct.ticks (150);
+            expected = direct.shot ("scope-dimmed-changed-from-start");
+        }
+        LayerRig moved;
+        settle (moved);
+        const auto before = moved.shot ("scope-dimmed-before-change");
+        c.change (moved.panel);
+        moved.ticks (150);
+        const auto after = moved.shot ("scope-dimmed-after-change");
+
+        ASSERT_LT (moved.panel.getLayerEmphasis()[(size_t) c.layer], 0.5f) << c.name;
+        EXPECT_GT (largestChange (before, expected, plot), 12) << c.name << ": the change shows";
+        EXPECT_LE (largestChange (after, expected, plot), 2) << c.name;
+    }
+}
 } // namespace scopesectionlayerspainttest
