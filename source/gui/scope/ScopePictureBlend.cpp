@@ -1,13 +1,8 @@
 #include "gui/scope/ScopePictureBlend.h"
 
-#include <algorithm>
+#include "dsp/core/UInt16x8.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
- #define KD_SCOPE_BLEND_SSE2 1
-#else
- #define KD_SCOPE_BLEND_SSE2 0
-#endif
+#include <algorithm>
 
 namespace scopeblend
 {
@@ -35,45 +30,31 @@ inline uint32 scopeBlendPixel (uint32 dest, uint32 src, uint32 extra) noexcept
     return scopeBlendClamp (rb) | (scopeBlendClamp (ag) << 8);
 }
 
-#if KD_SCOPE_BLEND_SSE2
-// Two pixels widened to 16 bits a channel, scaled by the factors in scale
-// (each at most 256): the same (channel * factor) >> 8 as the scalar form.
-inline __m128i scopeBlendScale (__m128i widePixels, __m128i scale) noexcept
+// The scalar blend on two pixels at once, each channel widened to 16 bits:
+// the same (channel * factor) >> 8 steps, the sums clamped to 255.
+inline void scopeBlendPair (juce::uint32* dest, const juce::uint32* src, dspcore::UInt16x8 extra) noexcept
 {
-    return _mm_srli_epi16 (_mm_mullo_epi16 (widePixels, scale), 8);
+    using Lanes = dspcore::UInt16x8;
+    const auto scaled = Lanes::multiplyShift8 (Lanes::widenBytes (src), extra);
+    const auto keep = Lanes::splat (0x100) - scaled.spreadFourthLanes();
+    (scaled + Lanes::multiplyShift8 (Lanes::widenBytes (dest), keep)).narrowBytesSaturated (dest);
 }
 
-// The scalar blend on two widened pixels: the scaled source plus the
-// destination scaled by what the source's alpha leaves of it.
-inline __m128i scopeBlendWide (__m128i dest, __m128i src, __m128i extra) noexcept
-{
-    const auto scaled = scopeBlendScale (src, extra);
-    const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (scaled, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
-    const auto keep = _mm_sub_epi16 (_mm_set1_epi16 (0x100), alpha);
-    return _mm_add_epi16 (scaled, scopeBlendScale (dest, keep));
-}
-
-// Four pixels at a time; the sums reach at most 510 and the packing
-// saturates them to 255 as the scalar form clamps them. Four clear source
-// pixels leave their destinations as they are and are passed over.
+// Four pixels at a time; four clear source pixels leave their destinations
+// as they are and are passed over. Returns how many pixels it blended.
 int scopeBlendQuads (uint32* dest, const uint32* src, int width, uint32 extra) noexcept
 {
-    const auto zero = _mm_setzero_si128();
-    const auto factor = _mm_set1_epi16 ((short) extra);
+    const auto factor = dspcore::UInt16x8::splat ((std::uint16_t) extra);
     int x = 0;
     for (; x + 4 <= width; x += 4)
     {
-        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + x));
-        if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (s, zero)) == 0xffff)
+        if ((src[x] | src[x + 1] | src[x + 2] | src[x + 3]) == 0)
             continue;
-        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + x));
-        const auto low = scopeBlendWide (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi8 (s, zero), factor);
-        const auto high = scopeBlendWide (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi8 (s, zero), factor);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + x), _mm_packus_epi16 (low, high));
+        scopeBlendPair (dest + x, src + x, factor);
+        scopeBlendPair (dest + x + 2, src + x + 2, factor);
     }
     return x;
 }
-#endif
 
 // One row of a clip rectangle as the renderer blends it: a run's first
 // pixel one level stronger than the rest, and the rest at full strength from
@@ -82,10 +63,7 @@ void scopeBlendRow (uint32* dest, const uint32* src, int width, uint32 level, bo
 {
     const auto extra = level < 0xfeu ? level : 0x100u;
     dest[0] = scopeBlendPixel (dest[0], src[0], startsRun ? level + 1 : extra);
-    int x = 1;
-#if KD_SCOPE_BLEND_SSE2
-    x += scopeBlendQuads (dest + 1, src + 1, width - 1, extra);
-#endif
+    int x = 1 + scopeBlendQuads (dest + 1, src + 1, width - 1, extra);
     for (; x < width; ++x)
         dest[x] = scopeBlendPixel (dest[x], src[x], extra);
 }

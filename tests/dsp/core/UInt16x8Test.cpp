@@ -1,0 +1,70 @@
+#include "dsp/core/UInt16x8.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace uint16x8test
+{
+namespace
+{
+using dspcore::UInt16x8;
+
+UInt16x8 lanesOf (const std::array<std::uint8_t, 8>& values)
+{
+    // Lanes below 256 are eight widened bytes.
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = (std::uint8_t) values[(size_t) i];
+    return UInt16x8::widenBytes (bytes);
+}
+} // namespace
+
+// Bytes widen to lanes and narrow back unchanged; lanes above 255 narrow to
+// 255 however large, including those a signed packing would read as negative.
+TEST (UInt16x8, WidensBytesAndNarrowsThemSaturated)
+{
+    const std::uint8_t bytes[8] { 0, 1, 127, 128, 200, 254, 255, 9 };
+    std::uint8_t back[8] {};
+    UInt16x8::widenBytes (bytes).narrowBytesSaturated (back);
+    EXPECT_TRUE (std::equal (bytes, bytes + 8, back));
+
+    const std::pair<std::uint16_t, std::uint8_t> cases[] { { 255, 255 }, { 256, 255 }, { 510, 255 }, { 0x7fff, 255 },
+                                                           { 0x8000, 255 }, { 0xffff, 255 }, { 0, 0 }, { 77, 77 } };
+    for (const auto& [lane, expected] : cases)
+    {
+        std::uint8_t out[8] {};
+        UInt16x8::splat (lane).narrowBytesSaturated (out);
+        for (auto b : out)
+            EXPECT_EQ (b, expected) << "lane " << lane;
+    }
+}
+
+// (a * b) >> 8 per lane, alpha lanes spread over their pixel, and the
+// wrap-around sums the blend relies on never exceeding 16 bits.
+TEST (UInt16x8, MultipliesShiftsSpreadsAndAdds)
+{
+    const auto a = lanesOf ({ 0, 1, 255, 128, 255, 17, 200, 3 });
+    const auto product = UInt16x8::multiplyShift8 (a, UInt16x8::splat (256));
+    const auto scaled = UInt16x8::multiplyShift8 (a, UInt16x8::splat (200));
+    const std::uint16_t expectedScaled[8] { 0, 0, 199, 100, 199, 13, 156, 2 };
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (product.get (i), a.get (i)) << "times 256, shifted by 8, is the lane itself";
+        EXPECT_EQ (scaled.get (i), expectedScaled[i]) << "lane " << i;
+    }
+
+    const auto spread = a.spreadFourthLanes();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (spread.get (i), i < 4 ? 128 : 3) << "lane " << i;
+
+    const auto keep = UInt16x8::splat (256) - spread;
+    const auto sum = a + keep;
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (keep.get (i), 256 - spread.get (i));
+        EXPECT_EQ (sum.get (i), a.get (i) + keep.get (i));
+    }
+}
+} // namespace uint16x8test
