@@ -1,7 +1,6 @@
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
 #include "dsp/core/Decibels.h"
-#include "dsp/core/Double2.h"
 #include "dsp/core/OnePole.h"
 #include "processor/Diagnostics.h"
 #include "processor/ScopeFifo.h"
@@ -162,7 +161,7 @@ ScopeSpectrumAnalyzer::ScopeSpectrumAnalyzer()
       displaySpectrum (maxBins), micPreInRing (maxFftSize), micPreOutRing (maxFftSize),
       harmonicsWork (2 * maxFftSize), micPreInMagnitude (maxBins), harmonicsRaw (maxBins),
       harmonicsSpectrum (maxBins), drainBuffer (maxFftSize), pairBufferIn (256), pairBufferOut (256),
-      windowSums (maxBins), windowCounts (maxBins), columnLevels ((size_t) maxColumns),
+      columnLevels ((size_t) maxColumns),
       columnHeights ((size_t) maxColumns)
 {
     spectrumPath.preallocateSpace (3 * maxColumns);
@@ -254,13 +253,11 @@ void ScopeSpectrumAnalyzer::updateAnalyzerSpectrum (const Context& context)
 
 // Averages each bin over its neighbours (half-width max(2, 0.2 i), from a
 // running sum), then eases the display toward it with a 0.18 s time constant.
-// The sums are taken in order first; the divisions and the easing then run
-// four bins at a time (numBins is a multiple of four).
+// The easing runs four bins at a time (numBins is a multiple of four).
 void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
 {
     const auto top = numBins - 1;
-    windowSums[0] = 0.0;
-    windowCounts[0] = 1.0;
+    smoothedSpectrum[0] = 0.0f;
     double runningSum = 0.0;
     int lo = 1, hi = 0; // the window currently summed is [lo, hi]
     for (int i = 1; i <= top; ++i)
@@ -272,8 +269,7 @@ void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
             runningSum += rawSpectrum[(size_t) ++hi];
         while (lo < newLo)
             runningSum -= rawSpectrum[(size_t) lo++];
-        windowSums[(size_t) i] = runningSum;
-        windowCounts[(size_t) i] = (double) (hi - lo + 1);
+        smoothedSpectrum[(size_t) i] = (float) (runningSum / (double) (hi - lo + 1));
     }
 
     auto dt = 1.0 / 60.0;
@@ -281,19 +277,13 @@ void ScopeSpectrumAnalyzer::smoothSpectrum (double nowSeconds)
         dt = juce::jlimit (1.0 / 240.0, 1.0 / 15.0, nowSeconds - lastAnalyzerTime);
     lastAnalyzerTime = nowSeconds;
 
-    using dspcore::Double2;
     using dspcore::Float4;
     const auto a = (float) dspcore::stepForInterval (dt, spectrumTimeConstant);
     const Float4 toward (a), keep (1.0f - a), lowestShown (displayFloor), silence (0.0f);
     for (int i = 0; i < numBins; i += 4)
     {
-        const auto* sums = windowSums.data() + i;
-        const auto* counts = windowCounts.data() + i;
-        const auto smoothed = dspcore::toFloat4 (Double2::loadUnaligned (sums) / Double2::loadUnaligned (counts),
-                                                 Double2::loadUnaligned (sums + 2) / Double2::loadUnaligned (counts + 2));
-        smoothed.storeUnaligned (smoothedSpectrum.data() + i);
         auto* d = displaySpectrum.data() + i;
-        const auto eased = toward * smoothed + keep * Float4::loadUnaligned (d);
+        const auto eased = toward * Float4::loadUnaligned (smoothedSpectrum.data() + i) + keep * Float4::loadUnaligned (d);
         dspcore::select (eased < lowestShown, silence, eased).storeUnaligned (d);
     }
 }

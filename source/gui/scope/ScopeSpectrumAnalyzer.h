@@ -113,7 +113,6 @@ private:
     std::vector<float> micPreInRing, micPreOutRing, harmonicsWork, micPreInMagnitude, harmonicsRaw,
         harmonicsSpectrum;
     std::vector<float> drainBuffer, pairBufferIn, pairBufferOut;
-    std::vector<double> windowSums, windowCounts; // each bin's neighbourhood sum and its number of bins
     std::vector<float> columnLevels, columnHeights; // one curve level and height per plot column
     ColumnLookup spectrumColumns, harmonicsColumns;
     bool harmonicsRawCurrent = false; // harmonicsRaw holds the Mic Pre rings' newest samples
