@@ -162,6 +162,12 @@ public:
     // benchmark call it directly).
     void runTimerStep() { timerCallback(); }
 
+    // Whether the plot is painted into a frame image of its own and blitted
+    // once (at a whole-number device scale; on by default). Off, it is
+    // painted straight onto the context, as at other scales: tests compare
+    // the two.
+    void setScreenFrameEnabled (bool enabled) noexcept { screenFrameEnabled = enabled; }
+
     // Node geometry and hit test of the plot.
     juce::Point<float> nodePosition (DraggedNode node) const;
     DraggedNode hitTestNode (juce::Point<float> p) const;
@@ -255,6 +261,14 @@ private:
 
     // painting
     void paintScreen (juce::Graphics&);
+    void paintScreenContent (juce::Graphics&, bool glow, double now);
+    void paintScreenThroughFrame (juce::Graphics&, const juce::Image& base, bool glow, double now);
+    void refreshFrameBase (const juce::Image& base);
+    // Lays a picture of the plot (content relative to the plot) over the
+    // screen at the opacity, clipped as the screen's content is: by our own
+    // blend on the frame, through the framework on any other context.
+    void blendPictureOnScreen (juce::Graphics&, const juce::Image& picture, const juce::RectangleList<int>& content, float opacity);
+    const juce::EdgeTable& frameClipFor (const juce::RectangleList<int>& content);
     void refreshBackgroundImage();
     void refreshScreenSurface();
     void refreshGlowSurfaces();
@@ -434,6 +448,24 @@ private:
     SurfaceKey glowSurfaceKey;
     Picture filterEqPicture; // the input filter and EQ views at full strength
     FilterEqKey filterEqKey;
+    // The frame the plot is painted into before its one blit: an ARGB copy
+    // of the screen surface or the glass (frameBase, made again when that
+    // is), and the glass clip met with an area of the plot for each picture
+    // laid over it, kept while the area, the painted region and the plot stay.
+    struct FrameClip
+    {
+        juce::RectangleList<int> content;
+        juce::Rectangle<int> dirty, plot;
+        int scale = 0;
+        std::unique_ptr<juce::EdgeTable> table;
+    };
+    bool screenFrameEnabled = true;
+    juce::Image screenFrame, frameBase, frameBaseSource;
+    std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> frameRenderer;
+    juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
+    juce::Rectangle<int> frameDirty;        // the part of the plot being painted
+    std::array<FrameClip, 6> frameClips;
+    size_t nextFrameClip = 0;
     juce::Image staticLayerImage;
     juce::Rectangle<int> staticLayerPlot;
     int staticLayerSource = -1;

@@ -32,15 +32,14 @@ void ScopePanel::flushDimmedPictures (juce::Graphics& g)
     if (queuedPictures.size() == 1 || compositesUsed >= dimmedComposites.size())
     {
         for (const auto& queued : queuedPictures)
-            scopetiles::drawOccupied (g, queued.picture->image, queued.picture->content, plotArea.getPosition(), queued.emphasis,
-                                      imageScale);
+            blendPictureOnScreen (g, queued.picture->image, queued.picture->content, queued.emphasis);
     }
     else
     {
         const auto index = compositesUsed++;
         refreshDimmedComposite (index);
         const auto& composite = dimmedComposites[index];
-        scopetiles::drawOccupied (g, composite.image, composite.content, plotArea.getPosition(), 1.0f, imageScale);
+        blendPictureOnScreen (g, composite.image, composite.content, 1.0f);
     }
     queuedPictures.clear();
 }

@@ -201,12 +201,9 @@ void ScopePanel::drawLabelLayer (juce::Graphics& g)
     // The labels lie in the left and bottom strips; the rest of the layer is
     // transparent, so only those strips are blitted.
     juce::RectangleList<int> strips;
-    strips.add (plotArea.withWidth (juce::jmin (plotArea.getWidth(), 58)));
-    strips.add (plotArea.withTrimmedTop (juce::jmax (0, plotArea.getHeight() - 24)));
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (strips);
-    g.setColour (juce::Colours::white);
-    devicescale::drawImageAt (g, staticLayerImage, plotArea.getX(), plotArea.getY(), imageScale);
+    strips.add (plotArea.withZeroOrigin().withWidth (juce::jmin (plotArea.getWidth(), 58)));
+    strips.add (plotArea.withZeroOrigin().withTrimmedTop (juce::jmax (0, plotArea.getHeight() - 24)));
+    blendPictureOnScreen (g, staticLayerImage, strips, 1.0f);
 }
 
 void ScopePanel::drawSpectrumTrace (juce::Graphics& g, juce::Rectangle<int> plot) const

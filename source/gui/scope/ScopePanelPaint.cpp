@@ -57,7 +57,8 @@ void ScopePanel::paint (juce::Graphics& g)
 // of the background comes first: the screen surface (background, grid,
 // labels and glass finish in one opaque image), or, while the harmonics glow
 // shows (it lies under the grid), the background with the grid, the labels
-// and the glass finish drawn over the glow here.
+// and the glass finish drawn over the glow here. At a whole-number device
+// scale all of it is painted into the frame and blitted once.
 void ScopePanel::paintScreen (juce::Graphics& g)
 {
     if (plotArea.isEmpty())
@@ -69,18 +70,26 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     imageScale = devicescale::imageScaleFor (g);
     refreshBackgroundImage();
     const auto glow = isHarmonicsGlowShown();
-    g.setColour (juce::Colours::white);
     if (glow)
-    {
         refreshGlowSurfaces();
-        devicescale::drawImageAt (g, glassImage, plotArea.getX(), plotArea.getY(), imageScale);
-    }
     else
-    {
         refreshScreenSurface();
-        devicescale::drawImageAt (g, screenSurface, plotArea.getX(), plotArea.getY(), imageScale);
+    const auto& base = glow ? glassImage : screenSurface;
+    if (screenFrameEnabled && ArtworkCache::wholeDeviceScale (g) != 0)
+    {
+        paintScreenThroughFrame (g, base, glow, now);
+        return;
     }
+    g.setColour (juce::Colours::white);
+    devicescale::drawImageAt (g, base, plotArea.getX(), plotArea.getY(), imageScale);
+    paintScreenContent (g, glow, now);
+}
 
+// The content over the plot's rectangle of the background, clipped to the
+// glass, in its fixed order.
+void ScopePanel::paintScreenContent (juce::Graphics& g, bool glow, double now)
+{
+    g.setColour (juce::Colours::white);
     juce::Graphics::ScopedSaveState save (g);
     clipToRounded (g, plotArea.toFloat(), glassCorner);
     queuedPictures.clear();
@@ -203,7 +212,7 @@ void ScopePanel::refreshGlowSurfaces()
 
 void ScopePanel::drawCachedReflections (juce::Graphics& g)
 {
-    scopetiles::drawOccupied (g, reflectionsPicture.image, reflectionsPicture.content, plotArea.getPosition(), 1.0f, imageScale);
+    blendPictureOnScreen (g, reflectionsPicture.image, reflectionsPicture.content, 1.0f);
 }
 
 bool ScopePanel::SurfaceKey::operator== (const SurfaceKey& other) const noexcept

@@ -67,6 +67,55 @@ void scopeBlendRow (uint32* dest, const uint32* src, int width, uint32 level, bo
     for (; x < width; ++x)
         dest[x] = scopeBlendPixel (dest[x], src[x], extra);
 }
+
+// What the renderer's image fill does with each call of an edge table's
+// iteration; the runs of a row go through the four-pixel blend.
+class ScopeClipBlendFill
+{
+public:
+    ScopeClipBlendFill (juce::Image::BitmapData& d, const juce::Image::BitmapData& s, juce::uint8 level) noexcept
+        : dest (d), src (s), extraAlpha ((uint32) level + 1)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        destLine = reinterpret_cast<uint32*> (dest.getLinePointer (y));
+        srcLine = reinterpret_cast<const uint32*> (src.getLinePointer (y));
+    }
+
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
+    {
+        destLine[x] = scopeBlendPixel (destLine[x], srcLine[x], ((uint32) alphaLevel * extraAlpha) >> 8);
+    }
+
+    void handleEdgeTablePixelFull (int x) const noexcept { destLine[x] = scopeBlendPixel (destLine[x], srcLine[x], extraAlpha); }
+
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    {
+        blendRun (x, width, ((uint32) alphaLevel * extraAlpha) >> 8);
+    }
+
+    void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width, extraAlpha); }
+
+private:
+    // At 254 and up the renderer lays the pixels over at full strength.
+    void blendRun (int x, int width, uint32 alpha) const noexcept
+    {
+        const auto extra = alpha < 0xfeu ? alpha : 0x100u;
+        auto* d = destLine + x;
+        const auto* s = srcLine + x;
+        int i = scopeBlendQuads (d, s, width, extra);
+        for (; i < width; ++i)
+            d[i] = scopeBlendPixel (d[i], s[i], extra);
+    }
+
+    juce::Image::BitmapData& dest;
+    const juce::Image::BitmapData& src;
+    const uint32 extraAlpha;
+    uint32* destLine = nullptr;
+    const uint32* srcLine = nullptr;
+};
 } // namespace
 
 juce::uint8 opacityLevel (float opacity) noexcept
@@ -97,5 +146,17 @@ void blendOver (juce::Image::BitmapData& dest, const juce::Image::BitmapData& sr
             scopeBlendRow (d, s, r.getWidth(), level, startsRun);
         }
     }
+}
+
+void blendThroughClip (juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const juce::EdgeTable& clip,
+                       juce::uint8 level) noexcept
+{
+    jassert (dest.pixelFormat == juce::Image::ARGB && src.pixelFormat == juce::Image::ARGB);
+    jassert (juce::Rectangle<int> (dest.width, dest.height).contains (clip.getMaximumBounds())
+             && juce::Rectangle<int> (src.width, src.height).contains (clip.getMaximumBounds()));
+    if (level == 0)
+        return;
+    ScopeClipBlendFill fill (dest, src, level);
+    clip.iterate (fill);
 }
 } // namespace scopeblend

@@ -16,4 +16,11 @@ juce::uint8 opacityLevel (float opacity) noexcept;
 // rest), so the result is the same to the bit.
 void blendOver (juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const juce::RectangleList<int>& area,
                 int scale, juce::uint8 level) noexcept;
+
+// Lays src over dest (the same place in both, premultiplied ARGB) through
+// the coverage of clip (in pixels of both images) at the 8-bit opacity
+// level: the framework renderer's arithmetic for an image drawn at that
+// opacity with clip as its clip region, so the result is the same to the bit.
+void blendThroughClip (juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const juce::EdgeTable& clip,
+                       juce::uint8 level) noexcept;
 } // namespace scopeblend

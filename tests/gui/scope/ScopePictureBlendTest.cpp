@@ -81,5 +81,73 @@ TEST (ScopePictureBlend, MatchesTheRenderersBlendAtEachOpacity)
                 EXPECT_EQ (worst, 0);
             }
 }
+
+// The blend through a clip's coverage against the framework's drawing of
+// the picture at the same opacity with the same clip: a rounded rectangle
+// (whose corners and edges cover pixels in part) met with rectangles, at
+// both device scales. The same to the bit everywhere.
+TEST (ScopePictureBlend, MatchesTheRenderersBlendThroughARoundedClip)
+{
+    constexpr int w = 60, h = 40; // at scale 1
+    struct ClipCase
+    {
+        juce::Rectangle<float> rounded;
+        float corner;
+        std::vector<juce::Rectangle<int>> rectangles;
+    };
+    const ClipCase clips[] = { { { 0.0f, 0.0f, 60.0f, 40.0f }, 14.0f, { { 0, 0, w, h } } },
+                               { { 3.5f, 2.25f, 50.0f, 33.0f }, 9.0f, { { 0, 0, 30, 20 }, { 30, 0, 30, 20 }, { 10, 28, 40, 12 } } },
+                               { { 2.0f, 2.0f, 56.0f, 36.0f }, 14.0f, { { 0, 0, 16, 16 }, { 44, 24, 16, 16 }, { 20, 2, 8, 30 } } } };
+    juce::Random random (4606);
+    for (const auto scale : { 1, 2 })
+        for (const auto opacity : { 1.0f, 0.99f, 0.35f, 0.004f })
+            for (const auto& clip : clips)
+            {
+                juce::RectangleList<int> area;
+                for (const auto& r : clip.rectangles)
+                    area.addWithoutMerging (r);
+                SCOPED_TRACE (juce::String (scale) + "x " + juce::String (opacity) + " " + clip.rounded.toString());
+                const auto src = randomPicture (random, w * scale, h * scale);
+                const auto base = randomPicture (random, w * scale, h * scale, 0);
+                juce::Path outline;
+                outline.addRoundedRectangle (clip.rounded, clip.corner);
+                auto expected = base.createCopy();
+                {
+                    juce::Graphics g (expected);
+                    g.addTransform (juce::AffineTransform::scale ((float) scale));
+                    g.reduceClipRegion (outline);
+                    g.reduceClipRegion (area);
+                    g.addTransform (juce::AffineTransform::scale (1.0f / (float) scale));
+                    g.setOpacity (opacity);
+                    g.drawImageAt (src, 0, 0);
+                }
+                // The clip built as the renderer builds it.
+                const juce::Rectangle<int> bounds (w * scale, h * scale);
+                juce::EdgeTable rounded (juce::RectangleList<int> { bounds });
+                rounded.clipToEdgeTable (juce::EdgeTable (bounds, outline, juce::AffineTransform::scale ((float) scale)));
+                juce::RectangleList<int> scaled, outside (bounds);
+                for (const auto& r : area)
+                    scaled.add (r * scale);
+                if (outside.subtract (scaled))
+                    for (const auto& r : outside)
+                        rounded.excludeRectangle (r);
+                juce::EdgeTable table (bounds);
+                table.clipToEdgeTable (rounded);
+
+                auto blended = base.createCopy();
+                {
+                    juce::Image::BitmapData dest (blended, juce::Image::BitmapData::readWrite);
+                    const juce::Image::BitmapData source (src, juce::Image::BitmapData::readOnly);
+                    scopeblend::blendThroughClip (dest, source, table, scopeblend::opacityLevel (opacity));
+                }
+
+                int worst = 0;
+                for (int y = 0; y < h * scale; ++y)
+                    for (int x = 0; x < w * scale; ++x)
+                        worst = juce::jmax (worst, largestChannelStep (blended.getPixelAt (x, y).getPixelARGB(),
+                                                                       expected.getPixelAt (x, y).getPixelARGB()));
+                EXPECT_EQ (worst, 0);
+            }
+}
 } // namespace
 } // namespace scopepictureblendtest

@@ -1,0 +1,146 @@
+#include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+#include "gui/support/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace scopescreenframetest
+{
+namespace
+{
+using Editor = KestrelDuneAudioProcessorEditor;
+
+struct FrameCase
+{
+    bool micPre;      // its harmonics glow shows under the grid
+    int scale;
+    bool cornerOnly;  // a repaint of the plot's top-left quarter alone
+};
+
+// Every section on with a voice-like tone playing, past the scope's
+// settling time, so that every layer draws and the untouched ones are
+// dimmed.
+struct SceneRig
+{
+    guitest::ScopedEnvironmentVariable noBoot { "KD_SCREEN_BOOT", "0" };
+    guitest::ManualClock clock;
+    guitest::GuiFixture fixture;
+    std::unique_ptr<Editor> editor;
+    juce::AudioBuffer<float> block { 2, 512 };
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    explicit SceneRig (bool micPre)
+    {
+        fixture.processor.prepareToPlay (48000.0, 512);
+        for (const auto* id : { "inputEnabled", "cleanOn", "cleanGateAuto", "eqOn", "deesserOn", "dynamicsOn", "tapeOn", "outputOn", "limiterOn" })
+            setNormalised (id, 1.0f);
+        setNormalised ("micPreOn", micPre ? 1.0f : 0.0f);
+        setNormalised ("peak", 0.4f);
+        setNormalised ("level", 0.3f);
+        setNormalised ("micPreDrive", 0.2f);
+        editor.reset (dynamic_cast<Editor*> (fixture.processor.createEditor()));
+    }
+
+    void setNormalised (const char* id, float value)
+    {
+        if (auto* p = fixture.processor.getParameters().getParameter (id))
+            p->setValueNotifyingHost (value);
+    }
+
+    void playBlock()
+    {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            phase += juce::MathConstants<double>::twoPi * 180.0 / 48000.0;
+            float v = 0.0f;
+            for (int h = 1; h <= 8; ++h)
+                v += (float) std::sin (phase * h) / (float) h;
+            block.setSample (0, i, 0.2f * v);
+            block.setSample (1, i, 0.2f * v);
+        }
+        fixture.processor.processBlock (block, midi);
+    }
+
+    // A timer step of the editor and of the scope, 16 ms later.
+    void step()
+    {
+        playBlock();
+        playBlock();
+        clock.advanceMs (16.0);
+        editor->timerCallback();
+        editor->getScopePanel().runTimerStep();
+    }
+
+    juce::Image paint (int scale, juce::Rectangle<int> region, bool throughFrame)
+    {
+        auto& scope = editor->getScopePanel();
+        scope.setScreenFrameEnabled (throughFrame);
+        juce::Image image (juce::Image::ARGB, editor->getWidth() * scale, editor->getHeight() * scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.reduceClipRegion (region);
+        editor->paintEntireComponent (g, true);
+        scope.setScreenFrameEnabled (true);
+        return image;
+    }
+};
+
+int largestChannelStep (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getAlpha() - b.getAlpha()), std::abs (a.getRed() - b.getRed()),
+                       std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+}
+
+// The plot painted through its frame against the same plot painted straight
+// onto the context, over the real scene: every section on, the harmonics
+// glow shown and not, at scale 1 and 2, for a repaint of the whole plot and
+// of its top-left quarter (the glass's rounded corner in it), over a group
+// of timer steps (the dimmed pictures drawn again and kept). The live layers
+// are rasterised with the frame's corner as the device origin, and the
+// framework's gradients and edges round a few pixels a level apart when the
+// origin moves (the direct paint does the same when the window's image
+// starts elsewhere): at most one level of 256, on at most one pixel in a
+// thousand. A fault of the blend or the clip would show far more.
+TEST (ScopeScreenFrame, PaintsThePixelsOfTheDirectPaint)
+{
+    const FrameCase cases[] = { { true, 1, false }, { true, 2, false }, { false, 1, false },
+                                { false, 2, false }, { true, 2, true },  { false, 1, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.micPre ? "glow " : "no glow ") + juce::String (c.scale) + "x"
+                      + (c.cornerOnly ? " corner" : " plot"));
+        SceneRig rig (c.micPre);
+        for (int i = 0; i < 160; ++i)
+            rig.playBlock();
+        rig.clock.advanceMs (2000.0);
+        for (int i = 0; i < 4; ++i)
+            rig.step();
+        auto& scope = rig.editor->getScopePanel();
+        const auto plot = scope.getPlotArea() + scope.getPosition();
+        const auto region = c.cornerOnly ? plot.withSize (plot.getWidth() / 2, plot.getHeight() / 2) : plot;
+        ASSERT_LT (scope.getLayerEmphasis()[1], 0.99f) << "the scene's layers are not dimmed";
+        const auto glowShown = ! scope.getAnalyzer().getHarmonicsPath().isEmpty() && scope.getAnalyzer().getHarmonicsLevel() > 0.01f;
+        ASSERT_EQ (glowShown, c.micPre);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            rig.step();
+            const auto direct = rig.paint (c.scale, region, false);
+            const auto framed = rig.paint (c.scale, region, true);
+            int worst = 0, differing = 0;
+            for (int y = 0; y < direct.getHeight(); ++y)
+                for (int x = 0; x < direct.getWidth(); ++x)
+                {
+                    const auto d = largestChannelStep (direct.getPixelAt (x, y), framed.getPixelAt (x, y));
+                    worst = juce::jmax (worst, d);
+                    differing += d > 0 ? 1 : 0;
+                }
+            EXPECT_LE (worst, 1) << "step " << i;
+            EXPECT_LE (differing, plot.getWidth() * plot.getHeight() * c.scale * c.scale / 1000) << "step " << i;
+        }
+    }
+}
+} // namespace
+} // namespace scopescreenframetest
