@@ -22,7 +22,46 @@ bool scopeTileHoldsPixels (const juce::Image::BitmapData& data, int x0, int x1, 
     }
     return false;
 }
+
+// The pixels of an ARGB image read as RGB: each pixel's blue, green and red
+// bytes lie first, as an RGB pixel's do, with a stride of four.
+class ScopeOpaqueViewData : public juce::ImagePixelData
+{
+public:
+    explicit ScopeOpaqueViewData (const juce::Image& argb)
+        : juce::ImagePixelData (juce::Image::RGB, argb.getWidth(), argb.getHeight()), source (argb)
+    {
+        jassert (argb.getFormat() == juce::Image::ARGB);
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (*this));
+    }
+
+    juce::ImagePixelData::Ptr clone() override { return *new ScopeOpaqueViewData (source.createCopy()); }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
+    {
+        const juce::Image::BitmapData pixels (source, x, y, source.getWidth() - x, source.getHeight() - y, mode);
+        bitmap.data = pixels.data;
+        bitmap.size = pixels.size;
+        bitmap.pixelFormat = juce::Image::RGB;
+        bitmap.lineStride = pixels.lineStride;
+        bitmap.pixelStride = pixels.pixelStride;
+    }
+
+private:
+    juce::Image source;
+};
 } // namespace
+
+juce::Image opaqueView (const juce::Image& argb)
+{
+    return juce::Image (*new ScopeOpaqueViewData (argb));
+}
 
 juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
 {

@@ -23,4 +23,11 @@ juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point
 // given opacity.
 void drawOccupied (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& content,
                    juce::Point<int> origin, float opacity, int scale);
+
+// An RGB image over the pixels of an ARGB image that is opaque all over
+// (its alpha bytes passed over; it keeps the ARGB image's pixels alive).
+// The framework lays an ARGB pixel over another by blending, one at a time;
+// an RGB one it copies, so blitting the view costs less and, the source
+// being opaque, gives the same pixels.
+juce::Image opaqueView (const juce::Image& argb);
 } // namespace scopetiles

@@ -460,7 +460,7 @@ private:
         std::unique_ptr<juce::EdgeTable> table;
     };
     bool screenFrameEnabled = true;
-    juce::Image screenFrame, frameBase, frameBaseSource;
+    juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
     std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
     juce::Rectangle<int> frameDirty;        // the part of the plot being painted

@@ -34,6 +34,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
     if (screenFrame.getBounds() != frameBase.getBounds())
     {
         screenFrame = juce::Image (juce::Image::ARGB, frameBase.getWidth(), frameBase.getHeight(), false);
+        screenFrameView = scopetiles::opaqueView (screenFrame);
         frameRenderer = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (screenFrame);
     }
 
@@ -58,8 +59,10 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
     }
     frameRenderer->restoreState();
 
+    // Every pixel of the frame is opaque (the surface is, and what is laid
+    // over it keeps it so), so it is blitted as a copy.
     g.setColour (juce::Colours::white);
-    devicescale::drawImageAt (g, screenFrame, plotArea.getX(), plotArea.getY(), s);
+    devicescale::drawImageAt (g, screenFrameView, plotArea.getX(), plotArea.getY(), s);
 }
 
 // The frame starts from an ARGB copy of the surface: a surface that is

@@ -41,5 +41,55 @@ TEST (ScopeImageTiles, CoverExactlyTheTilesThatHoldPixels)
         EXPECT_TRUE (inside.containsRectangle ({ 32, 48, 16, 16 }));
     }
 }
+
+// An opaque ARGB picture blitted through its RGB view gives the pixels the
+// picture itself gives, onto an ARGB and an RGB image, whole, clipped to a
+// rounded outline and at an offset, at both device scales; later changes
+// of the picture show through the view.
+TEST (ScopeImageTiles, AnOpaqueViewBlitsThePicturesPixels)
+{
+    struct BlitCase
+    {
+        juce::Image::PixelFormat destFormat;
+        int scale;
+        bool rounded;
+        juce::Point<int> at;
+    };
+    const BlitCase cases[] = { { juce::Image::ARGB, 1, false, { 0, 0 } }, { juce::Image::ARGB, 2, true, { 3, 5 } },
+                               { juce::Image::RGB, 1, true, { 7, 2 } }, { juce::Image::RGB, 2, false, { 1, 1 } } };
+    juce::Random random (4612);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.destFormat == juce::Image::ARGB ? "ARGB " : "RGB ") + juce::String (c.scale) + "x");
+        juce::Image picture (juce::Image::ARGB, 40 * c.scale, 30 * c.scale, false);
+        const auto view = scopetiles::opaqueView (picture);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+
+        const auto blit = [&c] (const juce::Image& source) {
+            juce::Image dest (c.destFormat, 60 * c.scale, 50 * c.scale, true);
+            juce::Graphics g (dest);
+            g.addTransform (juce::AffineTransform::scale ((float) c.scale));
+            if (c.rounded)
+            {
+                juce::Path outline;
+                outline.addRoundedRectangle (c.at.toFloat().x + 0.5f, (float) c.at.y, 39.0f, 29.5f, 9.0f);
+                g.reduceClipRegion (outline);
+            }
+            g.drawImageTransformed (source, juce::AffineTransform::scale (1.0f / (float) c.scale).translated (c.at.toFloat()));
+            return dest;
+        };
+        const auto expected = blit (picture);
+        const auto viaView = blit (view);
+        int differing = 0;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differing += expected.getPixelAt (x, y) == viaView.getPixelAt (x, y) ? 0 : 1;
+        EXPECT_EQ (differing, 0);
+        EXPECT_EQ (viaView.getPixelAt (c.at.x * c.scale + 20, c.at.y * c.scale + 20).getARGB(),
+                   picture.getPixelAt (20, 20).getARGB());
+    }
+}
 } // namespace
 } // namespace scopeimagetilestest
