@@ -260,6 +260,7 @@ private:
     };
 
     // painting
+    static constexpr float glassCorner = 14.0f; // the radius of the glass's rounded outline, which clips the screen
     void paintScreen (juce::Graphics&);
     void paintScreenContent (juce::Graphics&, bool glow, double now);
     void paintScreenThroughFrame (juce::Graphics&, const juce::Image& base, bool glow, double now);

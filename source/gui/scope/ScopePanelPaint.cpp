@@ -19,8 +19,6 @@ using scopecolour::withAlphaFraction;
 
 namespace
 {
-constexpr float glassCorner = 14.0f;
-
 juce::ColourGradient vertical (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> r)
 {
     return juce::ColourGradient (top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false);

@@ -1,10 +1,10 @@
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ArtworkCache.h"
-#include "gui/foundation/CardPainters.h"
 #include "gui/scope/ScopeImageTiles.h"
 #include "gui/scope/ScopePictureBlend.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The plot painted into a frame image of its own at the device scale: the
@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr float screenFrameGlassCorner = 14.0f;
-
 bool screenFrameSameRects (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b) noexcept
 {
     return a.getNumRectangles() == b.getNumRectangles() && std::equal (a.begin(), a.end(), b.begin());
@@ -106,7 +104,7 @@ const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>&
     const auto frameBounds = screenFrame.getBounds();
     juce::EdgeTable glass (juce::RectangleList<int> (((frameDirty - plotArea.getPosition()) * s).getIntersection (frameBounds)));
     juce::Path outline;
-    outline.addRoundedRectangle (plotArea.toFloat(), screenFrameGlassCorner);
+    outline.addRoundedRectangle (plotArea.toFloat(), glassCorner);
     glass.clipToEdgeTable (juce::EdgeTable (glass.getMaximumBounds(), outline, toFrame));
 
     juce::RectangleList<int> scaled;
@@ -133,7 +131,7 @@ const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>&
 // each of its pixels alike.
 void ScopePanel::fillPlotStripe (juce::Graphics& g, juce::Rectangle<int> stripe, juce::Colour colour) const
 {
-    constexpr int cornerRows = (int) screenFrameGlassCorner + 1;
+    constexpr int cornerRows = (int) glassCorner + 1;
     if (&g != frameContext || ! plotArea.reduced (1, cornerRows).contains (stripe) || ! frameDirty.contains (stripe))
     {
         g.fillRect (stripe.toFloat());
