@@ -270,10 +270,6 @@ private:
     // blend on the frame, through the framework on any other context.
     void blendPictureOnScreen (juce::Graphics&, const juce::Image& picture, const juce::RectangleList<int>& content, float opacity);
     const juce::EdgeTable& frameClipFor (const juce::RectangleList<int>& content);
-    // Fills a stripe of whole panel pixels with g's colour (colour), drawn
-    // with the screen's clip alone: on the frame by our own fill where the
-    // stripe lies wholly inside the glass and the painted region.
-    void fillPlotStripe (juce::Graphics&, juce::Rectangle<int> stripe, juce::Colour colour) const;
     void refreshBackgroundImage();
     void refreshScreenSurface();
     void refreshGlowSurfaces();

@@ -139,9 +139,8 @@ void ScopePanel::drawCleanGate (juce::Graphics& g, float alpha) const
     if (d > 0.0f)
         for (auto i = (int) yT; i < (int) (bottom - 12.0f); i += 2)
         {
-            const auto stripe = ink (ThemeColours::teal, (float) (i - (int) yT) / d * 0.025f * (1.0f - gain) + 0.015f);
-            g.setColour (stripe);
-            fillPlotStripe (g, { p.getX() + 1, i, p.getWidth() - 2, 2 }, stripe);
+            g.setColour (ink (ThemeColours::teal, (float) (i - (int) yT) / d * 0.025f * (1.0f - gain) + 0.015f));
+            g.fillRect (x + 1.0f, (float) i, w - 2.0f, 2.0f);
         }
 
     const auto n = juce::roundToInt (h * a);

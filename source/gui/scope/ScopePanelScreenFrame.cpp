@@ -124,20 +124,3 @@ const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>&
     entry.scale = s;
     return *entry.table;
 }
-
-// Below the glass's rounded corners and above its bottom ones, the clip
-// covers whole rows of the plot fully, and the framework's fill of a
-// stripe there (a pixel clear of the glass's sides) lays the colour over
-// each of its pixels alike.
-void ScopePanel::fillPlotStripe (juce::Graphics& g, juce::Rectangle<int> stripe, juce::Colour colour) const
-{
-    constexpr int cornerRows = (int) glassCorner + 1;
-    if (&g != frameContext || ! plotArea.reduced (1, cornerRows).contains (stripe) || ! frameDirty.contains (stripe))
-    {
-        g.fillRect (stripe.toFloat());
-        return;
-    }
-    auto frame = screenFrame;
-    juce::Image::BitmapData dest (frame, juce::Image::BitmapData::readWrite);
-    scopeblend::blendColourOver (dest, (stripe - plotArea.getPosition()) * imageScale, colour.getPixelARGB());
-}

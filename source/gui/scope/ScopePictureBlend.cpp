@@ -159,24 +159,4 @@ void blendThroughClip (juce::Image::BitmapData& dest, const juce::Image::BitmapD
     ScopeClipBlendFill fill (dest, src, level);
     clip.iterate (fill);
 }
-
-void blendColourOver (juce::Image::BitmapData& dest, juce::Rectangle<int> area, juce::PixelARGB colour) noexcept
-{
-    jassert (dest.pixelFormat == juce::Image::ARGB);
-    const auto r = area.getIntersection ({ dest.width, dest.height });
-    const auto c = colour.getNativeARGB();
-    if (r.isEmpty() || c == 0)
-        return;
-    const uint32 twice[2] = { c, c };
-    const auto full = dspcore::UInt16x8::splat (0x100);
-    for (int y = r.getY(); y < r.getBottom(); ++y)
-    {
-        auto* d = reinterpret_cast<uint32*> (dest.getPixelPointer (r.getX(), y));
-        int x = 0;
-        for (; x + 2 <= r.getWidth(); x += 2)
-            scopeBlendPair (d + x, twice, full);
-        for (; x < r.getWidth(); ++x)
-            d[x] = scopeBlendPixel (d[x], c, 0x100u);
-    }
-}
 } // namespace scopeblend

@@ -23,9 +23,4 @@ void blendOver (juce::Image::BitmapData& dest, const juce::Image::BitmapData& sr
 // opacity with clip as its clip region, so the result is the same to the bit.
 void blendThroughClip (juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const juce::EdgeTable& clip,
                        juce::uint8 level) noexcept;
-
-// Lays a premultiplied colour over every pixel of area in dest (ARGB): the
-// framework's solid fill of an area that lies wholly inside its clip, the
-// same to the bit.
-void blendColourOver (juce::Image::BitmapData& dest, juce::Rectangle<int> area, juce::PixelARGB colour) noexcept;
 } // namespace scopeblend

@@ -149,53 +149,5 @@ TEST (ScopePictureBlend, MatchesTheRenderersBlendThroughARoundedClip)
                 EXPECT_EQ (worst, 0);
             }
 }
-
-// A colour laid over an area against the framework's fill of the same area,
-// with no clip and inside a rounded clip that covers the area's rows whole
-// (as the screen's glass does a stripe of the plot), for clear, faint,
-// half, nearly and fully opaque colours, odd and even widths and an area
-// reaching past the image: the same to the bit.
-TEST (ScopePictureBlend, ColourOverAnAreaMatchesTheRenderersFill)
-{
-    constexpr int w = 64, h = 48;
-    const juce::Colour colours[] = { juce::Colour (0x00000000), juce::Colour (0x0433b9ab), juce::Colour (0x2633b9ab),
-                                     juce::Colour (0x80f1944b), juce::Colour (0xfe102030), juce::Colour (0xff33b9ab) };
-    const juce::Rectangle<int> areas[] = { { 4, 16, 56, 2 }, { 5, 20, 53, 4 }, { 1, 17, 1, 2 }, { 1, 14, 62, 20 }, { 40, 20, 40, 6 } };
-    juce::Random random (4617);
-    for (const auto rounded : { false, true })
-        for (const auto& colour : colours)
-            for (const auto& area : areas)
-            {
-                // The rounded clip is met only where it covers the area's
-                // rows whole and stays a pixel clear of its sides.
-                if (rounded && ! juce::Rectangle<int> (1, 14, w - 2, h - 28).contains (area))
-                    continue;
-                SCOPED_TRACE (juce::String (rounded ? "rounded " : "plain ") + colour.toString() + " " + area.toString());
-                const auto base = randomPicture (random, w, h, 0);
-                auto expected = base.createCopy();
-                {
-                    juce::Graphics g (expected);
-                    if (rounded)
-                    {
-                        juce::Path outline;
-                        outline.addRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 14.0f);
-                        g.reduceClipRegion (outline);
-                    }
-                    g.setColour (colour);
-                    g.fillRect (area.toFloat());
-                }
-                auto filled = base.createCopy();
-                {
-                    juce::Image::BitmapData dest (filled, juce::Image::BitmapData::readWrite);
-                    scopeblend::blendColourOver (dest, area, colour.getPixelARGB());
-                }
-                int worst = 0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        worst = juce::jmax (worst, largestChannelStep (filled.getPixelAt (x, y).getPixelARGB(),
-                                                                       expected.getPixelAt (x, y).getPixelARGB()));
-                EXPECT_EQ (worst, 0);
-            }
-}
 } // namespace
 } // namespace scopepictureblendtest
