@@ -1,13 +1,14 @@
-#include "gui/foundation/SolidFillRenderer.h"
+#include "gui/foundation/FastFillRenderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
-// Solid-colour fills of a scope-sized plot under its rounded glass clip, at
+// Solid and gradient fills of a scope-sized plot under its rounded glass clip, at
 // device scale 1 and 2: the framework's renderer (arg 0) against the one
 // that blends runs four pixels at a time (arg 1). The scene: 90 translucent
-// two-row stripes, a translucent area under a curve and a 4 px stroke of it.
+// two-row stripes, a translucent area under a curve and a 4 px stroke of it,
+// then the same in a horizontal gradient (a 6.2 px stroke).
 
 namespace
 {
@@ -36,9 +37,14 @@ void drawSolidScene (juce::Graphics& g, const juce::Path& curve, const juce::Pat
     g.setColour (juce::Colours::orange.withAlpha (0.08f));
     g.fillPath (underCurve);
     g.strokePath (curve, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setGradientFill (juce::ColourGradient (juce::Colours::teal, 0.0f, 90.0f, juce::Colours::orange, (float) plotWidth, 90.0f, false));
+    g.setOpacity (0.13f);
+    g.strokePath (curve, juce::PathStrokeType (6.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setOpacity (0.042f);
+    g.fillPath (underCurve);
 }
 
-void BM_SolidFillScene (benchmark::State& state)
+void BM_FastFillScene (benchmark::State& state)
 {
     const auto ours = state.range (0) != 0;
     const auto scale = (int) state.range (1);
@@ -58,7 +64,7 @@ void BM_SolidFillScene (benchmark::State& state)
         };
         if (ours)
         {
-            SolidFillRenderer renderer (image);
+            FastFillRenderer renderer (image);
             juce::Graphics g (renderer);
             paint (g);
         }
@@ -72,4 +78,4 @@ void BM_SolidFillScene (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_SolidFillScene)->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FastFillScene)->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);

@@ -1,10 +1,11 @@
-#include "gui/foundation/SolidFillRenderer.h"
+#include "gui/foundation/FastFillRenderer.h"
+#include "gui/foundation/PixelRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-namespace solidfillrenderertest
+namespace fastfillrenderertest
 {
 namespace
 {
@@ -38,7 +39,7 @@ juce::Image paintWith (bool ours, juce::Image::PixelFormat format, const juce::A
     };
     if (ours)
     {
-        SolidFillRenderer renderer (image);
+        FastFillRenderer renderer (image);
         juce::Graphics g (renderer);
         draw (g);
     }
@@ -118,9 +119,29 @@ const Case scenes[] = {
           g.drawLine (2.0f, 3.0f, 115.0f, 85.0f, 2.5f);
           g.fillAll (juce::Colours::blue.withAlpha (0.05f));
       } },
-    { "gradientAndTextStayTheFrameworks", [] (juce::Graphics& g) {
+    { "linearGradients", [] (juce::Graphics& g) {
           g.setGradientFill ({ juce::Colours::red.withAlpha (0.5f), 0.0f, 0.0f, juce::Colours::blue, 0.0f, 80.0f, false });
           g.fillRect (5, 5, 100, 70);
+          g.setGradientFill ({ juce::Colour (0xff2dd4bf), 3.0f, 40.0f, juce::Colour (0xfff06a00), 117.0f, 40.0f, false });
+          g.setOpacity (0.13f);
+          juce::Path curve;
+          curve.startNewSubPath (2.0f, 70.0f);
+          for (int i = 0; i < 45; ++i)
+              curve.lineTo (2.0f + (float) i * 2.5f, 50.0f + 18.0f * std::sin ((float) i * 0.35f));
+          g.strokePath (curve, juce::PathStrokeType (6.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+          g.setOpacity (1.0f);
+          juce::ColourGradient diagonal (juce::Colours::yellow, 10.0f, 10.0f, juce::Colours::purple.withAlpha (0.3f), 100.0f, 70.0f, false);
+          diagonal.addColour (0.4, juce::Colours::white.withAlpha (0.1f));
+          g.setGradientFill (diagonal);
+          g.fillRect (juce::Rectangle<float> (12.5f, 8.25f, 90.0f, 60.5f));
+          juce::RectangleList<float> bars;
+          bars.addWithoutMerging ({ 20.0f, 30.0f, 10.0f, 40.0f });
+          bars.addWithoutMerging ({ 50.0f, 25.0f, 10.0f, 45.0f });
+          g.fillRectList (bars);
+      } },
+    { "radialGradientAndTextStayTheFrameworks", [] (juce::Graphics& g) {
+          g.setGradientFill ({ juce::Colours::white, 60.0f, 45.0f, juce::Colours::transparentBlack, 100.0f, 45.0f, true });
+          g.fillEllipse (10.0f, 5.0f, 100.0f, 80.0f);
           g.setColour (juce::Colours::white);
           g.drawText ("-24 dB", juce::Rectangle<int> (10, 30, 60, 16), juce::Justification::centred, false);
       } },
@@ -163,7 +184,7 @@ const Placement placements[] = {
 
 // Every scene, under every clip and placement, on ARGB and RGB targets, comes
 // out the same as the framework's renderer draws it, pixel for pixel.
-TEST (SolidFillRenderer, EveryPixelIsTheFrameworksOwn)
+TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
 {
     for (auto format : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto& scene : scenes)
@@ -177,29 +198,46 @@ TEST (SolidFillRenderer, EveryPixelIsTheFrameworksOwn)
                 }
 }
 
-// The run blend against the framework's pixel blend, over every alpha and
-// run lengths odd and even.
-TEST (SolidFillRenderer, RunBlendMatchesThePixelBlend)
+// The run blends against the framework's pixel blends, over every alpha,
+// run lengths odd and even, and (for a run of pixels) every extra opacity
+// the fills use.
+TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
 {
     juce::Random random (99);
+    auto randomPixel = [&random] (int alpha) {
+        juce::PixelARGB p;
+        p.setARGB ((juce::uint8) alpha, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+        return p;
+    };
     for (int alpha = 0; alpha < 256; ++alpha)
-        for (int width : { 1, 2, 3, 8, 13 })
-        {
-            const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                              (juce::uint8) random.nextInt (256), (juce::uint8) alpha)
-                                    .getPixelARGB();
-            juce::PixelARGB ours[16], framework[16];
-            for (int i = 0; i < 16; ++i)
+        for (int width : { 1, 3, 4, 8, 13 })
+            for (juce::uint32 extra : { 1u, 77u, 254u, 256u })
             {
-                ours[i].setARGB ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                 (juce::uint8) random.nextInt (256));
-                framework[i] = ours[i];
+                const auto colour = randomPixel (alpha);
+                juce::PixelARGB under[16], source[16];
+                for (int i = 0; i < 16; ++i)
+                {
+                    under[i] = randomPixel (random.nextInt (256));
+                    source[i] = randomPixel (i % 2 == 0 ? alpha : random.nextInt (256));
+                }
+
+                juce::PixelARGB ours[16], framework[16];
+                std::copy (under, under + 16, ours);
+                std::copy (under, under + 16, framework);
+                pixelruns::blendColour (ours, colour, width);
+                for (int i = 0; i < width; ++i)
+                    framework[i].blend (colour);
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "colour, alpha " << alpha << " width " << width << " pixel " << i;
+
+                std::copy (under, under + 16, ours);
+                std::copy (under, under + 16, framework);
+                pixelruns::blendPixels (ours, source, width, extra);
+                for (int i = 0; i < width; ++i)
+                    framework[i].blend (source[i], extra);
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB())
+                        << "pixels, alpha " << alpha << " width " << width << " extra " << extra << " pixel " << i;
             }
-            solidfill::blendRun (ours, colour, width);
-            for (int i = 0; i < width; ++i)
-                framework[i].blend (colour);
-            for (int i = 0; i < 16; ++i)
-                ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "alpha " << alpha << " width " << width << " pixel " << i;
-        }
 }
-} // namespace solidfillrenderertest
+} // namespace fastfillrenderertest
