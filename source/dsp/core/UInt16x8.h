@@ -28,6 +28,13 @@ struct UInt16x8
     static UInt16x8 widenBytes (const void* source) noexcept;
     // The lanes narrowed to eight bytes at destination, each clamped to 255.
     void narrowBytesSaturated (void* destination) const noexcept;
+    // Sixteen bytes (four pixels) from source: the first eight widened into
+    // low, the last eight into high.
+    static void widenSixteenBytes (const void* source, UInt16x8& low, UInt16x8& high) noexcept;
+    // low then high narrowed to sixteen bytes at destination, each lane
+    // clamped to 255. Every lane must be below 0x8000 (a sum of two widened
+    // channels is), which spares the clamp of larger lanes.
+    static void narrowSixteenBytesSaturated (void* destination, UInt16x8 low, UInt16x8 high) noexcept;
 
     std::uint16_t get (int lane) const noexcept;
 
@@ -62,6 +69,18 @@ inline void UInt16x8::narrowBytesSaturated (void* destination) const noexcept
     const auto small = _mm_cmpeq_epi16 (_mm_srli_epi16 (v, 8), _mm_setzero_si128());
     const auto limited = _mm_or_si128 (_mm_and_si128 (v, small), _mm_andnot_si128 (small, _mm_set1_epi16 (255)));
     _mm_storel_epi64 (static_cast<__m128i*> (destination), _mm_packus_epi16 (limited, limited));
+}
+
+inline void UInt16x8::widenSixteenBytes (const void* source, UInt16x8& low, UInt16x8& high) noexcept
+{
+    const auto bytes = _mm_loadu_si128 (static_cast<const __m128i*> (source));
+    low.v = _mm_unpacklo_epi8 (bytes, _mm_setzero_si128());
+    high.v = _mm_unpackhi_epi8 (bytes, _mm_setzero_si128());
+}
+
+inline void UInt16x8::narrowSixteenBytesSaturated (void* destination, UInt16x8 low, UInt16x8 high) noexcept
+{
+    _mm_storeu_si128 (static_cast<__m128i*> (destination), _mm_packus_epi16 (low.v, high.v));
 }
 
 inline std::uint16_t UInt16x8::get (int lane) const noexcept
@@ -107,6 +126,18 @@ inline void UInt16x8::narrowBytesSaturated (void* destination) const noexcept
     for (int i = 0; i < 8; ++i)
         bytes[i] = (std::uint8_t) std::min<unsigned> (v[i], 255u);
     std::memcpy (destination, bytes, 8);
+}
+
+inline void UInt16x8::widenSixteenBytes (const void* source, UInt16x8& low, UInt16x8& high) noexcept
+{
+    low = widenBytes (source);
+    high = widenBytes (static_cast<const std::uint8_t*> (source) + 8);
+}
+
+inline void UInt16x8::narrowSixteenBytesSaturated (void* destination, UInt16x8 low, UInt16x8 high) noexcept
+{
+    low.narrowBytesSaturated (destination);
+    high.narrowBytesSaturated (static_cast<std::uint8_t*> (destination) + 8);
 }
 
 inline std::uint16_t UInt16x8::get (int lane) const noexcept { return v[lane]; }

@@ -1,6 +1,7 @@
 #include "gui/scope/ScopeImageTiles.h"
 
 #include "gui/foundation/ArtworkCache.h"
+#include "gui/foundation/FastFillRenderer.h"
 
 namespace scopetiles
 {
@@ -104,7 +105,8 @@ juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point
                                       const std::function<void (juce::Graphics&)>& draw)
 {
     {
-        juce::Graphics g (image);
+        FastFillRenderer renderer (image);
+        juce::Graphics g (renderer);
         devicescale::beginDrawing (g, scale);
         g.reduceClipRegion (region);
         g.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y));

@@ -41,6 +41,29 @@ TEST (UInt16x8, WidensBytesAndNarrowsThemSaturated)
     }
 }
 
+// Four pixels at once: the first eight bytes in the low lanes, the last
+// eight in the high, and back; lanes up to 0x7fff narrow to 255.
+TEST (UInt16x8, WidensAndNarrowsSixteenBytes)
+{
+    std::uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = (std::uint8_t) (i * 17);
+    UInt16x8 low, high;
+    UInt16x8::widenSixteenBytes (bytes, low, high);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (low.get (i), bytes[i]);
+        EXPECT_EQ (high.get (i), bytes[i + 8]);
+    }
+    std::uint8_t back[16] {};
+    UInt16x8::narrowSixteenBytesSaturated (back, low, high);
+    EXPECT_TRUE (std::equal (bytes, bytes + 16, back));
+
+    UInt16x8::narrowSixteenBytesSaturated (back, UInt16x8::splat (256), UInt16x8::splat (0x7fff));
+    for (auto b : back)
+        EXPECT_EQ (b, 255);
+}
+
 // (a * b) >> 8 per lane, alpha lanes spread over their pixel, and the
 // wrap-around sums the blend relies on never exceeding 16 bits.
 TEST (UInt16x8, MultipliesShiftsSpreadsAndAdds)

@@ -1,0 +1,251 @@
+#include "gui/foundation/FastFillRenderer.h"
+
+#include "gui/foundation/PixelRuns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace
+{
+// The edge table's callbacks for one solid colour over ARGB pixels, as the
+// framework's own solid filler answers them, with the runs blended four
+// pixels at a time.
+class SolidRunFiller
+{
+public:
+    SolidRunFiller (const juce::Image::BitmapData& destination, juce::PixelARGB fillColour) noexcept
+        : data (destination), colour (fillColour)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept { line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y)); }
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { line[x].blend (colour, (juce::uint32) alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colour); }
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
+    {
+        auto faded = colour;
+        faded.multiplyAlpha (alphaLevel);
+        fillRun (line + x, faded, width);
+    }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { fillRun (line + x, colour, width); }
+
+private:
+    const juce::Image::BitmapData& data;
+    juce::PixelARGB colour;
+    juce::PixelARGB* line = nullptr;
+
+    static void fillRun (juce::PixelARGB* dest, juce::PixelARGB runColour, int width) noexcept
+    {
+        if (runColour.getAlpha() >= 0xff)
+            std::fill_n (dest, width, runColour);
+        else
+            pixelruns::blendColour (dest, runColour, width);
+    }
+};
+
+// The same for a linear gradient: the framework's own iterator gives each
+// pixel's colour, a run's colours are gathered and blended four at a time.
+class LinearGradientRunFiller
+{
+public:
+    LinearGradientRunFiller (const juce::Image::BitmapData& destination, const juce::ColourGradient& gradient,
+                             const juce::AffineTransform& transform, const juce::PixelARGB* lookup, int entries) noexcept
+        : data (destination), colours (gradient, transform, lookup, entries - 1)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+        colours.setY (y);
+    }
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { line[x].blend (colours.getPixel (x), (juce::uint32) alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colours.getPixel (x)); }
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept { blendRun (x, width, alphaLevel < 0xff ? (juce::uint32) alphaLevel : 0x100u); }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width, 0x100u); }
+
+private:
+    const juce::Image::BitmapData& data;
+    juce::RenderingHelpers::GradientPixelIterators::Linear colours;
+    juce::PixelARGB* line = nullptr;
+
+    void blendRun (int x, int width, juce::uint32 extra) const noexcept
+    {
+        constexpr int chunk = 64;
+        juce::PixelARGB run[chunk];
+        for (int done = 0; done < width; done += chunk)
+        {
+            const auto n = std::min (chunk, width - done);
+            for (int i = 0; i < n; ++i)
+                run[i] = colours.getPixel (x + done + i);
+            pixelruns::blendPixels (line + x + done, run, n, extra);
+        }
+    }
+};
+} // namespace
+
+// The state's gradient as the framework fills a shape with it: its opacity
+// applied and its points placed in device space (shifted by half a pixel),
+// or a transform left for the iterator when the placement is not a plain
+// translation.
+struct FastFillRenderer::PlacedGradient
+{
+    explicit PlacedGradient (const juce::RenderingHelpers::SoftwareRendererSavedState& state)
+        : gradient (*state.fillType.gradient),
+          transform (state.transform.getTransformWith (state.fillType.transform).translated (-0.5f, -0.5f)),
+          isIdentity (transform.isOnlyTranslation())
+    {
+        gradient.multiplyOpacity (state.fillType.getOpacity());
+        if (isIdentity)
+        {
+            gradient.point1.applyTransform (transform);
+            gradient.point2.applyTransform (transform);
+            transform = {};
+        }
+    }
+
+    juce::ColourGradient gradient;
+    juce::AffineTransform transform;
+    bool isIdentity;
+};
+
+bool FastFillRenderer::fillsItself() const
+{
+    const auto& state = *stack;
+    const auto& fill = state.fillType;
+    return state.clip != nullptr && state.image.getFormat() == juce::Image::ARGB
+           && (fill.isColour() || (fill.isGradient() && ! fill.gradient->isRadial));
+}
+
+const juce::EdgeTable* FastFillRenderer::clipEdgeTable() const
+{
+    if (auto* region = dynamic_cast<const Regions::EdgeTableRegion*> (stack->clip.get()))
+        return &region->edgeTable;
+    return nullptr;
+}
+
+void FastFillRenderer::fillEdgeTable (const juce::EdgeTable& shape)
+{
+    auto& state = *stack;
+    const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+    if (data.pixelStride != (int) sizeof (juce::PixelARGB))
+        return;
+    if (state.fillType.isColour())
+    {
+        SolidRunFiller filler (data, state.fillType.colour.getPixelARGB());
+        shape.iterate (filler);
+        return;
+    }
+    const PlacedGradient placed (state);
+    juce::HeapBlock<juce::PixelARGB> lookup;
+    const auto entries = placed.gradient.createLookupTable (placed.transform, lookup);
+    LinearGradientRunFiller filler (data, placed.gradient, placed.transform, lookup, entries);
+    shape.iterate (filler);
+}
+
+// The shape as the framework fills it: cut by the clip, then filled.
+void FastFillRenderer::fillClippedShape (Regions::Base::Ptr shape)
+{
+    auto& state = *stack;
+    shape = state.clip->applyClipTo (shape);
+    if (shape == nullptr)
+        return;
+    if (auto* region = dynamic_cast<Regions::EdgeTableRegion*> (shape.get()))
+        return fillEdgeTable (region->edgeTable);
+    if (state.fillType.isColour())
+        return shape->fillAllWithColour (state, state.fillType.colour.getPixelARGB(), false);
+    PlacedGradient placed (state);
+    shape->fillAllWithGradient (state, placed.gradient, placed.transform, placed.isIdentity);
+}
+
+void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (! fillsItself())
+        return LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+
+    auto& state = *stack;
+    const auto placed = state.transform.getTransformWith (transform);
+    const auto clipBounds = state.clip->getClipBounds();
+    if (path.getBoundsTransformed (placed).getSmallestIntegerContainer().intersects (clipBounds))
+        fillClippedShape (*new Regions::EdgeTableRegion (clipBounds, path, placed));
+}
+
+namespace
+{
+bool fastFillOnWholePixels (juce::Rectangle<int>) noexcept { return true; }
+
+bool fastFillOnWholePixels (juce::Rectangle<float> r) noexcept
+{
+    return r.getX() == std::floor (r.getX()) && r.getY() == std::floor (r.getY()) && r.getRight() == std::floor (r.getRight())
+           && r.getBottom() == std::floor (r.getBottom());
+}
+} // namespace
+
+// Rectangles take the framework's own route to device space. A solid colour
+// under an edge-table clip: the framework cuts the rectangle's edge table by
+// it. Under a rectangle-list clip it walks the clip's rectangles; the
+// rectangle's edge table cut by them covers the same pixels by the same
+// amounts only when its edges lie on whole pixels (fractional edges are
+// shaded by their own rule), so other rectangles stay the framework's. A
+// gradient fills the rectangle's edge table (a float one; whole-number
+// rectangles go the framework's way) cut by the clip.
+template <typename Coordinate>
+bool FastFillRenderer::fillPlacedRect (juce::Rectangle<Coordinate> area)
+{
+    if (! fillsItself() || stack->transform.isRotated)
+        return false;
+
+    const auto& t = stack->transform;
+    const auto target = t.isOnlyTranslated ? t.translated (area) : t.transformed (area);
+    const auto clipped = stack->clip->getClipBounds().template toType<Coordinate>().getIntersection (target);
+    const auto solid = stack->fillType.isColour();
+    if (! solid && std::is_same_v<Coordinate, int>)
+        return false;
+    if (clipped.isEmpty())
+        return true;
+
+    const auto* clip = clipEdgeTable();
+    if (solid && clip != nullptr)
+    {
+        juce::EdgeTable shape (clipped);
+        shape.clipToEdgeTable (*clip);
+        fillEdgeTable (shape);
+        return true;
+    }
+    if (solid && ! fastFillOnWholePixels (clipped))
+        return false;
+    fillClippedShape (*new Regions::EdgeTableRegion (clipped));
+    return true;
+}
+
+void FastFillRenderer::fillRect (const juce::Rectangle<float>& area)
+{
+    if (! fillPlacedRect (area))
+        LowLevelGraphicsSoftwareRenderer::fillRect (area);
+}
+
+void FastFillRenderer::fillRect (const juce::Rectangle<int>& area, bool replaceExistingContents)
+{
+    if (replaceExistingContents || ! fillPlacedRect (area))
+        LowLevelGraphicsSoftwareRenderer::fillRect (area, replaceExistingContents);
+}
+
+void FastFillRenderer::fillRectList (const juce::RectangleList<float>& list)
+{
+    if (list.getNumRectangles() == 1)
+        return fillRect (*list.begin());
+    if (! fillsItself() || stack->transform.isRotated)
+        return LowLevelGraphicsSoftwareRenderer::fillRectList (list);
+
+    const auto& t = stack->transform;
+    juce::RectangleList<float> placed (list);
+    if (! t.isIdentity())
+    {
+        if (t.isOnlyTranslated)
+            placed.offsetAll (t.offset.toFloat());
+        else
+            placed.transformAll (t.getTransform());
+    }
+    fillClippedShape (*new Regions::EdgeTableRegion (placed));
+}

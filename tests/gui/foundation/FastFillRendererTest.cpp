@@ -1,0 +1,243 @@
+#include "gui/foundation/FastFillRenderer.h"
+#include "gui/foundation/PixelRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace fastfillrenderertest
+{
+namespace
+{
+using Scene = std::function<void (juce::Graphics&)>;
+
+// A background of every kind of pixel a blend meets: opaque, translucent and
+// clear, with channels from 0 to 255.
+juce::Image noisyImage (juce::Image::PixelFormat format, int width, int height)
+{
+    juce::Image image (format, width, height, true);
+    juce::Random random (4711);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto kind = random.nextInt (4);
+            const auto alpha = kind == 0 ? 0 : kind == 1 ? 255 : random.nextInt (256);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256), (juce::uint8) alpha));
+        }
+    return image;
+}
+
+juce::Image paintWith (bool ours, juce::Image::PixelFormat format, const juce::AffineTransform& transform, const Scene& clip,
+                       const Scene& scene)
+{
+    auto image = noisyImage (format, 120, 90);
+    auto draw = [&] (juce::Graphics& g) {
+        g.addTransform (transform);
+        clip (g);
+        scene (g);
+    };
+    if (ours)
+    {
+        FastFillRenderer renderer (image);
+        juce::Graphics g (renderer);
+        draw (g);
+    }
+    else
+    {
+        juce::Graphics g (image);
+        draw (g);
+    }
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        n += std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0 ? 1 : 0;
+    return n;
+}
+
+struct Case
+{
+    const char* name;
+    Scene scene;
+};
+
+// Fills of every kind the renderer takes over, with colours from opaque to
+// nearly clear, odd and even run widths and fractional edges.
+const Case scenes[] = {
+    { "fillPath", [] (juce::Graphics& g) {
+          juce::Path p;
+          p.startNewSubPath (3.3f, 80.0f);
+          for (int i = 0; i < 40; ++i)
+              p.lineTo (3.3f + (float) i * 2.7f, 40.0f + 25.0f * std::sin ((float) i * 0.4f));
+          p.lineTo (110.0f, 80.0f);
+          p.closeSubPath();
+          g.setColour (juce::Colours::orange.withAlpha (0.12f));
+          g.fillPath (p);
+      } },
+    { "strokePath", [] (juce::Graphics& g) {
+          juce::Path p;
+          p.startNewSubPath (5.0f, 60.0f);
+          for (int i = 0; i < 50; ++i)
+              p.lineTo (5.0f + (float) i * 2.1f, 45.0f + 20.0f * std::cos ((float) i * 0.3f));
+          g.setColour (juce::Colour (0xff2dd4bf).withAlpha (0.6f));
+          g.strokePath (p, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+          g.setColour (juce::Colours::white);
+          g.strokePath (p, juce::PathStrokeType (1.0f));
+      } },
+    { "stripes", [] (juce::Graphics& g) {
+          for (int i = 0; i < 40; i += 2)
+          {
+              g.setColour (juce::Colours::teal.withAlpha (0.015f + (float) i * 0.002f));
+              g.fillRect (1.0f, (float) i + 20.0f, 117.0f, 2.0f);
+          }
+          g.setColour (juce::Colours::red.withAlpha (0.3f));
+          g.fillRect (juce::Rectangle<float> (10.4f, 5.6f, 51.3f, 9.7f));
+          g.setColour (juce::Colours::green);
+          g.fillRect (juce::Rectangle<int> (70, 8, 31, 11));
+          g.fillRect (juce::Rectangle<float> (70.5f, 30.25f, 3.0f, 40.0f));
+      } },
+    { "rectList", [] (juce::Graphics& g) {
+          juce::RectangleList<float> list;
+          for (int i = 0; i < 8; ++i)
+              list.addWithoutMerging ({ 4.0f + (float) i * 13.5f, 10.0f + (float) i * 3.0f, 7.25f, 50.0f });
+          g.setColour (juce::Colours::yellow.withAlpha (0.45f));
+          g.fillRectList (list);
+          g.setColour (juce::Colours::white.withAlpha (0.2f));
+          g.drawRect (juce::Rectangle<float> (12.0f, 12.0f, 80.0f, 50.0f), 1.5f);
+      } },
+    { "opacityAndRounded", [] (juce::Graphics& g) {
+          g.setColour (juce::Colours::skyblue);
+          g.setOpacity (0.35f);
+          g.fillRoundedRectangle (8.5f, 9.0f, 90.0f, 60.0f, 11.0f);
+          g.setOpacity (1.0f);
+          g.setColour (juce::Colours::black.withAlpha (0.5f));
+          g.drawLine (2.0f, 3.0f, 115.0f, 85.0f, 2.5f);
+          g.fillAll (juce::Colours::blue.withAlpha (0.05f));
+      } },
+    { "linearGradients", [] (juce::Graphics& g) {
+          g.setGradientFill ({ juce::Colours::red.withAlpha (0.5f), 0.0f, 0.0f, juce::Colours::blue, 0.0f, 80.0f, false });
+          g.fillRect (5, 5, 100, 70);
+          g.setGradientFill ({ juce::Colour (0xff2dd4bf), 3.0f, 40.0f, juce::Colour (0xfff06a00), 117.0f, 40.0f, false });
+          g.setOpacity (0.13f);
+          juce::Path curve;
+          curve.startNewSubPath (2.0f, 70.0f);
+          for (int i = 0; i < 45; ++i)
+              curve.lineTo (2.0f + (float) i * 2.5f, 50.0f + 18.0f * std::sin ((float) i * 0.35f));
+          g.strokePath (curve, juce::PathStrokeType (6.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+          g.setOpacity (1.0f);
+          juce::ColourGradient diagonal (juce::Colours::yellow, 10.0f, 10.0f, juce::Colours::purple.withAlpha (0.3f), 100.0f, 70.0f, false);
+          diagonal.addColour (0.4, juce::Colours::white.withAlpha (0.1f));
+          g.setGradientFill (diagonal);
+          g.fillRect (juce::Rectangle<float> (12.5f, 8.25f, 90.0f, 60.5f));
+          juce::RectangleList<float> bars;
+          bars.addWithoutMerging ({ 20.0f, 30.0f, 10.0f, 40.0f });
+          bars.addWithoutMerging ({ 50.0f, 25.0f, 10.0f, 45.0f });
+          g.fillRectList (bars);
+      } },
+    { "radialGradientAndTextStayTheFrameworks", [] (juce::Graphics& g) {
+          g.setGradientFill ({ juce::Colours::white, 60.0f, 45.0f, juce::Colours::transparentBlack, 100.0f, 45.0f, true });
+          g.fillEllipse (10.0f, 5.0f, 100.0f, 80.0f);
+          g.setColour (juce::Colours::white);
+          g.drawText ("-24 dB", juce::Rectangle<int> (10, 30, 60, 16), juce::Justification::centred, false);
+      } },
+};
+
+struct Clip
+{
+    const char* name;
+    Scene apply;
+};
+
+const Clip clips[] = {
+    { "none", [] (juce::Graphics&) {} },
+    { "rectangle", [] (juce::Graphics& g) { g.reduceClipRegion (7, 6, 90, 70); } },
+    { "rectangleList", [] (juce::Graphics& g) {
+          g.reduceClipRegion (2, 2, 110, 80);
+          g.excludeClipRegion ({ 30, 20, 25, 30 });
+      } },
+    { "roundedGlass", [] (juce::Graphics& g) {
+          juce::Path glass;
+          glass.addRoundedRectangle (4.0f, 3.0f, 106.0f, 78.0f, 14.0f);
+          g.reduceClipRegion (glass);
+      } },
+};
+
+struct Placement
+{
+    const char* name;
+    juce::AffineTransform transform;
+};
+
+const Placement placements[] = {
+    { "identity", {} },
+    { "translated", juce::AffineTransform::translation (-3.0f, 2.0f) },
+    { "scale2", juce::AffineTransform::scale (2.0f).translated (-40.0f, -30.0f) },
+    { "scale1.5", juce::AffineTransform::scale (1.5f) },
+    { "rotated", juce::AffineTransform::rotation (0.05f, 60.0f, 45.0f) },
+};
+} // namespace
+
+// Every scene, under every clip and placement, on ARGB and RGB targets, comes
+// out the same as the framework's renderer draws it, pixel for pixel.
+TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
+{
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB })
+        for (const auto& scene : scenes)
+            for (const auto& clip : clips)
+                for (const auto& placement : placements)
+                {
+                    const auto framework = paintWith (false, format, placement.transform, clip.apply, scene.scene);
+                    const auto ours = paintWith (true, format, placement.transform, clip.apply, scene.scene);
+                    EXPECT_EQ (differingPixels (framework, ours), 0)
+                        << scene.name << " / " << clip.name << " / " << placement.name << (format == juce::Image::ARGB ? " / ARGB" : " / RGB");
+                }
+}
+
+// The run blends against the framework's pixel blends, over every alpha,
+// run lengths odd and even, and (for a run of pixels) every extra opacity
+// the fills use.
+TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
+{
+    juce::Random random (99);
+    auto randomPixel = [&random] (int alpha) {
+        juce::PixelARGB p;
+        p.setARGB ((juce::uint8) alpha, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+        return p;
+    };
+    for (int alpha = 0; alpha < 256; ++alpha)
+        for (int width : { 1, 3, 4, 8, 13 })
+            for (juce::uint32 extra : { 1u, 77u, 254u, 256u })
+            {
+                const auto colour = randomPixel (alpha);
+                juce::PixelARGB under[16], source[16];
+                for (int i = 0; i < 16; ++i)
+                {
+                    under[i] = randomPixel (random.nextInt (256));
+                    source[i] = randomPixel (i % 2 == 0 ? alpha : random.nextInt (256));
+                }
+
+                juce::PixelARGB ours[16], framework[16];
+                std::copy (under, under + 16, ours);
+                std::copy (under, under + 16, framework);
+                pixelruns::blendColour (ours, colour, width);
+                for (int i = 0; i < width; ++i)
+                    framework[i].blend (colour);
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "colour, alpha " << alpha << " width " << width << " pixel " << i;
+
+                std::copy (under, under + 16, ours);
+                std::copy (under, under + 16, framework);
+                pixelruns::blendPixels (ours, source, width, extra);
+                for (int i = 0; i < width; ++i)
+                    framework[i].blend (source[i], extra);
+                for (int i = 0; i < 16; ++i)
+                    ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB())
+                        << "pixels, alpha " << alpha << " width " << width << " extra " << extra << " pixel " << i;
+            }
+}
+} // namespace fastfillrenderertest
