@@ -33,6 +33,9 @@ void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int widt
     int x = 0;
     for (; x + 4 <= width; x += 4)
     {
+        // Four clear source pixels leave theirs as they are.
+        if ((source[x].getNativeARGB() | source[x + 1].getNativeARGB() | source[x + 2].getNativeARGB() | source[x + 3].getNativeARGB()) == 0)
+            continue;
         Lanes underLow, underHigh, topLow, topHigh;
         Lanes::widenSixteenBytes (dest + x, underLow, underHigh);
         Lanes::widenSixteenBytes (source + x, topLow, topHigh);

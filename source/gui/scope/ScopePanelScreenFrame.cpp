@@ -1,6 +1,7 @@
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ArtworkCache.h"
+#include "gui/foundation/FastFillRenderer.h"
 #include "gui/scope/ScopeImageTiles.h"
 #include "gui/scope/ScopePictureBlend.h"
 
@@ -33,7 +34,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
     {
         screenFrame = juce::Image (juce::Image::ARGB, frameBase.getWidth(), frameBase.getHeight(), false);
         screenFrameView = scopetiles::opaqueView (screenFrame);
-        frameRenderer = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (screenFrame);
+        frameRenderer = std::make_unique<FastFillRenderer> (screenFrame);
     }
 
     const auto rows = ((dirty - plotArea.getPosition()) * s).getIntersection (screenFrame.getBounds());

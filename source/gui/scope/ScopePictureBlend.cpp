@@ -1,6 +1,6 @@
 #include "gui/scope/ScopePictureBlend.h"
 
-#include "dsp/core/UInt16x8.h"
+#include "gui/foundation/PixelRuns.h"
 
 #include <algorithm>
 
@@ -10,50 +10,19 @@ namespace
 {
 using juce::uint32;
 
-// The two channels of a premultiplied pixel that lie in its even or odd
-// bytes, each in 16 bits, as the framework's pixel blending keeps them.
-constexpr uint32 scopeBlendLanes = 0x00ff00ffu;
-
-inline uint32 scopeBlendClamp (uint32 x) noexcept
-{
-    return (x | (0x01000100u - ((x >> 8) & scopeBlendLanes))) & scopeBlendLanes;
-}
-
-// src laid over dest with its opacity scaled by extra / 256 (256: as it is).
+// src laid over dest with its opacity scaled by extra / 256 (256: as it
+// is), as the framework blends one pixel.
 inline uint32 scopeBlendPixel (uint32 dest, uint32 src, uint32 extra) noexcept
 {
-    auto rb = (((src & scopeBlendLanes) * extra) >> 8) & scopeBlendLanes;
-    auto ag = ((((src >> 8) & scopeBlendLanes) * extra) >> 8) & scopeBlendLanes;
-    const auto keep = 0x100u - (ag >> 16);
-    rb += (((dest & scopeBlendLanes) * keep) >> 8) & scopeBlendLanes;
-    ag += ((((dest >> 8) & scopeBlendLanes) * keep) >> 8) & scopeBlendLanes;
-    return scopeBlendClamp (rb) | (scopeBlendClamp (ag) << 8);
+    auto& d = reinterpret_cast<juce::PixelARGB&> (dest);
+    d.blend (reinterpret_cast<const juce::PixelARGB&> (src), extra);
+    return d.getNativeARGB();
 }
 
-// The scalar blend on two pixels at once, each channel widened to 16 bits:
-// the same (channel * factor) >> 8 steps, the sums clamped to 255.
-inline void scopeBlendPair (juce::uint32* dest, const juce::uint32* src, dspcore::UInt16x8 extra) noexcept
+// A run of pixels at one extra opacity, four at a time.
+inline void scopeBlendRun (uint32* dest, const uint32* src, int width, uint32 extra) noexcept
 {
-    using Lanes = dspcore::UInt16x8;
-    const auto scaled = Lanes::multiplyShift8 (Lanes::widenBytes (src), extra);
-    const auto keep = Lanes::splat (0x100) - scaled.spreadFourthLanes();
-    (scaled + Lanes::multiplyShift8 (Lanes::widenBytes (dest), keep)).narrowBytesSaturated (dest);
-}
-
-// Four pixels at a time; four clear source pixels leave their destinations
-// as they are and are passed over. Returns how many pixels it blended.
-int scopeBlendQuads (uint32* dest, const uint32* src, int width, uint32 extra) noexcept
-{
-    const auto factor = dspcore::UInt16x8::splat ((std::uint16_t) extra);
-    int x = 0;
-    for (; x + 4 <= width; x += 4)
-    {
-        if ((src[x] | src[x + 1] | src[x + 2] | src[x + 3]) == 0)
-            continue;
-        scopeBlendPair (dest + x, src + x, factor);
-        scopeBlendPair (dest + x + 2, src + x + 2, factor);
-    }
-    return x;
+    pixelruns::blendPixels (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), width, extra);
 }
 
 // One row of a clip rectangle as the renderer blends it: a run's first
@@ -63,9 +32,7 @@ void scopeBlendRow (uint32* dest, const uint32* src, int width, uint32 level, bo
 {
     const auto extra = level < 0xfeu ? level : 0x100u;
     dest[0] = scopeBlendPixel (dest[0], src[0], startsRun ? level + 1 : extra);
-    int x = 1 + scopeBlendQuads (dest + 1, src + 1, width - 1, extra);
-    for (; x < width; ++x)
-        dest[x] = scopeBlendPixel (dest[x], src[x], extra);
+    scopeBlendRun (dest + 1, src + 1, width - 1, extra);
 }
 
 // What the renderer's image fill does with each call of an edge table's
@@ -102,12 +69,7 @@ private:
     // At 254 and up the renderer lays the pixels over at full strength.
     void blendRun (int x, int width, uint32 alpha) const noexcept
     {
-        const auto extra = alpha < 0xfeu ? alpha : 0x100u;
-        auto* d = destLine + x;
-        const auto* s = srcLine + x;
-        int i = scopeBlendQuads (d, s, width, extra);
-        for (; i < width; ++i)
-            d[i] = scopeBlendPixel (d[i], s[i], extra);
+        scopeBlendRun (destLine + x, srcLine + x, width, alpha < 0xfeu ? alpha : 0x100u);
     }
 
     juce::Image::BitmapData& dest;
