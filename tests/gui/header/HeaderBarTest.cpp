@@ -282,6 +282,67 @@ TEST (HeaderBarPainting, BrandBlockDrawsAndRepaintsIdentically)
 }
 
 
+// The rocking logo lands where the framework's transformed draw of the
+// still logo lands it: turned by 0.045 rad times the pulse about the middle
+// of its bottom edge and dropped by 1.2 px times the pulse, over a table of
+// pulse levels at both device scales, to the stored (premultiplied) level.
+TEST (HeaderBarPainting, RockingLogoMatchesTheFrameworksTransformedDraw)
+{
+    for (const auto scale : { 1, 2 })
+    {
+        HeaderFixture f;
+        const auto paintHeader = [&f, scale] {
+            juce::Image image (juce::Image::ARGB, f.header.getWidth() * scale, f.header.getHeight() * scale, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            f.header.paintEntireComponent (g, false);
+            return image;
+        };
+        const auto& logo = f.header.logoBounds;
+        const auto area = logo.expanded (1);
+        const auto still = paintHeader().getClippedImage (area * scale).createCopy();
+        const auto region = logo.expanded (6);
+        for (const auto pulse : { 0.02f, 0.15f, 0.4f, 0.65f, 0.8775f, 1.0f })
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + " pulse " + juce::String (pulse));
+            f.header.beatActive = true;
+            f.header.pulseLevel = pulse;
+            const auto rocked = paintHeader();
+            juce::Image expected (juce::Image::ARGB, rocked.getWidth(), rocked.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                const auto rock = juce::AffineTransform::rotation (-0.045f * pulse, (float) (logo.getX() + logo.getWidth() / 2),
+                                                                   (float) logo.getBottom())
+                                      .translated (0.0f, 1.2f * pulse);
+                g.drawImageTransformed (still, juce::AffineTransform::scale (1.0f / (float) scale)
+                                                   .translated ((float) area.getX(), (float) area.getY())
+                                                   .followedBy (rock));
+            }
+            // The stored (premultiplied) channels: the values blended onto
+            // whatever lies beneath.
+            int largest = 0, moved = 0, inked = 0;
+            const juce::Image::BitmapData got (rocked, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData want (expected, juce::Image::BitmapData::readOnly);
+            for (int y = region.getY() * scale; y < region.getBottom() * scale; ++y)
+                for (int x = region.getX() * scale; x < region.getRight() * scale; ++x)
+                {
+                    const auto* a = got.getPixelPointer (x, y);
+                    const auto* b = want.getPixelPointer (x, y);
+                    int d = 0;
+                    for (int c = 0; c < 4; ++c)
+                        d = juce::jmax (d, std::abs ((int) a[c] - (int) b[c]));
+                    largest = juce::jmax (largest, d);
+                    moved += d > 0 ? 1 : 0;
+                    inked += b[juce::PixelARGB::indexA] > 0 ? 1 : 0;
+                }
+            EXPECT_EQ (largest, 0);
+            EXPECT_EQ (moved, 0);
+            EXPECT_GT (inked, logo.getWidth() * logo.getHeight() * scale * scale / 3) << "the logo is drawn";
+        }
+    }
+}
+
 TEST (HeaderBarPainting, DebugOverlayOnlyWithItsSwitch)
 {
     // The content area's left edge (x = 16) is clear artwork-free background in the default layout.
