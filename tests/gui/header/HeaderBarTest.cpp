@@ -1,8 +1,11 @@
 #include "gui/header/HeaderBar.h"
+#include "gui/foundation/ThemeColours.h"
+#include "gui/header/HeaderArtwork.h"
 #include "gui/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace headerbartest
@@ -341,6 +344,54 @@ TEST (HeaderBarPainting, RockingLogoMatchesTheFrameworksTransformedDraw)
             EXPECT_GT (inked, logo.getWidth() * logo.getHeight() * scale * scale / 3) << "the logo is drawn";
         }
     }
+}
+
+// The beat wave is the framework's stroke of the wave path, its faint
+// shadow a pixel lower and the orange-to-teal line over it, whatever the
+// clip the header keeps while stroking: the header without its wave with
+// the two strokes drawn on top, over a table of pulses and phases at both
+// device scales.
+TEST (HeaderBarPainting, BeatWaveMatchesTheFrameworksStroke)
+{
+    struct Beat { float pulse; double phase; };
+    const Beat beats[] = { { 0.0f, 0.0 }, { 0.3f, 0.21 }, { 0.65f, 0.0 }, { 1.0f, 0.77 } };
+    for (const auto scale : { 1, 2 })
+        for (const auto& beat : beats)
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + " pulse " + juce::String (beat.pulse));
+            HeaderFixture f;
+            f.header.beatActive = beat.pulse > 0.0f;
+            f.header.pulseLevel = beat.pulse;
+            f.header.beatPhase = beat.phase;
+            const auto paintHeader = [&f, scale] (const std::function<void (juce::Graphics&)>& over) {
+                juce::Image image (juce::Image::ARGB, f.header.getWidth() * scale, f.header.getHeight() * scale, true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                f.header.paintEntireComponent (g, false);
+                over (g);
+                return image;
+            };
+            const auto actual = paintHeader ([] (juce::Graphics&) {});
+            const auto wave = f.header.waveArea;
+            f.header.waveArea = {};
+            const auto expected = paintHeader ([&] (juce::Graphics& g) {
+                const auto area = wave.toFloat();
+                const auto path = headerart::makeWavePath (area, 0.5f, f.header.beatActive, beat.pulse, beat.phase);
+                const juce::PathStrokeType stroke (juce::jmax (area.getHeight() * 0.13f, 1.5f), juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded);
+                g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 15));
+                g.strokePath (path, stroke, juce::AffineTransform::translation (0.0f, 1.0f));
+                g.setGradientFill (juce::ColourGradient (ThemeColours::orange, area.getX(), area.getCentreY(), ThemeColours::teal,
+                                                         area.getRight(), area.getCentreY(), false));
+                g.strokePath (path, stroke);
+            });
+            int differing = 0;
+            for (int y = (wave.getY() - 6) * scale; y < (wave.getBottom() + 6) * scale; ++y)
+                for (int x = (wave.getX() - 6) * scale; x < (wave.getRight() + 6) * scale; ++x)
+                    differing += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+            EXPECT_GT (guitest::fractionAway (actual, wave, juce::Colours::transparentBlack, 40), 0.02) << "the wave is drawn";
+        }
 }
 
 TEST (HeaderBarPainting, DebugOverlayOnlyWithItsSwitch)
