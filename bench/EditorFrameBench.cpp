@@ -124,6 +124,48 @@ void BM_ScopeFrameEverySectionOn (benchmark::State& state)
 }
 BENCHMARK (BM_ScopeFrameEverySectionOn)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (480);
 
+// One repaint of the header during a beat at the device scale: the rocking
+// logo and the beat wave, each in the area the header's pulse step repaints
+// (with the editor's background beneath), as the window paints them in one
+// pass. A fresh 120 bpm transport is stored every 33 ms tick, so the pulse
+// runs through whole beats: the figure is an average over their levels.
+// Divide by 33 ms for the share of one core.
+void BM_HeaderBeatRepaint (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto scale = (float) state.range (0);
+    auto& header = *dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).getHeaderBar();
+    juce::Image image (juce::Image::ARGB, rig.editor->getWidth() * (int) scale, rig.editor->getHeight() * (int) scale, true);
+    juce::uint32 now = 1000;
+    double ppq = 0.0;
+    header.millisecondCounter = [&now] { return now; };
+    header.beatProvider = [&now, &ppq]
+    {
+        HeaderBar::BeatInfo info;
+        info.bpm = 120.0;
+        info.ppq = ppq;
+        info.isPlaying = true;
+        info.timeMs = now;
+        return info;
+    };
+    juce::RectangleList<int> repainted;
+    for (const auto& moving : { header.logoBounds, header.waveArea })
+        repainted.add (moving.expanded (6) + header.getPosition());
+
+    for (auto _ : state)
+    {
+        now += 33;
+        ppq += 0.066;
+        header.updateBeatPulse();
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (repainted);
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_HeaderBeatRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (600);
+
 void BM_EditorIdleTick (benchmark::State& state)
 {
     EditorRig rig;

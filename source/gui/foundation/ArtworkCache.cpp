@@ -43,9 +43,22 @@ void ArtworkCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uin
 
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / (float) scale)
-                                       .translated ((float) area.getX(), (float) area.getY())
-                                       .followedBy (placement));
+    if (! placement.isIdentity())
+    {
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / (float) scale)
+                                           .translated ((float) area.getX(), (float) area.getY())
+                                           .followedBy (placement));
+        return;
+    }
+    // A straight blit hands the framework only the part of the picture the
+    // clip can show: it walks the whole of the picture it is given to set up
+    // its clip, which for a window-sized backdrop under a small repaint costs
+    // far more than the pixels copied. The pixels are the same.
+    const auto shown = g.getClipBounds().getIntersection (area);
+    if (shown.isEmpty())
+        return;
+    g.drawImageTransformed (image.getClippedImage ((shown - area.getPosition()) * scale),
+                            juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) shown.getX(), (float) shown.getY()));
 }
 
 namespace devicescale

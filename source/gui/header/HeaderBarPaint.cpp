@@ -75,8 +75,15 @@ void HeaderBar::paintLogo (juce::Graphics& g) const
                    .translated (0.0f, 1.2f * pulseLevel);
     // The shadow and the highlight lie a pixel off the logo either way.
     const auto area = logoBounds.expanded (1);
-    if (! g.getClipBounds().intersects (area.toFloat().transformedBy (rock).getSmallestIntegerContainer().expanded (1)))
+    const auto placed = area.toFloat().transformedBy (rock).getSmallestIntegerContainer().expanded (1);
+    if (! g.getClipBounds().intersects (placed))
         return;
+    // The framework sizes the coverage tables of a transformed draw by the
+    // clip's bounds, which during a beat take in the wave's repaint too:
+    // clipped to the placed logo they cover only its rows. The logo lies
+    // wholly inside, so its pixels are the same.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (placed);
     logoArtwork.draw (g, area, layers.generation, false, [this, &layers] (juce::Graphics& lg) {
         const auto drawLayer = [&lg] (const juce::Image& layer, juce::Point<int> at) {
             if (layer.isValid())
@@ -129,6 +136,12 @@ void HeaderBar::paintWaveAndTagline (juce::Graphics& g) const
         const auto path = headerart::makeWavePath (area, 0.5f, beatActive, pulseLevel, beatPhase);
         const juce::PathStrokeType stroke (juce::jmax (area.getHeight() * 0.13f, 1.5f), juce::PathStrokeType::curved,
                                            juce::PathStrokeType::rounded);
+        // As for the logo: the stroke's coverage table spans the clip's
+        // bounds, so the clip is kept to the stroke and its shadow (half a
+        // stroke beyond the line, the shadow a pixel lower, a pixel spare).
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (path.getBounds().expanded (stroke.getStrokeThickness() * 0.5f + 1.0f).withTrimmedBottom (-1.0f)
+                                .getSmallestIntegerContainer());
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 15));
         g.strokePath (path, stroke, juce::AffineTransform::translation (0.0f, 1.0f));
         const auto midY = area.getCentreY();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace artworkcachetest
 {
 namespace
@@ -81,6 +83,52 @@ TEST (ArtworkCache, RendersAgainOnlyWhenAreaScaleOrKeyChange)
     cache.invalidate();
     paintAt (2, {}, [&] (juce::Graphics& g) { cache.draw (g, { 0, 0, 80, 60 }, 1, true, counting); });
     EXPECT_EQ (renders, 5);
+}
+
+// Under a clip (a repaint of part of the component) the blit gives the
+// pixels the framework's blit of the whole picture gives: inside the clip
+// the picture, outside it the untouched image.
+TEST (ArtworkCache, ClippedBlitMatchesTheWholePictureBlit)
+{
+    struct Case { const char* name; std::vector<juce::Rectangle<int>> clip; };
+    const Case cases[] = {
+        { "inside", { { 20, 10, 30, 17 } } },
+        { "across the edge", { { 70, 40, 40, 30 } } },
+        { "two apart", { { 3, 2, 11, 9 }, { 41, 33, 25, 12 } } },
+        { "outside", { { 92, 62, 5, 5 } } },
+        { "everything", { { 0, 0, 100, 80 } } },
+    };
+    const auto wholeBlit = [] (juce::Graphics& g, const juce::Image& picture, int scale) {
+        g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / (float) scale));
+    };
+    for (const auto& c : cases)
+        for (const auto scale : { 1, 2, 3 })
+            for (const auto opaque : { true, false })
+            {
+                SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale) + (opaque ? " opaque" : " clear"));
+                juce::RectangleList<int> clip;
+                for (const auto& r : c.clip)
+                    clip.add (r);
+                juce::Image picture (opaque ? juce::Image::RGB : juce::Image::ARGB, 90 * scale, 60 * scale, true);
+                {
+                    juce::Graphics pg (picture);
+                    pg.addTransform (juce::AffineTransform::scale ((float) scale));
+                    drawArtwork (pg);
+                }
+                const auto underneath = [] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff203040)); };
+                const auto expected = paintAt (scale, {}, [&] (juce::Graphics& g) {
+                    underneath (g);
+                    g.reduceClipRegion (clip);
+                    wholeBlit (g, picture, scale);
+                });
+                ArtworkCache cache;
+                const auto cached = paintAt (scale, {}, [&] (juce::Graphics& g) {
+                    underneath (g);
+                    g.reduceClipRegion (clip);
+                    cache.draw (g, { 0, 0, 90, 60 }, 0, opaque, drawArtwork);
+                });
+                EXPECT_EQ (differingPixels (expected, cached), 0);
+            }
 }
 
 // A placed picture lands where the placed artwork does: to the pixel under

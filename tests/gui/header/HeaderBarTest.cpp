@@ -1,8 +1,11 @@
 #include "gui/header/HeaderBar.h"
+#include "gui/foundation/ThemeColours.h"
+#include "gui/header/HeaderArtwork.h"
 #include "gui/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace headerbartest
@@ -281,6 +284,115 @@ TEST (HeaderBarPainting, BrandBlockDrawsAndRepaintsIdentically)
     EXPECT_GT (guitest::fractionAway (first, h.pocketArea.reduced (20), juce::Colours::transparentBlack, 20), 0.9);
 }
 
+
+// The rocking logo lands where the framework's transformed draw of the
+// still logo lands it: turned by 0.045 rad times the pulse about the middle
+// of its bottom edge and dropped by 1.2 px times the pulse, over a table of
+// pulse levels at both device scales, to the stored (premultiplied) level.
+TEST (HeaderBarPainting, RockingLogoMatchesTheFrameworksTransformedDraw)
+{
+    for (const auto scale : { 1, 2 })
+    {
+        HeaderFixture f;
+        const auto paintHeader = [&f, scale] {
+            juce::Image image (juce::Image::ARGB, f.header.getWidth() * scale, f.header.getHeight() * scale, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            f.header.paintEntireComponent (g, false);
+            return image;
+        };
+        const auto& logo = f.header.logoBounds;
+        const auto area = logo.expanded (1);
+        const auto still = paintHeader().getClippedImage (area * scale).createCopy();
+        const auto region = logo.expanded (6);
+        for (const auto pulse : { 0.02f, 0.15f, 0.4f, 0.65f, 0.8775f, 1.0f })
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + " pulse " + juce::String (pulse));
+            f.header.beatActive = true;
+            f.header.pulseLevel = pulse;
+            const auto rocked = paintHeader();
+            juce::Image expected (juce::Image::ARGB, rocked.getWidth(), rocked.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                const auto rock = juce::AffineTransform::rotation (-0.045f * pulse, (float) (logo.getX() + logo.getWidth() / 2),
+                                                                   (float) logo.getBottom())
+                                      .translated (0.0f, 1.2f * pulse);
+                g.drawImageTransformed (still, juce::AffineTransform::scale (1.0f / (float) scale)
+                                                   .translated ((float) area.getX(), (float) area.getY())
+                                                   .followedBy (rock));
+            }
+            // The stored (premultiplied) channels: the values blended onto
+            // whatever lies beneath.
+            int largest = 0, moved = 0, inked = 0;
+            const juce::Image::BitmapData got (rocked, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData want (expected, juce::Image::BitmapData::readOnly);
+            for (int y = region.getY() * scale; y < region.getBottom() * scale; ++y)
+                for (int x = region.getX() * scale; x < region.getRight() * scale; ++x)
+                {
+                    const auto* a = got.getPixelPointer (x, y);
+                    const auto* b = want.getPixelPointer (x, y);
+                    int d = 0;
+                    for (int c = 0; c < 4; ++c)
+                        d = juce::jmax (d, std::abs ((int) a[c] - (int) b[c]));
+                    largest = juce::jmax (largest, d);
+                    moved += d > 0 ? 1 : 0;
+                    inked += b[juce::PixelARGB::indexA] > 0 ? 1 : 0;
+                }
+            EXPECT_EQ (largest, 0);
+            EXPECT_EQ (moved, 0);
+            EXPECT_GT (inked, logo.getWidth() * logo.getHeight() * scale * scale / 3) << "the logo is drawn";
+        }
+    }
+}
+
+// The beat wave is the framework's stroke of the wave path, its faint
+// shadow a pixel lower and the orange-to-teal line over it, whatever the
+// clip the header keeps while stroking: the header without its wave with
+// the two strokes drawn on top, over a table of pulses and phases at both
+// device scales.
+TEST (HeaderBarPainting, BeatWaveMatchesTheFrameworksStroke)
+{
+    struct Beat { float pulse; double phase; };
+    const Beat beats[] = { { 0.0f, 0.0 }, { 0.3f, 0.21 }, { 0.65f, 0.0 }, { 1.0f, 0.77 } };
+    for (const auto scale : { 1, 2 })
+        for (const auto& beat : beats)
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + " pulse " + juce::String (beat.pulse));
+            HeaderFixture f;
+            f.header.beatActive = beat.pulse > 0.0f;
+            f.header.pulseLevel = beat.pulse;
+            f.header.beatPhase = beat.phase;
+            const auto paintHeader = [&f, scale] (const std::function<void (juce::Graphics&)>& over) {
+                juce::Image image (juce::Image::ARGB, f.header.getWidth() * scale, f.header.getHeight() * scale, true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale ((float) scale));
+                f.header.paintEntireComponent (g, false);
+                over (g);
+                return image;
+            };
+            const auto actual = paintHeader ([] (juce::Graphics&) {});
+            const auto wave = f.header.waveArea;
+            f.header.waveArea = {};
+            const auto expected = paintHeader ([&] (juce::Graphics& g) {
+                const auto area = wave.toFloat();
+                const auto path = headerart::makeWavePath (area, 0.5f, f.header.beatActive, beat.pulse, beat.phase);
+                const juce::PathStrokeType stroke (juce::jmax (area.getHeight() * 0.13f, 1.5f), juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded);
+                g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 15));
+                g.strokePath (path, stroke, juce::AffineTransform::translation (0.0f, 1.0f));
+                g.setGradientFill (juce::ColourGradient (ThemeColours::orange, area.getX(), area.getCentreY(), ThemeColours::teal,
+                                                         area.getRight(), area.getCentreY(), false));
+                g.strokePath (path, stroke);
+            });
+            int differing = 0;
+            for (int y = (wave.getY() - 6) * scale; y < (wave.getBottom() + 6) * scale; ++y)
+                for (int x = (wave.getX() - 6) * scale; x < (wave.getRight() + 6) * scale; ++x)
+                    differing += actual.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0);
+            EXPECT_GT (guitest::fractionAway (actual, wave, juce::Colours::transparentBlack, 40), 0.02) << "the wave is drawn";
+        }
+}
 
 TEST (HeaderBarPainting, DebugOverlayOnlyWithItsSwitch)
 {
