@@ -33,6 +33,16 @@ int largestChannelStep (juce::PixelARGB a, juce::PixelARGB b)
                        std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
 }
 
+// The largest channel step between two images of one size.
+int largestStepBetween (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            worst = juce::jmax (worst, largestChannelStep (a.getPixelAt (x, y).getPixelARGB(), b.getPixelAt (x, y).getPixelARGB()));
+    return worst;
+}
+
 // The blend against the framework's own drawing of the picture at the same
 // opacity, clipped to the same area: the same to the bit inside the area,
 // nothing touched outside it, for a clip of one rectangle or of several
@@ -73,12 +83,7 @@ TEST (ScopePictureBlend, MatchesTheRenderersBlendAtEachOpacity)
                     scopeblend::blendOver (dest, source, area, scale, scopeblend::opacityLevel (opacity));
                 }
 
-                int worst = 0;
-                for (int y = 0; y < h * scale; ++y)
-                    for (int x = 0; x < w * scale; ++x)
-                        worst = juce::jmax (worst, largestChannelStep (blended.getPixelAt (x, y).getPixelARGB(),
-                                                                       expected.getPixelAt (x, y).getPixelARGB()));
-                EXPECT_EQ (worst, 0);
+                EXPECT_EQ (largestStepBetween (blended, expected), 0);
             }
 }
 
@@ -141,12 +146,7 @@ TEST (ScopePictureBlend, MatchesTheRenderersBlendThroughARoundedClip)
                     scopeblend::blendThroughClip (dest, source, table, scopeblend::opacityLevel (opacity));
                 }
 
-                int worst = 0;
-                for (int y = 0; y < h * scale; ++y)
-                    for (int x = 0; x < w * scale; ++x)
-                        worst = juce::jmax (worst, largestChannelStep (blended.getPixelAt (x, y).getPixelARGB(),
-                                                                       expected.getPixelAt (x, y).getPixelARGB()));
-                EXPECT_EQ (worst, 0);
+                EXPECT_EQ (largestStepBetween (blended, expected), 0);
             }
 }
 } // namespace
