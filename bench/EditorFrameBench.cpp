@@ -1,4 +1,6 @@
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+#include "gui/foundation/GuiClock.h"
+#include "gui/scope/ScopePanel.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -165,6 +167,62 @@ void BM_HeaderBeatRepaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_HeaderBeatRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (600);
+
+// The dynamics layer's picture, drawn again once per group of four timer
+// steps while nobody touched a card: a scope of the editor's size on its
+// own clock, the compressor at work on a swelling voice, four steps and a
+// repaint of the plot at the device scale per iteration. With the second
+// argument 0 the compressor is idle and the layer draws nothing: the rest
+// of the frame, to subtract.
+void BM_ScopeDynamicsPicture (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    double ms = 1000.0;
+    GuiClock::ScopedSource clock ([&ms] { return ms; });
+    const auto scale = (float) state.range (0);
+    const auto working = state.range (1) != 0;
+
+    juce::Rectangle<int> bounds;
+    {
+        EditorRig rig;
+        bounds = dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).getScopePanel().getBounds();
+    }
+    ScopePanel scope;
+    scope.setSize (bounds.getWidth(), bounds.getHeight());
+    scope.lastSectionTime = -100.0;
+    scope.dynamicsView.peak = working ? 0.4f : 0.0f;
+    scope.dynamicsView.level = working ? 0.3f : 0.0f;
+    scope.dynamicsOn = working;
+
+    int step = 0;
+    auto advance = [&] (int steps) {
+        for (int i = 0; i < steps; ++i, ++step)
+        {
+            // A syllable every 40 steps, the reductions following the level.
+            const auto swell = 0.5f + 0.5f * (float) std::sin (step * 0.157);
+            scope.inputLevelDb = -42.0f + 36.0f * swell;
+            scope.peakReductionDb = working ? 9.0f * swell * swell : 0.0f;
+            scope.levelReductionDb = working ? 4.0f * swell : 0.0f;
+            scope.thirdReductionDb = scope.peakReductionDb + scope.levelReductionDb;
+            ms += 16.0;
+            scope.runTimerStep();
+        }
+    };
+    advance (400); // past the settling time, the histories full
+
+    const auto plot = scope.getPlotArea();
+    juce::Image image (juce::Image::ARGB, scope.getWidth() * (int) scale, scope.getHeight() * (int) scale, true);
+    for (auto _ : state)
+    {
+        advance (4);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (plot);
+        scope.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (plot.getCentreX(), plot.getCentreY()));
+    }
+}
+BENCHMARK (BM_ScopeDynamicsPicture)->ArgsProduct ({ { 1, 2 }, { 1, 0 } })->Unit (benchmark::kMicrosecond)->Iterations (400);
 
 void BM_EditorIdleTick (benchmark::State& state)
 {

@@ -78,4 +78,21 @@ void drawGlowLine (juce::Graphics& g, juce::Line<float> line, juce::Colour core,
         g.drawLine (line, coreWidth);
     }
 }
+// The path lies wholly inside the reduced clip (its bounds hold its control
+// points), and where the old clip's edge cut it that edge still cuts it, so
+// the edge table holds the same levels on the rows and columns that show.
+void fillWithinBounds (juce::Graphics& g, const juce::Path& path)
+{
+    juce::Graphics::ScopedSaveState save (g);
+    if (g.reduceClipRegion (path.getBounds().getSmallestIntegerContainer().expanded (1)))
+        g.fillPath (path);
+}
+
+void strokeWithinBounds (juce::Graphics& g, const juce::Path& path, juce::Path& outline, juce::Colour colour, float width)
+{
+    const juce::PathStrokeType type (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    type.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    g.setColour (colour);
+    fillWithinBounds (g, outline);
+}
 } // namespace scopelayerdraw

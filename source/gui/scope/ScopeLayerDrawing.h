@@ -27,4 +27,14 @@ void strokeGlowPath (juce::Graphics& g, const juce::Path& path, juce::Colour cor
 void drawGlowLine (juce::Graphics& g, juce::Line<float> line, juce::Colour core, float coreWidth, juce::Colour glow, float glowWidth,
                    float alpha);
 
+// Fills path with the current colour or gradient, the clip reduced to the
+// path's bounds first: the framework builds its edge table for every row of
+// the clip, so a curve that keeps to a strip of a large picture no longer
+// pays for all of it. The pixels are those of Graphics::fillPath.
+void fillWithinBounds (juce::Graphics& g, const juce::Path& path);
+
+// Graphics::strokePath with a curved, round-capped stroke of the given width,
+// the stroke's outline built into outline (its storage kept for the next
+// one) and filled within its bounds: the same pixels.
+void strokeWithinBounds (juce::Graphics& g, const juce::Path& path, juce::Path& outline, juce::Colour colour, float width);
 } // namespace scopelayerdraw

@@ -138,8 +138,16 @@ float sectionFrequencyToX (juce::Rectangle<int> p, float hz)
 
 juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& p)
 {
-    auto at = [&p] (int i) { return p[(size_t) juce::jlimit (0, 255, i)]; };
     juce::Path path;
+    smoothHistoryPath (p, path);
+    return path;
+}
+
+void smoothHistoryPath (const std::array<juce::Point<float>, 256>& p, juce::Path& path)
+{
+    auto at = [&p] (int i) { return p[(size_t) juce::jlimit (0, 255, i)]; };
+    path.clear();
+    path.preallocateSpace (3 + 255 * 7); // the move and the cubics' coordinates with their markers
     path.startNewSubPath (p[0]);
     for (int i = 0; i < 255; ++i)
     {
@@ -147,6 +155,5 @@ juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& p)
         const auto c2 = at (i + 1) - (at (i + 2) - at (i)) / 6.0f;
         path.cubicTo (c1, c2, at (i + 1));
     }
-    return path;
 }
 } // namespace scopelayermath

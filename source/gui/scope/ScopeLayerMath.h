@@ -61,4 +61,6 @@ float sectionFrequencyToX (juce::Rectangle<int> plot, float hz);
 //==== history curves
 // Uniform Catmull-Rom through the 256 points as cubic segments.
 juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& points);
+// The same curve built into path, whose storage is kept for the next one.
+void smoothHistoryPath (const std::array<juce::Point<float>, 256>& points, juce::Path& path);
 } // namespace scopelayermath

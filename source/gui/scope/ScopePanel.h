@@ -415,6 +415,13 @@ private:
     };
     Picture dynamicsUnderDots, dynamicsOverDots;
     DynamicsPicturesKey dynamicsPicturesKey;
+    // The paths the histories are built and stroked in, kept so that each
+    // drawing reuses their storage.
+    struct DynamicsHistoryPaths
+    {
+        juce::Path curve, area, stroke;
+    };
+    mutable DynamicsHistoryPaths dynamicsHistoryPaths;
 
     // De-esser layer
     float deesserReductionSmoothed = 0.0f, deesserActivitySmoothed = 0.0f;

@@ -148,14 +148,25 @@ void drawThresholdLine (juce::Graphics& g, const DynamicsGeometry& geo, const St
     draw::dashedHorizontal (g, geo.X + geo.Tw, geo.X + geo.Wg - 30.0f, geo.yThr (s.threshold), 5.0f, 8.0f, 0.6f);
 }
 
-// The ring's slots oldest first, mapped through the value-to-dB rule.
+// The ring's slots oldest first, mapped through the value-to-dB rule, as
+// the smooth curve through them built into path.
 template <typename ToDb>
-juce::Path historyPath (const DynamicsGeometry& geo, const std::array<float, 256>& ring, int writeIndex, ToDb toDb)
+void buildHistoryPath (juce::Path& path, const DynamicsGeometry& geo, const std::array<float, 256>& ring, int writeIndex, ToDb toDb)
 {
     std::array<juce::Point<float>, 256> points;
     for (int i = 0; i < 256; ++i)
         points[(size_t) i] = { geo.xHist (i), geo.yHist (toDb (ring[(size_t) ((writeIndex + i) & 255)])) };
-    return lmath::smoothHistoryPath (points);
+    lmath::smoothHistoryPath (points, path);
+}
+
+// The curve closed along the plot's edge at y: the area between them.
+void buildHistoryArea (juce::Path& area, const juce::Path& curve, const DynamicsGeometry& geo, float y)
+{
+    area.clear(); // storage kept, unlike a copy
+    area.addPath (curve);
+    area.lineTo (geo.X + geo.Wg, y);
+    area.lineTo (geo.X, y);
+    area.closeSubPath();
 }
 
 void drawMeter (juce::Graphics& g, const DynamicsGeometry& geo, float x, float level, float holdValue, juce::Colour c, bool on)
@@ -270,40 +281,32 @@ void ScopePanel::drawDynamicsHistories (juce::Graphics& g, juce::Rectangle<int> 
     const auto peakOn = dynamicsView.peak > 0.001f, levelOn = dynamicsView.level > 0.001f;
     const auto& rings = dynamicsHistory;
     const auto index = dynamicsHistoryIndex;
+    auto& [curve, area, stroke] = dynamicsHistoryPaths;
     auto reductionDb = [] (float v) { return -24.0f * v; };
 
-    auto input = historyPath (geo, rings[3], index, [] (float v) { return v * 60.0f - 60.0f; });
-    auto inputArea = input;
-    inputArea.lineTo (geo.X + geo.Wg, geo.Y + geo.H);
-    inputArea.lineTo (geo.X, geo.Y + geo.H);
-    inputArea.closeSubPath();
+    buildHistoryPath (curve, geo, rings[3], index, [] (float v) { return v * 60.0f - 60.0f; });
+    buildHistoryArea (area, curve, geo, geo.Y + geo.H);
     g.setGradientFill (juce::ColourGradient (byte (grey, 13), 0.0f, geo.Y, byte (grey, 4), 0.0f, geo.Y + geo.H, false));
-    g.fillPath (inputArea);
-    strokeRound (g, input, byte (grey, 26), 0.8f);
+    draw::fillWithinBounds (g, area);
+    draw::strokeWithinBounds (g, curve, stroke, byte (grey, 26), 0.8f);
 
-    const auto total = historyPath (geo, rings[2], index, reductionDb);
-    auto totalArea = total;
-    totalArea.lineTo (geo.X + geo.Wg, geo.Y);
-    totalArea.lineTo (geo.X, geo.Y);
-    totalArea.closeSubPath();
+    buildHistoryPath (curve, geo, rings[2], index, reductionDb);
+    buildHistoryArea (area, curve, geo, geo.Y);
     g.setGradientFill (juce::ColourGradient (byte (hot, 8), 0.0f, geo.Y, byte (hot, 51), 0.0f, geo.Y + geo.H, false));
-    g.fillPath (totalArea);
-    strokeRound (g, total, byte (hot, 31), 4.0f);
-    strokeRound (g, total, byte (hot, 217), 1.6f);
+    draw::fillWithinBounds (g, area);
+    draw::strokeWithinBounds (g, curve, stroke, byte (hot, 31), 4.0f);
+    draw::strokeWithinBounds (g, curve, stroke, byte (hot, 217), 1.6f);
 
     const auto both = peakOn && levelOn;
+    auto drawStage = [&] (const std::array<float, 256>& ring, juce::Colour colour, float coreAlpha) {
+        buildHistoryPath (curve, geo, ring, index, reductionDb);
+        draw::strokeWithinBounds (g, curve, stroke, withAlphaFraction (colour, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
+        draw::strokeWithinBounds (g, curve, stroke, withAlphaFraction (colour, coreAlpha), both ? 1.0f : 1.2f);
+    };
     if (peakOn)
-    {
-        const auto path = historyPath (geo, rings[0], index, reductionDb);
-        strokeRound (g, path, withAlphaFraction (ThemeColours::orange, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
-        strokeRound (g, path, withAlphaFraction (ThemeColours::orange, both ? 0.45f : 0.55f), both ? 1.0f : 1.2f);
-    }
+        drawStage (rings[0], ThemeColours::orange, both ? 0.45f : 0.55f);
     if (levelOn)
-    {
-        const auto path = historyPath (geo, rings[1], index, reductionDb);
-        strokeRound (g, path, withAlphaFraction (ThemeColours::teal, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
-        strokeRound (g, path, withAlphaFraction (ThemeColours::teal, both ? 0.4f : 0.55f), both ? 1.0f : 1.2f);
-    }
+        drawStage (rings[1], ThemeColours::teal, both ? 0.4f : 0.55f);
 }
 
 void ScopePanel::drawDynamicsReadouts (juce::Graphics& g, juce::Rectangle<int> plot) const

@@ -522,6 +522,14 @@ TEST (ScopeSectionLayers, DimmedLayerShowsEveryChangeOfItsSetting)
         p.micPreView.mode = 0;
         p.micPreView.drive = 0.6f;
     };
+    const Setting dynamics = [] (ScopePanel& p) {
+        p.dynamicsView.active = p.dynamicsOn = true;
+        p.dynamicsView.peak = p.dynamicsView.level = 0.6f;
+        p.peakReductionDb = 6.0f;
+        p.levelReductionDb = 4.0f;
+        p.thirdReductionDb = 9.0f;
+        p.inputLevelDb = -18.0f;
+    };
     const Case cases[] {
         { "tape push", 3, tape, [] (ScopePanel& p) { p.tapeState.push = 3.0f; } },
         { "tape speed", 3, tape, [] (ScopePanel& p) { p.tapeState.modeIndex = 2; } },
@@ -530,6 +538,13 @@ TEST (ScopeSectionLayers, DimmedLayerShowsEveryChangeOfItsSetting)
         { "de-esser reduction", 1, deesser, [] (ScopePanel& p) { p.deesserView.reductionDb = -6.0f; } },
         { "mic pre voicing", 4, micPre, [] (ScopePanel& p) { p.micPreView.mode = 2; } },
         { "mic pre drive", 4, micPre, [] (ScopePanel& p) { p.micPreView.drive = 0.15f; } },
+        { "peak threshold", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.peakThresholdDb = -30.0f; } },
+        { "peak ratio", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.peakRatio = 10.0f; } },
+        { "peak knee", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.peakKneeDb = 12.0f; } },
+        { "level threshold", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.levelThresholdDb = -8.0f; } },
+        { "level ratio", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.levelRatio = 1.5f; } },
+        { "level knee", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.levelKneeDb = 1.0f; } },
+        { "level stage off", 2, dynamics, [] (ScopePanel& p) { p.dynamicsView.level = 0.0f; } },
     };
     const juce::Rectangle<int> plot (plotX, plotY, plotW, plotH);
     for (const auto& c : cases)
