@@ -129,8 +129,7 @@ void FastFillRenderer::fillEdgeTable (const juce::EdgeTable& shape)
 {
     auto& state = *stack;
     const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
-    if (data.pixelStride != (int) sizeof (juce::PixelARGB))
-        return;
+    jassert (data.pixelStride == (int) sizeof (juce::PixelARGB)); // an ARGB image's pixels lie side by side
     if (state.fillType.isColour())
     {
         SolidRunFiller filler (data, state.fillType.colour.getPixelARGB());

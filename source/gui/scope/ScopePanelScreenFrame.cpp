@@ -10,10 +10,13 @@
 
 // The plot painted into a frame image of its own at the device scale: the
 // screen surface (or the glass) copied in row by row, the live layers drawn
-// onto it by the framework with the same device transform, the pictures
-// laid over it by our own blend, and the finished frame blitted once. Each
-// step gives the pixels that painting straight onto the window's image
-// gives; the framework's image blits, scalar pixel loops, are left with one.
+// onto it with the framework's geometry and the same device transform (their
+// fills four pixels at a time), the pictures laid over it by our own blend,
+// and the finished frame blitted once: of the framework's image blits,
+// scalar pixel loops, one is left. The pixels are those of painting straight
+// onto the window's image, but for a level of rounding on a few of them: the
+// framework rounds some gradient and edge positions by where a shape lies in
+// its target, and the frame's corner is the plot's, not the window's.
 
 namespace
 {
