@@ -118,11 +118,9 @@ bool FastFillRenderer::fillsItself() const
            && (fill.isColour() || (fill.isGradient() && ! fill.gradient->isRadial));
 }
 
-const juce::EdgeTable* FastFillRenderer::clipEdgeTable() const
+bool FastFillRenderer::clipIsEdgeTable() const
 {
-    if (auto* region = dynamic_cast<const Regions::EdgeTableRegion*> (stack->clip.get()))
-        return &region->edgeTable;
-    return nullptr;
+    return dynamic_cast<const Regions::EdgeTableRegion*> (stack->clip.get()) != nullptr;
 }
 
 void FastFillRenderer::fillEdgeTable (const juce::EdgeTable& shape)
@@ -181,14 +179,14 @@ bool fastFillOnWholePixels (juce::Rectangle<float> r) noexcept
 }
 } // namespace
 
-// Rectangles take the framework's own route to device space. A solid colour
-// under an edge-table clip: the framework cuts the rectangle's edge table by
-// it. Under a rectangle-list clip it walks the clip's rectangles; the
-// rectangle's edge table cut by them covers the same pixels by the same
-// amounts only when its edges lie on whole pixels (fractional edges are
-// shaded by their own rule), so other rectangles stay the framework's. A
-// gradient fills the rectangle's edge table (a float one; whole-number
-// rectangles go the framework's way) cut by the clip.
+// Rectangles take the framework's own route to device space and are filled
+// as the rectangle's edge table cut by the clip. For a solid colour that is
+// what the framework does under an edge-table clip; under a rectangle-list
+// clip it walks the clip's rectangles instead, which covers the same pixels
+// by the same amounts only when the rectangle's edges lie on whole pixels
+// (fractional edges are shaded by their own rule), so other rectangles stay
+// the framework's. A gradient fills the rectangle's edge table (a float one;
+// whole-number rectangles go the framework's way) cut by the clip.
 template <typename Coordinate>
 bool FastFillRenderer::fillPlacedRect (juce::Rectangle<Coordinate> area)
 {
@@ -204,15 +202,7 @@ bool FastFillRenderer::fillPlacedRect (juce::Rectangle<Coordinate> area)
     if (clipped.isEmpty())
         return true;
 
-    const auto* clip = clipEdgeTable();
-    if (solid && clip != nullptr)
-    {
-        juce::EdgeTable shape (clipped);
-        shape.clipToEdgeTable (*clip);
-        fillEdgeTable (shape);
-        return true;
-    }
-    if (solid && ! fastFillOnWholePixels (clipped))
+    if (solid && ! clipIsEdgeTable() && ! fastFillOnWholePixels (clipped))
         return false;
     fillClippedShape (*new Regions::EdgeTableRegion (clipped));
     return true;

@@ -32,7 +32,7 @@ private:
     // Whether this renderer fills with the state's fill itself: a solid
     // colour or a linear gradient, over an ARGB image, with a clip.
     bool fillsItself() const;
-    const juce::EdgeTable* clipEdgeTable() const;
+    bool clipIsEdgeTable() const;
     void fillClippedShape (Regions::Base::Ptr shape);
     void fillEdgeTable (const juce::EdgeTable& shape);
     // False when the framework should fill the rectangle.
