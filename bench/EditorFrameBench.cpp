@@ -21,6 +21,13 @@ namespace
 const char* const sectionSwitches[] = { "inputEnabled", "cleanOn", "cleanGateAuto", "micPreOn", "eqOn", "deesserOn",
                                         "dynamicsOn", "tapeOn", "outputOn", "limiterOn" };
 
+// A window paints with the renderer its top-level component's look-and-feel
+// makes; in a host that component carries the editor's look-and-feel.
+std::unique_ptr<juce::LowLevelGraphicsContext> windowRenderer (juce::Component& editor, const juce::Image& image)
+{
+    return editor.getLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
+}
+
 struct EditorRig
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -81,7 +88,8 @@ void BM_EditorFrameEverySectionOn (benchmark::State& state)
         for (int i = 0; i < 3; ++i)
             rig.playBlock();
         rig.tick();
-        juce::Graphics g (image);
+        auto renderer = windowRenderer (*rig.editor, image);
+        juce::Graphics g (*renderer);
         g.addTransform (juce::AffineTransform::scale (scale));
         rig.editor->paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
@@ -117,7 +125,8 @@ void BM_ScopeFrameEverySectionOn (benchmark::State& state)
         if (++step % 2 == 0)
             dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).timerCallback();
         scope.runTimerStep();
-        juce::Graphics g (image);
+        auto renderer = windowRenderer (*rig.editor, image);
+        juce::Graphics g (*renderer);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.reduceClipRegion (plot);
         rig.editor->paintEntireComponent (g, true);
@@ -159,7 +168,8 @@ void BM_HeaderBeatRepaint (benchmark::State& state)
         now += 33;
         ppq += 0.066;
         header.updateBeatPulse();
-        juce::Graphics g (image);
+        auto renderer = windowRenderer (*rig.editor, image);
+        juce::Graphics g (*renderer);
         g.addTransform (juce::AffineTransform::scale (scale));
         g.reduceClipRegion (repainted);
         rig.editor->paintEntireComponent (g, true);

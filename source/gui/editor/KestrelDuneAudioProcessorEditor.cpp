@@ -105,7 +105,41 @@ KestrelDuneAudioProcessorEditor::~KestrelDuneAudioProcessorEditor()
     stopTimer();
     closeVocalToolsWindow();
     tooltipWindow.reset();
+    releaseWindowRenderer();
     setLookAndFeel (nullptr);
+}
+
+void KestrelDuneAudioProcessorEditor::parentHierarchyChanged()
+{
+    AudioProcessorEditor::parentHierarchyChanged();
+    adoptWindowRenderer();
+}
+
+// The window's peer asks the top-level component's look-and-feel for the
+// renderer it paints the whole window with. When the editor sits in a
+// window component of the plug-in wrapper that keeps the framework's default
+// look-and-feel, that component is given the editor's, so the window paints
+// through the fast-fill renderer (the same pixels, wider loops). Nothing the
+// window component draws itself depends on it; it is handed back when the
+// editor leaves or goes.
+void KestrelDuneAudioProcessorEditor::adoptWindowRenderer()
+{
+    auto* window = getTopLevelComponent();
+    if (window == windowPaintedByEditorLook.getComponent())
+        return;
+    releaseWindowRenderer();
+    if (window != this && &window->getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel())
+    {
+        window->setLookAndFeel (&editorLookAndFeel);
+        windowPaintedByEditorLook = window;
+    }
+}
+
+void KestrelDuneAudioProcessorEditor::releaseWindowRenderer()
+{
+    if (auto* window = windowPaintedByEditorLook.getComponent())
+        window->setLookAndFeel (nullptr);
+    windowPaintedByEditorLook = nullptr;
 }
 
 void KestrelDuneAudioProcessorEditor::setUpLookAndFeel()

@@ -35,6 +35,7 @@ public:
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    void parentHierarchyChanged() override;
     void setScaleFactor (float newScale) override;
     void timerCallback() override;
 
@@ -247,6 +248,11 @@ private:
     std::unique_ptr<editorpanels::HeaderBar> headerBar;
     KestrelDuneAudioProcessor& processorRef;
     CustomLookAndFeel editorLookAndFeel;
+    // The host-side window component the editor sits in, while it paints
+    // through the editor's look-and-feel (see adoptWindowRenderer).
+    juce::Component::SafePointer<juce::Component> windowPaintedByEditorLook;
+    void adoptWindowRenderer();
+    void releaseWindowRenderer();
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<CatBubbleComponent> catBubble;
     double tooltipsSuppressedUntilMs = 0.0;

@@ -1,5 +1,7 @@
 #include "gui/foundation/CustomLookAndFeel.h"
 
+#include "gui/foundation/FastFillRenderer.h"
+
 #include "gui/foundation/LookAndFeelKeys.h"
 #include "gui/foundation/UiFonts.h"
 
@@ -20,6 +22,13 @@ CustomLookAndFeel::CustomLookAndFeel()
 CustomLookAndFeel::~CustomLookAndFeel()
 {
     tooltipAnchorProvider = nullptr;
+}
+
+std::unique_ptr<juce::LowLevelGraphicsContext> CustomLookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn,
+                                                                                         juce::Point<int> origin,
+                                                                                         const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<FastFillRenderer> (imageToRenderOn, origin, initialClip);
 }
 
 void CustomLookAndFeel::setPalette (const ThemePalette& newPalette)

@@ -56,6 +56,13 @@ public:
     // its lines shifted so the leftmost starts at x = 0.
     juce::TextLayout layoutTooltipText (const juce::String& text, juce::Colour colour) const;
 
+    // Windows painted with this look-and-feel draw through the fast-fill
+    // renderer: the framework's software renderer with wider fill loops and
+    // the same pixels.
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn,
+                                                                          juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& initialClip) override;
+
     static constexpr juce::Point<int> noAnchor { INT_MIN, INT_MIN };
 
     // The screen point the tooltip bubble's tail aims at, or noAnchor.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace
@@ -80,6 +81,81 @@ private:
             for (int i = 0; i < n; ++i)
                 run[i] = colours.getPixel (x + done + i);
             pixelruns::blendPixels (line + x + done, run, n, extra);
+        }
+    }
+};
+// The edge table's callbacks for an image laid over ARGB pixels at a whole
+// pixel offset, as the framework's own image filler answers them: an ARGB
+// source's runs blended four pixels at a time, an RGB source's (opaque)
+// runs written. extraAlpha is the fill's alpha + 1, as the framework keeps it.
+template <typename SourcePixel>
+class ImageRunFiller
+{
+public:
+    ImageRunFiller (const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source, int alpha, int x, int y) noexcept
+        : dest (destination), src (source), extraAlpha (alpha + 1), xOffset (x), yOffset (y)
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        line = reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y));
+        sourceLine = src.getLinePointer (y - yOffset);
+    }
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept
+    {
+        line[x].blend (*source (x - xOffset), (juce::uint32) ((alphaLevel * extraAlpha) >> 8));
+    }
+    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (*source (x - xOffset), (juce::uint32) extraAlpha); }
+    void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept { run (x, width, (alphaLevel * extraAlpha) >> 8); }
+    void handleEdgeTableLineFull (int x, int width) const noexcept { run (x, width, extraAlpha); }
+
+private:
+    const juce::Image::BitmapData& dest;
+    const juce::Image::BitmapData& src;
+    const int extraAlpha, xOffset, yOffset;
+    juce::PixelARGB* line = nullptr;
+    const juce::uint8* sourceLine = nullptr;
+
+    const SourcePixel* source (int x) const noexcept
+    {
+        return reinterpret_cast<const SourcePixel*> (sourceLine + x * src.pixelStride);
+    }
+
+    // The framework blends with the level below 0xfe and copies the row
+    // (a plain blend) from 0xfe up.
+    void run (int x, int width, int level) const noexcept
+    {
+        auto* d = line + x;
+        const auto* s = source (x - xOffset);
+        if (level < 0xfe)
+        {
+            for (int i = 0; i < width; ++i)
+                d[i].blend (*source (x - xOffset + i), (juce::uint32) level);
+        }
+        else if constexpr (std::is_same_v<SourcePixel, juce::PixelARGB>)
+        {
+            pixelruns::blendPixels (d, s, width, 0x100u);
+        }
+        else
+        {
+            // An RGB pixel read from a four-byte slot is written as the
+            // opaque ARGB pixel the framework makes of it: its three colour
+            // bytes under an alpha of 255.
+           #if JUCE_LITTLE_ENDIAN
+            auto* __restrict out = static_cast<juce::uint8*> (static_cast<void*> (d));
+            const auto* __restrict in = static_cast<const juce::uint8*> (static_cast<const void*> (s));
+            for (int i = 0; i < width; ++i)
+            {
+                juce::uint32 pixel;
+                std::memcpy (&pixel, in + 4 * i, 4);
+                pixel |= 0xff000000u;
+                std::memcpy (out + 4 * i, &pixel, 4);
+            }
+           #else
+            for (int i = 0; i < width; ++i)
+                d[i].set (s[i]);
+           #endif
         }
     }
 };
@@ -237,4 +313,65 @@ void FastFillRenderer::fillRectList (const juce::RectangleList<float>& list)
             placed.transformAll (t.getTransform());
     }
     fillClippedShape (*new Regions::EdgeTableRegion (placed));
+}
+
+// An image at a whole-pixel offset takes the framework's blit: the image's
+// area cut by the clip, each pixel blended with the fill's alpha. Sources
+// with a pixel stride other than an ARGB pixel's, single-channel images and
+// every other placement are the framework's.
+bool FastFillRenderer::blitImage (const juce::Image& image, const juce::AffineTransform& transform)
+{
+    auto& state = *stack;
+    const auto format = image.getFormat();
+    if (state.clip == nullptr || state.image.getFormat() != juce::Image::ARGB || (format != juce::Image::ARGB && format != juce::Image::RGB))
+        return false;
+
+    const auto t = state.transform.getTransformWith (transform);
+    if (! juce::RenderingHelpers::SoftwareRendererSavedState::isOnlyTranslationAllowingError (t, 0.002f))
+        return false;
+    auto tx = (int) (t.getTranslationX() * 256.0f);
+    auto ty = (int) (t.getTranslationY() * 256.0f);
+    if (state.interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return false;
+    tx = (tx + 128) >> 8;
+    ty = (ty + 128) >> 8;
+
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    if (src.pixelStride != (int) sizeof (juce::PixelARGB))
+        return false;
+    if (state.fillType.colour.isTransparent())
+        return true;
+
+    const auto area = juce::Rectangle<int> (tx, ty, image.getWidth(), image.getHeight()).getIntersection (state.getMaximumBounds());
+    if (area.isEmpty())
+        return true;
+    const auto alpha = state.fillType.colour.getAlpha();
+    auto shape = state.clip->applyClipTo (*new Regions::EdgeTableRegion (area));
+    if (shape == nullptr)
+        return true;
+    auto* region = dynamic_cast<Regions::EdgeTableRegion*> (shape.get());
+    if (region == nullptr)
+    {
+        shape->renderImageUntransformed (state, image, alpha, tx, ty, false);
+        return true;
+    }
+
+    const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+    if (format == juce::Image::ARGB)
+    {
+        ImageRunFiller<juce::PixelARGB> filler (data, src, alpha, tx, ty);
+        region->edgeTable.iterate (filler);
+    }
+    else
+    {
+        ImageRunFiller<juce::PixelRGB> filler (data, src, alpha, tx, ty);
+        region->edgeTable.iterate (filler);
+    }
+    return true;
+}
+
+void FastFillRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)
+{
+    if (! blitImage (image, transform))
+        LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
 }

@@ -4,17 +4,19 @@
 
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
-// rectangle lists) blend their runs four pixels at a time instead of one.
+// rectangle lists) blend their runs four pixels at a time instead of one, and
+// so do ARGB and RGB images drawn onto an ARGB image at a whole-pixel offset.
 // The shapes, their clipping and coverage come from the framework's own edge
 // tables, the gradient's colours from its own lookup, and the arithmetic per
 // pixel is the framework's, so every pixel is the same as the plain
 // renderer's; only the loop over a run is wider. Everything else (radial
-// gradients, images, text, RGB targets, rotated rectangles) is left to the
-// framework.
+// gradients, scaled or rotated images, text, RGB targets, rotated
+// rectangles) is left to the framework.
 //
 // Use it where a large scene is drawn into an image of our own:
 //   FastFillRenderer renderer (image);
 //   juce::Graphics g (renderer);
+// Windows painted with the editor's look-and-feel paint through it too.
 class FastFillRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
@@ -24,6 +26,7 @@ public:
     void fillRect (const juce::Rectangle<float>& area) override;
     void fillRectList (const juce::RectangleList<float>& list) override;
     void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override;
+    void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override;
 
 private:
     using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
@@ -38,4 +41,6 @@ private:
     // False when the framework should fill the rectangle.
     template <typename Coordinate>
     bool fillPlacedRect (juce::Rectangle<Coordinate> area);
+    // False when the framework should draw the image.
+    bool blitImage (const juce::Image& image, const juce::AffineTransform& transform);
 };

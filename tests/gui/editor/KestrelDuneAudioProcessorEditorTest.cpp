@@ -1,4 +1,5 @@
 #include "gui/editor/KestrelDuneAudioProcessorEditor.h"
+#include "gui/foundation/FastFillRenderer.h"
 #include "gui/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,42 @@ TEST (EditorShell, VocalToolsWindowNeverOutlivesTheEditor)
     editor.reset();
     EXPECT_EQ (window, nullptr) << "deleted with the editor";
     guitest::pumpMessages (30);
+}
+
+// The plug-in wrapper's window component paints the whole window with the
+// renderer its look-and-feel makes: while it holds the editor that is the
+// editor's (the fast-fill renderer), and it is handed back when the editor
+// leaves or is deleted inside it, so the window never points at a
+// look-and-feel that is gone. A window with a look-and-feel of its own is
+// left alone.
+TEST (EditorShell, TheWindowAroundTheEditorPaintsThroughItsLookAndFeelOnlyWhileItHoldsIt)
+{
+    guitest::ScopedEnvironmentVariable noWelcome ("KD_SCREEN_BOOT", "0");
+    guitest::GuiFixture fixture;
+    auto& frameworkDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::Component window;
+    window.setSize (900, 1200);
+    const juce::Image image (juce::Image::ARGB, 8, 8, true);
+
+    auto editor = makeEditor (fixture);
+    window.addAndMakeVisible (*editor);
+    EXPECT_EQ (&window.getLookAndFeel(), &editor->getLookAndFeel());
+    EXPECT_NE (dynamic_cast<FastFillRenderer*> (window.getLookAndFeel().createGraphicsContext (image, {}, image.getBounds()).get()), nullptr);
+
+    window.removeChildComponent (editor.get());
+    EXPECT_EQ (&window.getLookAndFeel(), &frameworkDefault);
+    window.addAndMakeVisible (*editor);
+    editor.reset();
+    EXPECT_EQ (&window.getLookAndFeel(), &frameworkDefault) << "handed back by the editor's destructor";
+    EXPECT_EQ (window.createComponentSnapshot (window.getLocalBounds()).getWidth(), 900);
+
+    juce::LookAndFeel_V4 windowsOwn;
+    window.setLookAndFeel (&windowsOwn);
+    editor = makeEditor (fixture);
+    window.addAndMakeVisible (*editor);
+    EXPECT_EQ (&window.getLookAndFeel(), &windowsOwn);
+    editor.reset();
+    window.setLookAndFeel (nullptr);
 }
 } // namespace
 } // namespace kestrelduneaudioprocessoreditortest

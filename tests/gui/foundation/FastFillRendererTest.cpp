@@ -1,5 +1,6 @@
 #include "gui/foundation/FastFillRenderer.h"
 #include "gui/foundation/PixelRuns.h"
+#include "gui/scope/ScopeImageTiles.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,21 @@ const Case scenes[] = {
           bars.addWithoutMerging ({ 20.0f, 30.0f, 10.0f, 40.0f });
           bars.addWithoutMerging ({ 50.0f, 25.0f, 10.0f, 45.0f });
           g.fillRectList (bars);
+      } },
+    { "images", [] (juce::Graphics& g) {
+          // Translucent, opaque and clear pixels at whole and rounded offsets,
+          // with the fill's opacity, and sources the framework keeps.
+          const auto argb = noisyImage (juce::Image::ARGB, 70, 50);
+          g.drawImageAt (argb, 5, 7);
+          // An ARGB picture read as opaque RGB, as the scope hands its frame over.
+          g.drawImageAt (scopetiles::opaqueView (noisyImage (juce::Image::ARGB, 50, 20)), 12, 62);
+          g.setOpacity (0.45f);
+          g.drawImageAt (noisyImage (juce::Image::RGB, 40, 30), 60, 40);
+          g.drawImageTransformed (argb, juce::AffineTransform::translation (30.1f, -4.0f));
+          g.setOpacity (1.0f);
+          g.drawImageTransformed (argb, juce::AffineTransform::translation (-20.0f, 50.3f));
+          g.drawImageTransformed (noisyImage (juce::Image::SingleChannel, 30, 30), juce::AffineTransform::translation (80.0f, 2.0f));
+          g.drawImageTransformed (argb, juce::AffineTransform::scale (0.5f).translated (70.0f, 60.0f));
       } },
     { "radialGradientAndTextStayTheFrameworks", [] (juce::Graphics& g) {
           g.setGradientFill ({ juce::Colours::white, 60.0f, 45.0f, juce::Colours::transparentBlack, 100.0f, 45.0f, true });
