@@ -47,13 +47,23 @@ private:
 
 // The same for a linear gradient: the framework's own iterator gives each
 // pixel's colour, a run's colours are gathered and blended four at a time.
+// A horizontal gradient gives a column the same colour on every row, so its
+// colours across the shape are gathered once.
 class LinearGradientRunFiller
 {
 public:
     LinearGradientRunFiller (const juce::Image::BitmapData& destination, const juce::ColourGradient& gradient,
-                             const juce::AffineTransform& transform, const juce::PixelARGB* lookup, int entries) noexcept
+                             const juce::AffineTransform& transform, const juce::PixelARGB* lookup, int entries,
+                             juce::Range<int> columns) noexcept
         : data (destination), colours (gradient, transform, lookup, entries - 1)
     {
+        if (colours.horizontal && ! colours.vertical && ! columns.isEmpty())
+        {
+            rowStart = columns.getStart();
+            row.malloc ((size_t) columns.getLength());
+            for (int x = columns.getStart(); x < columns.getEnd(); ++x)
+                row[x - rowStart] = colours.getPixel (x);
+        }
     }
 
     void setEdgeTableYPos (int y) noexcept
@@ -71,8 +81,13 @@ private:
     juce::RenderingHelpers::GradientPixelIterators::Linear colours;
     juce::PixelARGB* line = nullptr;
 
+    juce::HeapBlock<juce::PixelARGB> row;
+    int rowStart = 0;
+
     void blendRun (int x, int width, juce::uint32 extra) const noexcept
     {
+        if (row != nullptr)
+            return pixelruns::blendPixels (line + x, row + (x - rowStart), width, extra);
         constexpr int chunk = 64;
         juce::PixelARGB run[chunk];
         for (int done = 0; done < width; done += chunk)
@@ -213,7 +228,8 @@ void FastFillRenderer::fillEdgeTable (const juce::EdgeTable& shape)
     const PlacedGradient placed (state);
     juce::HeapBlock<juce::PixelARGB> lookup;
     const auto entries = placed.gradient.createLookupTable (placed.transform, lookup);
-    LinearGradientRunFiller filler (data, placed.gradient, placed.transform, lookup, entries);
+    const auto bounds = shape.getMaximumBounds();
+    LinearGradientRunFiller filler (data, placed.gradient, placed.transform, lookup, entries, bounds.getHorizontalRange());
     shape.iterate (filler);
 }
 
