@@ -160,16 +160,26 @@ private:
            #if JUCE_LITTLE_ENDIAN
             auto* __restrict out = static_cast<juce::uint8*> (static_cast<void*> (d));
             const auto* __restrict in = static_cast<const juce::uint8*> (static_cast<const void*> (s));
+            if (src.pixelStride == 4)
+            {
+                for (int i = 0; i < width; ++i)
+                {
+                    juce::uint32 pixel;
+                    std::memcpy (&pixel, in + 4 * i, 4);
+                    pixel |= 0xff000000u;
+                    std::memcpy (out + 4 * i, &pixel, 4);
+                }
+                return;
+            }
             for (int i = 0; i < width; ++i)
             {
-                juce::uint32 pixel;
-                std::memcpy (&pixel, in + 4 * i, 4);
-                pixel |= 0xff000000u;
+                const auto pixel = 0xff000000u | (juce::uint32) in[3 * i] | ((juce::uint32) in[3 * i + 1] << 8)
+                                   | ((juce::uint32) in[3 * i + 2] << 16);
                 std::memcpy (out + 4 * i, &pixel, 4);
             }
            #else
             for (int i = 0; i < width; ++i)
-                d[i].set (s[i]);
+                d[i].set (*source (x - xOffset + i));
            #endif
         }
     }
@@ -332,9 +342,10 @@ void FastFillRenderer::fillRectList (const juce::RectangleList<float>& list)
 }
 
 // An image at a whole-pixel offset takes the framework's blit: the image's
-// area cut by the clip, each pixel blended with the fill's alpha. Sources
-// with a pixel stride other than an ARGB pixel's, single-channel images and
-// every other placement are the framework's.
+// area cut by the clip, each pixel blended with the fill's alpha. ARGB
+// sources with four bytes a pixel and RGB ones with three or four are
+// taken; single-channel images and every other placement are the
+// framework's.
 bool FastFillRenderer::blitImage (const juce::Image& image, const juce::AffineTransform& transform)
 {
     auto& state = *stack;
@@ -353,7 +364,7 @@ bool FastFillRenderer::blitImage (const juce::Image& image, const juce::AffineTr
     ty = (ty + 128) >> 8;
 
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
-    if (src.pixelStride != (int) sizeof (juce::PixelARGB))
+    if (src.pixelStride != 4 && ! (format == juce::Image::RGB && src.pixelStride == 3))
         return false;
     if (state.fillType.colour.isTransparent())
         return true;

@@ -151,6 +151,7 @@ const Case scenes[] = {
           g.drawImageAt (noisyImage (juce::Image::RGB, 40, 30), 60, 40);
           g.drawImageTransformed (argb, juce::AffineTransform::translation (30.1f, -4.0f));
           g.setOpacity (1.0f);
+          g.drawImageAt (noisyImage (juce::Image::RGB, 30, 20), 85, 65);
           g.drawImageTransformed (argb, juce::AffineTransform::translation (-20.0f, 50.3f));
           g.drawImageTransformed (noisyImage (juce::Image::SingleChannel, 30, 30), juce::AffineTransform::translation (80.0f, 2.0f));
           g.drawImageTransformed (argb, juce::AffineTransform::scale (0.5f).translated (70.0f, 60.0f));
