@@ -266,8 +266,16 @@ void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTrans
     auto& state = *stack;
     const auto placed = state.transform.getTransformWith (transform);
     const auto clipBounds = state.clip->getClipBounds();
-    if (path.getBoundsTransformed (placed).getSmallestIntegerContainer().intersects (clipBounds))
-        fillClippedShape (*new Regions::EdgeTableRegion (clipBounds, path, placed));
+    const auto pathBounds = path.getBoundsTransformed (placed).getSmallestIntegerContainer();
+    if (! pathBounds.intersects (clipBounds))
+        return;
+    // The framework sizes the path's edge table by the clip's bounds, and
+    // sets up, sorts, cuts and walks every row of it. The rows and columns
+    // the path does not reach hold no edges, and an edge is moved only where
+    // it crosses the table's left or right side, which a pixel of margin
+    // around the path keeps where the clip's sides are: so a table over the
+    // path's own area (within the clip) holds the same coverage.
+    fillClippedShape (*new Regions::EdgeTableRegion (clipBounds.getIntersection (pathBounds.expanded (1)), path, placed));
 }
 
 namespace

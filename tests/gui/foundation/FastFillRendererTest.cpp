@@ -79,6 +79,12 @@ const Case scenes[] = {
           p.closeSubPath();
           g.setColour (juce::Colours::orange.withAlpha (0.12f));
           g.fillPath (p);
+          // A small shape whose sides lie on whole pixels, inside the clip:
+          // its edges sit exactly on the sides of its own bounds.
+          juce::Path box;
+          box.addRectangle (20.0f, 21.0f, 30.0f, 10.0f);
+          g.setColour (juce::Colours::white);
+          g.fillPath (box);
       } },
     { "strokePath", [] (juce::Graphics& g) {
           juce::Path p;
