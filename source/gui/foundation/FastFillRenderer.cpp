@@ -99,6 +99,32 @@ private:
         }
     }
 };
+// Opaque ARGB pixels from the colour bytes of RGB ones (little-endian
+// layout: blue, green, red), read from four-byte slots or packed in three.
+void writeOpaqueFromFourByteSlots (void* __restrict destination, const void* __restrict source, int width) noexcept
+{
+    auto* out = static_cast<juce::uint8*> (destination);
+    const auto* in = static_cast<const juce::uint8*> (source);
+    for (int i = 0; i < width; ++i)
+    {
+        juce::uint32 pixel;
+        std::memcpy (&pixel, in + 4 * i, 4);
+        pixel |= 0xff000000u;
+        std::memcpy (out + 4 * i, &pixel, 4);
+    }
+}
+
+void writeOpaqueFromThreeBytes (void* __restrict destination, const void* __restrict source, int width) noexcept
+{
+    auto* out = static_cast<juce::uint8*> (destination);
+    const auto* in = static_cast<const juce::uint8*> (source);
+    for (int i = 0; i < width; ++i)
+    {
+        const auto pixel = 0xff000000u | (juce::uint32) in[3 * i] | ((juce::uint32) in[3 * i + 1] << 8) | ((juce::uint32) in[3 * i + 2] << 16);
+        std::memcpy (out + 4 * i, &pixel, 4);
+    }
+}
+
 // The edge table's callbacks for an image laid over ARGB pixels at a whole
 // pixel offset, as the framework's own image filler answers them: an ARGB
 // source's runs blended four pixels at a time, an RGB source's (opaque)
@@ -154,29 +180,13 @@ private:
         }
         else
         {
-            // An RGB pixel read from a four-byte slot is written as the
-            // opaque ARGB pixel the framework makes of it: its three colour
-            // bytes under an alpha of 255.
+            // An RGB pixel is written as the opaque ARGB pixel the framework
+            // makes of it: its three colour bytes under an alpha of 255.
            #if JUCE_LITTLE_ENDIAN
-            auto* __restrict out = static_cast<juce::uint8*> (static_cast<void*> (d));
-            const auto* __restrict in = static_cast<const juce::uint8*> (static_cast<const void*> (s));
             if (src.pixelStride == 4)
-            {
-                for (int i = 0; i < width; ++i)
-                {
-                    juce::uint32 pixel;
-                    std::memcpy (&pixel, in + 4 * i, 4);
-                    pixel |= 0xff000000u;
-                    std::memcpy (out + 4 * i, &pixel, 4);
-                }
-                return;
-            }
-            for (int i = 0; i < width; ++i)
-            {
-                const auto pixel = 0xff000000u | (juce::uint32) in[3 * i] | ((juce::uint32) in[3 * i + 1] << 8)
-                                   | ((juce::uint32) in[3 * i + 2] << 16);
-                std::memcpy (out + 4 * i, &pixel, 4);
-            }
+                writeOpaqueFromFourByteSlots (d, s, width);
+            else
+                writeOpaqueFromThreeBytes (d, s, width);
            #else
             for (int i = 0; i < width; ++i)
                 d[i].set (*source (x - xOffset + i));
