@@ -99,6 +99,7 @@ private:
         }
     }
 };
+
 // Opaque ARGB pixels from the colour bytes of RGB ones (little-endian
 // layout: blue, green, red), read from four-byte slots or packed in three.
 void writeOpaqueFromFourByteSlots (void* __restrict destination, const void* __restrict source, int width) noexcept
@@ -164,19 +165,20 @@ private:
     }
 
     // The framework blends with the level below 0xfe and copies the row
-    // (a plain blend) from 0xfe up.
+    // (a plain blend) from 0xfe up; a level of 0 leaves the row as it is.
     void run (int x, int width, int level) const noexcept
     {
         auto* d = line + x;
         const auto* s = source (x - xOffset);
-        if (level < 0xfe)
+        if constexpr (std::is_same_v<SourcePixel, juce::PixelARGB>)
+        {
+            if (level > 0)
+                pixelruns::blendPixels (d, s, width, level < 0xfe ? (juce::uint32) level : 0x100u);
+        }
+        else if (level < 0xfe)
         {
             for (int i = 0; i < width; ++i)
                 d[i].blend (*source (x - xOffset + i), (juce::uint32) level);
-        }
-        else if constexpr (std::is_same_v<SourcePixel, juce::PixelARGB>)
-        {
-            pixelruns::blendPixels (d, s, width, 0x100u);
         }
         else
         {
