@@ -31,11 +31,6 @@ public:
     }
     void handleEdgeTableLineFull (int x, int width) const noexcept { fillRun (line + x, colour, width); }
 
-private:
-    const juce::Image::BitmapData& data;
-    juce::PixelARGB colour;
-    juce::PixelARGB* line = nullptr;
-
     static void fillRun (juce::PixelARGB* dest, juce::PixelARGB runColour, int width) noexcept
     {
         if (runColour.getAlpha() >= 0xff)
@@ -43,6 +38,11 @@ private:
         else
             pixelruns::blendColour (dest, runColour, width);
     }
+
+private:
+    const juce::Image::BitmapData& data;
+    juce::PixelARGB colour;
+    juce::PixelARGB* line = nullptr;
 };
 
 // The same for a linear gradient: the framework's own iterator gives each
@@ -304,11 +304,11 @@ bool fastFillOnWholePixels (juce::Rectangle<float> r) noexcept
 // Rectangles take the framework's own route to device space and are filled
 // as the rectangle's edge table cut by the clip. For a solid colour that is
 // what the framework does under an edge-table clip; under a rectangle-list
-// clip it walks the clip's rectangles instead, which covers the same pixels
-// by the same amounts only when the rectangle's edges lie on whole pixels
-// (fractional edges are shaded by their own rule), so other rectangles stay
-// the framework's. A gradient fills the rectangle's edge table (a float one;
-// whole-number rectangles go the framework's way) cut by the clip.
+// clip it walks the clip's rectangles instead, and so does this renderer
+// when the rectangle's edges lie on whole pixels (fractional edges are
+// shaded by the framework's own rule, so those rectangles stay its). A
+// gradient fills the rectangle's edge table (a float one; whole-number
+// rectangles go the framework's way) cut by the clip.
 template <typename Coordinate>
 bool FastFillRenderer::fillPlacedRect (juce::Rectangle<Coordinate> area)
 {
@@ -324,10 +324,34 @@ bool FastFillRenderer::fillPlacedRect (juce::Rectangle<Coordinate> area)
     if (clipped.isEmpty())
         return true;
 
-    if (solid && ! clipIsEdgeTable() && ! fastFillOnWholePixels (clipped))
-        return false;
+    if (solid && ! clipIsEdgeTable())
+    {
+        if (! fastFillOnWholePixels (clipped))
+            return false;
+        fillSolidUnderRectangles (clipped.toNearestInt());
+        return true;
+    }
     fillClippedShape (*new Regions::EdgeTableRegion (clipped));
     return true;
+}
+
+// A solid rectangle on whole pixels covers every pixel of it fully, and
+// under a rectangle-list clip the framework fills the rows of each clip
+// rectangle it meets as full runs: filled so here, without an edge table.
+void FastFillRenderer::fillSolidUnderRectangles (juce::Rectangle<int> area)
+{
+    auto& state = *stack;
+    const auto& clip = dynamic_cast<const Regions::RectangleListRegion&> (*state.clip).clip;
+    const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+    const auto colour = state.fillType.colour.getPixelARGB();
+    for (const auto& r : clip)
+    {
+        const auto part = r.getIntersection (area);
+        if (part.isEmpty())
+            continue;
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+            SolidRunFiller::fillRun (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (part.getX(), y)), colour, part.getWidth());
+    }
 }
 
 void FastFillRenderer::fillRect (const juce::Rectangle<float>& area)

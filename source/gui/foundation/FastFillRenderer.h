@@ -41,6 +41,7 @@ private:
     // False when the framework should fill the rectangle.
     template <typename Coordinate>
     bool fillPlacedRect (juce::Rectangle<Coordinate> area);
+    void fillSolidUnderRectangles (juce::Rectangle<int> area);
     // False when the framework should draw the image.
     bool blitImage (const juce::Image& image, const juce::AffineTransform& transform);
 };
