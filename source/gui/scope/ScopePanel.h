@@ -167,6 +167,7 @@ public:
     // painted straight onto the context, as at other scales: tests compare
     // the two.
     void setScreenFrameEnabled (bool enabled) noexcept { screenFrameEnabled = enabled; }
+    static constexpr float glassCorner = 14.0f; // the radius of the glass's rounded outline, which clips the screen
 
     // Node geometry and hit test of the plot.
     juce::Point<float> nodePosition (DraggedNode node) const;
@@ -260,11 +261,11 @@ private:
     };
 
     // painting
-    static constexpr float glassCorner = 14.0f; // the radius of the glass's rounded outline, which clips the screen
     void paintScreen (juce::Graphics&);
     void paintScreenContent (juce::Graphics&, bool glow, double now);
     void paintScreenThroughFrame (juce::Graphics&, const juce::Image& base, bool glow, double now);
     void refreshFrameBase (const juce::Image& base);
+    void cutFrameCorners (juce::Rectangle<int> rows);
     // Lays a picture of the plot (content relative to the plot) over the
     // screen at the opacity, clipped as the screen's content is: by our own
     // blend on the frame, through the framework on any other context.
@@ -471,6 +472,7 @@ private:
     juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
     std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
+    juce::Image frameCornerContent;         // a corner's content while the glass's edge is cut there
     juce::Rectangle<int> frameDirty;        // the part of the plot being painted
     std::array<FrameClip, 6> frameClips;
     size_t nextFrameClip = 0;

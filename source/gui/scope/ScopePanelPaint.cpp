@@ -89,7 +89,12 @@ void ScopePanel::paintScreenContent (juce::Graphics& g, bool glow, double now)
 {
     g.setColour (juce::Colours::white);
     juce::Graphics::ScopedSaveState save (g);
-    clipToRounded (g, plotArea.toFloat(), glassCorner);
+    // The frame is clipped to the plot's rectangle and has the glass's
+    // rounded corners cut once when the content is in.
+    if (&g == frameContext)
+        g.reduceClipRegion (plotArea);
+    else
+        clipToRounded (g, plotArea.toFloat(), glassCorner);
     queuedPictures.clear();
     compositesUsed = 0;
 

@@ -6,17 +6,21 @@
 #include "gui/scope/ScopePictureBlend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // The plot painted into a frame image of its own at the device scale: the
 // screen surface (or the glass) copied in row by row, the live layers drawn
 // onto it with the framework's geometry and the same device transform (their
 // fills four pixels at a time), the pictures laid over it by our own blend,
-// and the finished frame blitted once: of the framework's image blits,
-// scalar pixel loops, one is left. The pixels are those of painting straight
-// onto the window's image, but for a level of rounding on a few of them: the
-// framework rounds some gradient and edge positions by where a shape lies in
-// its target, and the frame's corner is the plot's, not the window's.
+// the glass's rounded corners cut once, and the finished frame blitted once:
+// of the framework's image blits, scalar pixel loops, one is left. The
+// pixels are those of painting straight onto the window's image, but for a
+// few levels of rounding on a few of them (the framework rounds some
+// gradient and edge positions by where a shape lies in its target and by
+// the clip that cuts it, and the frame's corner is the plot's, not the
+// window's) and the glass's anti-aliased edge in the corners
+// (cutFrameCorners).
 
 namespace
 {
@@ -60,6 +64,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         frameContext = nullptr;
     }
     frameRenderer->restoreState();
+    cutFrameCorners (rows);
 
     // Every pixel of the frame is opaque (the surface is, and what is laid
     // over it keeps it so), so it is blitted as a copy.
@@ -92,10 +97,60 @@ void ScopePanel::blendPictureOnScreen (juce::Graphics& g, const juce::Image& pic
     scopeblend::blendThroughClip (dest, src, clip, scopeblend::opacityLevel (opacity));
 }
 
-// The clip the framework would draw a picture through on the frame, built
-// the way its renderer builds it: the painted region met with the glass's
-// rounded outline, the complement of the picture's area excluded, all met
-// with the picture's bounds.
+// The content reaches the frame clipped to the plot's rectangle; the
+// glass's rounded outline is cut into it here, once, in the corners, where
+// alone it differs from the rectangle: outside the glass the surface shows
+// again, and on its edge the content lies over the surface by the glass's
+// coverage, with the framework's image arithmetic. Clipping every shape and
+// picture by the outline instead (as the direct paint does) weighs each of
+// them by the coverage on its own, which lets the surface show through
+// between translucent layers: those edge pixels come out up to a few tens
+// of levels apart. Cutting the rectangle once spares every shape and
+// picture on the frame its cut by the outline.
+void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
+{
+    const auto s = imageScale;
+    const auto frame = screenFrame.getBounds();
+    const auto side = juce::jmin ((int) std::ceil (glassCorner * (float) s) + 1, frame.getWidth(), frame.getHeight());
+    juce::RectangleList<int> corners;
+    for (const auto& corner : { frame.withSize (side, side), frame.withSize (side, side).withRightX (frame.getRight()),
+                                frame.withSize (side, side).withBottomY (frame.getBottom()),
+                                frame.withSize (side, side).withRightX (frame.getRight()).withBottomY (frame.getBottom()) })
+        corners.add (corner);
+    corners.clipTo (rows);
+    if (corners.isEmpty())
+        return;
+
+    if (frameCornerContent.getWidth() < side || frameCornerContent.getHeight() < side)
+        frameCornerContent = juce::Image (juce::Image::ARGB, side, side, false);
+    juce::Path outline;
+    outline.addRoundedRectangle (plotArea.withZeroOrigin().toFloat(), glassCorner);
+    for (const auto& area : corners)
+    {
+        {
+            juce::Image::BitmapData to (screenFrame, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData surface (frameBase, juce::Image::BitmapData::readOnly);
+            juce::Image::BitmapData kept (frameCornerContent, juce::Image::BitmapData::writeOnly);
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                const auto bytes = (size_t) area.getWidth() * 4;
+                std::memcpy (kept.getLinePointer (y - area.getY()), to.getPixelPointer (area.getX(), y), bytes);
+                std::memcpy (to.getPixelPointer (area.getX(), y), surface.getPixelPointer (area.getX(), y), bytes);
+            }
+        }
+        frameRenderer->saveState();
+        {
+            juce::Graphics fg (*frameRenderer);
+            fg.reduceClipRegion (area);
+            fg.reduceClipRegion (outline, juce::AffineTransform::scale ((float) s));
+            fg.drawImageAt (frameCornerContent, area.getX(), area.getY());
+        }
+        frameRenderer->restoreState();
+    }
+}
+
+// The clip a picture is laid over the frame through: the painted region
+// (the frame's rectangle clip) met with the picture's area.
 const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>& content)
 {
     const auto s = imageScale;
@@ -104,24 +159,20 @@ const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>&
             && screenFrameSameRects (kept.content, content))
             return *kept.table;
 
-    const auto toFrame = juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()).scaled ((float) s);
     const auto frameBounds = screenFrame.getBounds();
-    juce::EdgeTable glass (juce::RectangleList<int> (((frameDirty - plotArea.getPosition()) * s).getIntersection (frameBounds)));
-    juce::Path outline;
-    outline.addRoundedRectangle (plotArea.toFloat(), glassCorner);
-    glass.clipToEdgeTable (juce::EdgeTable (glass.getMaximumBounds(), outline, toFrame));
+    juce::EdgeTable clip (juce::RectangleList<int> (((frameDirty - plotArea.getPosition()) * s).getIntersection (frameBounds)));
 
     juce::RectangleList<int> scaled;
     for (const auto& r : content)
         scaled.add (r * s);
-    juce::RectangleList<int> outside (glass.getMaximumBounds());
+    juce::RectangleList<int> outside (clip.getMaximumBounds());
     if (outside.subtract (scaled))
         for (const auto& r : outside)
-            glass.excludeRectangle (r);
+            clip.excludeRectangle (r);
 
     auto& entry = frameClips[nextFrameClip++ % frameClips.size()];
     entry.table = std::make_unique<juce::EdgeTable> (frameBounds);
-    entry.table->clipToEdgeTable (glass);
+    entry.table->clipToEdgeTable (clip);
     entry.content = content;
     entry.dirty = frameDirty;
     entry.plot = plotArea;
