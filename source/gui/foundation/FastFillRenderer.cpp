@@ -21,8 +21,8 @@ public:
     }
 
     void setEdgeTableYPos (int y) noexcept { line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y)); }
-    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { line[x].blend (colour, (juce::uint32) alphaLevel); }
-    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colour); }
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { pixelruns::blendPixel (line + x, colour, (juce::uint32) alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept { pixelruns::blendPixel (line + x, colour, 0x100u); }
     void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept
     {
         auto faded = colour;
@@ -71,8 +71,8 @@ public:
         line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
         colours.setY (y);
     }
-    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { line[x].blend (colours.getPixel (x), (juce::uint32) alphaLevel); }
-    void handleEdgeTablePixelFull (int x) const noexcept { line[x].blend (colours.getPixel (x)); }
+    void handleEdgeTablePixel (int x, int alphaLevel) const noexcept { pixelruns::blendPixel (line + x, colourAt (x), (juce::uint32) alphaLevel); }
+    void handleEdgeTablePixelFull (int x) const noexcept { pixelruns::blendPixel (line + x, colourAt (x), 0x100u); }
     void handleEdgeTableLine (int x, int width, int alphaLevel) const noexcept { blendRun (x, width, alphaLevel < 0xff ? (juce::uint32) alphaLevel : 0x100u); }
     void handleEdgeTableLineFull (int x, int width) const noexcept { blendRun (x, width, 0x100u); }
 
@@ -83,6 +83,8 @@ private:
 
     juce::HeapBlock<juce::PixelARGB> row;
     int rowStart = 0;
+
+    juce::PixelARGB colourAt (int x) const noexcept { return row != nullptr ? row[x - rowStart] : colours.getPixel (x); }
 
     void blendRun (int x, int width, juce::uint32 extra) const noexcept
     {

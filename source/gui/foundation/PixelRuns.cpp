@@ -1,25 +1,58 @@
 #include "gui/foundation/PixelRuns.h"
 
-#include "dsp/core/UInt16x8.h"
+#include <cstring>
 
 namespace pixelruns
 {
 using Lanes = dspcore::UInt16x8;
+
+namespace
+{
+// The last one to three pixels of a run, copied as whole words (no call to a
+// copy routine for a few bytes).
+void copyFewPixels (void* destination, const void* source, int count) noexcept
+{
+    auto* to = static_cast<char*> (destination);
+    const auto* from = static_cast<const char*> (source);
+    if ((count & 2) != 0)
+    {
+        std::memcpy (to, from, 8);
+        to += 8;
+        from += 8;
+    }
+    if ((count & 1) != 0)
+        std::memcpy (to, from, 4);
+}
+
+// A run's last one to three pixels take the four-pixel step too, through a
+// copy of four: short runs (the edges of thin strokes, one-pixel lines) are
+// most runs, and a pixel blended on its own costs several times a lane's
+// share of the step.
+template <typename FourPixelStep>
+void blendTail (juce::PixelARGB* dest, int count, FourPixelStep&& step) noexcept
+{
+    juce::PixelARGB four[4] {};
+    copyFewPixels (four, dest, count);
+    step (four);
+    copyFewPixels (dest, four, count);
+}
+} // namespace
 
 void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
 {
     const juce::PixelARGB pair[2] { colour, colour };
     const auto source = Lanes::widenBytes (pair);
     const auto keep = Lanes::splat ((std::uint16_t) (0x100 - colour.getAlpha()));
+    const auto step = [&] (juce::PixelARGB* four) {
+        Lanes low, high;
+        Lanes::widenSixteenBytes (four, low, high);
+        Lanes::narrowSixteenBytesSaturated (four, source + Lanes::multiplyShift8 (low, keep), source + Lanes::multiplyShift8 (high, keep));
+    };
     int x = 0;
     for (; x + 4 <= width; x += 4)
-    {
-        Lanes low, high;
-        Lanes::widenSixteenBytes (dest + x, low, high);
-        Lanes::narrowSixteenBytesSaturated (dest + x, source + Lanes::multiplyShift8 (low, keep), source + Lanes::multiplyShift8 (high, keep));
-    }
-    for (; x < width; ++x)
-        dest[x].blend (colour);
+        step (dest + x);
+    if (x < width)
+        blendTail (dest + x, width - x, step);
 }
 
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept
@@ -30,18 +63,26 @@ void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int widt
         const auto scaled = Lanes::multiplyShift8 (top, factor);
         return scaled + Lanes::multiplyShift8 (under, full - scaled.spreadFourthLanes());
     };
+    const auto step = [&] (juce::PixelARGB* four, const juce::PixelARGB* top) {
+        Lanes underLow, underHigh, topLow, topHigh;
+        Lanes::widenSixteenBytes (four, underLow, underHigh);
+        Lanes::widenSixteenBytes (top, topLow, topHigh);
+        Lanes::narrowSixteenBytesSaturated (four, over (underLow, topLow), over (underHigh, topHigh));
+    };
     int x = 0;
     for (; x + 4 <= width; x += 4)
     {
         // Four clear source pixels leave theirs as they are.
         if ((source[x].getNativeARGB() | source[x + 1].getNativeARGB() | source[x + 2].getNativeARGB() | source[x + 3].getNativeARGB()) == 0)
             continue;
-        Lanes underLow, underHigh, topLow, topHigh;
-        Lanes::widenSixteenBytes (dest + x, underLow, underHigh);
-        Lanes::widenSixteenBytes (source + x, topLow, topHigh);
-        Lanes::narrowSixteenBytesSaturated (dest + x, over (underLow, topLow), over (underHigh, topHigh));
+        step (dest + x, source + x);
     }
-    for (; x < width; ++x)
-        dest[x].blend (source[x], extra);
+    if (x < width)
+    {
+        // The copy's unused source pixels are clear: they change nothing.
+        juce::PixelARGB top[4] {};
+        copyFewPixels (top, source + x, width - x);
+        blendTail (dest + x, width - x, [&] (juce::PixelARGB* four) { step (four, top); });
+    }
 }
 } // namespace pixelruns

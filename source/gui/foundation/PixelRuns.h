@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "dsp/core/UInt16x8.h"
+
 // Runs of premultiplied ARGB pixels blended as the framework's pixel
 // operations blend them one at a time (PixelARGB::blend), four pixels at a
 // time: every result is the same to the bit.
@@ -14,4 +16,18 @@ void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noex
 // dest[i] with source[i] laid over it, the source's channels first scaled by
 // extra / 256 (extra 1 .. 256; 256 leaves them as they are).
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept;
+
+// One pixel: *dest with source laid over it, the source's channels first
+// scaled by extra / 256 (extra 1 .. 256), as PixelARGB::blend (source,
+// extra) does it; the edge pixels of a shape take it one by one.
+inline void blendPixel (juce::PixelARGB* dest, juce::PixelARGB source, juce::uint32 extra) noexcept
+{
+    using Lanes = dspcore::UInt16x8;
+    const juce::PixelARGB top[2] { source, source }, under[2] { *dest, *dest };
+    const auto scaled = Lanes::multiplyShift8 (Lanes::widenBytes (top), Lanes::splat ((std::uint16_t) extra));
+    const auto blended = scaled + Lanes::multiplyShift8 (Lanes::widenBytes (under), Lanes::splat (0x100) - scaled.spreadFourthLanes());
+    juce::PixelARGB result[2];
+    blended.narrowBytesSaturated (result);
+    *dest = result[0];
+}
 } // namespace pixelruns

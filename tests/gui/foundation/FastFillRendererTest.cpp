@@ -233,7 +233,7 @@ TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
         return p;
     };
     for (int alpha = 0; alpha < 256; ++alpha)
-        for (int width : { 1, 3, 4, 8, 13 })
+        for (int width : { 1, 2, 3, 4, 6, 8, 13 })
             for (juce::uint32 extra : { 1u, 77u, 254u, 256u })
             {
                 const auto colour = randomPixel (alpha);
@@ -261,6 +261,12 @@ TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
                 for (int i = 0; i < 16; ++i)
                     ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB())
                         << "pixels, alpha " << alpha << " width " << width << " extra " << extra << " pixel " << i;
+
+                auto one = under[width];
+                pixelruns::blendPixel (&one, source[width], extra);
+                auto expected = under[width];
+                expected.blend (source[width], extra);
+                ASSERT_EQ (one.getNativeARGB(), expected.getNativeARGB()) << "one pixel, alpha " << alpha << " extra " << extra;
             }
 }
 } // namespace fastfillrenderertest
