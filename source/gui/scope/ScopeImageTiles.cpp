@@ -3,6 +3,8 @@
 #include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/FastFillRenderer.h"
 
+#include <cstring>
+
 namespace scopetiles
 {
 namespace
@@ -62,6 +64,16 @@ private:
 juce::Image opaqueView (const juce::Image& argb)
 {
     return juce::Image (*new ScopeOpaqueViewData (argb));
+}
+
+void clearArea (juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    area = area.getIntersection ({ 0, 0, data.width, data.height });
+    if (area.isEmpty())
+        return;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) (area.getWidth() * data.pixelStride));
 }
 
 juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)

@@ -18,6 +18,11 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juc
 juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point<int> origin, juce::Rectangle<int> region,
                                       const std::function<void (juce::Graphics&)>& draw);
 
+// Makes area (image pixels, cut to the image) of a picture fully
+// transparent, row by row: the framework's clear of an ARGB image writes
+// the transparent pixel one at a time.
+void clearArea (juce::Image& image, juce::Rectangle<int> area);
+
 // Draws a picture made at the device scale with its top-left at origin,
 // blending only its occupied tiles (content, relative to the picture) at the
 // given opacity.

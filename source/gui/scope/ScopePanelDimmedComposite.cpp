@@ -55,7 +55,7 @@ void ScopePanel::refreshDimmedComposite (size_t index)
     if (samePlot)
     {
         for (const auto& r : composite.content)
-            composite.image.clear (r * s);
+            scopetiles::clearArea (composite.image, r * s);
     }
     else
     {

@@ -375,7 +375,7 @@ void ScopePanel::redrawPicture (Picture& picture, juce::Rectangle<int> area, juc
     {
         // Outside its occupied tiles the picture is clear already.
         for (const auto& r : picture.content)
-            picture.image.clear (r * s);
+            scopetiles::clearArea (picture.image, r * s);
     }
     picture.content = scopetiles::drawPicture (picture.image, s, area.getPosition(), region, draw);
     picture.version = ++pictureVersions;

@@ -42,6 +42,22 @@ TEST (ScopeImageTiles, CoverExactlyTheTilesThatHoldPixels)
     }
 }
 
+// A cleared area of a picture is transparent and nothing else changes; an
+// area reaching past the picture is cut to it.
+TEST (ScopeImageTiles, ClearingAnAreaLeavesTheRestAlone)
+{
+    juce::Image image (juce::Image::ARGB, 40, 30, false);
+    image.clear (image.getBounds(), juce::Colour (0x80402010));
+    const auto filled = image.getPixelAt (0, 0).getARGB();
+    scopetiles::clearArea (image, { 30, 10, 20, 5 });
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const auto inside = x >= 30 && y >= 10 && y < 15;
+            ASSERT_EQ (image.getPixelAt (x, y).getARGB(), inside ? 0u : filled) << x << ", " << y;
+        }
+}
+
 // An opaque ARGB picture blitted through its RGB view gives the pixels the
 // picture itself gives, onto an ARGB and an RGB image, whole, clipped to a
 // rounded outline and at an offset, at both device scales; later changes
