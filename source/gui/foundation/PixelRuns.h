@@ -1,12 +1,13 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
-
 #include "dsp/core/UInt16x8.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 // Runs of premultiplied ARGB pixels blended as the framework's pixel
 // operations blend them one at a time (PixelARGB::blend), four pixels at a
-// time: every result is the same to the bit.
+// time (and single pixels by the same lane arithmetic): every result is the
+// same to the bit.
 namespace pixelruns
 {
 // dest[0 .. width) each with colour laid over it: channel + dest * (256 -
