@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
-#include <utility>
+#include <vector>
 
 namespace scopescreenframetest
 {
@@ -89,25 +88,26 @@ struct SceneRig
     }
 };
 
-// The pixels of the image that the glass's rounded outline covers only in
-// part (its anti-aliased edge, which shows only in the corners).
-std::set<std::pair<int, int>> glassEdgePixels (juce::Rectangle<int> plot, int scale, juce::Rectangle<int> imageBounds)
+// The pixels of an image of the given size that the glass's rounded outline
+// covers only in part (its anti-aliased edge, which shows only in the
+// corners), one flag a pixel, row after row.
+std::vector<bool> glassEdgePixels (juce::Rectangle<int> plot, int scale, int width, int height)
 {
     juce::Path outline;
     outline.addRoundedRectangle (plot.toFloat(), ScopePanel::glassCorner);
-    const juce::EdgeTable coverage (imageBounds, outline, juce::AffineTransform::scale ((float) scale));
+    const juce::EdgeTable coverage ({ width, height }, outline, juce::AffineTransform::scale ((float) scale));
     struct Collector
     {
-        std::set<std::pair<int, int>>& pixels;
-        int y = 0;
+        std::vector<bool>& pixels;
+        int width, y = 0;
         void setEdgeTableYPos (int row) { y = row; }
-        void handleEdgeTablePixel (int x, int level) { if (level < 255) pixels.insert ({ x, y }); }
+        void handleEdgeTablePixel (int x, int level) { if (level < 255) pixels[(size_t) (y * width + x)] = true; }
         void handleEdgeTablePixelFull (int) {}
-        void handleEdgeTableLine (int x, int width, int level) { for (int i = 0; i < width; ++i) handleEdgeTablePixel (x + i, level); }
+        void handleEdgeTableLine (int x, int count, int level) { for (int i = 0; i < count; ++i) handleEdgeTablePixel (x + i, level); }
         void handleEdgeTableLineFull (int, int) {}
     };
-    std::set<std::pair<int, int>> pixels;
-    Collector collector { pixels };
+    std::vector<bool> pixels ((size_t) (width * height), false);
+    Collector collector { pixels, width };
     coverage.iterate (collector);
     return pixels;
 }
@@ -157,7 +157,8 @@ TEST (ScopeScreenFrame, PaintsThePixelsOfTheDirectPaint)
         const auto glowShown = ! scope.getAnalyzer().getHarmonicsPath().isEmpty() && scope.getAnalyzer().getHarmonicsLevel() > 0.01f;
         ASSERT_EQ (glowShown, c.micPre);
 
-        const auto edge = glassEdgePixels (plot, c.scale, { rig.editor->getWidth() * c.scale, rig.editor->getHeight() * c.scale });
+        const auto width = rig.editor->getWidth() * c.scale;
+        const auto edge = glassEdgePixels (plot, c.scale, width, rig.editor->getHeight() * c.scale);
         for (int i = 0; i < 6; ++i)
         {
             rig.step();
@@ -168,7 +169,7 @@ TEST (ScopeScreenFrame, PaintsThePixelsOfTheDirectPaint)
                 for (int x = 0; x < direct.getWidth(); ++x)
                 {
                     const auto d = largestChannelStep (direct.getPixelAt (x, y), framed.getPixelAt (x, y));
-                    if (edge.count ({ x, y }) != 0)
+                    if (edge[(size_t) (y * width + x)])
                     {
                         worstOnEdge = juce::jmax (worstOnEdge, d);
                         continue;
