@@ -159,20 +159,13 @@ const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>&
             && screenFrameSameRects (kept.content, content))
             return *kept.table;
 
-    const auto frameBounds = screenFrame.getBounds();
-    juce::EdgeTable clip (juce::RectangleList<int> (((frameDirty - plotArea.getPosition()) * s).getIntersection (frameBounds)));
-
-    juce::RectangleList<int> scaled;
+    juce::RectangleList<int> area;
     for (const auto& r : content)
-        scaled.add (r * s);
-    juce::RectangleList<int> outside (clip.getMaximumBounds());
-    if (outside.subtract (scaled))
-        for (const auto& r : outside)
-            clip.excludeRectangle (r);
+        area.add (r * s);
+    area.clipTo (((frameDirty - plotArea.getPosition()) * s).getIntersection (screenFrame.getBounds()));
 
     auto& entry = frameClips[nextFrameClip++ % frameClips.size()];
-    entry.table = std::make_unique<juce::EdgeTable> (frameBounds);
-    entry.table->clipToEdgeTable (clip);
+    entry.table = std::make_unique<juce::EdgeTable> (area);
     entry.content = content;
     entry.dirty = frameDirty;
     entry.plot = plotArea;
