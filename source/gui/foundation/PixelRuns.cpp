@@ -58,16 +58,11 @@ void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noex
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept
 {
     const auto factor = Lanes::splat ((std::uint16_t) extra);
-    const auto full = Lanes::splat (0x100);
-    const auto over = [&] (Lanes under, Lanes top) {
-        const auto scaled = Lanes::multiplyShift8 (top, factor);
-        return scaled + Lanes::multiplyShift8 (under, full - scaled.spreadFourthLanes());
-    };
     const auto step = [&] (juce::PixelARGB* four, const juce::PixelARGB* top) {
         Lanes underLow, underHigh, topLow, topHigh;
         Lanes::widenSixteenBytes (four, underLow, underHigh);
         Lanes::widenSixteenBytes (top, topLow, topHigh);
-        Lanes::narrowSixteenBytesSaturated (four, over (underLow, topLow), over (underHigh, topHigh));
+        Lanes::narrowSixteenBytesSaturated (four, laidOver (underLow, topLow, factor), laidOver (underHigh, topHigh, factor));
     };
     int x = 0;
     for (; x + 4 <= width; x += 4)

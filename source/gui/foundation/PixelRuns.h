@@ -18,6 +18,14 @@ void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noex
 // extra / 256 (extra 1 .. 256; 256 leaves them as they are).
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept;
 
+// The lanes of PixelARGB::blend (source, extra): top's channels scaled by
+// factor (extra in every lane), under's kept by 256 less the scaled alpha.
+inline dspcore::UInt16x8 laidOver (dspcore::UInt16x8 under, dspcore::UInt16x8 top, dspcore::UInt16x8 factor) noexcept
+{
+    const auto scaled = dspcore::UInt16x8::multiplyShift8 (top, factor);
+    return scaled + dspcore::UInt16x8::multiplyShift8 (under, dspcore::UInt16x8::splat (0x100) - scaled.spreadFourthLanes());
+}
+
 // One pixel: *dest with source laid over it, the source's channels first
 // scaled by extra / 256 (extra 1 .. 256), as PixelARGB::blend (source,
 // extra) does it; the edge pixels of a shape take it one by one.
@@ -25,10 +33,8 @@ inline void blendPixel (juce::PixelARGB* dest, juce::PixelARGB source, juce::uin
 {
     using Lanes = dspcore::UInt16x8;
     const juce::PixelARGB top[2] { source, source }, under[2] { *dest, *dest };
-    const auto scaled = Lanes::multiplyShift8 (Lanes::widenBytes (top), Lanes::splat ((std::uint16_t) extra));
-    const auto blended = scaled + Lanes::multiplyShift8 (Lanes::widenBytes (under), Lanes::splat (0x100) - scaled.spreadFourthLanes());
     juce::PixelARGB result[2];
-    blended.narrowBytesSaturated (result);
+    laidOver (Lanes::widenBytes (under), Lanes::widenBytes (top), Lanes::splat ((std::uint16_t) extra)).narrowBytesSaturated (result);
     *dest = result[0];
 }
 } // namespace pixelruns
