@@ -178,6 +178,35 @@ void BM_HeaderBeatRepaint (benchmark::State& state)
 }
 BENCHMARK (BM_HeaderBeatRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (600);
 
+// One repaint of the level bars' well while the levels move, as the meter
+// strip's tick asks for it: a voice's levels swinging between -30 and
+// -3 dB, a new pair on every iteration, and the well's area of the window
+// (the bars' component right of its 60 px scale) painted at the device
+// scale, everything beneath it included. Divide by
+// 33 ms for the share of one core while a voice plays.
+void BM_MeterWellRepaint (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto scale = (float) state.range (0);
+    auto& bars = dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).getMeterStrip().levelBars;
+    juce::Image image (juce::Image::ARGB, rig.editor->getWidth() * (int) scale, rig.editor->getHeight() * (int) scale, true);
+    const auto area = rig.editor->getLocalArea (&bars, bars.getLocalBounds().withTrimmedLeft (69).withTrimmedRight (19).reduced (0, 5));
+    int step = 0;
+    for (auto _ : state)
+    {
+        const auto swing = (float) std::sin (0.37 * ++step);
+        bars.left = { -16.5f + 13.5f * swing, -3.0f, 0.0f, -18.0f + 12.0f * swing };
+        bars.right = { -18.0f + 12.0f * swing, -4.0f, 0.0f, -20.0f + 12.0f * swing };
+        auto renderer = windowRenderer (*rig.editor, image);
+        juce::Graphics g (*renderer);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (area);
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_MeterWellRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond)->Iterations (300);
+
 // The dynamics layer's picture, drawn again once per group of four timer
 // steps while nobody touched a card: a scope of the editor's size on its
 // own clock, the compressor at work on a swelling voice, four steps and a

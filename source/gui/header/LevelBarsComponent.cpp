@@ -2,6 +2,7 @@
 
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/UiFonts.h"
 
@@ -138,7 +139,131 @@ LevelBarsComponent::Geometry LevelBarsComponent::layout (float w, float h)
     return geo;
 }
 
-void LevelBarsComponent::paint (juce::Graphics& g)
+LevelBarsComponent::Switches LevelBarsComponent::Switches::read()
+{
+    Switches s;
+    s.debug = envFlag ("KD_METER_DEBUG");
+    s.noRails = envFlag ("KD_METER_NO_RAILS") || s.debug;
+    s.noGlass = envFlag ("KD_METER_NO_GLASS") || s.debug;
+    s.outlines = envFlag ("KD_METER_DEBUG_OUTLINES") || s.debug;
+    s.testMode = envFlag ("KD_METER_TEST_MODE");
+    return s;
+}
+
+bool LevelBarsComponent::wellShown (const Geometry& geo)
+{
+    const auto a = geo.bars.toNearestInt();
+    return geo.canDraw && a.getWidth() >= 1 && a.getHeight() >= 1 && a.getWidth() <= 2048 && a.getHeight() <= 2048;
+}
+
+void LevelBarsComponent::setBackdropPainter (std::function<void (juce::Graphics&)> painter)
+{
+    backdropPainter = std::move (painter);
+    setOpaque (backdropPainter != nullptr);
+    backdropChanged();
+    repaint();
+}
+
+void LevelBarsComponent::lookAndFeelChanged() { backdropChanged(); }
+
+void LevelBarsComponent::paint (juce::Graphics& g) { paintLevels (g, true); }
+
+void LevelBarsComponent::paintEveryLayer (juce::Graphics& g) { paintLevels (g, false); }
+
+// Only the bars, the peak markers and the bloom move with the levels, and
+// they reach only part of the well. With the backdrop known (the component
+// is then opaque) the rest is kept at a whole-number device scale as two
+// pictures of the finished pixels: everything, and what lies under the
+// bars. A paint copies the first outside the levels' reach and, inside it,
+// copies the second and draws the layers from the bars up as they always
+// are, so every pixel is what drawing every layer gives. The debugging
+// switches draw everything directly.
+void LevelBarsComponent::paintLevels (juce::Graphics& g, bool keepFixedLayers)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto switches = Switches::read();
+    const auto scale = ArtworkCache::wholeDeviceScale (g);
+    const auto geo = layout ((float) w, (float) h);
+    const auto plain = ! (switches.debug || switches.noRails || switches.noGlass || switches.outlines || switches.testMode);
+    if (keepFixedLayers && plain && scale != 0 && backdropPainter != nullptr && w >= 40 && h >= 60 && geo.innerWidth >= 30.0f
+        && geo.innerHeight >= 50.0f && wellShown (geo))
+    {
+        paintOverFixedLayers (g, geo, scale);
+        return;
+    }
+    if (backdropPainter != nullptr)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        backdropPainter (g);
+    }
+    paintDirectly (g, geo, switches);
+}
+
+void LevelBarsComponent::paintOverFixedLayers (juce::Graphics& g, const Geometry& geo, int scale)
+{
+    refreshFixedLayers (geo, scale);
+    const auto values = getDisplayValues();
+    const auto bloom = levelbars::makeWellBloom (geo.bars, values.first, values.second, false);
+    const auto reach = levelbars::levelsArea (geo.leftColumn, geo.rightColumn, values.first, values.second, bloom);
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        for (const auto& r : reach)
+            g.excludeClipRegion (r);
+        devicescale::drawImageAt (g, fixedLayers.everything, 0, 0, scale);
+    }
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (reach);
+    if (g.isClipEmpty())
+        return;
+    devicescale::drawImageAt (g, fixedLayers.underBars, 0, 0, scale);
+    g.reduceClipRegion (outline());
+    levelbars::drawWellLevels (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second);
+    levelbars::drawWellTextures (g, geo.bars, geo.leftColumn, geo.rightColumn);
+    levelbars::drawWellBloom (g, geo.bars, bloom);
+    levelbars::drawWellGlass (g, geo.bars, geo.leftColumn, geo.rightColumn, false, false);
+    paintChannelLabels (g, geo);
+}
+
+// The two pictures are drawn as paint draws the same layers: the backdrop,
+// then the rest within the rounded outline.
+void LevelBarsComponent::refreshFixedLayers (const Geometry& geo, int scale)
+{
+    if (fixedLayers.everything.isValid() && fixedLayers.bounds == getBounds() && fixedLayers.scale == scale)
+        return;
+    fixedLayers.underBars = devicescale::makeImage (juce::Image::RGB, getWidth(), getHeight(), scale, false);
+    {
+        juce::Graphics lg (fixedLayers.underBars);
+        devicescale::beginDrawing (lg, scale);
+        {
+            juce::Graphics::ScopedSaveState saved (lg);
+            backdropPainter (lg);
+        }
+        lg.reduceClipRegion (outline());
+        paintScale (lg, geo);
+        levelbars::drawRails (lg, geo.leftColumn);
+        levelbars::drawRails (lg, geo.rightColumn);
+    }
+    fixedLayers.everything = fixedLayers.underBars.createCopy();
+    {
+        juce::Graphics lg (fixedLayers.everything);
+        devicescale::beginDrawing (lg, scale);
+        lg.reduceClipRegion (outline());
+        levelbars::drawWellTextures (lg, geo.bars, geo.leftColumn, geo.rightColumn);
+        levelbars::drawWellGlass (lg, geo.bars, geo.leftColumn, geo.rightColumn, false, false);
+        paintChannelLabels (lg, geo);
+    }
+    fixedLayers.bounds = getBounds();
+    fixedLayers.scale = scale;
+}
+
+juce::Path LevelBarsComponent::outline() const
+{
+    juce::Path clip;
+    clip.addRoundedRectangle (6.0f, 4.0f, (float) juce::jmax (0, getWidth() - 12), (float) juce::jmax (0, getHeight() - 8), 6.0f);
+    return clip;
+}
+
+void LevelBarsComponent::paintDirectly (juce::Graphics& g, const Geometry& geo, const Switches& switches)
 {
     const auto w = getWidth(), h = getHeight();
     if (w < 40 || h < 60)
@@ -150,33 +275,24 @@ void LevelBarsComponent::paint (juce::Graphics& g)
         }
         return;
     }
-    const auto debug = envFlag ("KD_METER_DEBUG");
-    const auto noRails = envFlag ("KD_METER_NO_RAILS") || debug;
-    const auto noGlass = envFlag ("KD_METER_NO_GLASS") || debug;
-    const auto outlines = envFlag ("KD_METER_DEBUG_OUTLINES") || debug;
-    const auto testMode = envFlag ("KD_METER_TEST_MODE");
-    paintDebugText (g, debug, testMode);
-
+    paintDebugText (g, switches.debug, switches.testMode);
     juce::Graphics::ScopedSaveState saved (g);
-    juce::Path clip;
-    clip.addRoundedRectangle (6.0f, 4.0f, (float) juce::jmax (0, w - 12), (float) juce::jmax (0, h - 8), 6.0f);
-    g.reduceClipRegion (clip);
-    const auto geo = layout ((float) w, (float) h);
+    g.reduceClipRegion (outline());
     if (geo.innerWidth < 30.0f || geo.innerHeight < 50.0f)
         return;
-    if (debug)
+    if (switches.debug)
     {
         g.setColour (juce::Colour (0xffffff00).withAlpha (0.06f));
         g.fillRect (geo.bars);
     }
     paintScale (g, geo);
 
-    if (! noRails)
+    if (! switches.noRails)
     {
         levelbars::drawRails (g, geo.leftColumn);
         levelbars::drawRails (g, geo.rightColumn);
     }
-    if (outlines)
+    if (switches.outlines)
     {
         g.setColour (juce::Colour (0xffff00ff).withAlpha (0.65f));
         g.drawRect (geo.bars.toNearestInt(), 1);
@@ -184,11 +300,10 @@ void LevelBarsComponent::paint (juce::Graphics& g)
         g.drawRect (geo.leftColumn.toNearestInt(), 1);
         g.drawRect (geo.rightColumn.toNearestInt(), 1);
     }
-    const auto a = geo.bars.toNearestInt();
-    if (geo.canDraw && a.getWidth() >= 1 && a.getHeight() >= 1 && a.getWidth() <= 2048 && a.getHeight() <= 2048)
+    if (wellShown (geo))
     {
         const auto values = getDisplayValues();
-        levelbars::drawWell (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second, debug, noGlass);
+        levelbars::drawWell (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second, switches.debug, switches.noGlass);
     }
     // Over the rails and the well, which would hide them.
     paintChannelLabels (g, geo);

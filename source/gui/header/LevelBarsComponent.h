@@ -26,6 +26,16 @@ public:
     };
 
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
+    // Paints every layer afresh, as the debugging switches do: the pixels
+    // the kept layers stand for.
+    void paintEveryLayer (juce::Graphics&);
+    // What lies under the bars, painted in their coordinates (the meter
+    // strip's panel there). With one installed the bars are opaque and keep
+    // the pixels that do not move with the levels.
+    void setBackdropPainter (std::function<void (juce::Graphics&)> painter);
+    // The backdrop changed: the kept pictures are drawn again on the next paint.
+    void backdropChanged() noexcept { fixedLayers = {}; }
 
     void setLevels (float leftPeak, float rightPeak, float dt);
     static void updateBallistics (ChannelState& state, float peakDb, float dt, float dtMs);
@@ -47,7 +57,31 @@ private:
         bool canDraw = false;
     };
 
+    // The debugging switches read from the environment on every paint.
+    struct Switches
+    {
+        bool debug = false, noRails = false, noGlass = false, outlines = false, testMode = false;
+        static Switches read();
+    };
+
+    // The finished pixels that do not move with the levels, at the device
+    // scale: everything, and what lies under the bars.
+    struct FixedLayers
+    {
+        juce::Image everything, underBars;
+        juce::Rectangle<int> bounds; // in the parent: the backdrop moves with them
+        int scale = 0;
+    };
+    FixedLayers fixedLayers;
+    std::function<void (juce::Graphics&)> backdropPainter;
+
     static Geometry layout (float w, float h);
+    static bool wellShown (const Geometry&);
+    void paintLevels (juce::Graphics&, bool keepFixedLayers);
+    juce::Path outline() const;
+    void paintDirectly (juce::Graphics&, const Geometry&, const Switches&);
+    void paintOverFixedLayers (juce::Graphics&, const Geometry&, int scale);
+    void refreshFixedLayers (const Geometry&, int scale);
     void paintDebugText (juce::Graphics&, bool debug, bool testMode) const;
     void paintScale (juce::Graphics&, const Geometry&) const;
     void paintChannelLabels (juce::Graphics&, const Geometry&) const;
@@ -64,7 +98,32 @@ namespace levelbars
 {
 // The rails (recessed track with marks) of one column.
 void drawRails (juce::Graphics&, juce::Rectangle<float> column);
-// The well over both columns: bars, markers, bed, bloom and glass.
+// The well over both columns: bars, markers, bed, bloom and glass, in the
+// four steps below.
 void drawWell (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
                LevelBarsComponent::DisplayValues leftValues, LevelBarsComponent::DisplayValues rightValues, bool debug, bool noGlass);
+// The bars and peak markers (they follow the levels).
+void drawWellLevels (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
+                     LevelBarsComponent::DisplayValues leftValues, LevelBarsComponent::DisplayValues rightValues);
+// The tubes' texture and the LED bed over the bars (fixed).
+void drawWellTextures (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn);
+// The columns' bloom (follows the levels) on a clear picture placed at
+// origin, and the part of the picture the columns filled.
+struct BloomPicture
+{
+    juce::Image image;
+    juce::RectangleList<int> filled;
+    juce::Point<int> origin;
+};
+BloomPicture makeWellBloom (juce::Rectangle<float> area, LevelBarsComponent::DisplayValues leftValues,
+                            LevelBarsComponent::DisplayValues rightValues, bool debug);
+void drawWellBloom (juce::Graphics&, juce::Rectangle<float> area, const BloomPicture&);
+// What the bars, the markers and the bloom can touch: outside it the well
+// is the same for any level.
+juce::RectangleList<int> levelsArea (juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
+                                     LevelBarsComponent::DisplayValues leftValues, LevelBarsComponent::DisplayValues rightValues,
+                                     const BloomPicture&);
+// The glass's tint and finish over everything (fixed).
+void drawWellGlass (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
+                    bool debug, bool noGlass);
 } // namespace levelbars

@@ -1,7 +1,9 @@
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/header/LevelBarsComponent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace levelbars
 {
@@ -71,6 +73,30 @@ struct Lcg
     }
 };
 
+// One-pixel vertical lines from y0 to y1 (whole pixels) at each x from
+// firstX below endX in steps, each in the colour colourAt (x) gives. The
+// lines never overlap and cover whole pixels, so those of one colour are
+// filled as one path: every pixel gets what drawing its own line gives, for
+// one pass over the rows per colour instead of one per line.
+template <typename ColourAt>
+void fillVerticalLines (juce::Graphics& g, int firstX, float endX, int step, float y0, float y1, ColourAt colourAt)
+{
+    std::vector<std::pair<juce::Colour, juce::Path>> byColour;
+    for (auto x = firstX; (float) x < endX; x += step)
+    {
+        const auto colour = colourAt (x);
+        auto entry = std::find_if (byColour.begin(), byColour.end(), [colour] (const auto& e) { return e.first == colour; });
+        if (entry == byColour.end())
+            entry = byColour.insert (byColour.end(), { colour, {} });
+        entry->second.addRectangle ((float) x, y0, 1.0f, y1 - y0);
+    }
+    for (const auto& [colour, lines] : byColour)
+    {
+        g.setColour (colour);
+        g.fillPath (lines);
+    }
+}
+
 void verticalGradient (juce::Graphics& g, juce::Colour top, float y0, juce::Colour bottom, float y1)
 {
     g.setGradientFill (juce::ColourGradient (top, 0.0f, y0, bottom, 0.0f, y1, false));
@@ -130,6 +156,19 @@ void drawPeakMarker (juce::Graphics& g, Rect column, float p)
     line (m.withAlpha (peakA), x0 - 1.0f, x1 + 1.0f, y, 1.4f);
 }
 
+// What drawBar and drawPeakMarker can touch for a column's values.
+Rect levelMarksArea (Rect column, Values v)
+{
+    const auto led = TrackGeometry (column).led;
+    const auto y = levelY (std::isfinite (v.peak) ? v.peak : -60.0f, column);
+    const Rect marker (led.getX() - 10.0f, y - 7.0f, led.getWidth() + 20.0f, 14.0f);
+    const auto [top, litH] = litSpan (column, v.bar);
+    if (litH <= 0.5f)
+        return marker;
+    const auto q = juce::jlimit (2.0f, 6.0f, litH * 0.07f);
+    return marker.getUnion (Rect (led.getX(), top - q, led.getWidth(), litH + q));
+}
+
 void drawTubeTexture (juce::Graphics& g, Rect column)
 {
     const auto inner = TrackGeometry (column).inner.toNearestInt().toFloat();
@@ -139,11 +178,8 @@ void drawTubeTexture (juce::Graphics& g, Rect column)
     g.reduceClipRegion (inner.toNearestInt());
     verticalGradient (g, white8 (6), inner.getY(), white8 (2), inner.getBottom());
     g.fillRect (inner);
-    for (auto x = (int) inner.getX(); (float) x < inner.getRight(); x += 2)
-    {
-        g.setColour (whiteAt (x % 4 != 0 ? 0.012f : 0.018f));
-        g.drawLine ((float) x + 0.5f, inner.getY(), (float) x + 0.5f, inner.getBottom(), 1.0f);
-    }
+    fillVerticalLines (g, (int) inner.getX(), inner.getRight(), 2, inner.getY(), inner.getBottom(),
+                       [] (int x) { return whiteAt (x % 4 != 0 ? 0.012f : 0.018f); });
     Lcg random { 1293940030ull };
     g.setColour (white8 (4));
     for (int i = 0; i < 40; ++i)
@@ -156,11 +192,12 @@ void drawTubeTexture (juce::Graphics& g, Rect column)
     g.fillRect (inner);
 }
 
-void drawColumnBloom (juce::Graphics& g, Rect column, Values v)
+// Returns the bounds of what it filled.
+Rect drawColumnBloom (juce::Graphics& g, Rect column, Values v)
 {
     const auto [top, litH] = litSpan (column, v.bar);
     if (litH <= 0.5f)
-        return;
+        return {};
     const auto led = TrackGeometry (column).led;
     const auto u = juce::jlimit (0.0f, 1.0f, (v.bar + 24.0f) / 18.0f);
     const auto heat = u * u * (3.0f - 2.0f * u);
@@ -175,11 +212,17 @@ void drawColumnBloom (juce::Graphics& g, Rect column, Values v)
     const auto colour = ledColourForDb (v.bar);
     const auto wideA = gt * 0.1f * heat * setting ("KD_METER_BLOOM_WIDE_A", 1.0f, 0.0f, 2.0f);
     const auto tightA = (gt * 0.2f + floor) * setting ("KD_METER_BLOOM_TIGHT_A", 1.0f, 0.0f, 2.0f);
+    Rect filled;
+    const auto fill = [&g, &filled] (Rect r)
+    {
+        g.fillRect (r);
+        filled = filled.getUnion (r);
+    };
     auto spread = [&] (float alpha, const char* xName, float xDefault, const char* yName, float yDefault)
     {
         const auto sxp = std::round (envFloat (xName, xDefault)), syp = std::round (envFloat (yName, yDefault));
         g.setColour (colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha)));
-        g.fillRect (Rect (sx - sxp, top - syp, juce::jmax (0.0f, sw + 2.0f * sxp), juce::jmax (0.0f, litH + 2.0f * syp)));
+        fill (Rect (sx - sxp, top - syp, juce::jmax (0.0f, sw + 2.0f * sxp), juce::jmax (0.0f, litH + 2.0f * syp)));
     };
     if (wideA > 0.005f)
         spread (wideA, "KD_METER_BLOOM_WIDE_X", 12.0f, "KD_METER_BLOOM_WIDE_Y", 7.0f);
@@ -188,12 +231,13 @@ void drawColumnBloom (juce::Graphics& g, Rect column, Values v)
     const auto cw = setting ("KD_METER_CORE_STRIP_W", 1.6f, 1.0f, 2.4f);
     const auto a0 = setting ("KD_METER_CORE_STRIP_A0", 0.06f, 0.02f, 0.1f), a1 = setting ("KD_METER_CORE_STRIP_A1", 0.14f, 0.08f, 0.22f);
     g.setColour (whiteAt (a0 + (a1 - a0) * gt));
-    g.fillRect (Rect (sx + sw / 2.0f - cw / 2.0f, top, cw, litH));
+    fill (Rect (sx + sw / 2.0f - cw / 2.0f, top, cw, litH));
     g.setColour (whiteAt (0.06f + 0.06f * gt));
-    g.fillRect (Rect (sx, top - 0.5f, sw, 1.35f));
+    fill (Rect (sx, top - 0.5f, sw, 1.35f));
+    return filled;
 }
 
-juce::Image makeBloomImage (int iw, int ih, int pad, Values left, Values right, bool debug)
+BloomPicture makeBloomImage (int iw, int ih, int pad, Values left, Values right, bool debug)
 {
     const auto bw = juce::jmax (1, iw), bh = juce::jmax (1, ih);
     juce::Image image (juce::Image::ARGB, bw + 2 * pad, bh + 2 * pad, true);
@@ -213,7 +257,8 @@ juce::Image makeBloomImage (int iw, int ih, int pad, Values left, Values right, 
         g.fillRect (leftColumn.toNearestInt());
         g.fillRect (rightColumn.toNearestInt());
     }
-    if (envFlag ("KD_METER_DEBUG_OUTLINES") || debug)
+    const auto outlines = envFlag ("KD_METER_DEBUG_OUTLINES") || debug;
+    if (outlines)
     {
         g.setColour (juce::Colour (0xffff00ff).withAlpha ((juce::uint8) 166));
         g.drawRect (b, 1.0f);
@@ -221,9 +266,14 @@ juce::Image makeBloomImage (int iw, int ih, int pad, Values left, Values right, 
         g.drawRect (leftColumn, 1.0f);
         g.drawRect (rightColumn, 1.0f);
     }
-    drawColumnBloom (g, leftColumn, left);
-    drawColumnBloom (g, rightColumn, right);
-    return image;
+    BloomPicture bloom { image, {}, {} };
+    for (const auto& filled : { drawColumnBloom (g, leftColumn, left), drawColumnBloom (g, rightColumn, right) })
+        if (! filled.isEmpty())
+            bloom.filled.add ((filled + juce::Point<float> ((float) pad, (float) pad)).getSmallestIntegerContainer());
+    if (outlines)
+        bloom.filled = image.getBounds();
+    bloom.filled.clipTo (image.getBounds());
+    return bloom;
 }
 
 void drawLedBed (juce::Graphics& g, Rect a, const juce::Path& well)
@@ -260,11 +310,8 @@ void drawGlassTint (juce::Graphics& g, Rect a)
         g.setColour (whiteAt (0.028f + 0.024f * (float) random.next()));
         g.fillRect (Rect (x, y, 1.0f, 1.0f));
     }
-    for (auto x = (int) std::floor (a.getX()); (float) x < std::ceil (a.getRight()); x += 4)
-    {
-        g.setColour (whiteAt ((x / 4) % 2 != 0 ? 0.018f : 0.024f));
-        g.drawLine ((float) x + 0.5f, std::floor (a.getY()), (float) x + 0.5f, std::ceil (a.getBottom()), 1.0f);
-    }
+    fillVerticalLines (g, (int) std::floor (a.getX()), std::ceil (a.getRight()), 4, std::floor (a.getY()), std::ceil (a.getBottom()),
+                       [] (int x) { return whiteAt ((x / 4) % 2 != 0 ? 0.018f : 0.024f); });
     const auto r = juce::jlimit (10.0f, 26.0f, juce::jmin (a.getWidth(), a.getHeight()) * 0.24f);
     for (auto corner : { a.getTopLeft(), a.getTopRight(), a.getBottomLeft(), a.getBottomRight() })
     {
@@ -357,58 +404,120 @@ void drawRails (juce::Graphics& g, Rect column)
     g.drawRect (o, 1);
 }
 
-void drawWell (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Values left, Values right, bool debug, bool noGlass)
+namespace
 {
-    const auto ia = a.toNearestInt();
-    auto pad = juce::roundToInt (juce::jlimit (8.0f, 18.0f, a.getHeight() * 0.12f));
-    pad = juce::jmin (pad, juce::jmax (0, (2048 - ia.getWidth()) / 2), juce::jmax (0, (2048 - ia.getHeight()) / 2));
-    const auto k = juce::jmin (juce::jmin (a.getWidth(), a.getHeight()) * 0.5f, 10.0f);
+// The well's outline and its glow's, and the bloom's margin around it.
+struct WellShape
+{
+    juce::Rectangle<int> area;
+    int pad = 0;
+    float corner = 0.0f;
     juce::Path well, glow;
-    well.addRoundedRectangle (a, k);
-    glow.addRoundedRectangle (a.getX() - 1.0f, a.getY() - 1.0f, juce::jmax (0.0f, a.getWidth() + 2.0f), juce::jmax (0.0f, a.getHeight() + 2.0f), k + 1.0f);
 
+    explicit WellShape (Rect a)
+        : area (a.toNearestInt()), corner (juce::jmin (juce::jmin (a.getWidth(), a.getHeight()) * 0.5f, 10.0f))
+    {
+        pad = juce::roundToInt (juce::jlimit (8.0f, 18.0f, a.getHeight() * 0.12f));
+        pad = juce::jmin (pad, juce::jmax (0, (2048 - area.getWidth()) / 2), juce::jmax (0, (2048 - area.getHeight()) / 2));
+        well.addRoundedRectangle (a, corner);
+        glow.addRoundedRectangle (a.getX() - 1.0f, a.getY() - 1.0f, juce::jmax (0.0f, a.getWidth() + 2.0f), juce::jmax (0.0f, a.getHeight() + 2.0f),
+                                  corner + 1.0f);
+    }
+};
+} // namespace
+
+void drawWellLevels (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Values left, Values right)
+{
+    const WellShape shape (a);
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (shape.well);
+    drawBar (g, leftColumn, left.bar);
+    drawBar (g, rightColumn, right.bar);
+    drawPeakMarker (g, leftColumn, left.peak);
+    drawPeakMarker (g, rightColumn, right.peak);
+}
+
+void drawWellTextures (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn)
+{
+    const WellShape shape (a);
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (well);
-        drawBar (g, leftColumn, left.bar);
-        drawBar (g, rightColumn, right.bar);
-        drawPeakMarker (g, leftColumn, left.peak);
-        drawPeakMarker (g, rightColumn, right.peak);
+        g.reduceClipRegion (shape.well);
         drawTubeTexture (g, leftColumn);
         drawTubeTexture (g, rightColumn);
-        g.setColour (whiteAt (0.004f));
-        for (auto x = (int) std::floor (a.getX()); (float) x < std::ceil (a.getRight()); x += 3)
-            g.drawLine ((float) x + 0.5f, std::floor (a.getY()), (float) x + 0.5f, std::ceil (a.getBottom()), 1.0f);
+        fillVerticalLines (g, (int) std::floor (a.getX()), std::ceil (a.getRight()), 3, std::floor (a.getY()), std::ceil (a.getBottom()),
+                           [] (int) { return whiteAt (0.004f); });
     }
-    const auto bloom = makeBloomImage (ia.getWidth(), ia.getHeight(), pad, left, right, debug);
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (shape.well);
+    drawLedBed (g, a, shape.well);
+}
+
+BloomPicture makeWellBloom (Rect a, Values left, Values right, bool debug)
+{
+    const WellShape shape (a);
+    const auto& ia = shape.area;
+    auto bloom = makeBloomImage (ia.getWidth(), ia.getHeight(), shape.pad, left, right, debug);
+    bloom.origin = ia.getPosition() - juce::Point<int> (shape.pad, shape.pad);
+    return bloom;
+}
+
+// The bloom picture is clear outside the rectangles the columns fill, and a
+// clear pixel laid over the well changes nothing: the draw is clipped to
+// the filled part (two pixels wider for the resampling at a larger scale).
+void drawWellBloom (juce::Graphics& g, Rect a, const BloomPicture& bloom)
+{
+    if (bloom.filled.isEmpty())
+        return;
+    const WellShape shape (a);
+    juce::RectangleList<int> filled;
+    for (const auto& r : bloom.filled)
+        filled.add (r.expanded (2) + bloom.origin);
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (shape.glow);
+    g.reduceClipRegion (filled);
+    g.setOpacity (juce::jlimit (0.0f, 1.0f, envFloat ("KD_METER_BLOOM_PASS1_A", 1.0f)));
+    g.drawImageAt (bloom.image, bloom.origin.x, bloom.origin.y);
+    g.setOpacity (juce::jlimit (0.0f, 1.0f, envFloat ("KD_METER_BLOOM_PASS2_A", 0.45f)));
+    g.drawImageAt (bloom.image, bloom.origin.x, bloom.origin.y);
+    g.setOpacity (1.0f);
+}
+
+juce::RectangleList<int> levelsArea (Rect leftColumn, Rect rightColumn, Values left, Values right, const BloomPicture& bloom)
+{
+    juce::RectangleList<int> area;
+    area.add (levelMarksArea (leftColumn, left).getSmallestIntegerContainer().expanded (2));
+    area.add (levelMarksArea (rightColumn, right).getSmallestIntegerContainer().expanded (2));
+    for (const auto& r : bloom.filled)
+        area.add (r.expanded (2) + bloom.origin);
+    return area;
+}
+
+void drawWellGlass (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, bool debug, bool noGlass)
+{
+    const WellShape shape (a);
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (well);
-        drawLedBed (g, a, well);
-    }
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (glow);
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, envFloat ("KD_METER_BLOOM_PASS1_A", 1.0f)));
-        g.drawImageAt (bloom, ia.getX() - pad, ia.getY() - pad);
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, envFloat ("KD_METER_BLOOM_PASS2_A", 0.45f)));
-        g.drawImageAt (bloom, ia.getX() - pad, ia.getY() - pad);
-        g.setOpacity (1.0f);
-    }
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (well);
+        g.reduceClipRegion (shape.well);
         drawGlassTint (g, a);
     }
     if (debug)
     {
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (well);
+        g.reduceClipRegion (shape.well);
         g.setColour (juce::Colour (0xff00ffff).withAlpha ((juce::uint8) 26));
         g.fillRect (leftColumn.toNearestInt());
         g.fillRect (rightColumn.toNearestInt());
     }
     if (! noGlass)
-        drawGlass (g, a, well, k);
+        drawGlass (g, a, shape.well, shape.corner);
+}
+
+void drawWell (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Values left, Values right, bool debug, bool noGlass)
+{
+    drawWellLevels (g, a, leftColumn, rightColumn, left, right);
+    drawWellTextures (g, a, leftColumn, rightColumn);
+    drawWellBloom (g, a, makeWellBloom (a, left, right, debug));
+    drawWellGlass (g, a, leftColumn, rightColumn, debug, noGlass);
 }
 } // namespace levelbars

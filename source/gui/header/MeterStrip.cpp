@@ -80,6 +80,7 @@ void MeterStrip::resized()
     levelBars.setBounds (10, barsTop, w, barsRoom - juce::jmin (barsRoom, gap));
     // The dividers sit between the meters.
     panelArtwork.invalidate();
+    levelBars.backdropChanged();
 }
 
 void MeterStrip::timerCallback()

@@ -24,6 +24,14 @@ void MeterStrip::setBackdropPainter (std::function<void (juce::Graphics&)> paint
     backdropPainter = std::move (painter);
     setOpaque (backdropPainter != nullptr);
     panelArtwork.invalidate();
+    // The bars lie on the panel: with the panel opaque, it is their backdrop.
+    if (backdropPainter != nullptr)
+        levelBars.setBackdropPainter ([this] (juce::Graphics& g) {
+            g.setOrigin (-levelBars.getPosition());
+            paint (g);
+        });
+    else
+        levelBars.setBackdropPainter (nullptr);
     repaint();
 }
 

@@ -165,5 +165,64 @@ TEST (LevelBarsPainting, LitColumnFollowsTheLevel)
             << "label of the column at " << column << ": " << label.darkest.toString() << " vs " << above.darkest.toString();
     }
 }
+
+// The kept pictures against every layer painted afresh, over a backdrop
+// with a gradient, at scale 1 and 2, for quiet, loud and clipping levels,
+// each painted after another level so the pictures are reused: the same
+// pixels.
+struct KeptLayersCase
+{
+    const char* name;
+    int scale;
+    float left, right, peakLeft, peakRight;
+};
+
+class LevelBarsKeptLayers : public testing::TestWithParam<KeptLayersCase>
+{
+};
+
+TEST_P (LevelBarsKeptLayers, GiveThePixelsOfEveryLayer)
+{
+    const auto& c = GetParam();
+    LevelBarsComponent bars;
+    bars.setSize (120, 700);
+    bars.setBackdropPainter ([] (juce::Graphics& g) {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeceef0), 0.0f, 0.0f, juce::Colour (0xffc8ccd0), 30.0f, 700.0f, false));
+        g.fillAll();
+    });
+    const auto paintWith = [&] (bool kept) {
+        juce::Image image (juce::Image::RGB, 120 * c.scale, 700 * c.scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) c.scale));
+        if (kept)
+            bars.paint (g);
+        else
+            bars.paintEveryLayer (g);
+        return image;
+    };
+    const auto setLevels = [&bars] (float l, float r, float pl, float pr) {
+        bars.left = { l, pl, 0.0f, l };
+        bars.right = { r, pr, 0.0f, r };
+    };
+    setLevels (-20.0f, -30.0f, -10.0f, -24.0f);
+    paintWith (true);
+    setLevels (c.left, c.right, c.peakLeft, c.peakRight);
+    const auto expected = paintWith (false);
+    const auto kept = paintWith (true);
+
+    int apart = 0;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            apart += expected.getPixelAt (x, y) != kept.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (apart, 0);
+    guitest::saveSnapshot (kept, juce::String ("level-bars-kept-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LevelBarsKeptLayers, ::testing::Values (
+    KeptLayersCase { "quietScale1", 1, -40.0f, -60.0f, -30.0f, -60.0f },
+    KeptLayersCase { "loudScale1", 1, -6.0f, -9.0f, -2.0f, -4.0f },
+    KeptLayersCase { "clippingScale2", 2, 5.0f, 3.0f, 6.0f, 6.0f },
+    KeptLayersCase { "loudScale2", 2, -12.0f, -18.0f, -3.0f, 0.0f }),
+    [] (const testing::TestParamInfo<KeptLayersCase>& p) { return std::string (p.param.name); });
 } // namespace
 } // namespace levelbarscomponenttest
