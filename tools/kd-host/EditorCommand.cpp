@@ -10,6 +10,13 @@
 #include <iostream>
 #include <optional>
 
+// The framework's own blocking dispatch step (its message loop is built on
+// it); with false it waits for the next event instead of polling.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 // Feeds the plug-in a quiet sine in real time while its editor is open, the
@@ -85,16 +92,28 @@ struct AudioClock
     int reportedSeconds = 0;
 };
 
-// Runs the message loop for a while in short slices, printing
-// "editor_audio_seconds: N" each time the audio fed while the editor is open
-// passes another whole second, so a script can wait for the audio rather
-// than for the clock. Stops early when until() holds.
+// A timer that only wakes the message loop, so it looks at the clock at
+// least every 10 ms however quiet the editor is.
+struct LoopWaker : juce::Timer
+{
+    LoopWaker() { startTimer (10); }
+    ~LoopWaker() override { stopTimer(); }
+    void timerCallback() override {}
+};
+
+// Runs the message loop for a while, waiting for each event as a host's
+// loop does (polling every millisecond would cost the message thread a
+// share of its own), printing "editor_audio_seconds: N" each time the audio
+// fed while the editor is open passes another whole second, so a script can
+// wait for the audio rather than for the clock. Stops early when until()
+// holds.
 void runMessageLoop (int milliseconds, AudioClock& clock, const std::function<bool()>& until = nullptr)
 {
+    const LoopWaker waker;
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        juce::dispatchNextMessageOnSystemQueue (false);
         const auto fed = (int) ((clock.feeder.blocks.load() - clock.blocksAtOpen) * clock.secondsPerBlock);
         auto& reportedSeconds = clock.reportedSeconds;
         for (; reportedSeconds < fed; ++reportedSeconds)
