@@ -44,6 +44,18 @@ struct UInt16x8
     // group of four.
     UInt16x8 spreadFourthLanes() const noexcept;
 
+    // Lanes 0..3 set to low, lanes 4..7 to high.
+    static UInt16x8 halves (std::uint16_t low, std::uint16_t high) noexcept;
+    // a * b in each lane, its low 16 bits.
+    static UInt16x8 multiplyLow (UInt16x8 a, UInt16x8 b) noexcept;
+    // The two halves of a added lane by lane into lanes 0..3, and those of b
+    // into lanes 4..7.
+    static UInt16x8 sumHalves (UInt16x8 a, UInt16x8 b) noexcept;
+    // Four bytes, byte i (in memory order) the lanes i and i + 4 weighed and
+    // rounded: (v[i] * w[i] + v[i + 4] * w[i + 4] + 0x8000) >> 16, which
+    // must fit in a byte (sums of 32 bits, so no lane overflows).
+    std::uint32_t weighHalves (UInt16x8 weights) const noexcept;
+
     friend UInt16x8 operator+ (UInt16x8 a, UInt16x8 b) noexcept;
     friend UInt16x8 operator- (UInt16x8 a, UInt16x8 b) noexcept;
 
@@ -98,6 +110,27 @@ inline UInt16x8 UInt16x8::multiplyShift8 (UInt16x8 a, UInt16x8 b) noexcept
 inline UInt16x8 UInt16x8::spreadFourthLanes() const noexcept
 {
     return { _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (v, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3)) };
+}
+
+inline UInt16x8 UInt16x8::halves (std::uint16_t low, std::uint16_t high) noexcept
+{
+    return { _mm_unpacklo_epi64 (_mm_set1_epi16 ((short) low), _mm_set1_epi16 ((short) high)) };
+}
+
+inline UInt16x8 UInt16x8::multiplyLow (UInt16x8 a, UInt16x8 b) noexcept { return { _mm_mullo_epi16 (a.v, b.v) }; }
+
+inline UInt16x8 UInt16x8::sumHalves (UInt16x8 a, UInt16x8 b) noexcept
+{
+    return { _mm_add_epi16 (_mm_unpacklo_epi64 (a.v, b.v), _mm_unpackhi_epi64 (a.v, b.v)) };
+}
+
+inline std::uint32_t UInt16x8::weighHalves (UInt16x8 weights) const noexcept
+{
+    const auto low = _mm_mullo_epi16 (v, weights.v), high = _mm_mulhi_epu16 (v, weights.v);
+    const auto products = _mm_add_epi32 (_mm_unpacklo_epi16 (low, high), _mm_unpackhi_epi16 (low, high));
+    const auto rounded = _mm_srli_epi32 (_mm_add_epi32 (products, _mm_set1_epi32 (0x8000)), 16);
+    const auto words = _mm_packs_epi32 (rounded, rounded);
+    return (std::uint32_t) _mm_cvtsi128_si32 (_mm_packus_epi16 (words, words));
 }
 
 inline UInt16x8 operator+ (UInt16x8 a, UInt16x8 b) noexcept { return { _mm_add_epi16 (a.v, b.v) }; }
@@ -156,6 +189,43 @@ inline UInt16x8 UInt16x8::spreadFourthLanes() const noexcept
     for (int i = 0; i < 8; ++i)
         r.v[i] = v[(i & 4) + 3];
     return r;
+}
+
+inline UInt16x8 UInt16x8::halves (std::uint16_t low, std::uint16_t high) noexcept
+{
+    UInt16x8 r;
+    for (int i = 0; i < 8; ++i)
+        r.v[i] = i < 4 ? low : high;
+    return r;
+}
+
+inline UInt16x8 UInt16x8::multiplyLow (UInt16x8 a, UInt16x8 b) noexcept
+{
+    UInt16x8 r;
+    for (int i = 0; i < 8; ++i)
+        r.v[i] = (std::uint16_t) ((unsigned) a.v[i] * b.v[i]);
+    return r;
+}
+
+inline UInt16x8 UInt16x8::sumHalves (UInt16x8 a, UInt16x8 b) noexcept
+{
+    UInt16x8 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        r.v[i] = (std::uint16_t) (a.v[i] + a.v[i + 4]);
+        r.v[i + 4] = (std::uint16_t) (b.v[i] + b.v[i + 4]);
+    }
+    return r;
+}
+
+inline std::uint32_t UInt16x8::weighHalves (UInt16x8 weights) const noexcept
+{
+    std::uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = (std::uint8_t) (((std::uint32_t) v[i] * weights.v[i] + (std::uint32_t) v[i + 4] * weights.v[i + 4] + 0x8000u) >> 16);
+    std::uint32_t result;
+    std::memcpy (&result, bytes, 4);
+    return result;
 }
 
 inline UInt16x8 operator+ (UInt16x8 a, UInt16x8 b) noexcept

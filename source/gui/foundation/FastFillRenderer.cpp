@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -196,6 +197,148 @@ private:
                 d[i].set (*source (x - xOffset + i));
            #endif
         }
+    }
+};
+
+// An ARGB image drawn onto an ARGB image through a transform other than a
+// plain translation, with the framework's smooth resampling: each run's
+// source positions stepped as the framework steps them (the run's ends
+// placed through the inverse transform, in 256ths of a pixel, and the
+// steps between them spread evenly), the four-pixel average by the lanes
+// and the framework's own rules at the image's edges, then the run blended
+// as the framework blends it.
+class TransformedImageRunFiller
+{
+public:
+    TransformedImageRunFiller (const juce::Image::BitmapData& destination, const juce::Image::BitmapData& source,
+                               const juce::AffineTransform& transform, int alpha)
+        : dest (destination), src (source), inverse (transform.inverted()), extraAlpha (alpha + 1), maxX (source.width - 1),
+          maxY (source.height - 1), samples ((size_t) juce::jmax (1, destination.width))
+    {
+    }
+
+    void setEdgeTableYPos (int y) noexcept
+    {
+        currentY = y;
+        line = reinterpret_cast<juce::PixelARGB*> (dest.getLinePointer (y));
+    }
+    void handleEdgeTablePixel (int x, int alphaLevel) noexcept
+    {
+        generate (samples.data(), x, 1);
+        line[x].blend (samples[0], (juce::uint32) ((alphaLevel * extraAlpha) >> 8));
+    }
+    void handleEdgeTablePixelFull (int x) noexcept
+    {
+        generate (samples.data(), x, 1);
+        line[x].blend (samples[0], (juce::uint32) extraAlpha);
+    }
+    // The framework blends with the level below 0xfe and lays the run over
+    // plainly from 0xfe up; a level of 0 leaves the run as it is.
+    void handleEdgeTableLine (int x, int width, int alphaLevel) noexcept
+    {
+        const auto level = (alphaLevel * extraAlpha) >> 8;
+        if (level <= 0)
+            return;
+        generate (samples.data(), x, width);
+        pixelruns::blendPixels (line + x, samples.data(), width, level < 0xfe ? (juce::uint32) level : 0x100u);
+    }
+    void handleEdgeTableLineFull (int x, int width) noexcept { handleEdgeTableLine (x, width, 255); }
+
+private:
+    // n stepped evenly from one end to the other over a number of steps,
+    // as whole 256ths, the remainder spread as a line is drawn.
+    struct Stepper
+    {
+        int n = 0, steps = 1, step = 0, modulo = 0, remainder = 0;
+
+        void set (int from, int to, int numSteps, int offset) noexcept
+        {
+            steps = numSteps;
+            step = (to - from) / numSteps;
+            remainder = modulo = (to - from) % numSteps;
+            n = from + offset;
+            if (modulo <= 0)
+            {
+                modulo += numSteps;
+                remainder += numSteps;
+                --step;
+            }
+            modulo -= numSteps;
+        }
+
+        int next() noexcept
+        {
+            const auto current = n;
+            modulo += remainder;
+            n += step;
+            if (modulo > 0)
+            {
+                modulo -= steps;
+                ++n;
+            }
+            return current;
+        }
+    };
+
+    const juce::Image::BitmapData& dest;
+    const juce::Image::BitmapData& src;
+    const juce::AffineTransform inverse;
+    const int extraAlpha, maxX, maxY;
+    std::vector<juce::PixelARGB> samples;
+    juce::PixelARGB* line = nullptr;
+    int currentY = 0;
+    Stepper xs, ys;
+
+    const juce::uint8* sourcePixel (int x, int y) const noexcept { return src.getPixelPointer (x, y); }
+
+    void generate (juce::PixelARGB* out, int x, int numPixels) noexcept
+    {
+        if ((size_t) numPixels > samples.size())
+        {
+            samples.resize ((size_t) numPixels);
+            out = samples.data();
+        }
+        auto startX = (float) x + 0.5f, startY = (float) currentY + 0.5f;
+        auto endX = startX + (float) numPixels, endY = startY;
+        inverse.transformPoints (startX, startY, endX, endY);
+        xs.set ((int) (startX * 256.0f), (int) (endX * 256.0f), numPixels, -128);
+        ys.set ((int) (startY * 256.0f), (int) (endY * 256.0f), numPixels, -128);
+        for (int i = 0; i < numPixels; ++i)
+        {
+            const auto hiX = xs.next(), hiY = ys.next();
+            const auto word = sample (hiX, hiY);
+            std::memcpy (static_cast<void*> (out + i), &word, 4);
+        }
+    }
+
+    juce::uint32 sample (int hiX, int hiY) const noexcept
+    {
+        auto loX = hiX >> 8, loY = hiY >> 8;
+        const auto inX = juce::isPositiveAndBelow (loX, maxX), inY = juce::isPositiveAndBelow (loY, maxY);
+        if (inX && inY)
+            return pixelruns::averageOfFour (sourcePixel (loX, loY), src.lineStride, hiX & 255, hiY & 255);
+        if (inX)
+            return averageOfTwo (sourcePixel (loX, loY < 0 ? 0 : maxY), src.pixelStride, hiX & 255);
+        if (inY)
+            return averageOfTwo (sourcePixel (loX < 0 ? 0 : maxX, loY), src.lineStride, hiY & 255);
+        loX = juce::jlimit (0, maxX, loX);
+        loY = juce::jlimit (0, maxY, loY);
+        juce::uint32 word;
+        std::memcpy (&word, sourcePixel (loX, loY), 4);
+        return word;
+    }
+
+    // Two pixels a stride apart weighed by the fraction sub (in 256ths), as
+    // the framework's two-pixel average at the image's edges.
+    static juce::uint32 averageOfTwo (const juce::uint8* first, int stride, int sub) noexcept
+    {
+        juce::uint32 word = 0;
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            const auto c = (128u + (juce::uint32) (256 - sub) * first[channel] + (juce::uint32) sub * first[stride + channel]) >> 8;
+            word |= c << (8 * channel);
+        }
+        return word;
     }
 };
 } // namespace
@@ -443,8 +586,44 @@ bool FastFillRenderer::blitImage (const juce::Image& image, const juce::AffineTr
     return true;
 }
 
+// An ARGB image through any other transform with smooth resampling, onto
+// an ARGB image: the framework's own clip of the image's transformed
+// outline, filled by TransformedImageRunFiller.
+bool FastFillRenderer::drawTransformedImage (const juce::Image& image, const juce::AffineTransform& transform)
+{
+    auto& state = *stack;
+    if (state.clip == nullptr || state.image.getFormat() != juce::Image::ARGB || image.getFormat() != juce::Image::ARGB
+        || state.interpolationQuality == juce::Graphics::lowResamplingQuality || image.getWidth() < 2 || image.getHeight() < 2)
+        return false;
+    const auto t = state.transform.getTransformWith (transform);
+    if (juce::RenderingHelpers::SoftwareRendererSavedState::isOnlyTranslationAllowingError (t, 0.002f))
+        return false;
+    const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
+    if (src.pixelStride != 4)
+        return false;
+    if (t.isSingularity())
+        return true;
+
+    juce::Path outline;
+    outline.addRectangle (image.getBounds());
+    auto shape = state.clip->clone()->clipToPath (outline, t);
+    if (shape == nullptr)
+        return true;
+    const auto alpha = state.fillType.colour.getAlpha();
+    auto* region = dynamic_cast<Regions::EdgeTableRegion*> (shape.get());
+    if (region == nullptr)
+    {
+        shape->renderImageTransformed (state, image, alpha, t, state.interpolationQuality, false);
+        return true;
+    }
+    const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+    TransformedImageRunFiller filler (data, src, t, alpha);
+    region->edgeTable.iterate (filler);
+    return true;
+}
+
 void FastFillRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)
 {
-    if (! blitImage (image, transform))
+    if (! blitImage (image, transform) && ! drawTransformedImage (image, transform))
         LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
 }

@@ -9,9 +9,10 @@
 // The shapes, their clipping and coverage come from the framework's own edge
 // tables, the gradient's colours from its own lookup, and the arithmetic per
 // pixel is the framework's, so every pixel is the same as the plain
-// renderer's; only the loop over a run is wider. Everything else (radial
-// gradients, scaled or rotated images, text, RGB targets, rotated
-// rectangles) is left to the framework.
+// renderer's; only the loop over a run is wider. ARGB images scaled or
+// rotated onto an ARGB image are resampled four channels at a time by the
+// framework's arithmetic. Everything else (radial gradients, text, RGB
+// targets, rotated rectangles) is left to the framework.
 //
 // Use it where a large scene is drawn into an image of our own:
 //   FastFillRenderer renderer (image);
@@ -44,4 +45,5 @@ private:
     void fillSolidUnderRectangles (juce::Rectangle<int> area);
     // False when the framework should draw the image.
     bool blitImage (const juce::Image& image, const juce::AffineTransform& transform);
+    bool drawTransformedImage (const juce::Image& image, const juce::AffineTransform& transform);
 };

@@ -37,4 +37,17 @@ inline void blendPixel (juce::PixelARGB* dest, juce::PixelARGB source, juce::uin
     laidOver (Lanes::widenBytes (under), Lanes::widenBytes (top), Lanes::splat ((std::uint16_t) extra)).narrowBytesSaturated (result);
     *dest = result[0];
 }
+
+// The framework's smooth sample between four ARGB pixels: topLeft, the one to
+// its right and the two a line below, weighed by the fractions subX and subY
+// (0 .. 255, in 256ths of a pixel) and rounded as PixelARGB's four-pixel
+// average rounds it, all four channels at once.
+inline juce::uint32 averageOfFour (const juce::uint8* topLeft, int lineStride, int subX, int subY) noexcept
+{
+    using Lanes = dspcore::UInt16x8;
+    const auto across = Lanes::halves ((std::uint16_t) (256 - subX), (std::uint16_t) subX);
+    const auto rows = Lanes::sumHalves (Lanes::multiplyLow (Lanes::widenBytes (topLeft), across),
+                                        Lanes::multiplyLow (Lanes::widenBytes (topLeft + lineStride), across));
+    return rows.weighHalves (Lanes::halves ((std::uint16_t) (256 - subY), (std::uint16_t) subY));
+}
 } // namespace pixelruns

@@ -90,4 +90,34 @@ TEST (UInt16x8, MultipliesShiftsSpreadsAndAdds)
         EXPECT_EQ (sum.get (i), a.get (i) + keep.get (i));
     }
 }
+
+// The weighing of halves against its formula in 32 bits, at the extremes a
+// four-pixel average meets: sums up to 255 * 256 in a lane (past a signed
+// 16-bit lane) weighed by up to 256, and the halves and low products it is
+// built from.
+TEST (UInt16x8, WeighsHalvesAsThirtyTwoBitSums)
+{
+    const auto halves = UInt16x8::halves (7, 65280);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (halves.get (i), i < 4 ? 7 : 65280);
+    const auto low = UInt16x8::multiplyLow (lanesOf ({ 255, 0, 1, 128, 255, 200, 3, 90 }), UInt16x8::halves (256, 255));
+    const std::uint16_t expectedLow[8] { 65280, 0, 256, 32768, 65025, 51000, 765, 22950 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (low.get (i), expectedLow[i]) << "lane " << i;
+    const auto sums = UInt16x8::sumHalves (low, UInt16x8::halves (1, 2));
+    const std::uint16_t expectedSums[8] { 65280 + 65025 - 65536, 51000, 256 + 765, 32768 + 22950, 3, 3, 3, 3 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (sums.get (i), expectedSums[i]) << "lane " << i;
+
+    struct Weighing { std::uint16_t low, high, wLow, wHigh; };
+    for (const auto& c : { Weighing { 65280, 0, 256, 0 }, Weighing { 65280, 65280, 128, 128 }, Weighing { 12345, 54321, 77, 179 },
+                           Weighing { 0, 65280, 0, 256 }, Weighing { 383, 128, 1, 1 } })
+    {
+        const auto v = UInt16x8::halves (c.low, c.high);
+        const auto bytes = v.weighHalves (UInt16x8::halves (c.wLow, c.wHigh));
+        const auto expected = ((std::uint32_t) c.low * c.wLow + (std::uint32_t) c.high * c.wHigh + 0x8000u) >> 16;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ ((bytes >> (8 * i)) & 0xffu, expected) << c.low << " " << c.high << " byte " << i;
+    }
+}
 } // namespace uint16x8test
