@@ -76,8 +76,14 @@ const juce::Image& getScreenNoiseImage()
 ScreenFrame drawScreenFrame (juce::Graphics& g, juce::Rectangle<float> area, const ScreenStyle& style)
 {
     drawBezel (g, area, style);
+    const auto frame = screenFrameFor (area, style);
+    drawGlass (g, frame.glass, style);
+    return frame;
+}
+
+ScreenFrame screenFrameFor (juce::Rectangle<float> area, const ScreenStyle& style)
+{
     const auto glass = sized (area.getX() + 3.0f, area.getY() + 3.0f, area.getWidth() - 6.0f, area.getHeight() - 6.0f);
-    drawGlass (g, glass, style);
     const auto p = style.bezelPadding + 2.0f;
     const auto inner = [&style] (float size) { return std::max (0.0f, std::max (0.0f, size - 2.0f * style.bezelPadding) - 4.0f); };
     return { glass, { glass.getX() + p, glass.getY() + p, inner (glass.getWidth()), inner (glass.getHeight()) } };

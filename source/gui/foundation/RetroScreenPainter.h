@@ -20,6 +20,8 @@ struct ScreenFrame
 const juce::Image& getScreenNoiseImage();
 
 ScreenFrame drawScreenFrame (juce::Graphics&, juce::Rectangle<float> area, const ScreenStyle&);
+// The glass and content drawScreenFrame gives for an area, without drawing.
+ScreenFrame screenFrameFor (juce::Rectangle<float> area, const ScreenStyle&);
 void drawBezel (juce::Graphics&, juce::Rectangle<float> area, const ScreenStyle&);
 void drawGlass (juce::Graphics&, juce::Rectangle<float> glass, const ScreenStyle&);
 

@@ -81,6 +81,7 @@ void MeterStrip::resized()
     // The dividers sit between the meters.
     panelArtwork.invalidate();
     levelBars.backdropChanged();
+    statusPanel.backdropChanged();
 }
 
 void MeterStrip::timerCallback()

@@ -24,14 +24,18 @@ void MeterStrip::setBackdropPainter (std::function<void (juce::Graphics&)> paint
     backdropPainter = std::move (painter);
     setOpaque (backdropPainter != nullptr);
     panelArtwork.invalidate();
-    // The bars lie on the panel: with the panel opaque, it is their backdrop.
-    if (backdropPainter != nullptr)
-        levelBars.setBackdropPainter ([this] (juce::Graphics& g) {
-            g.setOrigin (-levelBars.getPosition());
+    // The bars and the headroom screen lie on the panel: with the panel
+    // opaque, it is their backdrop.
+    const auto panelUnder = [this] (juce::Component& child) -> std::function<void (juce::Graphics&)> {
+        if (backdropPainter == nullptr)
+            return nullptr;
+        return [this, &child] (juce::Graphics& g) {
+            g.setOrigin (-child.getPosition());
             paint (g);
-        });
-    else
-        levelBars.setBackdropPainter (nullptr);
+        };
+    };
+    levelBars.setBackdropPainter (panelUnder (levelBars));
+    statusPanel.setBackdropPainter (panelUnder (statusPanel));
     repaint();
 }
 

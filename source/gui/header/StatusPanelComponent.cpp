@@ -1,6 +1,7 @@
 #include "gui/header/StatusPanelComponent.h"
 
 #include "dsp/core/Decibels.h"
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/foundation/GuiClock.h"
 #include "gui/foundation/RetroScreenPainter.h"
@@ -47,9 +48,11 @@ void StatusPanelComponent::pushLevel (float peak, float dt)
         if (clipHoldRemaining <= 0.0)
             clipLatched = false;
     }
-    // The figure (or CLIP) and its colour are all the screen shows of the level.
+    // The figure (or CLIP) and its colour are all the screen shows of the
+    // level, inside their rectangles.
     if (getDisplayText() != textBefore || getDisplayColour() != colourBefore)
-        repaint();
+        for (const auto& r : textReach())
+            repaint (r);
 }
 
 void StatusPanelComponent::mouseDown (const juce::MouseEvent&)
@@ -93,13 +96,140 @@ juce::Colour StatusPanelComponent::getDisplayColour() const
     return ScreenStyle().phosphor;
 }
 
+void StatusPanelComponent::setBackdropPainter (std::function<void (juce::Graphics&)> painter)
+{
+    backdropPainter = std::move (painter);
+    setOpaque (backdropPainter != nullptr);
+    backdropChanged();
+    repaint();
+}
+
+void StatusPanelComponent::lookAndFeelChanged() { backdropChanged(); }
+
+juce::Rectangle<float> StatusPanelComponent::screenArea() const
+{
+    return { 6.0f, 4.0f, (float) juce::jmax (0, getWidth() - 12), (float) juce::jmax (0, getHeight() - 8) };
+}
+
+StatusPanelComponent::TextLayout StatusPanelComponent::textLayout (juce::Rectangle<float> area)
+{
+    const auto c = screenFrameFor (area, ScreenStyle()).content;
+    TextLayout layout;
+    const auto o = juce::jmax (0.0f, c.getHeight() - 10.0f);
+    layout.valueSize = juce::jlimit (16.0f, 27.0f, o * 0.48f);
+    layout.captionSize = juce::jlimit (12.0f, 18.0f, o * 0.25f);
+    const auto gap = juce::jlimit (2.0f, 4.0f, o * 0.06f);
+    const auto width = juce::jmax (0.0f, c.getWidth() - 10.0f);
+    layout.box = { c.getX() + 5.0f, c.getY() + 5.0f, width, o };
+    layout.boxCorner = juce::jlimit (2.0f, 5.0f, o * 0.08f);
+    const auto top = c.getY() + 5.0f + (o - (layout.valueSize + layout.captionSize + gap + 4.0f)) / 2.0f;
+    layout.value = { c.getX() + 5.0f, top, width, layout.valueSize + 2.0f };
+    layout.caption = { c.getX() + 5.0f, top + layout.valueSize + 2.0f + gap, width, layout.captionSize + 2.0f };
+    return layout;
+}
+
+// What the figure and its caption can touch: each is drawn clipped to its
+// rectangle rounded to whole pixels.
+juce::RectangleList<int> StatusPanelComponent::textReach() const
+{
+    const auto layout = textLayout (screenArea());
+    juce::RectangleList<int> reach;
+    for (const auto& r : { layout.value, layout.caption })
+        reach.add ({ juce::roundToInt (r.getX()), juce::roundToInt (r.getY()), juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) });
+    return reach;
+}
+
+bool StatusPanelComponent::drawsScreen (juce::Rectangle<float> area) const
+{
+    return getWidth() >= 20 && getHeight() >= 20 && area.getWidth() >= 30.0f && area.getHeight() >= 20.0f;
+}
+
+// Only the figure and its caption change while the editor is open, inside
+// their rectangles. With the backdrop known (the screen is then opaque) the
+// rest is kept at a whole-number device scale as two pictures of the
+// finished pixels: everything but the text, and what lies under the text. A
+// paint copies the first outside the text and, inside it, copies the second
+// and draws the layers from the text up as they always are, so every pixel
+// is what drawing every layer gives. The boot animation draws everything.
 void StatusPanelComponent::paint (juce::Graphics& g)
 {
+    const auto area = screenArea();
+    const auto scale = ArtworkCache::wholeDeviceScale (g);
+    if (scale != 0 && backdropPainter != nullptr && ! booting && drawsScreen (area))
+    {
+        paintOverFixedLayers (g, area, scale);
+        return;
+    }
+    if (backdropPainter != nullptr)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        backdropPainter (g);
+    }
     if (getWidth() < 20 || getHeight() < 20)
         return;
-    const juce::Rectangle<float> area (6.0f, 4.0f, (float) juce::jmax (0, getWidth() - 12), (float) juce::jmax (0, getHeight() - 8));
     paintContent (g, area);
     paintGlass (g, area);
+}
+
+void StatusPanelComponent::paintOverFixedLayers (juce::Graphics& g, juce::Rectangle<float> area, int scale)
+{
+    refreshFixedLayers (area, scale);
+    const auto reach = textReach();
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        for (const auto& r : reach)
+            g.excludeClipRegion (r);
+        devicescale::drawImageAt (g, fixedLayers.withoutText, 0, 0, scale);
+    }
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (reach);
+    if (g.isClipEmpty())
+        return;
+    devicescale::drawImageAt (g, fixedLayers.underText, 0, 0, scale);
+    const auto frame = screenFrameFor (area, ScreenStyle());
+    paintTexts (g, textLayout (area));
+    drawScanlinesAndNoise (g, frame.glass, ScreenStyle());
+    paintGlass (g, area);
+}
+
+void StatusPanelComponent::refreshFixedLayers (juce::Rectangle<float> area, int scale)
+{
+    if (fixedLayers.withoutText.isValid() && fixedLayers.bounds == getBounds() && fixedLayers.scale == scale)
+        return;
+    const auto layout = textLayout (area);
+    fixedLayers.underText = devicescale::makeImage (juce::Image::RGB, getWidth(), getHeight(), scale, false);
+    {
+        juce::Graphics lg (fixedLayers.underText);
+        devicescale::beginDrawing (lg, scale);
+        {
+            juce::Graphics::ScopedSaveState saved (lg);
+            backdropPainter (lg);
+        }
+        paintFrameAndBox (lg, area, layout);
+    }
+    fixedLayers.withoutText = fixedLayers.underText.createCopy();
+    {
+        juce::Graphics lg (fixedLayers.withoutText);
+        devicescale::beginDrawing (lg, scale);
+        drawScanlinesAndNoise (lg, screenFrameFor (area, ScreenStyle()).glass, ScreenStyle());
+        paintGlass (lg, area);
+    }
+    fixedLayers.bounds = getBounds();
+    fixedLayers.scale = scale;
+}
+
+void StatusPanelComponent::paintFrameAndBox (juce::Graphics& g, juce::Rectangle<float> area, const TextLayout& layout) const
+{
+    drawScreenFrame (g, area, ScreenStyle());
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 20));
+    g.fillRoundedRectangle (layout.box, layout.boxCorner);
+}
+
+void StatusPanelComponent::paintTexts (juce::Graphics& g, const TextLayout& layout) const
+{
+    const auto colour = getDisplayColour();
+    drawScreenText (g, layout.value, getDisplayText(), layout.valueSize, colour);
+    drawScreenLabel (g, layout.caption, "HEADROOM", layout.captionSize, juce::Justification::centred, colour.withAlpha ((juce::uint8) 191));
 }
 
 void StatusPanelComponent::paintContent (juce::Graphics& g, juce::Rectangle<float> area)
@@ -111,22 +241,11 @@ void StatusPanelComponent::paintContent (juce::Graphics& g, juce::Rectangle<floa
         g.fillRoundedRectangle (area, 2.0f);
         return;
     }
-    const auto frame = drawScreenFrame (g, area, style);
-    const auto c = frame.content;
-    const auto colour = getDisplayColour();
-    const auto o = juce::jmax (0.0f, c.getHeight() - 10.0f);
-    const auto valueSize = juce::jlimit (16.0f, 27.0f, o * 0.48f);
-    const auto captionSize = juce::jlimit (12.0f, 18.0f, o * 0.25f);
-    const auto gap = juce::jlimit (2.0f, 4.0f, o * 0.06f);
-    const auto width = juce::jmax (0.0f, c.getWidth() - 10.0f);
-
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 20));
-    g.fillRoundedRectangle (c.getX() + 5.0f, c.getY() + 5.0f, width, o, juce::jlimit (2.0f, 5.0f, o * 0.08f));
-    const auto top = c.getY() + 5.0f + (o - (valueSize + captionSize + gap + 4.0f)) / 2.0f;
-    drawScreenText (g, { c.getX() + 5.0f, top, width, valueSize + 2.0f }, getDisplayText(), valueSize, colour);
-    drawScreenLabel (g, { c.getX() + 5.0f, top + valueSize + 2.0f + gap, width, captionSize + 2.0f }, "HEADROOM", captionSize,
-                     juce::Justification::centred, colour.withAlpha ((juce::uint8) 191));
-    drawScanlinesAndNoise (g, frame.glass, style);
+    const auto layout = textLayout (area);
+    paintFrameAndBox (g, area, layout);
+    paintTexts (g, layout);
+    const auto glass = screenFrameFor (area, style).glass;
+    drawScanlinesAndNoise (g, glass, style);
 
     if (booting)
     {
@@ -135,7 +254,7 @@ void StatusPanelComponent::paintContent (juce::Graphics& g, juce::Rectangle<floa
         if (t >= 0.55)
             booting = false;
         else
-            drawScreenStatic (g, frame.glass, bootOpacity (t), now);
+            drawScreenStatic (g, glass, bootOpacity (t), now);
     }
 }
 

@@ -16,6 +16,14 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void lookAndFeelChanged() override;
+
+    // What lies under the screen, painted in its coordinates (the meter
+    // strip's panel there). With one installed the screen is opaque and
+    // keeps the pixels that do not change with the level.
+    void setBackdropPainter (std::function<void (juce::Graphics&)> painter);
+    // The backdrop changed: the kept pictures are drawn again on the next paint.
+    void backdropChanged() noexcept { fixedLayers = {}; }
 
     void pushLevel (float peak, float dt);
     bool showsClip() const { return -smoothedDb <= 0.0f || clipLatched; }
@@ -32,7 +40,34 @@ public:
     bool booting = false;
 
 private:
+    // Where the box, the figure and its caption lie on the screen.
+    struct TextLayout
+    {
+        juce::Rectangle<float> box, value, caption;
+        float boxCorner = 0.0f, valueSize = 0.0f, captionSize = 0.0f;
+    };
+
+    // The finished pixels that do not change with the level, at the device
+    // scale: everything but the text, and what lies under the text.
+    struct FixedLayers
+    {
+        juce::Image withoutText, underText;
+        juce::Rectangle<int> bounds; // in the parent: the backdrop moves with them
+        int scale = 0;
+    };
+
     void timerCallback() override;
+    juce::Rectangle<float> screenArea() const;
+    static TextLayout textLayout (juce::Rectangle<float> area);
+    juce::RectangleList<int> textReach() const;
+    bool drawsScreen (juce::Rectangle<float> area) const;
+    void paintOverFixedLayers (juce::Graphics&, juce::Rectangle<float> area, int scale);
+    void refreshFixedLayers (juce::Rectangle<float> area, int scale);
+    void paintFrameAndBox (juce::Graphics&, juce::Rectangle<float> area, const TextLayout&) const;
+    void paintTexts (juce::Graphics&, const TextLayout&) const;
     void paintContent (juce::Graphics&, juce::Rectangle<float> area);
     void paintGlass (juce::Graphics&, juce::Rectangle<float> area) const;
+
+    FixedLayers fixedLayers;
+    std::function<void (juce::Graphics&)> backdropPainter;
 };

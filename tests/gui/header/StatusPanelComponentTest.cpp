@@ -96,5 +96,64 @@ INSTANTIATE_TEST_SUITE_P (Table, StatusPanelHeadroom, ::testing::Values (
     HeadroomCase { "twoPointNineIsOrange", -2.9f, "+2.9 dB", 0xfff08530 },
     HeadroomCase { "fullScaleIsClip", 0.0f, "CLIP", 0xffff503c }),
     [] (const testing::TestParamInfo<HeadroomCase>& p) { return std::string (p.param.name); });
+
+// The screen painted over its kept pictures against a screen without a
+// backdrop painted over the same backdrop (which draws every layer), at
+// scale 1 and 2, for a figure, a warm figure near full scale and CLIP, each
+// after another figure so the pictures are reused: the same pixels.
+struct KeptScreenCase
+{
+    const char* name;
+    int scale;
+    float smoothedDb;
+    bool clip;
+};
+
+class StatusPanelKeptLayers : public ::testing::TestWithParam<KeptScreenCase> {};
+
+TEST_P (StatusPanelKeptLayers, GiveThePixelsOfEveryLayer)
+{
+    const auto& c = GetParam();
+    const auto backdrop = [] (juce::Graphics& g) {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeceef0), 0.0f, 0.0f, juce::Colour (0xffc8ccd0), 40.0f, 78.0f, false));
+        g.fillAll();
+    };
+    StatusPanelComponent kept, plain;
+    kept.setBackdropPainter (backdrop);
+    for (auto* panel : { &kept, &plain })
+    {
+        panel->setSize (150, 78);
+        panel->booting = false;
+        panel->smoothedDb = -30.0f;
+    }
+    const auto paintOf = [&c, &backdrop] (StatusPanelComponent& panel, bool withBackdrop) {
+        juce::Image image (juce::Image::RGB, 150 * c.scale, 78 * c.scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) c.scale));
+        if (withBackdrop)
+            backdrop (g);
+        panel.paint (g);
+        return image;
+    };
+    paintOf (kept, false);
+    for (auto* panel : { &kept, &plain })
+    {
+        panel->smoothedDb = c.smoothedDb;
+        panel->clipLatched = c.clip;
+    }
+    const auto ours = paintOf (kept, false), expected = paintOf (plain, true);
+    int apart = 0;
+    for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+            apart += ours.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (apart, 0);
+    EXPECT_TRUE (kept.isOpaque());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StatusPanelKeptLayers, ::testing::Values (
+    KeptScreenCase { "figureScale1", 1, -12.3f, false },
+    KeptScreenCase { "warmScale2", 2, -1.7f, false },
+    KeptScreenCase { "clipScale2", 2, -0.05f, true }),
+    [] (const testing::TestParamInfo<KeptScreenCase>& p) { return std::string (p.param.name); });
 } // namespace
 } // namespace statuspanelcomponenttest
