@@ -61,6 +61,42 @@ void ArtworkCache::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uin
                             juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) shown.getX(), (float) shown.getY()));
 }
 
+void ReachArtwork::refresh (juce::Rectangle<int> boundsInParent, int newScale, const Renderer& under, const Renderer& over)
+{
+    if (everything.isValid() && bounds == boundsInParent && scale == newScale)
+        return;
+    underChanging = devicescale::makeImage (juce::Image::RGB, boundsInParent.getWidth(), boundsInParent.getHeight(), newScale, false);
+    {
+        juce::Graphics g (underChanging);
+        devicescale::beginDrawing (g, newScale);
+        under (g);
+    }
+    everything = underChanging.createCopy();
+    {
+        juce::Graphics g (everything);
+        devicescale::beginDrawing (g, newScale);
+        over (g);
+    }
+    bounds = boundsInParent;
+    scale = newScale;
+}
+
+void ReachArtwork::paint (juce::Graphics& g, const juce::RectangleList<int>& reach, const Renderer& drawReach) const
+{
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        for (const auto& r : reach)
+            g.excludeClipRegion (r);
+        devicescale::drawImageAt (g, everything, 0, 0, scale);
+    }
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (reach);
+    if (g.isClipEmpty())
+        return;
+    devicescale::drawImageAt (g, underChanging, 0, 0, scale);
+    drawReach (g);
+}
+
 namespace devicescale
 {
 int imageScaleFor (juce::Graphics& g) noexcept { return juce::jmax (1, ArtworkCache::wholeDeviceScale (g)); }

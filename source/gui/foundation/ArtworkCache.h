@@ -41,6 +41,33 @@ private:
     bool cachedOpaque = false;
 };
 
+// The finished pixels of an opaque component whose changing layers reach
+// only part of it, kept at a whole-number device scale as two pictures:
+// everything its fixed layers give (the backdrop first), and what lies
+// under the changing layers. A paint copies the first outside the changing
+// layers' reach and, inside it, copies the second and lets the caller draw
+// the layers from the changing ones up as always: every pixel is what
+// drawing every layer gives.
+class ReachArtwork
+{
+public:
+    using Renderer = std::function<void (juce::Graphics&)>;
+
+    // Draws both pictures again when the component's bounds (in its parent:
+    // the backdrop moves with them) or the scale changed, or after forget():
+    // under into the second, then over on a copy of it for the first.
+    void refresh (juce::Rectangle<int> boundsInParent, int scale, const Renderer& under, const Renderer& over);
+    // The paint described above; from the changing layers up is drawn by
+    // drawReach, clipped to reach.
+    void paint (juce::Graphics& g, const juce::RectangleList<int>& reach, const Renderer& drawReach) const;
+    void forget() noexcept { everything = {}; }
+
+private:
+    juce::Image everything, underChanging;
+    juce::Rectangle<int> bounds;
+    int scale = 0;
+};
+
 // Offscreen pictures that a component keeps and blits itself, at the device
 // scale it is painted at: scale device pixels per component pixel.
 namespace devicescale

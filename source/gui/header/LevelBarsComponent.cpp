@@ -172,12 +172,10 @@ void LevelBarsComponent::paintEveryLayer (juce::Graphics& g) { paintLevels (g, f
 
 // Only the bars, the peak markers and the bloom move with the levels, and
 // they reach only part of the well. With the backdrop known (the component
-// is then opaque) the rest is kept at a whole-number device scale as two
-// pictures of the finished pixels: everything, and what lies under the
-// bars. A paint copies the first outside the levels' reach and, inside it,
-// copies the second and draws the layers from the bars up as they always
-// are, so every pixel is what drawing every layer gives. The debugging
-// switches draw everything directly.
+// is then opaque) the rest is kept at a whole-number device scale
+// (ReachArtwork): what lies under the bars is the backdrop, the scale and
+// the rails; over them lie the textures, the glass and the labels. The
+// debugging switches draw everything directly.
 void LevelBarsComponent::paintLevels (juce::Graphics& g, bool keepFixedLayers)
 {
     const auto w = getWidth(), h = getHeight();
@@ -201,39 +199,7 @@ void LevelBarsComponent::paintLevels (juce::Graphics& g, bool keepFixedLayers)
 
 void LevelBarsComponent::paintOverFixedLayers (juce::Graphics& g, const Geometry& geo, int scale)
 {
-    refreshFixedLayers (geo, scale);
-    const auto values = getDisplayValues();
-    const auto bloom = levelbars::makeWellBloom (geo.bars, values.first, values.second, false);
-    const auto reach = levelbars::levelsArea (geo.leftColumn, geo.rightColumn, values.first, values.second, bloom);
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        for (const auto& r : reach)
-            g.excludeClipRegion (r);
-        devicescale::drawImageAt (g, fixedLayers.everything, 0, 0, scale);
-    }
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (reach);
-    if (g.isClipEmpty())
-        return;
-    devicescale::drawImageAt (g, fixedLayers.underBars, 0, 0, scale);
-    g.reduceClipRegion (outline());
-    levelbars::drawWellLevels (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second);
-    levelbars::drawWellTextures (g, geo.bars, geo.leftColumn, geo.rightColumn);
-    levelbars::drawWellBloom (g, geo.bars, bloom);
-    levelbars::drawWellGlass (g, geo.bars, geo.leftColumn, geo.rightColumn, false, false);
-    paintChannelLabels (g, geo);
-}
-
-// The two pictures are drawn as paint draws the same layers: the backdrop,
-// then the rest within the rounded outline.
-void LevelBarsComponent::refreshFixedLayers (const Geometry& geo, int scale)
-{
-    if (fixedLayers.everything.isValid() && fixedLayers.bounds == getBounds() && fixedLayers.scale == scale)
-        return;
-    fixedLayers.underBars = devicescale::makeImage (juce::Image::RGB, getWidth(), getHeight(), scale, false);
-    {
-        juce::Graphics lg (fixedLayers.underBars);
-        devicescale::beginDrawing (lg, scale);
+    fixedLayers.refresh (getBounds(), scale, [this, &geo] (juce::Graphics& lg) {
         {
             juce::Graphics::ScopedSaveState saved (lg);
             backdropPainter (lg);
@@ -242,18 +208,23 @@ void LevelBarsComponent::refreshFixedLayers (const Geometry& geo, int scale)
         paintScale (lg, geo);
         levelbars::drawRails (lg, geo.leftColumn);
         levelbars::drawRails (lg, geo.rightColumn);
-    }
-    fixedLayers.everything = fixedLayers.underBars.createCopy();
-    {
-        juce::Graphics lg (fixedLayers.everything);
-        devicescale::beginDrawing (lg, scale);
+    }, [this, &geo] (juce::Graphics& lg) {
         lg.reduceClipRegion (outline());
         levelbars::drawWellTextures (lg, geo.bars, geo.leftColumn, geo.rightColumn);
         levelbars::drawWellGlass (lg, geo.bars, geo.leftColumn, geo.rightColumn, false, false);
         paintChannelLabels (lg, geo);
-    }
-    fixedLayers.bounds = getBounds();
-    fixedLayers.scale = scale;
+    });
+    const auto values = getDisplayValues();
+    const auto bloom = levelbars::makeWellBloom (geo.bars, values.first, values.second, false);
+    const auto reach = levelbars::levelsArea (geo.leftColumn, geo.rightColumn, values.first, values.second, bloom);
+    fixedLayers.paint (g, reach, [&] (juce::Graphics& rg) {
+        rg.reduceClipRegion (outline());
+        levelbars::drawWellLevels (rg, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second);
+        levelbars::drawWellTextures (rg, geo.bars, geo.leftColumn, geo.rightColumn);
+        levelbars::drawWellBloom (rg, geo.bars, bloom);
+        levelbars::drawWellGlass (rg, geo.bars, geo.leftColumn, geo.rightColumn, false, false);
+        paintChannelLabels (rg, geo);
+    });
 }
 
 juce::Path LevelBarsComponent::outline() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/ArtworkCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The left and right level bars of the meter strip: a -60..+6 dBFS scale,
@@ -35,7 +37,7 @@ public:
     // the pixels that do not move with the levels.
     void setBackdropPainter (std::function<void (juce::Graphics&)> painter);
     // The backdrop changed: the kept pictures are drawn again on the next paint.
-    void backdropChanged() noexcept { fixedLayers = {}; }
+    void backdropChanged() noexcept { fixedLayers.forget(); }
 
     void setLevels (float leftPeak, float rightPeak, float dt);
     static void updateBallistics (ChannelState& state, float peakDb, float dt, float dtMs);
@@ -64,15 +66,8 @@ private:
         static Switches read();
     };
 
-    // The finished pixels that do not move with the levels, at the device
-    // scale: everything, and what lies under the bars.
-    struct FixedLayers
-    {
-        juce::Image everything, underBars;
-        juce::Rectangle<int> bounds; // in the parent: the backdrop moves with them
-        int scale = 0;
-    };
-    FixedLayers fixedLayers;
+    // The finished pixels that do not move with the levels.
+    ReachArtwork fixedLayers;
     std::function<void (juce::Graphics&)> backdropPainter;
 
     static Geometry layout (float w, float h);
@@ -81,7 +76,6 @@ private:
     juce::Path outline() const;
     void paintDirectly (juce::Graphics&, const Geometry&, const Switches&);
     void paintOverFixedLayers (juce::Graphics&, const Geometry&, int scale);
-    void refreshFixedLayers (const Geometry&, int scale);
     void paintDebugText (juce::Graphics&, bool debug, bool testMode) const;
     void paintScale (juce::Graphics&, const Geometry&) const;
     void paintChannelLabels (juce::Graphics&, const Geometry&) const;

@@ -146,11 +146,9 @@ bool StatusPanelComponent::drawsScreen (juce::Rectangle<float> area) const
 
 // Only the figure and its caption change while the editor is open, inside
 // their rectangles. With the backdrop known (the screen is then opaque) the
-// rest is kept at a whole-number device scale as two pictures of the
-// finished pixels: everything but the text, and what lies under the text. A
-// paint copies the first outside the text and, inside it, copies the second
-// and draws the layers from the text up as they always are, so every pixel
-// is what drawing every layer gives. The boot animation draws everything.
+// rest is kept at a whole-number device scale (ReachArtwork): under the
+// text lie the backdrop, the frame and the box; over it the scanlines and
+// the glass. The boot animation draws everything.
 void StatusPanelComponent::paint (juce::Graphics& g)
 {
     const auto area = screenArea();
@@ -173,49 +171,23 @@ void StatusPanelComponent::paint (juce::Graphics& g)
 
 void StatusPanelComponent::paintOverFixedLayers (juce::Graphics& g, juce::Rectangle<float> area, int scale)
 {
-    refreshFixedLayers (area, scale);
-    const auto reach = textReach();
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        for (const auto& r : reach)
-            g.excludeClipRegion (r);
-        devicescale::drawImageAt (g, fixedLayers.withoutText, 0, 0, scale);
-    }
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (reach);
-    if (g.isClipEmpty())
-        return;
-    devicescale::drawImageAt (g, fixedLayers.underText, 0, 0, scale);
-    const auto frame = screenFrameFor (area, ScreenStyle());
-    paintTexts (g, textLayout (area));
-    drawScanlinesAndNoise (g, frame.glass, ScreenStyle());
-    paintGlass (g, area);
-}
-
-void StatusPanelComponent::refreshFixedLayers (juce::Rectangle<float> area, int scale)
-{
-    if (fixedLayers.withoutText.isValid() && fixedLayers.bounds == getBounds() && fixedLayers.scale == scale)
-        return;
     const auto layout = textLayout (area);
-    fixedLayers.underText = devicescale::makeImage (juce::Image::RGB, getWidth(), getHeight(), scale, false);
-    {
-        juce::Graphics lg (fixedLayers.underText);
-        devicescale::beginDrawing (lg, scale);
+    const auto glass = screenFrameFor (area, ScreenStyle()).glass;
+    fixedLayers.refresh (getBounds(), scale, [this, &area, &layout] (juce::Graphics& lg) {
         {
             juce::Graphics::ScopedSaveState saved (lg);
             backdropPainter (lg);
         }
         paintFrameAndBox (lg, area, layout);
-    }
-    fixedLayers.withoutText = fixedLayers.underText.createCopy();
-    {
-        juce::Graphics lg (fixedLayers.withoutText);
-        devicescale::beginDrawing (lg, scale);
-        drawScanlinesAndNoise (lg, screenFrameFor (area, ScreenStyle()).glass, ScreenStyle());
+    }, [this, &area, &glass] (juce::Graphics& lg) {
+        drawScanlinesAndNoise (lg, glass, ScreenStyle());
         paintGlass (lg, area);
-    }
-    fixedLayers.bounds = getBounds();
-    fixedLayers.scale = scale;
+    });
+    fixedLayers.paint (g, textReach(), [&] (juce::Graphics& rg) {
+        paintTexts (rg, layout);
+        drawScanlinesAndNoise (rg, glass, ScreenStyle());
+        paintGlass (rg, area);
+    });
 }
 
 void StatusPanelComponent::paintFrameAndBox (juce::Graphics& g, juce::Rectangle<float> area, const TextLayout& layout) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/ArtworkCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The meter strip's headroom screen: how far the selected source's smoothed
@@ -23,7 +25,7 @@ public:
     // keeps the pixels that do not change with the level.
     void setBackdropPainter (std::function<void (juce::Graphics&)> painter);
     // The backdrop changed: the kept pictures are drawn again on the next paint.
-    void backdropChanged() noexcept { fixedLayers = {}; }
+    void backdropChanged() noexcept { fixedLayers.forget(); }
 
     void pushLevel (float peak, float dt);
     bool showsClip() const { return -smoothedDb <= 0.0f || clipLatched; }
@@ -47,27 +49,18 @@ private:
         float boxCorner = 0.0f, valueSize = 0.0f, captionSize = 0.0f;
     };
 
-    // The finished pixels that do not change with the level, at the device
-    // scale: everything but the text, and what lies under the text.
-    struct FixedLayers
-    {
-        juce::Image withoutText, underText;
-        juce::Rectangle<int> bounds; // in the parent: the backdrop moves with them
-        int scale = 0;
-    };
-
     void timerCallback() override;
     juce::Rectangle<float> screenArea() const;
     static TextLayout textLayout (juce::Rectangle<float> area);
     juce::RectangleList<int> textReach() const;
     bool drawsScreen (juce::Rectangle<float> area) const;
     void paintOverFixedLayers (juce::Graphics&, juce::Rectangle<float> area, int scale);
-    void refreshFixedLayers (juce::Rectangle<float> area, int scale);
     void paintFrameAndBox (juce::Graphics&, juce::Rectangle<float> area, const TextLayout&) const;
     void paintTexts (juce::Graphics&, const TextLayout&) const;
     void paintContent (juce::Graphics&, juce::Rectangle<float> area);
     void paintGlass (juce::Graphics&, juce::Rectangle<float> area) const;
 
-    FixedLayers fixedLayers;
+    // The finished pixels that do not change with the level.
+    ReachArtwork fixedLayers;
     std::function<void (juce::Graphics&)> backdropPainter;
 };
