@@ -74,26 +74,17 @@ struct Lcg
 };
 
 // One-pixel vertical lines from y0 to y1 (whole pixels) at each x from
-// firstX below endX in steps, each in the colour colourAt (x) gives. The
-// lines never overlap and cover whole pixels, so those of one colour are
-// filled as one path: every pixel gets what drawing its own line gives, for
-// one pass over the rows per colour instead of one per line.
+// firstX below endX in steps, each in the colour colourAt (x) gives. Each
+// line covers whole pixels, so it is filled as the whole-pixel rectangle it
+// is: the same pixels as drawing it as a line, without a shape to trace.
 template <typename ColourAt>
 void fillVerticalLines (juce::Graphics& g, int firstX, float endX, int step, float y0, float y1, ColourAt colourAt)
 {
-    std::vector<std::pair<juce::Colour, juce::Path>> byColour;
+    const auto top = (int) y0, height = (int) y1 - (int) y0;
     for (auto x = firstX; (float) x < endX; x += step)
     {
-        const auto colour = colourAt (x);
-        auto entry = std::find_if (byColour.begin(), byColour.end(), [colour] (const auto& e) { return e.first == colour; });
-        if (entry == byColour.end())
-            entry = byColour.insert (byColour.end(), { colour, {} });
-        entry->second.addRectangle ((float) x, y0, 1.0f, y1 - y0);
-    }
-    for (const auto& [colour, lines] : byColour)
-    {
-        g.setColour (colour);
-        g.fillPath (lines);
+        g.setColour (colourAt (x));
+        g.fillRect (x, top, 1, height);
     }
 }
 
