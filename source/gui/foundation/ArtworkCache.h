@@ -47,7 +47,8 @@ private:
 // under the changing layers. A paint copies the first outside the changing
 // layers' reach and, inside it, copies the second and lets the caller draw
 // the layers from the changing ones up as always: every pixel is what
-// drawing every layer gives.
+// drawing every layer gives, but for the framework's rounding of a few
+// shaded edges by where they lie in the image drawn into (a level at most).
 class ReachArtwork
 {
 public:

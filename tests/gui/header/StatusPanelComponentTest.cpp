@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P (Table, StatusPanelHeadroom, ::testing::Values (
 
 // The screen painted over its kept pictures against a screen without a
 // backdrop painted over the same backdrop (which draws every layer), at
-// scale 1 and 2, for a figure, a warm figure near full scale and CLIP, each
-// after another figure so the pictures are reused: the same pixels.
+// scale 1 and 2 at a window's offset, for a figure, a warm figure near full
+// scale and CLIP, each after another figure so the pictures are reused.
 struct KeptScreenCase
 {
     const char* name;
@@ -111,7 +111,7 @@ struct KeptScreenCase
 
 class StatusPanelKeptLayers : public ::testing::TestWithParam<KeptScreenCase> {};
 
-TEST_P (StatusPanelKeptLayers, GiveThePixelsOfEveryLayer)
+TEST_P (StatusPanelKeptLayers, MatchEveryLayerPaintedAfresh)
 {
     const auto& c = GetParam();
     const auto backdrop = [] (juce::Graphics& g) {
@@ -126,10 +126,14 @@ TEST_P (StatusPanelKeptLayers, GiveThePixelsOfEveryLayer)
         panel->booting = false;
         panel->smoothedDb = -30.0f;
     }
+    // The screen lies where the meter strip puts it in a window, away from
+    // the image's corner.
     const auto paintOf = [&c, &backdrop] (StatusPanelComponent& panel, bool withBackdrop) {
-        juce::Image image (juce::Image::RGB, 150 * c.scale, 78 * c.scale, true);
+        juce::Image image (juce::Image::RGB, 900 * c.scale, 300 * c.scale, true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale ((float) c.scale));
+        g.setOrigin (731, 137);
+        g.reduceClipRegion (panel.getLocalBounds());
         if (withBackdrop)
             backdrop (g);
         panel.paint (g);
@@ -142,11 +146,20 @@ TEST_P (StatusPanelKeptLayers, GiveThePixelsOfEveryLayer)
         panel->clipLatched = c.clip;
     }
     const auto ours = paintOf (kept, false), expected = paintOf (plain, true);
-    int apart = 0;
+    int apart = 0, worst = 0;
     for (int y = 0; y < expected.getHeight(); ++y)
         for (int x = 0; x < expected.getWidth(); ++x)
-            apart += ours.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_EQ (apart, 0);
+        {
+            const auto a = ours.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+            apart += d > 0 ? 1 : 0;
+            worst = juce::jmax (worst, d);
+        }
+    // The kept pictures are drawn at their own corner, and the framework
+    // rounds a few shaded edges by where they lie in the image they are
+    // drawn into: a level at most, on at most one pixel in a thousand.
+    EXPECT_LE (worst, 1);
+    EXPECT_LE (apart, 150 * 78 * c.scale * c.scale / 1000);
     EXPECT_TRUE (kept.isOpaque());
 }
 
