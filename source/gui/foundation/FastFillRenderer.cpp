@@ -601,7 +601,7 @@ bool FastFillRenderer::drawTransformedImage (const juce::Image& image, const juc
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     if (src.pixelStride != 4)
         return false;
-    if (t.isSingularity())
+    if (t.isSingularity() || state.fillType.colour.isTransparent())
         return true;
 
     juce::Path outline;
