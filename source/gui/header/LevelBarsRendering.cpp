@@ -1,9 +1,7 @@
 #include "gui/foundation/EnvironmentSettings.h"
 #include "gui/header/LevelBarsComponent.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace levelbars
 {
