@@ -190,20 +190,20 @@ void LevelBarsComponent::paintLevels (juce::Graphics& g, bool keepFixedLayers)
         return;
     }
     if (backdropPainter != nullptr)
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        backdropPainter (g);
-    }
+        paintBackdrop (g);
     paintDirectly (g, geo, switches);
+}
+
+void LevelBarsComponent::paintBackdrop (juce::Graphics& g) const
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    backdropPainter (g);
 }
 
 void LevelBarsComponent::paintOverFixedLayers (juce::Graphics& g, const Geometry& geo, int scale)
 {
     fixedLayers.refresh (getBounds(), scale, [this, &geo] (juce::Graphics& lg) {
-        {
-            juce::Graphics::ScopedSaveState saved (lg);
-            backdropPainter (lg);
-        }
+        paintBackdrop (lg);
         lg.reduceClipRegion (outline());
         paintScale (lg, geo);
         levelbars::drawRails (lg, geo.leftColumn);
@@ -219,10 +219,7 @@ void LevelBarsComponent::paintOverFixedLayers (juce::Graphics& g, const Geometry
     const auto reach = levelbars::levelsArea (geo.leftColumn, geo.rightColumn, values.first, values.second, bloom);
     fixedLayers.paint (g, reach, [&] (juce::Graphics& rg) {
         rg.reduceClipRegion (outline());
-        levelbars::drawWellLevels (rg, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second);
-        levelbars::drawWellTextures (rg, geo.bars, geo.leftColumn, geo.rightColumn);
-        levelbars::drawWellBloom (rg, geo.bars, bloom);
-        levelbars::drawWellGlass (rg, geo.bars, geo.leftColumn, geo.rightColumn, false, false);
+        levelbars::drawWell (rg, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second, bloom, false, false);
         paintChannelLabels (rg, geo);
     });
 }
@@ -274,7 +271,8 @@ void LevelBarsComponent::paintDirectly (juce::Graphics& g, const Geometry& geo, 
     if (wellShown (geo))
     {
         const auto values = getDisplayValues();
-        levelbars::drawWell (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second, switches.debug, switches.noGlass);
+        const auto bloom = levelbars::makeWellBloom (geo.bars, values.first, values.second, switches.debug);
+        levelbars::drawWell (g, geo.bars, geo.leftColumn, geo.rightColumn, values.first, values.second, bloom, switches.debug, switches.noGlass);
     }
     // Over the rails and the well, which would hide them.
     paintChannelLabels (g, geo);

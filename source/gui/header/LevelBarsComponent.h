@@ -73,6 +73,7 @@ private:
     static Geometry layout (float w, float h);
     static bool wellShown (const Geometry&);
     void paintLevels (juce::Graphics&, bool keepFixedLayers);
+    void paintBackdrop (juce::Graphics&) const;
     juce::Path outline() const;
     void paintDirectly (juce::Graphics&, const Geometry&, const Switches&);
     void paintOverFixedLayers (juce::Graphics&, const Geometry&, int scale);
@@ -92,15 +93,6 @@ namespace levelbars
 {
 // The rails (recessed track with marks) of one column.
 void drawRails (juce::Graphics&, juce::Rectangle<float> column);
-// The well over both columns: bars, markers, bed, bloom and glass, in the
-// four steps below.
-void drawWell (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
-               LevelBarsComponent::DisplayValues leftValues, LevelBarsComponent::DisplayValues rightValues, bool debug, bool noGlass);
-// The bars and peak markers (they follow the levels).
-void drawWellLevels (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
-                     LevelBarsComponent::DisplayValues leftValues, LevelBarsComponent::DisplayValues rightValues);
-// The tubes' texture and the LED bed over the bars (fixed).
-void drawWellTextures (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn);
 // The columns' bloom (follows the levels) on a clear picture placed at
 // origin, and the part of the picture the columns filled.
 struct BloomPicture
@@ -111,7 +103,14 @@ struct BloomPicture
 };
 BloomPicture makeWellBloom (juce::Rectangle<float> area, LevelBarsComponent::DisplayValues leftValues,
                             LevelBarsComponent::DisplayValues rightValues, bool debug);
-void drawWellBloom (juce::Graphics&, juce::Rectangle<float> area, const BloomPicture&);
+// The well over both columns with the bloom made for their values: bars and
+// peak markers, the tubes' texture and the LED bed, the bloom, and the
+// glass (the second and the last do not move with the levels).
+void drawWell (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,
+               LevelBarsComponent::DisplayValues leftValues, LevelBarsComponent::DisplayValues rightValues, const BloomPicture& bloom,
+               bool debug, bool noGlass);
+// The tubes' texture and the LED bed over the bars (fixed).
+void drawWellTextures (juce::Graphics&, juce::Rectangle<float> area, juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn);
 // What the bars, the markers and the bloom can touch: outside it the well
 // is the same for any level.
 juce::RectangleList<int> levelsArea (juce::Rectangle<float> leftColumn, juce::Rectangle<float> rightColumn,

@@ -413,8 +413,8 @@ struct WellShape
                                   corner + 1.0f);
     }
 };
-} // namespace
 
+// The bars and peak markers (they follow the levels).
 void drawWellLevels (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Values left, Values right)
 {
     const WellShape shape (a);
@@ -425,6 +425,7 @@ void drawWellLevels (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColum
     drawPeakMarker (g, leftColumn, left.peak);
     drawPeakMarker (g, rightColumn, right.peak);
 }
+} // namespace
 
 void drawWellTextures (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn)
 {
@@ -451,6 +452,8 @@ BloomPicture makeWellBloom (Rect a, Values left, Values right, bool debug)
     return bloom;
 }
 
+namespace
+{
 // The bloom picture is clear outside the rectangles the columns fill, and a
 // clear pixel laid over the well changes nothing: the draw is clipped to
 // the filled part (two pixels wider for the resampling at a larger scale).
@@ -471,6 +474,7 @@ void drawWellBloom (juce::Graphics& g, Rect a, const BloomPicture& bloom)
     g.drawImageAt (bloom.image, bloom.origin.x, bloom.origin.y);
     g.setOpacity (1.0f);
 }
+} // namespace
 
 juce::RectangleList<int> levelsArea (Rect leftColumn, Rect rightColumn, Values left, Values right, const BloomPicture& bloom)
 {
@@ -502,11 +506,12 @@ void drawWellGlass (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn
         drawGlass (g, a, shape.well, shape.corner);
 }
 
-void drawWell (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Values left, Values right, bool debug, bool noGlass)
+void drawWell (juce::Graphics& g, Rect a, Rect leftColumn, Rect rightColumn, Values left, Values right, const BloomPicture& bloom, bool debug,
+               bool noGlass)
 {
     drawWellLevels (g, a, leftColumn, rightColumn, left, right);
     drawWellTextures (g, a, leftColumn, rightColumn);
-    drawWellBloom (g, a, makeWellBloom (a, left, right, debug));
+    drawWellBloom (g, a, bloom);
     drawWellGlass (g, a, leftColumn, rightColumn, debug, noGlass);
 }
 } // namespace levelbars
