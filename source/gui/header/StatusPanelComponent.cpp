@@ -51,7 +51,7 @@ void StatusPanelComponent::pushLevel (float peak, float dt)
     // The figure (or CLIP) and its colour are all the screen shows of the
     // level, inside their rectangles.
     if (getDisplayText() != textBefore || getDisplayColour() != colourBefore)
-        for (const auto& r : textReach())
+        for (const auto& r : textReach (textLayout (screenArea())))
             repaint (r);
 }
 
@@ -130,9 +130,8 @@ StatusPanelComponent::TextLayout StatusPanelComponent::textLayout (juce::Rectang
 
 // What the figure and its caption can touch: each is drawn clipped to its
 // rectangle rounded to whole pixels.
-juce::RectangleList<int> StatusPanelComponent::textReach() const
+juce::RectangleList<int> StatusPanelComponent::textReach (const TextLayout& layout)
 {
-    const auto layout = textLayout (screenArea());
     juce::RectangleList<int> reach;
     for (const auto& r : { layout.value, layout.caption })
         reach.add ({ juce::roundToInt (r.getX()), juce::roundToInt (r.getY()), juce::roundToInt (r.getWidth()), juce::roundToInt (r.getHeight()) });
@@ -159,14 +158,17 @@ void StatusPanelComponent::paint (juce::Graphics& g)
         return;
     }
     if (backdropPainter != nullptr)
-    {
-        juce::Graphics::ScopedSaveState saved (g);
-        backdropPainter (g);
-    }
+        paintBackdrop (g);
     if (getWidth() < 20 || getHeight() < 20)
         return;
     paintContent (g, area);
     paintGlass (g, area);
+}
+
+void StatusPanelComponent::paintBackdrop (juce::Graphics& g) const
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    backdropPainter (g);
 }
 
 void StatusPanelComponent::paintOverFixedLayers (juce::Graphics& g, juce::Rectangle<float> area, int scale)
@@ -174,16 +176,13 @@ void StatusPanelComponent::paintOverFixedLayers (juce::Graphics& g, juce::Rectan
     const auto layout = textLayout (area);
     const auto glass = screenFrameFor (area, ScreenStyle()).glass;
     fixedLayers.refresh (getBounds(), scale, [this, &area, &layout] (juce::Graphics& lg) {
-        {
-            juce::Graphics::ScopedSaveState saved (lg);
-            backdropPainter (lg);
-        }
+        paintBackdrop (lg);
         paintFrameAndBox (lg, area, layout);
     }, [this, &area, &glass] (juce::Graphics& lg) {
         drawScanlinesAndNoise (lg, glass, ScreenStyle());
         paintGlass (lg, area);
     });
-    fixedLayers.paint (g, textReach(), [&] (juce::Graphics& rg) {
+    fixedLayers.paint (g, textReach (layout), [&] (juce::Graphics& rg) {
         paintTexts (rg, layout);
         drawScanlinesAndNoise (rg, glass, ScreenStyle());
         paintGlass (rg, area);

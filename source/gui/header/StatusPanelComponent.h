@@ -52,9 +52,10 @@ private:
     void timerCallback() override;
     juce::Rectangle<float> screenArea() const;
     static TextLayout textLayout (juce::Rectangle<float> area);
-    juce::RectangleList<int> textReach() const;
+    static juce::RectangleList<int> textReach (const TextLayout&);
     bool drawsScreen (juce::Rectangle<float> area) const;
     void paintOverFixedLayers (juce::Graphics&, juce::Rectangle<float> area, int scale);
+    void paintBackdrop (juce::Graphics&) const;
     void paintFrameAndBox (juce::Graphics&, juce::Rectangle<float> area, const TextLayout&) const;
     void paintTexts (juce::Graphics&, const TextLayout&) const;
     void paintContent (juce::Graphics&, juce::Rectangle<float> area);
