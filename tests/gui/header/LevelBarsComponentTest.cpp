@@ -214,21 +214,13 @@ TEST_P (LevelBarsKeptLayers, MatchEveryLayerPaintedAfresh)
     const auto expected = paintWith (false);
     const auto kept = paintWith (true);
 
-    int apart = 0, worst = 0;
     const auto placed = (bars.getLocalBounds() + juce::Point<int> (731, 253)) * c.scale;
-    for (int y = placed.getY(); y < placed.getBottom(); ++y)
-        for (int x = placed.getX(); x < placed.getRight(); ++x)
-        {
-            const auto a = expected.getPixelAt (x, y), b = kept.getPixelAt (x, y);
-            const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
-            apart += d > 0 ? 1 : 0;
-            worst = juce::jmax (worst, d);
-        }
+    const auto apart = guitest::compareRegion (expected, kept, placed);
     // The kept pictures are drawn at their own corner, and the framework
     // rounds a few shaded edges by where they lie in the image they are
     // drawn into: a level at most, on at most one pixel in a thousand.
-    EXPECT_LE (worst, 1);
-    EXPECT_LE (apart, bars.getWidth() * bars.getHeight() * c.scale * c.scale / 1000);
+    EXPECT_LE (apart.largest, 1);
+    EXPECT_LE (apart.pixels, bars.getWidth() * bars.getHeight() * c.scale * c.scale / 1000);
     guitest::saveSnapshot (kept.getClippedImage (placed), juce::String ("level-bars-kept-") + c.name);
 }
 

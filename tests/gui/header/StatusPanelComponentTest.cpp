@@ -146,20 +146,12 @@ TEST_P (StatusPanelKeptLayers, MatchEveryLayerPaintedAfresh)
         panel->clipLatched = c.clip;
     }
     const auto ours = paintOf (kept, false), expected = paintOf (plain, true);
-    int apart = 0, worst = 0;
-    for (int y = 0; y < expected.getHeight(); ++y)
-        for (int x = 0; x < expected.getWidth(); ++x)
-        {
-            const auto a = ours.getPixelAt (x, y), b = expected.getPixelAt (x, y);
-            const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
-            apart += d > 0 ? 1 : 0;
-            worst = juce::jmax (worst, d);
-        }
+    const auto apart = guitest::compareRegion (ours, expected, expected.getBounds());
     // The kept pictures are drawn at their own corner, and the framework
     // rounds a few shaded edges by where they lie in the image they are
     // drawn into: a level at most, on at most one pixel in a thousand.
-    EXPECT_LE (worst, 1);
-    EXPECT_LE (apart, 150 * 78 * c.scale * c.scale / 1000);
+    EXPECT_LE (apart.largest, 1);
+    EXPECT_LE (apart.pixels, 150 * 78 * c.scale * c.scale / 1000);
     EXPECT_TRUE (kept.isOpaque());
 }
 

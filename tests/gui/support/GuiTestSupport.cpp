@@ -113,6 +113,19 @@ int colourDistance (juce::Colour a, juce::Colour b)
                        std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()) });
 }
 
+ImageDifference compareRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region)
+{
+    ImageDifference difference;
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+        {
+            const auto d = colourDistance (a.getPixelAt (x, y), b.getPixelAt (x, y));
+            difference.largest = std::max (difference.largest, d);
+            difference.pixels += d > 0 ? 1 : 0;
+        }
+    return difference;
+}
+
 namespace
 {
 double fractionWhere (const juce::Image& image, juce::Rectangle<int> region, std::function<bool (juce::Colour)> test)

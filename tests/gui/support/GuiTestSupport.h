@@ -81,6 +81,15 @@ RegionStats measureRegion (const juce::Image& image, juce::Rectangle<int> region
 // Largest difference of any channel (alpha included) between two colours.
 int colourDistance (juce::Colour a, juce::Colour b);
 
+// How two images differ over a region: the largest colourDistance of a
+// pixel, and how many pixels differ at all.
+struct ImageDifference
+{
+    int largest = 0;
+    int pixels = 0;
+};
+ImageDifference compareRegion (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> region);
+
 // Share of the region's pixels within the tolerance of the colour.
 double fractionNear (const juce::Image& image, juce::Rectangle<int> region, juce::Colour colour, int tolerance);
 
