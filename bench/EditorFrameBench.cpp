@@ -21,13 +21,6 @@ namespace
 const char* const sectionSwitches[] = { "inputEnabled", "cleanOn", "cleanGateAuto", "micPreOn", "eqOn", "deesserOn",
                                         "dynamicsOn", "tapeOn", "outputOn", "limiterOn" };
 
-// A window paints with the renderer its top-level component's look-and-feel
-// makes; in a host that component carries the editor's look-and-feel.
-std::unique_ptr<juce::LowLevelGraphicsContext> windowRenderer (juce::Component& editor, const juce::Image& image)
-{
-    return editor.getLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
-}
-
 struct EditorRig
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -65,6 +58,20 @@ struct EditorRig
         processor.processBlock (block, midi);
     }
 
+    // Paints the window's region (in editor pixels; all of it when empty)
+    // into image at the device scale, as the window does on a repaint. A
+    // window paints with the renderer its top-level component's
+    // look-and-feel makes; in a host that component carries the editor's.
+    void paintWindow (const juce::Image& image, float scale, const juce::RectangleList<int>& region = {})
+    {
+        auto renderer = editor->getLookAndFeel().createGraphicsContext (image, {}, image.getBounds());
+        juce::Graphics g (*renderer);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        if (! region.isEmpty())
+            g.reduceClipRegion (region);
+        editor->paintEntireComponent (g, true);
+    }
+
     void tick()
     {
         auto& shell = dynamic_cast<KestrelDuneAudioProcessorEditor&> (*editor);
@@ -88,10 +95,7 @@ void BM_EditorFrameEverySectionOn (benchmark::State& state)
         for (int i = 0; i < 3; ++i)
             rig.playBlock();
         rig.tick();
-        auto renderer = windowRenderer (*rig.editor, image);
-        juce::Graphics g (*renderer);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        rig.editor->paintEntireComponent (g, true);
+        rig.paintWindow (image, scale);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
@@ -125,11 +129,7 @@ void BM_ScopeFrameEverySectionOn (benchmark::State& state)
         if (++step % 2 == 0)
             dynamic_cast<KestrelDuneAudioProcessorEditor&> (*rig.editor).timerCallback();
         scope.runTimerStep();
-        auto renderer = windowRenderer (*rig.editor, image);
-        juce::Graphics g (*renderer);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.reduceClipRegion (plot);
-        rig.editor->paintEntireComponent (g, true);
+        rig.paintWindow (image, scale, plot);
         benchmark::DoNotOptimize (image.getPixelAt (plot.getCentreX(), plot.getCentreY()));
     }
 }
@@ -168,11 +168,7 @@ void BM_HeaderBeatRepaint (benchmark::State& state)
         now += 33;
         ppq += 0.066;
         header.updateBeatPulse();
-        auto renderer = windowRenderer (*rig.editor, image);
-        juce::Graphics g (*renderer);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.reduceClipRegion (repainted);
-        rig.editor->paintEntireComponent (g, true);
+        rig.paintWindow (image, scale, repainted);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
@@ -197,11 +193,7 @@ void BM_MeterWellRepaint (benchmark::State& state)
         const auto swing = (float) std::sin (0.37 * ++step);
         bars.left = { -16.5f + 13.5f * swing, -3.0f, 0.0f, -18.0f + 12.0f * swing };
         bars.right = { -18.0f + 12.0f * swing, -4.0f, 0.0f, -20.0f + 12.0f * swing };
-        auto renderer = windowRenderer (*rig.editor, image);
-        juce::Graphics g (*renderer);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.reduceClipRegion (area);
-        rig.editor->paintEntireComponent (g, true);
+        rig.paintWindow (image, scale, area);
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
