@@ -36,6 +36,46 @@ void blendTail (juce::PixelARGB* dest, int count, FourPixelStep&& step) noexcept
     step (four);
     copyFewPixels (dest, four, count);
 }
+
+#if KD_UINT16X16_AVX2
+using WideLanes = dspcore::UInt16x16;
+
+// The whole groups of eight pixels at the start of a run, where the
+// processor has AVX2 (the run's rest goes four at a time): how many pixels
+// were blended.
+KD_AVX2_FUNCTION int blendColourByEights (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
+{
+    const auto source = WideLanes::widenRepeatedPixel (colour.getNativeARGB());
+    const auto keep = WideLanes::splat ((std::uint16_t) (0x100 - colour.getAlpha()));
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        WideLanes low, high;
+        WideLanes::widenThirtyTwoBytes (dest + x, low, high);
+        WideLanes::narrowThirtyTwoBytesSaturated (dest + x, source + WideLanes::multiplyShift8 (low, keep),
+                                                  source + WideLanes::multiplyShift8 (high, keep));
+    }
+    return x;
+}
+
+KD_AVX2_FUNCTION int blendPixelsByEights (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept
+{
+    const auto factor = WideLanes::splat ((std::uint16_t) extra);
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        // Eight clear source pixels leave theirs as they are.
+        if (WideLanes::thirtyTwoBytesAreZero (source + x))
+            continue;
+        WideLanes underLow, underHigh, topLow, topHigh;
+        WideLanes::widenThirtyTwoBytes (dest + x, underLow, underHigh);
+        WideLanes::widenThirtyTwoBytes (source + x, topLow, topHigh);
+        WideLanes::narrowThirtyTwoBytesSaturated (dest + x, laidOver (underLow, topLow, factor), laidOver (underHigh, topHigh, factor));
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
@@ -49,6 +89,10 @@ void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noex
         Lanes::narrowSixteenBytesSaturated (four, source + Lanes::multiplyShift8 (low, keep), source + Lanes::multiplyShift8 (high, keep));
     };
     int x = 0;
+#if KD_UINT16X16_AVX2
+    if (width >= 8 && WideLanes::available())
+        x = blendColourByEights (dest, colour, width);
+#endif
     for (; x + 4 <= width; x += 4)
         step (dest + x);
     if (x < width)
@@ -65,6 +109,10 @@ void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int widt
         Lanes::narrowSixteenBytesSaturated (four, laidOver (underLow, topLow, factor), laidOver (underHigh, topHigh, factor));
     };
     int x = 0;
+#if KD_UINT16X16_AVX2
+    if (width >= 8 && WideLanes::available())
+        x = blendPixelsByEights (dest, source, width, extra);
+#endif
     for (; x + 4 <= width; x += 4)
     {
         // Four clear source pixels leave theirs as they are.

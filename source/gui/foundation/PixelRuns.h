@@ -1,13 +1,14 @@
 #pragma once
 
+#include "dsp/core/UInt16x16.h"
 #include "dsp/core/UInt16x8.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 // Runs of premultiplied ARGB pixels blended as the framework's pixel
-// operations blend them one at a time (PixelARGB::blend), four pixels at a
-// time (and single pixels by the same lane arithmetic): every result is the
-// same to the bit.
+// operations blend them one at a time (PixelARGB::blend), eight pixels at a
+// time where the processor has AVX2 and four at a time otherwise (and single
+// pixels by the same lane arithmetic): every result is the same to the bit.
 namespace pixelruns
 {
 // dest[0 .. width) each with colour laid over it: channel + dest * (256 -
@@ -25,6 +26,15 @@ inline dspcore::UInt16x8 laidOver (dspcore::UInt16x8 under, dspcore::UInt16x8 to
     const auto scaled = dspcore::UInt16x8::multiplyShift8 (top, factor);
     return scaled + dspcore::UInt16x8::multiplyShift8 (under, dspcore::UInt16x8::splat (0x100) - scaled.spreadFourthLanes());
 }
+
+#if KD_UINT16X16_AVX2
+// The same for four pixels at once (see UInt16x16).
+KD_AVX2_FUNCTION inline dspcore::UInt16x16 laidOver (dspcore::UInt16x16 under, dspcore::UInt16x16 top, dspcore::UInt16x16 factor) noexcept
+{
+    const auto scaled = dspcore::UInt16x16::multiplyShift8 (top, factor);
+    return scaled + dspcore::UInt16x16::multiplyShift8 (under, dspcore::UInt16x16::splat (0x100) - scaled.spreadFourthLanes());
+}
+#endif
 
 // One pixel: *dest with source laid over it, the source's channels first
 // scaled by extra / 256 (extra 1 .. 256), as PixelARGB::blend (source,

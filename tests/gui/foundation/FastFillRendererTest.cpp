@@ -233,32 +233,33 @@ TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
         return p;
     };
     for (int alpha = 0; alpha < 256; ++alpha)
-        for (int width : { 1, 2, 3, 4, 6, 8, 13 })
+        for (int width : { 1, 2, 3, 4, 6, 8, 13, 16, 21, 37 })
             for (juce::uint32 extra : { 1u, 77u, 254u, 256u })
             {
                 const auto colour = randomPixel (alpha);
-                juce::PixelARGB under[16], source[16];
-                for (int i = 0; i < 16; ++i)
+                constexpr int n = 40;
+                juce::PixelARGB under[n], source[n];
+                for (int i = 0; i < n; ++i)
                 {
                     under[i] = randomPixel (random.nextInt (256));
                     source[i] = randomPixel (i % 2 == 0 ? alpha : random.nextInt (256));
                 }
 
-                juce::PixelARGB ours[16], framework[16];
-                std::copy (under, under + 16, ours);
-                std::copy (under, under + 16, framework);
+                juce::PixelARGB ours[n], framework[n];
+                std::copy (under, under + n, ours);
+                std::copy (under, under + n, framework);
                 pixelruns::blendColour (ours, colour, width);
                 for (int i = 0; i < width; ++i)
                     framework[i].blend (colour);
-                for (int i = 0; i < 16; ++i)
+                for (int i = 0; i < n; ++i)
                     ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "colour, alpha " << alpha << " width " << width << " pixel " << i;
 
-                std::copy (under, under + 16, ours);
-                std::copy (under, under + 16, framework);
+                std::copy (under, under + n, ours);
+                std::copy (under, under + n, framework);
                 pixelruns::blendPixels (ours, source, width, extra);
                 for (int i = 0; i < width; ++i)
                     framework[i].blend (source[i], extra);
-                for (int i = 0; i < 16; ++i)
+                for (int i = 0; i < n; ++i)
                     ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB())
                         << "pixels, alpha " << alpha << " width " << width << " extra " << extra << " pixel " << i;
 
