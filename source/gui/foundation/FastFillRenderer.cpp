@@ -494,6 +494,11 @@ void FastFillRenderer::fillSolidUnderRectangles (juce::Rectangle<int> area)
         const auto part = r.getIntersection (area);
         if (part.isEmpty())
             continue;
+        if (colour.getAlpha() < 0xff)
+        {
+            pixelruns::blendColourRows (data.getPixelPointer (part.getX(), part.getY()), data.lineStride, part.getWidth(), part.getHeight(), colour);
+            continue;
+        }
         for (int y = part.getY(); y < part.getBottom(); ++y)
             SolidRunFiller::fillRun (reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (part.getX(), y)), colour, part.getWidth());
     }

@@ -99,6 +99,34 @@ void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noex
         blendTail (dest + x, width - x, step);
 }
 
+void blendColourRows (juce::uint8* firstLine, int lineStride, int width, int rows, juce::PixelARGB colour) noexcept
+{
+    if (width >= 4)
+    {
+        for (int y = 0; y < rows; ++y)
+            blendColour (reinterpret_cast<juce::PixelARGB*> (firstLine + (std::ptrdiff_t) y * lineStride), colour, width);
+        return;
+    }
+    // One, two or three pixels a row: a pair in place, a single one through
+    // a copy (so no pixel beyond the block is read).
+    const juce::PixelARGB pair[2] { colour, colour };
+    const auto source = Lanes::widenBytes (pair);
+    const auto keep = Lanes::splat ((std::uint16_t) (0x100 - colour.getAlpha()));
+    const auto blendTwo = [&] (void* two) { (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowBytesSaturated (two); };
+    for (int y = 0; y < rows; ++y)
+    {
+        auto* row = reinterpret_cast<juce::PixelARGB*> (firstLine + (std::ptrdiff_t) y * lineStride);
+        if (width >= 2)
+            blendTwo (row);
+        if ((width & 1) != 0)
+        {
+            juce::PixelARGB single[2] { row[width - 1], row[width - 1] };
+            blendTwo (single);
+            row[width - 1] = single[0];
+        }
+    }
+}
+
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept
 {
     const auto factor = Lanes::splat ((std::uint16_t) extra);

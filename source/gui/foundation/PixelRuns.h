@@ -15,6 +15,11 @@ namespace pixelruns
 // alpha) / 256, clamped to 255.
 void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept;
 
+// The same over a block of rows, lineStride bytes apart: each row's
+// width pixels at firstLine plus that many strides. A narrow block (the
+// columns of a grid, a thin bar) takes a step of two pixels per row.
+void blendColourRows (juce::uint8* firstLine, int lineStride, int width, int rows, juce::PixelARGB colour) noexcept;
+
 // dest[i] with source[i] laid over it, the source's channels first scaled by
 // extra / 256 (extra 1 .. 256; 256 leaves them as they are).
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept;

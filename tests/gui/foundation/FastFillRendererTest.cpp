@@ -263,6 +263,20 @@ TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
                     ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB())
                         << "pixels, alpha " << alpha << " width " << width << " extra " << extra << " pixel " << i;
 
+                // A block of rows within a wider image (5 rows of 8 pixels),
+                // at one pixel in: the pixels around it stay as they were.
+                if (width <= 6)
+                {
+                    std::copy (under, under + n, ours);
+                    std::copy (under, under + n, framework);
+                    pixelruns::blendColourRows (reinterpret_cast<juce::uint8*> (ours + 1), 8 * (int) sizeof (juce::PixelARGB), width, 5, colour);
+                    for (int row = 0; row < 5; ++row)
+                        for (int i = 0; i < width; ++i)
+                            framework[row * 8 + 1 + i].blend (colour);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "rows, alpha " << alpha << " width " << width << " pixel " << i;
+                }
+
                 auto one = under[width];
                 pixelruns::blendPixel (&one, source[width], extra);
                 auto expected = under[width];
