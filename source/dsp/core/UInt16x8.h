@@ -28,6 +28,9 @@ struct UInt16x8
     static UInt16x8 widenBytes (const void* source) noexcept;
     // The lanes narrowed to eight bytes at destination, each clamped to 255.
     void narrowBytesSaturated (void* destination) const noexcept;
+    // The same where every lane is below 0x8000 (a sum of two widened
+    // channels is), which spares the clamp of larger lanes.
+    void narrowSmallLanesSaturated (void* destination) const noexcept;
     // Sixteen bytes (four pixels) from source: the first eight widened into
     // low, the last eight into high.
     static void widenSixteenBytes (const void* source, UInt16x8& low, UInt16x8& high) noexcept;
@@ -81,6 +84,11 @@ inline void UInt16x8::narrowBytesSaturated (void* destination) const noexcept
     const auto small = _mm_cmpeq_epi16 (_mm_srli_epi16 (v, 8), _mm_setzero_si128());
     const auto limited = _mm_or_si128 (_mm_and_si128 (v, small), _mm_andnot_si128 (small, _mm_set1_epi16 (255)));
     _mm_storel_epi64 (static_cast<__m128i*> (destination), _mm_packus_epi16 (limited, limited));
+}
+
+inline void UInt16x8::narrowSmallLanesSaturated (void* destination) const noexcept
+{
+    _mm_storel_epi64 (static_cast<__m128i*> (destination), _mm_packus_epi16 (v, v));
 }
 
 inline void UInt16x8::widenSixteenBytes (const void* source, UInt16x8& low, UInt16x8& high) noexcept
@@ -160,6 +168,8 @@ inline void UInt16x8::narrowBytesSaturated (void* destination) const noexcept
         bytes[i] = (std::uint8_t) std::min<unsigned> (v[i], 255u);
     std::memcpy (destination, bytes, 8);
 }
+
+inline void UInt16x8::narrowSmallLanesSaturated (void* destination) const noexcept { narrowBytesSaturated (destination); }
 
 inline void UInt16x8::widenSixteenBytes (const void* source, UInt16x8& low, UInt16x8& high) noexcept
 {

@@ -112,7 +112,7 @@ void blendColourRows (juce::uint8* firstLine, int lineStride, int width, int row
     const juce::PixelARGB pair[2] { colour, colour };
     const auto source = Lanes::widenBytes (pair);
     const auto keep = Lanes::splat ((std::uint16_t) (0x100 - colour.getAlpha()));
-    const auto blendTwo = [&] (void* two) { (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowBytesSaturated (two); };
+    const auto blendTwo = [&] (void* two) { (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowSmallLanesSaturated (two); };
     for (int y = 0; y < rows; ++y)
     {
         auto* row = reinterpret_cast<juce::PixelARGB*> (firstLine + (std::ptrdiff_t) y * lineStride);

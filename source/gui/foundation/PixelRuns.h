@@ -49,7 +49,7 @@ inline void blendPixel (juce::PixelARGB* dest, juce::PixelARGB source, juce::uin
     using Lanes = dspcore::UInt16x8;
     const juce::PixelARGB top[2] { source, source }, under[2] { *dest, *dest };
     juce::PixelARGB result[2];
-    laidOver (Lanes::widenBytes (under), Lanes::widenBytes (top), Lanes::splat ((std::uint16_t) extra)).narrowBytesSaturated (result);
+    laidOver (Lanes::widenBytes (under), Lanes::widenBytes (top), Lanes::splat ((std::uint16_t) extra)).narrowSmallLanesSaturated (result);
     *dest = result[0];
 }
 

@@ -38,7 +38,18 @@ TEST (UInt16x8, WidensBytesAndNarrowsThemSaturated)
         UInt16x8::splat (lane).narrowBytesSaturated (out);
         for (auto b : out)
             EXPECT_EQ (b, expected) << "lane " << lane;
+        // Lanes below 0x8000 narrow the same way without the wide clamp.
+        if (lane < 0x8000)
+        {
+            std::uint8_t small[8] {};
+            UInt16x8::splat (lane).narrowSmallLanesSaturated (small);
+            for (auto b : small)
+                EXPECT_EQ (b, expected) << "small lane " << lane;
+        }
     }
+    std::uint8_t back2[8] {};
+    UInt16x8::widenBytes (bytes).narrowSmallLanesSaturated (back2);
+    EXPECT_TRUE (std::equal (bytes, bytes + 8, back2));
 }
 
 // Four pixels at once: the first eight bytes in the low lanes, the last
