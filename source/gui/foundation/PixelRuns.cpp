@@ -1,40 +1,51 @@
 #include "gui/foundation/PixelRuns.h"
 
-#include <cstring>
-
 namespace pixelruns
 {
 using Lanes = dspcore::UInt16x8;
 
 namespace
 {
-// The last one to three pixels of a run, copied as whole words (no call to a
-// copy routine for a few bytes).
-void copyFewPixels (void* destination, const void* source, int count) noexcept
+// A run's last one to three pixels (and whole short runs: the edges of thin
+// strokes, one-pixel lines, are most runs): a pair blended in place by the
+// lane step of two pixels, a last single one through a copy of it, so no
+// pixel beyond the run is read or written.
+void blendColourFew (juce::PixelARGB* dest, int count, Lanes source, Lanes keep) noexcept
 {
-    auto* to = static_cast<char*> (destination);
-    const auto* from = static_cast<const char*> (source);
-    if ((count & 2) != 0)
+    const auto blendTwo = [&] (void* two) { (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowSmallLanesSaturated (two); };
+    if (count >= 2)
     {
-        std::memcpy (to, from, 8);
-        to += 8;
-        from += 8;
+        blendTwo (dest);
+        dest += 2;
+        count -= 2;
     }
-    if ((count & 1) != 0)
-        std::memcpy (to, from, 4);
+    if (count == 1)
+    {
+        juce::PixelARGB single[2] { *dest, *dest };
+        blendTwo (single);
+        *dest = single[0];
+    }
 }
 
-// A run's last one to three pixels take the four-pixel step too, through a
-// copy of four: short runs (the edges of thin strokes, one-pixel lines) are
-// most runs, and a pixel blended on its own costs several times a lane's
-// share of the step.
-template <typename FourPixelStep>
-void blendTail (juce::PixelARGB* dest, int count, FourPixelStep&& step) noexcept
+void blendPixelsFew (juce::PixelARGB* dest, const juce::PixelARGB* source, int count, Lanes factor) noexcept
 {
-    juce::PixelARGB four[4] {};
-    copyFewPixels (four, dest, count);
-    step (four);
-    copyFewPixels (dest, four, count);
+    const auto blendTwo = [&] (void* two, const void* top) {
+        laidOver (Lanes::widenBytes (two), Lanes::widenBytes (top), factor).narrowSmallLanesSaturated (two);
+    };
+    if (count >= 2)
+    {
+        blendTwo (dest, source);
+        dest += 2;
+        source += 2;
+        count -= 2;
+    }
+    if (count == 1)
+    {
+        juce::PixelARGB under[2] { *dest, *dest };
+        const juce::PixelARGB top[2] { *source, *source };
+        blendTwo (under, top);
+        *dest = under[0];
+    }
 }
 
 #if KD_UINT16X16_AVX2
@@ -95,8 +106,7 @@ void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noex
 #endif
     for (; x + 4 <= width; x += 4)
         step (dest + x);
-    if (x < width)
-        blendTail (dest + x, width - x, step);
+    blendColourFew (dest + x, width - x, source, keep);
 }
 
 void blendColourRows (juce::uint8* firstLine, int lineStride, int width, int rows, juce::PixelARGB colour) noexcept
@@ -107,24 +117,12 @@ void blendColourRows (juce::uint8* firstLine, int lineStride, int width, int row
             blendColour (reinterpret_cast<juce::PixelARGB*> (firstLine + (std::ptrdiff_t) y * lineStride), colour, width);
         return;
     }
-    // One, two or three pixels a row: a pair in place, a single one through
-    // a copy (so no pixel beyond the block is read).
+    // One, two or three pixels a row.
     const juce::PixelARGB pair[2] { colour, colour };
     const auto source = Lanes::widenBytes (pair);
     const auto keep = Lanes::splat ((std::uint16_t) (0x100 - colour.getAlpha()));
-    const auto blendTwo = [&] (void* two) { (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowSmallLanesSaturated (two); };
     for (int y = 0; y < rows; ++y)
-    {
-        auto* row = reinterpret_cast<juce::PixelARGB*> (firstLine + (std::ptrdiff_t) y * lineStride);
-        if (width >= 2)
-            blendTwo (row);
-        if ((width & 1) != 0)
-        {
-            juce::PixelARGB single[2] { row[width - 1], row[width - 1] };
-            blendTwo (single);
-            row[width - 1] = single[0];
-        }
-    }
+        blendColourFew (reinterpret_cast<juce::PixelARGB*> (firstLine + (std::ptrdiff_t) y * lineStride), width, source, keep);
 }
 
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept
@@ -148,12 +146,6 @@ void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int widt
             continue;
         step (dest + x, source + x);
     }
-    if (x < width)
-    {
-        // The copy's unused source pixels are clear: they change nothing.
-        juce::PixelARGB top[4] {};
-        copyFewPixels (top, source + x, width - x);
-        blendTail (dest + x, width - x, [&] (juce::PixelARGB* four) { step (four, top); });
-    }
+    blendPixelsFew (dest + x, source + x, width - x, factor);
 }
 } // namespace pixelruns
