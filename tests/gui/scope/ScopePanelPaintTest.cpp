@@ -1,3 +1,4 @@
+#include "gui/foundation/DesktopPointer.h"
 #include "gui/scope/ScopePanelButtons.h"
 #include "gui/scope/ScopeProcessorLink.h"
 #include "gui/support/GuiTestSupport.h"
@@ -266,19 +267,11 @@ TEST (ScopePanelPaint, CursorReadoutFollowsThePointer)
 {
     PaintRig rig;
     rig.feedSine (1000.0f, 80);
-    rig.panel.setTopLeftPosition (0, 0);
-    rig.panel.addToDesktop (0);
-    rig.panel.setVisible (true);
-    guitest::pumpMessages (50);
-
+    // The pointer's events reach the panel through its own window, at a
+    // place of this process's own on the display the tests share.
+    DesktopPointer pointer (rig.panel);
     const juce::Point<int> inside (20 + 527 / 2, 120);
-    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (rig.panel.localPointToGlobal (inside).toFloat());
-    guitest::pumpMessages (50);
-    if (rig.panel.getMouseXYRelative() != inside)
-    {
-        rig.panel.removeFromDesktop();
-        GTEST_SKIP() << "no pointer to move on this display";
-    }
+    pointer.moveTo (inside.toFloat());
 
     for (int i = 0; i < 20; ++i)
     {
@@ -305,7 +298,6 @@ TEST (ScopePanelPaint, CursorReadoutFollowsThePointer)
     const auto dragging = rig.shot ("scope-cursor-drag");
     EXPECT_LT (guitest::measureRegion (dragging, { inside.x, 150, 1, 50 }).mean.getRed(), line.mean.getRed() - 40);
     rig.panel.mouseUp (guitest::mouseEventAt (rig.panel, corner));
-    rig.panel.removeFromDesktop();
 }
 
 TEST (ScopePanelPaint, FilterViewWithTheEqOff)
