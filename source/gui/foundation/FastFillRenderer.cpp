@@ -11,7 +11,7 @@
 namespace
 {
 // The edge table's callbacks for one solid colour over ARGB pixels, as the
-// framework's own solid filler answers them, with the runs blended four
+// framework's own solid filler answers them, with the runs blended several
 // pixels at a time.
 class SolidRunFiller
 {
@@ -47,7 +47,7 @@ private:
 };
 
 // The same for a linear gradient: the framework's own iterator gives each
-// pixel's colour, a run's colours are gathered and blended four at a time.
+// pixel's colour, a run's colours are gathered and blended several at a time.
 // A horizontal gradient gives a column the same colour on every row, so its
 // colours across the shape are gathered once.
 class LinearGradientRunFiller
@@ -131,7 +131,7 @@ void writeOpaqueFromThreeBytes (void* __restrict destination, const void* __rest
 
 // The edge table's callbacks for an image laid over ARGB pixels at a whole
 // pixel offset, as the framework's own image filler answers them: an ARGB
-// source's runs blended four pixels at a time, an RGB source's (opaque)
+// source's runs blended several pixels at a time, an RGB source's (opaque)
 // runs written. extraAlpha is the fill's alpha + 1, as the framework keeps it.
 template <typename SourcePixel>
 class ImageRunFiller

@@ -4,7 +4,8 @@
 
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
-// rectangle lists) blend their runs four pixels at a time instead of one, and
+// rectangle lists) blend their runs several pixels at a time instead of one
+// (four, or eight where the processor has AVX2: see PixelRuns), and
 // so do ARGB and RGB images drawn onto an ARGB image at a whole-pixel offset.
 // The shapes, their clipping and coverage come from the framework's own edge
 // tables, the gradient's colours from its own lookup, and the arithmetic per

@@ -12,7 +12,9 @@ namespace
 // pixel beyond the run is read or written.
 void blendColourFew (juce::PixelARGB* dest, int count, Lanes source, Lanes keep) noexcept
 {
-    const auto blendTwo = [&] (void* two) { (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowSmallLanesSaturated (two); };
+    const auto blendTwo = [&] (void* two) {
+        (source + Lanes::multiplyShift8 (Lanes::widenBytes (two), keep)).narrowSmallLanesSaturated (two);
+    };
     if (count >= 2)
     {
         blendTwo (dest);
@@ -86,7 +88,6 @@ KD_AVX2_FUNCTION int blendPixelsByEights (juce::PixelARGB* dest, const juce::Pix
     return x;
 }
 #endif
-
 } // namespace
 
 void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept

@@ -12,7 +12,7 @@
 // The plot painted into a frame image of its own at the device scale: the
 // screen surface (or the glass) copied in row by row, the live layers drawn
 // onto it with the framework's geometry and the same device transform (their
-// fills four pixels at a time), the pictures laid over it by our own blend,
+// fills several pixels at a time), the pictures laid over it by our own blend,
 // the glass's rounded corners cut once, and the finished frame blitted once:
 // of the framework's image blits, scalar pixel loops, one is left. The
 // pixels are those of painting straight onto the window's image, but for a

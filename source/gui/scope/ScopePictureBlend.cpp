@@ -19,7 +19,7 @@ inline uint32 scopeBlendPixel (uint32 dest, uint32 src, uint32 extra) noexcept
     return d.getNativeARGB();
 }
 
-// A run of pixels at one extra opacity, four at a time.
+// A run of pixels at one extra opacity, several at a time.
 inline void scopeBlendRun (uint32* dest, const uint32* src, int width, uint32 extra) noexcept
 {
     pixelruns::blendPixels (reinterpret_cast<juce::PixelARGB*> (dest), reinterpret_cast<const juce::PixelARGB*> (src), width, extra);
