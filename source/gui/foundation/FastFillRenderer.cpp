@@ -35,7 +35,7 @@ public:
     static void fillRun (juce::PixelARGB* dest, juce::PixelARGB runColour, int width) noexcept
     {
         if (runColour.getAlpha() >= 0xff)
-            std::fill_n (dest, width, runColour);
+            pixelruns::fillColour (dest, runColour, width);
         else
             pixelruns::blendColour (dest, runColour, width);
     }
@@ -432,7 +432,93 @@ void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTrans
     // it crosses the table's left or right side, which a pixel of margin
     // around the path keeps where the clip's sides are: so a table over the
     // path's own area (within the clip) holds the same coverage.
-    fillClippedShape (*new Regions::EdgeTableRegion (clipBounds.getIntersection (pathBounds.expanded (1)), path, placed));
+    const auto tableBounds = clipBounds.getIntersection (pathBounds.expanded (1));
+    if (shapes != nullptr)
+        if (const auto* kept = shapes->find (path, placed, tableBounds))
+            return fillClippedShape (*new Regions::EdgeTableRegion (*kept));
+    fillClippedShape (*new Regions::EdgeTableRegion (tableBounds, path, placed));
+}
+
+namespace
+{
+// Paths of up to this many elements are kept: rounded boxes and their
+// stroked outlines, lines, markers.
+constexpr int longestKeptPath = 256;
+
+void mixInto (std::uint64_t& key, std::uint64_t value) noexcept
+{
+    key ^= value + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+}
+
+void mixInto (std::uint64_t& key, float value) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    mixInto (key, (std::uint64_t) bits);
+}
+} // namespace
+
+// A digest of the path's elements, the placement and the bounds; none for
+// a path longer than longestKeptPath. Never 0, the seen list's empty place.
+std::optional<std::uint64_t> FastFillRenderer::ShapeCache::keyOf (const juce::Path& path, const juce::AffineTransform& transform,
+                                                                  juce::Rectangle<int> bounds)
+{
+    std::uint64_t key = path.isUsingNonZeroWinding() ? 1 : 2;
+    juce::Path::Iterator elements (path);
+    for (int count = 0; elements.next(); ++count)
+    {
+        if (count >= longestKeptPath)
+            return std::nullopt;
+        const auto type = elements.elementType;
+        mixInto (key, (std::uint64_t) type);
+        if (type == juce::Path::Iterator::closePath)
+            continue;
+        mixInto (key, elements.x1);
+        mixInto (key, elements.y1);
+        if (type == juce::Path::Iterator::startNewSubPath || type == juce::Path::Iterator::lineTo)
+            continue;
+        mixInto (key, elements.x2);
+        mixInto (key, elements.y2);
+        if (type == juce::Path::Iterator::cubicTo)
+        {
+            mixInto (key, elements.x3);
+            mixInto (key, elements.y3);
+        }
+    }
+    for (auto value : { transform.mat00, transform.mat01, transform.mat02, transform.mat10, transform.mat11, transform.mat12 })
+        mixInto (key, value);
+    for (auto value : { bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight() })
+        mixInto (key, (std::uint64_t) (std::uint32_t) value);
+    return key | 1;
+}
+
+// Both lists are placed by the key (a kept table in one place, a newer shape
+// with the same place takes it), so a paint of many shapes looks each up at
+// once and keeps as many as there are places.
+const juce::EdgeTable* FastFillRenderer::ShapeCache::find (const juce::Path& path, const juce::AffineTransform& transform,
+                                                           juce::Rectangle<int> bounds)
+{
+    const auto key = keyOf (path, transform, bounds);
+    if (! key.has_value())
+        return nullptr;
+    auto& entry = entries[*key % entries.size()];
+    if (entry.table != nullptr && entry.key == *key && entry.bounds == bounds && entry.transform == transform && entry.path == path)
+        return entry.table.get();
+
+    // A shape is kept from its second paint on: a short path drawn once (a
+    // moving bar, a marker between two places) is not worth keeping.
+    auto& noted = seen[*key % seen.size()];
+    if (noted != *key)
+    {
+        noted = *key;
+        return nullptr;
+    }
+    entry.key = *key;
+    entry.path = path;
+    entry.transform = transform;
+    entry.bounds = bounds;
+    entry.table = std::make_unique<juce::EdgeTable> (bounds, path, transform);
+    return entry.table.get();
 }
 
 namespace

@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <memory>
+
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
 // rectangle lists) blend their runs several pixels at a time instead of one
@@ -30,7 +35,41 @@ public:
     void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override;
     void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override;
 
+    // Edge tables of short paths kept from one paint to the next: a box, a
+    // track or an outline filled at the same place on every frame is turned
+    // into its table once. A table depends only on the path, its placement
+    // and the table's bounds, so a kept one gives the same pixels. For a
+    // renderer that paints much the same scene again and again (the scope's
+    // frame); its owner keeps it and uses it on one thread.
+    class ShapeCache
+    {
+    public:
+        // The kept table of path placed by transform over bounds, made now
+        // if this is the shape's second paint; nullptr for a shape seen for
+        // the first time and for a long path (a curve that changes from
+        // frame to frame), which is not worth comparing.
+        const juce::EdgeTable* find (const juce::Path& path, const juce::AffineTransform& transform, juce::Rectangle<int> bounds);
+
+    private:
+        static std::optional<std::uint64_t> keyOf (const juce::Path&, const juce::AffineTransform&, juce::Rectangle<int>);
+
+        struct Entry
+        {
+            std::uint64_t key = 0;
+            juce::Path path;
+            juce::AffineTransform transform;
+            juce::Rectangle<int> bounds;
+            std::unique_ptr<juce::EdgeTable> table;
+        };
+        std::array<Entry, 256> entries;
+        std::array<std::uint64_t, 1024> seen {}; // keys of shapes painted once, not kept yet
+    };
+
+    void setShapeCache (ShapeCache* cache) noexcept { shapes = cache; }
+
 private:
+    ShapeCache* shapes = nullptr;
+
     using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
     struct PlacedGradient;
 

@@ -1,5 +1,7 @@
 #include "gui/foundation/PixelRuns.h"
 
+#include <cstring>
+
 namespace pixelruns
 {
 using Lanes = dspcore::UInt16x8;
@@ -89,6 +91,16 @@ KD_AVX2_FUNCTION int blendPixelsByEights (juce::PixelARGB* dest, const juce::Pix
 }
 #endif
 } // namespace
+
+// Written as whole 32-bit values, which the compiler turns into vector
+// stores; a loop of PixelARGB assignments stays one pixel a step.
+void fillColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
+{
+    const auto value = colour.getNativeARGB();
+    auto* out = reinterpret_cast<juce::uint8*> (dest);
+    for (int i = 0; i < width; ++i)
+        std::memcpy (out + 4 * i, &value, sizeof (value));
+}
 
 void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept
 {

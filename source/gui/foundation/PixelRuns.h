@@ -11,6 +11,9 @@
 // pixels by the same lane arithmetic): every result is the same to the bit.
 namespace pixelruns
 {
+// dest[0 .. width) each set to colour (an opaque fill: nothing to blend).
+void fillColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept;
+
 // dest[0 .. width) each with colour laid over it: channel + dest * (256 -
 // alpha) / 256, clamped to 255.
 void blendColour (juce::PixelARGB* dest, juce::PixelARGB colour, int width) noexcept;

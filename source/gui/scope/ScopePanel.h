@@ -2,6 +2,7 @@
 
 #include "gui/scope/ScopeTelemetry.h"
 #include "gui/scope/TapeDisplayState.h"
+#include "gui/foundation/FastFillRenderer.h"
 #include "gui/foundation/SharedGuiTypes.h"
 #include "gui/scope/EqCurveState.h"
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
@@ -470,7 +471,8 @@ private:
     };
     bool screenFrameEnabled = true;
     juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
-    std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> frameRenderer;
+    FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame
+    std::unique_ptr<FastFillRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
     juce::Image frameCornerContent;         // a corner's content while the glass's edge is cut there
     juce::Rectangle<int> frameDirty;        // the part of the plot being painted

@@ -42,6 +42,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         screenFrame = juce::Image (juce::Image::ARGB, frameBase.getWidth(), frameBase.getHeight(), false);
         screenFrameView = scopetiles::opaqueView (screenFrame);
         frameRenderer = std::make_unique<FastFillRenderer> (screenFrame);
+        frameRenderer->setShapeCache (&frameShapes);
     }
 
     const auto rows = ((dirty - plotArea.getPosition()) * s).getIntersection (screenFrame.getBounds());

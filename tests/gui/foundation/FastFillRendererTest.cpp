@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace fastfillrenderertest
 {
@@ -30,7 +31,7 @@ juce::Image noisyImage (juce::Image::PixelFormat format, int width, int height)
 }
 
 juce::Image paintWith (bool ours, juce::Image::PixelFormat format, const juce::AffineTransform& transform, const Scene& clip,
-                       const Scene& scene)
+                       const Scene& scene, FastFillRenderer::ShapeCache* shapes = nullptr)
 {
     auto image = noisyImage (format, 120, 90);
     auto draw = [&] (juce::Graphics& g) {
@@ -41,6 +42,7 @@ juce::Image paintWith (bool ours, juce::Image::PixelFormat format, const juce::A
     if (ours)
     {
         FastFillRenderer renderer (image);
+        renderer.setShapeCache (shapes);
         juce::Graphics g (renderer);
         draw (g);
     }
@@ -206,9 +208,13 @@ const Placement placements[] = {
 } // namespace
 
 // Every scene, under every clip and placement, on ARGB and RGB targets, comes
-// out the same as the framework's renderer draws it, pixel for pixel.
+// out the same as the framework's renderer draws it, pixel for pixel; and so
+// does a second paint from the edge tables a shape cache kept of the first
+// (one cache for the whole table, so a kept table must also never be taken
+// for another clip, placement or scene).
 TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
 {
+    FastFillRenderer::ShapeCache shapes;
     for (auto format : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto& scene : scenes)
             for (const auto& clip : clips)
@@ -216,12 +222,60 @@ TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
                 {
                     const auto framework = paintWith (false, format, placement.transform, clip.apply, scene.scene);
                     const auto ours = paintWith (true, format, placement.transform, clip.apply, scene.scene);
-                    EXPECT_EQ (differingPixels (framework, ours), 0)
-                        << scene.name << " / " << clip.name << " / " << placement.name << (format == juce::Image::ARGB ? " / ARGB" : " / RGB");
+                    const auto where = std::string (scene.name) + " / " + clip.name + " / " + placement.name
+                                       + (format == juce::Image::ARGB ? " / ARGB" : " / RGB");
+                    EXPECT_EQ (differingPixels (framework, ours), 0) << where;
+                    paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
+                    const auto fromKept = paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
+                    EXPECT_EQ (differingPixels (framework, fromKept), 0) << where << " / kept tables";
                 }
 }
 
-// The run blends against the framework's pixel blends, over every alpha,
+// The cache keeps a shape from its second paint on and hands back the table
+// it made for the same path, placement and bounds, and another when any of
+// them differs; long paths are not kept, and a shape used on every paint
+// is kept (again, if another took its place) while many others come and go.
+TEST (FastFillRenderer, ShapeCacheKeepsTablesByPathPlacementAndBounds)
+{
+    FastFillRenderer::ShapeCache shapes;
+    auto kept = [&shapes] (const juce::Path& path, const juce::AffineTransform& transform, juce::Rectangle<int> bounds) {
+        shapes.find (path, transform, bounds);
+        return shapes.find (path, transform, bounds);
+    };
+    juce::Path box;
+    box.addRoundedRectangle (10.0f, 10.0f, 40.0f, 18.0f, 6.0f);
+    const juce::Rectangle<int> bounds (9, 9, 42, 20);
+
+    EXPECT_EQ (shapes.find (box, {}, bounds), nullptr) << "a first paint is only noted";
+    const auto* first = shapes.find (box, {}, bounds);
+    ASSERT_NE (first, nullptr);
+    const auto boxArea = first->getMaximumBounds();
+    EXPECT_EQ (shapes.find (box, {}, bounds), first);
+    EXPECT_NE (kept (box, juce::AffineTransform::scale (2.0f), bounds * 2), first);
+    EXPECT_NE (kept (box, {}, bounds.withTrimmedTop (4)), first);
+    auto moved = box;
+    moved.applyTransform (juce::AffineTransform::translation (0.5f, 0.0f));
+    EXPECT_NE (kept (moved, {}, bounds), first);
+
+    juce::Path curve;
+    curve.startNewSubPath (0.0f, 0.0f);
+    for (int i = 1; i < 400; ++i)
+        curve.lineTo ((float) i, (float) (i % 7));
+    EXPECT_EQ (kept (curve, {}, { 0, 0, 400, 8 }), nullptr);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::Path other;
+        other.addRectangle ((float) i, 0.0f, 5.0f, 5.0f);
+        ASSERT_NE (kept (other, {}, { i, 0, 6, 6 }), nullptr);
+        const auto* again = kept (box, {}, bounds);
+        ASSERT_NE (again, nullptr) << "after " << i << " other shapes";
+        ASSERT_EQ (again->getMaximumBounds(), boxArea);
+    }
+}
+
+// The run blends against the framework's pixel blends (and the fill
+// against a plain fill, one pixel in), over every alpha,
 // run lengths odd and even, and (for a run of pixels) every extra opacity
 // the fills use.
 TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
@@ -253,6 +307,13 @@ TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
                     framework[i].blend (colour);
                 for (int i = 0; i < n; ++i)
                     ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "colour, alpha " << alpha << " width " << width << " pixel " << i;
+
+                std::copy (under, under + n, ours);
+                std::copy (under, under + n, framework);
+                pixelruns::fillColour (ours + 1, colour, width);
+                std::fill_n (framework + 1, width, colour);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "fill, alpha " << alpha << " width " << width << " pixel " << i;
 
                 std::copy (under, under + n, ours);
                 std::copy (under, under + n, framework);
