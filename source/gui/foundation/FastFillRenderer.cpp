@@ -492,9 +492,9 @@ std::optional<std::uint64_t> FastFillRenderer::ShapeCache::keyOf (const juce::Pa
     return key | 1;
 }
 
-// Both lists are placed by the key (a kept table in one place, a newer shape
-// with the same place takes it), so a paint of many shapes looks each up at
-// once and keeps as many as there are places.
+// A kept table and a noted key each have one place, chosen by the key, so a
+// lookup is one comparison however many shapes a paint holds; a new shape
+// whose place is taken replaces what was there.
 const juce::EdgeTable* FastFillRenderer::ShapeCache::find (const juce::Path& path, const juce::AffineTransform& transform,
                                                            juce::Rectangle<int> bounds)
 {
