@@ -118,13 +118,27 @@ void writeOpaqueFromFourByteSlots (void* __restrict destination, const void* __r
     }
 }
 
+// Four pixels at a time are read as three 32-bit words (their twelve bytes)
+// and taken apart by shifts, instead of byte by byte.
 void writeOpaqueFromThreeBytes (void* __restrict destination, const void* __restrict source, int width) noexcept
 {
     auto* out = static_cast<juce::uint8*> (destination);
     const auto* in = static_cast<const juce::uint8*> (source);
-    for (int i = 0; i < width; ++i)
+    constexpr juce::uint32 opaque = 0xff000000u;
+    int i = 0;
+    for (; i + 4 <= width; i += 4)
     {
-        const auto pixel = 0xff000000u | (juce::uint32) in[3 * i] | ((juce::uint32) in[3 * i + 1] << 8) | ((juce::uint32) in[3 * i + 2] << 16);
+        juce::uint32 words[3];
+        std::memcpy (words, in + 3 * i, sizeof (words));
+        const juce::uint32 pixels[4] { opaque | (words[0] & 0xffffffu),
+                                       opaque | (words[0] >> 24) | ((words[1] & 0xffffu) << 8),
+                                       opaque | (words[1] >> 16) | ((words[2] & 0xffu) << 16),
+                                       opaque | (words[2] >> 8) };
+        std::memcpy (out + 4 * i, pixels, sizeof (pixels));
+    }
+    for (; i < width; ++i)
+    {
+        const auto pixel = opaque | (juce::uint32) in[3 * i] | ((juce::uint32) in[3 * i + 1] << 8) | ((juce::uint32) in[3 * i + 2] << 16);
         std::memcpy (out + 4 * i, &pixel, 4);
     }
 }
