@@ -209,7 +209,7 @@ const Placement placements[] = {
 
 // Every scene, under every clip and placement, on ARGB and RGB targets, comes
 // out the same as the framework's renderer draws it, pixel for pixel; and so
-// does a second paint from the edge tables a shape cache kept of the first
+// does a paint from the edge tables a shape cache kept of the two before it
 // (one cache for the whole table, so a kept table must also never be taken
 // for another clip, placement or scene).
 TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
@@ -225,7 +225,8 @@ TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
                     const auto where = std::string (scene.name) + " / " + clip.name + " / " + placement.name
                                        + (format == juce::Image::ARGB ? " / ARGB" : " / RGB");
                     EXPECT_EQ (differingPixels (framework, ours), 0) << where;
-                    paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
+                    for (int paint = 0; paint < 2; ++paint)
+                        paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
                     const auto fromKept = paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
                     EXPECT_EQ (differingPixels (framework, fromKept), 0) << where << " / kept tables";
                 }
