@@ -31,25 +31,18 @@ void blendColourFew (juce::PixelARGB* dest, int count, Lanes source, Lanes keep)
     }
 }
 
-void blendPixelsFew (juce::PixelARGB* dest, const juce::PixelARGB* source, int count, Lanes factor) noexcept
+void blendPixelsFew (juce::PixelARGB* dest, const juce::PixelARGB* source, int count, juce::uint32 extra) noexcept
 {
-    const auto blendTwo = [&] (void* two, const void* top) {
-        laidOver (Lanes::widenBytes (two), Lanes::widenBytes (top), factor).narrowSmallLanesSaturated (two);
-    };
     if (count >= 2)
     {
-        blendTwo (dest, source);
+        const auto factor = Lanes::splat ((std::uint16_t) extra);
+        laidOver (Lanes::widenBytes (dest), Lanes::widenBytes (source), factor).narrowSmallLanesSaturated (dest);
         dest += 2;
         source += 2;
         count -= 2;
     }
     if (count == 1)
-    {
-        juce::PixelARGB under[2] { *dest, *dest };
-        const juce::PixelARGB top[2] { *source, *source };
-        blendTwo (under, top);
-        *dest = under[0];
-    }
+        blendPixel (dest, *source, extra);
 }
 
 #if KD_UINT16X16_AVX2
@@ -159,6 +152,6 @@ void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int widt
             continue;
         step (dest + x, source + x);
     }
-    blendPixelsFew (dest + x, source + x, width - x, factor);
+    blendPixelsFew (dest + x, source + x, width - x, extra);
 }
 } // namespace pixelruns
