@@ -456,8 +456,9 @@ void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTrans
 namespace
 {
 // Paths of up to this many elements are kept: rounded boxes and their
-// stroked outlines, lines, markers.
-constexpr int longestKeptPath = 256;
+// stroked outlines (at scale 2 some take more than 64), lines, markers. A
+// longer path is digested this far before it is let go, on every fill.
+constexpr int longestKeptPath = 128;
 
 void mixInto (std::uint64_t& key, std::uint64_t value) noexcept
 {
