@@ -150,29 +150,34 @@ void KestrelDuneAudioProcessorEditor::feedEqCurve()
     eqSection.boxCentreHz = state.boxHz;
 }
 
+// Read every tick: through the processor's table of value pointers, not
+// by ID, since a lookup by ID walks the tree's map and the band IDs are
+// built as strings.
 EqCurveState KestrelDuneAudioProcessorEditor::currentEqCurveState()
 {
-    auto& tree = processorRef.getParameters();
+    const auto& values = processorRef.getParameterPointers();
+    const auto plain = [] (const std::atomic<float>* value) { return value->load(); };
     auto state = eqSection.makeEqCurveState (inputSection.shownHighPassHz(), inputSection.shownLowPassHz(),
-                                             readPlain (tree, parameterIdTable::bodyHz), readPlain (tree, parameterIdTable::clarityHz), readPlain (tree, parameterIdTable::airHz),
-                                             readPlain (tree, parameterIdTable::bodyQ), readPlain (tree, parameterIdTable::clarityQ), readPlain (tree, parameterIdTable::airQ));
+                                             plain (values.bodyHz), plain (values.clarityHz), plain (values.airHz),
+                                             plain (values.bodyQ), plain (values.clarityQ), plain (values.airQ));
 
-    for (int index = 0; index < bandCount; ++index)
+    static_assert (bandCount == std::tuple_size_v<decltype (values.peqOn)>);
+    for (size_t index = 0; index < (size_t) bandCount; ++index)
     {
-        auto& band = state.bands[(size_t) index];
-        band.on = readPlain (tree, peqOnId (index)) > 0.5f;
-        band.freqHz = readPlain (tree, peqFreqId (index));
-        band.gainDb = readPlain (tree, peqGainId (index));
-        band.q = readPlain (tree, peqQId (index));
-        band.type = (int) readPlain (tree, peqTypeId (index));
+        auto& band = state.bands[index];
+        band.on = plain (values.peqOn[index]) > 0.5f;
+        band.freqHz = plain (values.peqFreq[index]);
+        band.gainDb = plain (values.peqGain[index]);
+        band.q = plain (values.peqQ[index]);
+        band.type = (int) plain (values.peqType[index]);
     }
-    state.bodyType = (int) readPlain (tree, parameterIdTable::bodyType);
-    state.clarityType = (int) readPlain (tree, parameterIdTable::clarityType);
-    state.airType = (int) readPlain (tree, parameterIdTable::airType);
+    state.bodyType = (int) plain (values.bodyType);
+    state.clarityType = (int) plain (values.clarityType);
+    state.airType = (int) plain (values.airType);
 
     const auto& display = shownEqDisplay();
-    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, parameterIdTable::cleanupMudOffset)) * display.mudBaseHz);
-    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readPlain (tree, parameterIdTable::cleanupBoxOffset)) * display.boxBaseHz);
+    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (plain (values.cleanupMudOffset)) * display.mudBaseHz);
+    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (plain (values.cleanupBoxOffset)) * display.boxBaseHz);
     state.mudReductionDb = display.mudCutDb;
     state.boxReductionDb = display.boxCutDb;
     state.colourBoostDb = display.colourMaxBoostDb;
