@@ -728,6 +728,25 @@ bool FastFillRenderer::drawTransformedImage (const juce::Image& image, const juc
     return true;
 }
 
+juce::Image FastFillRenderer::pixelsUnder (juce::Rectangle<int> area, juce::Rectangle<int> within, int scale) const
+{
+    const auto& state = *stack;
+    if (state.clip == nullptr || state.image.getFormat() != juce::Image::ARGB || scale < 1)
+        return {};
+    const auto t = state.transform.getTransform();
+    const auto whole = [] (float v) { return std::abs (v) < 1.0e6f && v == std::floor (v); };
+    if (t.mat00 != (float) scale || t.mat11 != (float) scale || t.mat01 != 0.0f || t.mat10 != 0.0f || ! whole (t.mat02) || ! whole (t.mat12))
+        return {};
+
+    const juce::Point<int> offset ((int) t.mat02, (int) t.mat12);
+    const auto placed = area * scale + offset;
+    const auto* rectangles = dynamic_cast<const Regions::RectangleListRegion*> (state.clip.get());
+    if (rectangles == nullptr || placed.isEmpty() || ! state.image.getBounds().contains (placed)
+        || ! rectangles->clip.containsRectangle (within * scale + offset))
+        return {};
+    return state.image.getClippedImage (placed);
+}
+
 void FastFillRenderer::drawImage (const juce::Image& image, const juce::AffineTransform& transform)
 {
     if (! blitImage (image, transform) && ! drawTransformedImage (image, transform))

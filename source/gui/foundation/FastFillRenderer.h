@@ -67,6 +67,14 @@ public:
 
     void setShapeCache (ShapeCache* cache) noexcept { shapes = cache; }
 
+    // The target's own pixels under area (in the current coordinates), as an
+    // image that shares them, when area lands on whole pixels at the given
+    // whole-number scale, lies inside the target, and the clip lets every
+    // pixel of within through: a scene can then be drawn there in place
+    // instead of into an image of its own and copied in. An invalid image
+    // otherwise.
+    juce::Image pixelsUnder (juce::Rectangle<int> area, juce::Rectangle<int> within, int scale) const;
+
 private:
     ShapeCache* shapes = nullptr;
 

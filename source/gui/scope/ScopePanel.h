@@ -265,6 +265,9 @@ private:
     void paintScreen (juce::Graphics&);
     void paintScreenContent (juce::Graphics&, bool glow, double now);
     void paintScreenThroughFrame (juce::Graphics&, const juce::Image& base, bool glow, double now);
+    // The plot's frame painted into target (the frame image, or the window's
+    // own pixels under the plot) through renderer, which draws on target.
+    void paintFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty, bool glow, double now);
     void refreshFrameBase (const juce::Image& base);
     void cutFrameCorners (juce::Rectangle<int> rows);
     // Lays a picture of the plot (content relative to the plot) over the
@@ -474,6 +477,8 @@ private:
     FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame
     std::unique_ptr<FastFillRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
+    juce::Image* frameTarget = nullptr;     // and the pixels it draws on, with their renderer
+    FastFillRenderer* frameTargetRenderer = nullptr;
     juce::Image frameCornerContent;         // a corner's content while the glass's edge is cut there
     juce::Rectangle<int> frameDirty;        // the part of the plot being painted
     std::array<FrameClip, 6> frameClips;

@@ -14,7 +14,9 @@
 // onto it with the framework's geometry and the same device transform (their
 // fills several pixels at a time), the pictures laid over it by our own blend,
 // the glass's rounded corners cut once, and the finished frame blitted once:
-// of the framework's image blits, scalar pixel loops, one is left. The
+// of the framework's image blits, scalar pixel loops, one is left, and none
+// where the window is painted by our renderer and the plot lands on whole
+// pixels of its image, since the frame is then those pixels. The
 // pixels are those of painting straight onto the window's image, but for a
 // few levels of rounding on a few of them (the framework rounds some
 // gradient and edge positions by where a shape lies in its target and by
@@ -37,6 +39,22 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         return;
     const auto s = imageScale;
     refreshFrameBase (base);
+
+    // Where the plot lands on whole pixels of the window's own image and
+    // nothing lies over the part being painted, the frame is those pixels:
+    // painted in place, the same arithmetic on the same pixels, with no copy.
+    if (auto* window = dynamic_cast<FastFillRenderer*> (&g.getInternalContext()))
+    {
+        auto pixels = window->pixelsUnder (plotArea, dirty, s);
+        if (pixels.isValid() && pixels.getBounds() == frameBase.getBounds())
+        {
+            FastFillRenderer renderer (pixels);
+            renderer.setShapeCache (&frameShapes);
+            paintFrame (pixels, renderer, dirty, glow, now);
+            return;
+        }
+    }
+
     if (screenFrame.getBounds() != frameBase.getBounds())
     {
         screenFrame = juce::Image (juce::Image::ARGB, frameBase.getWidth(), frameBase.getHeight(), false);
@@ -44,18 +62,30 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         frameRenderer = std::make_unique<FastFillRenderer> (screenFrame);
         frameRenderer->setShapeCache (&frameShapes);
     }
+    paintFrame (screenFrame, *frameRenderer, dirty, glow, now);
 
-    const auto rows = ((dirty - plotArea.getPosition()) * s).getIntersection (screenFrame.getBounds());
+    // Every pixel of the frame is opaque (the surface is, and what is laid
+    // over it keeps it so), so it is blitted as a copy.
+    g.setColour (juce::Colours::white);
+    devicescale::drawImageAt (g, screenFrameView, plotArea.getX(), plotArea.getY(), s);
+}
+
+void ScopePanel::paintFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty, bool glow, double now)
+{
+    const auto s = imageScale;
+    const auto rows = ((dirty - plotArea.getPosition()) * s).getIntersection (target.getBounds());
     {
-        juce::Image::BitmapData to (screenFrame, juce::Image::BitmapData::writeOnly);
+        juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
         const juce::Image::BitmapData from (frameBase, juce::Image::BitmapData::readOnly);
         for (int y = rows.getY(); y < rows.getBottom(); ++y)
             std::memcpy (to.getPixelPointer (rows.getX(), y), from.getPixelPointer (rows.getX(), y), (size_t) rows.getWidth() * 4);
     }
 
-    frameRenderer->saveState();
+    frameTarget = &target;
+    frameTargetRenderer = &renderer;
+    renderer.saveState();
     {
-        juce::Graphics fg (*frameRenderer);
+        juce::Graphics fg (renderer);
         devicescale::beginDrawing (fg, s);
         fg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         fg.reduceClipRegion (dirty);
@@ -64,13 +94,10 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         paintScreenContent (fg, glow, now);
         frameContext = nullptr;
     }
-    frameRenderer->restoreState();
+    renderer.restoreState();
     cutFrameCorners (rows);
-
-    // Every pixel of the frame is opaque (the surface is, and what is laid
-    // over it keeps it so), so it is blitted as a copy.
-    g.setColour (juce::Colours::white);
-    devicescale::drawImageAt (g, screenFrameView, plotArea.getX(), plotArea.getY(), s);
+    frameTarget = nullptr;
+    frameTargetRenderer = nullptr;
 }
 
 // The frame starts from an ARGB copy of the surface: a surface that is
@@ -93,7 +120,7 @@ void ScopePanel::blendPictureOnScreen (juce::Graphics& g, const juce::Image& pic
     if (content.isEmpty())
         return;
     const auto& clip = frameClipFor (content);
-    juce::Image::BitmapData dest (screenFrame, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData dest (*frameTarget, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (picture, juce::Image::BitmapData::readOnly);
     scopeblend::blendThroughClip (dest, src, clip, scopeblend::opacityLevel (opacity));
 }
@@ -111,7 +138,7 @@ void ScopePanel::blendPictureOnScreen (juce::Graphics& g, const juce::Image& pic
 void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
 {
     const auto s = imageScale;
-    const auto frame = screenFrame.getBounds();
+    const auto frame = frameTarget->getBounds();
     const auto side = juce::jmin ((int) std::ceil (glassCorner * (float) s) + 1, frame.getWidth(), frame.getHeight());
     juce::RectangleList<int> corners;
     for (const auto& corner : { frame.withSize (side, side), frame.withSize (side, side).withRightX (frame.getRight()),
@@ -129,7 +156,7 @@ void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
     for (const auto& area : corners)
     {
         {
-            juce::Image::BitmapData to (screenFrame, juce::Image::BitmapData::readWrite);
+            juce::Image::BitmapData to (*frameTarget, juce::Image::BitmapData::readWrite);
             const juce::Image::BitmapData surface (frameBase, juce::Image::BitmapData::readOnly);
             juce::Image::BitmapData kept (frameCornerContent, juce::Image::BitmapData::writeOnly);
             for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -139,14 +166,14 @@ void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
                 std::memcpy (to.getPixelPointer (area.getX(), y), surface.getPixelPointer (area.getX(), y), bytes);
             }
         }
-        frameRenderer->saveState();
+        frameTargetRenderer->saveState();
         {
-            juce::Graphics fg (*frameRenderer);
+            juce::Graphics fg (*frameTargetRenderer);
             fg.reduceClipRegion (area);
             fg.reduceClipRegion (outline, juce::AffineTransform::scale ((float) s));
             fg.drawImageAt (frameCornerContent, area.getX(), area.getY());
         }
-        frameRenderer->restoreState();
+        frameTargetRenderer->restoreState();
     }
 }
 
@@ -163,7 +190,7 @@ const juce::EdgeTable& ScopePanel::frameClipFor (const juce::RectangleList<int>&
     juce::RectangleList<int> area;
     for (const auto& r : content)
         area.add (r * s);
-    area.clipTo (((frameDirty - plotArea.getPosition()) * s).getIntersection (screenFrame.getBounds()));
+    area.clipTo (((frameDirty - plotArea.getPosition()) * s).getIntersection (frameBase.getBounds()));
 
     auto& entry = frameClips[nextFrameClip++ % frameClips.size()];
     entry.table = std::make_unique<juce::EdgeTable> (area);

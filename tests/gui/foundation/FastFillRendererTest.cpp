@@ -275,6 +275,53 @@ TEST (FastFillRenderer, ShapeCacheKeepsTablesByPathPlacementAndBounds)
     }
 }
 
+// The target's pixels under an area are handed out only where the area
+// lands on whole pixels at the scale asked for, inside the target, with the
+// clip letting all of the part asked for through; the image handed out
+// shares the target's pixels.
+TEST (FastFillRenderer, PixelsUnderAnAreaOnlyWhereTheyAreWholeAndUncovered)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AffineTransform transform;
+        int scale;
+        juce::Rectangle<int> excluded; // cut from the clip, in the target's pixels
+        juce::Rectangle<int> area;
+        bool handed;
+    };
+    const juce::Rectangle<int> area (10, 6, 30, 20);
+    const Case cases[] = {
+        { "as it is", {}, 1, {}, area, true },
+        { "moved by whole pixels", juce::AffineTransform::translation (7.0f, 3.0f), 1, {}, area, true },
+        { "at scale 2", juce::AffineTransform::scale (2.0f), 2, {}, area, true },
+        { "at scale 2, moved", juce::AffineTransform::scale (2.0f).translated (4.0f, 2.0f), 2, {}, area, true },
+        { "another scale than asked", juce::AffineTransform::scale (2.0f), 1, {}, area, false },
+        { "moved by half a pixel", juce::AffineTransform::translation (0.5f, 0.0f), 1, {}, area, false },
+        { "rotated", juce::AffineTransform::rotation (0.01f), 1, {}, area, false },
+        { "partly outside the target", juce::AffineTransform::translation (100.0f, 0.0f), 1, {}, area, false },
+        { "something over the part painted", {}, 1, { 20, 10, 4, 4 }, area, false },
+        { "something over the area but not the part", {}, 1, { 36, 22, 4, 4 }, area.withSize (20, 10), true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image target (juce::Image::ARGB, 120, 90, true);
+        FastFillRenderer renderer (target);
+        if (! c.excluded.isEmpty())
+            renderer.excludeClipRectangle (c.excluded);
+        renderer.addTransform (c.transform);
+        auto pixels = renderer.pixelsUnder (area, c.area, c.scale);
+        ASSERT_EQ (pixels.isValid(), c.handed);
+        if (! c.handed)
+            continue;
+        EXPECT_EQ (pixels.getBounds(), (area * c.scale).withZeroOrigin());
+        pixels.setPixelAt (0, 0, juce::Colours::red);
+        const auto corner = (area * c.scale).getPosition() + juce::Point<int> ((int) c.transform.getTranslationX(), (int) c.transform.getTranslationY());
+        EXPECT_EQ (target.getPixelAt (corner.x, corner.y), juce::Colours::red);
+    }
+}
+
 // The run blends against the framework's pixel blends (and the fill
 // against a plain fill, one pixel in), over every alpha,
 // run lengths odd and even, and (for a run of pixels) every extra opacity

@@ -183,5 +183,66 @@ TEST (ScopeScreenFrame, PaintsThePixelsOfTheDirectPaint)
         }
     }
 }
+// A window painted by our renderer, where the plot lands on whole pixels of
+// its image and nothing covers the part painted, has the frame painted in
+// place on its own pixels; anywhere else the frame is painted apart and
+// copied in. Both give every pixel the same: the scene with and without the
+// glow, at scale 1 and 2, for the whole plot, its top-left quarter, a
+// region with a hole over the plot (the copy) and an image that starts half
+// a pixel off (the copy), each against the frame painted apart and copied
+// by the framework's renderer.
+TEST (ScopeScreenFrame, PaintedInPlaceAsThroughItsCopy)
+{
+    struct Case
+    {
+        bool micPre;
+        int scale;
+        bool quarter, hole;
+        float originX;
+    };
+    const Case cases[] = { { true, 1, false, false, 0.0f }, { true, 2, false, false, 0.0f }, { false, 2, true, false, 0.0f },
+                           { false, 1, false, true, 0.0f }, { true, 2, false, false, 0.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.micPre ? "glow " : "no glow ") + juce::String (c.scale) + "x" + (c.quarter ? " quarter" : "")
+                      + (c.hole ? " hole" : "") + (c.originX != 0.0f ? " half a pixel off" : ""));
+        SceneRig rig (c.micPre);
+        for (int i = 0; i < 160; ++i)
+            rig.playBlock();
+        rig.clock.advanceMs (2000.0);
+        for (int i = 0; i < 4; ++i)
+            rig.step();
+        auto& scope = rig.editor->getScopePanel();
+        const auto plot = scope.getPlotArea() + scope.getPosition();
+        juce::RectangleList<int> region (c.quarter ? plot.withSize (plot.getWidth() / 2, plot.getHeight() / 2) : plot);
+        if (c.hole)
+            region.subtract (plot.withSizeKeepingCentre (40, 20));
+
+        for (int i = 0; i < 3; ++i)
+        {
+            rig.step();
+            juce::Image copied (juce::Image::ARGB, rig.editor->getWidth() * c.scale, rig.editor->getHeight() * c.scale, true);
+            {
+                juce::Graphics g (copied);
+                g.addTransform (juce::AffineTransform::scale ((float) c.scale).translated (-c.originX, 0.0f));
+                g.reduceClipRegion (region);
+                rig.editor->paintEntireComponent (g, true);
+            }
+            juce::Image inPlace (juce::Image::ARGB, copied.getWidth(), copied.getHeight(), true);
+            {
+                auto renderer = rig.editor->getLookAndFeel().createGraphicsContext (inPlace, {}, inPlace.getBounds());
+                juce::Graphics g (*renderer);
+                g.addTransform (juce::AffineTransform::scale ((float) c.scale).translated (-c.originX, 0.0f));
+                g.reduceClipRegion (region);
+                rig.editor->paintEntireComponent (g, true);
+            }
+            int differing = 0;
+            for (int y = 0; y < copied.getHeight(); ++y)
+                for (int x = 0; x < copied.getWidth(); ++x)
+                    differing += copied.getPixelAt (x, y) != inPlace.getPixelAt (x, y) ? 1 : 0;
+            EXPECT_EQ (differing, 0) << "step " << i;
+        }
+    }
+}
 } // namespace
 } // namespace scopescreenframetest
