@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -301,9 +302,6 @@ private:
     std::vector<juce::PixelARGB> samples;
     juce::PixelARGB* line = nullptr;
     int currentY = 0;
-    Stepper xs, ys;
-
-    const juce::uint8* sourcePixel (int x, int y) const noexcept { return src.getPixelPointer (x, y); }
 
     void generate (juce::PixelARGB* out, int x, int numPixels) noexcept
     {
@@ -315,32 +313,45 @@ private:
         auto startX = (float) x + 0.5f, startY = (float) currentY + 0.5f;
         auto endX = startX + (float) numPixels, endY = startY;
         inverse.transformPoints (startX, startY, endX, endY);
+        // The steppers are locals so that the stores through out, which
+        // may alias anything, do not make the loop reload them.
+        Stepper xs, ys;
         xs.set ((int) (startX * 256.0f), (int) (endX * 256.0f), numPixels, -128);
         ys.set ((int) (startY * 256.0f), (int) (endY * 256.0f), numPixels, -128);
+        const Source source { src.data, src.lineStride, maxX, maxY };
         for (int i = 0; i < numPixels; ++i)
         {
             const auto hiX = xs.next(), hiY = ys.next();
-            const auto word = sample (hiX, hiY);
+            const auto word = source.sample (hiX, hiY);
             std::memcpy (static_cast<void*> (out + i), &word, 4);
         }
     }
 
-    juce::uint32 sample (int hiX, int hiY) const noexcept
+    // The source's pixels and bounds by value, for the sampling loop.
+    struct Source
     {
-        auto loX = hiX >> 8, loY = hiY >> 8;
-        const auto inX = juce::isPositiveAndBelow (loX, maxX), inY = juce::isPositiveAndBelow (loY, maxY);
-        if (inX && inY)
-            return pixelruns::averageOfFour (sourcePixel (loX, loY), src.lineStride, hiX & 255, hiY & 255);
-        if (inX)
-            return averageOfTwo (sourcePixel (loX, loY < 0 ? 0 : maxY), src.pixelStride, hiX & 255);
-        if (inY)
-            return averageOfTwo (sourcePixel (loX < 0 ? 0 : maxX, loY), src.lineStride, hiY & 255);
-        loX = juce::jlimit (0, maxX, loX);
-        loY = juce::jlimit (0, maxY, loY);
-        juce::uint32 word;
-        std::memcpy (&word, sourcePixel (loX, loY), 4);
-        return word;
-    }
+        const juce::uint8* data;
+        int lineStride, maxX, maxY;
+
+        const juce::uint8* pixel (int x, int y) const noexcept { return data + (std::ptrdiff_t) y * lineStride + (std::ptrdiff_t) x * 4; }
+
+        juce::uint32 sample (int hiX, int hiY) const noexcept
+        {
+            auto loX = hiX >> 8, loY = hiY >> 8;
+            const auto inX = juce::isPositiveAndBelow (loX, maxX), inY = juce::isPositiveAndBelow (loY, maxY);
+            if (inX && inY)
+                return pixelruns::averageOfFour (pixel (loX, loY), lineStride, hiX & 255, hiY & 255);
+            if (inX)
+                return averageOfTwo (pixel (loX, loY < 0 ? 0 : maxY), 4, hiX & 255);
+            if (inY)
+                return averageOfTwo (pixel (loX < 0 ? 0 : maxX, loY), lineStride, hiY & 255);
+            loX = juce::jlimit (0, maxX, loX);
+            loY = juce::jlimit (0, maxY, loY);
+            juce::uint32 word;
+            std::memcpy (&word, pixel (loX, loY), 4);
+            return word;
+        }
+    };
 
     // Two pixels a stride apart weighed by the fraction sub (in 256ths), as
     // the framework's two-pixel average at the image's edges.
