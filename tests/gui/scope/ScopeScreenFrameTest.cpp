@@ -64,6 +64,16 @@ struct SceneRig
         fixture.processor.processBlock (block, midi);
     }
 
+    // Past the scope's settling time, a group of timer steps in.
+    void settle()
+    {
+        for (int i = 0; i < 160; ++i)
+            playBlock();
+        clock.advanceMs (2000.0);
+        for (int i = 0; i < 4; ++i)
+            step();
+    }
+
     // A timer step of the editor and of the scope, 16 ms later.
     void step()
     {
@@ -145,11 +155,7 @@ TEST (ScopeScreenFrame, PaintsThePixelsOfTheDirectPaint)
         SCOPED_TRACE (juce::String (c.micPre ? "glow " : "no glow ") + juce::String (c.scale) + "x"
                       + (c.cornerOnly ? " corner" : " plot"));
         SceneRig rig (c.micPre);
-        for (int i = 0; i < 160; ++i)
-            rig.playBlock();
-        rig.clock.advanceMs (2000.0);
-        for (int i = 0; i < 4; ++i)
-            rig.step();
+        rig.settle();
         auto& scope = rig.editor->getScopePanel();
         const auto plot = scope.getPlotArea() + scope.getPosition();
         const auto region = c.cornerOnly ? plot.withSize (plot.getWidth() / 2, plot.getHeight() / 2) : plot;
@@ -207,11 +213,7 @@ TEST (ScopeScreenFrame, PaintedInPlaceAsThroughItsCopy)
         SCOPED_TRACE (juce::String (c.micPre ? "glow " : "no glow ") + juce::String (c.scale) + "x" + (c.quarter ? " quarter" : "")
                       + (c.hole ? " hole" : "") + (c.originX != 0.0f ? " half a pixel off" : ""));
         SceneRig rig (c.micPre);
-        for (int i = 0; i < 160; ++i)
-            rig.playBlock();
-        rig.clock.advanceMs (2000.0);
-        for (int i = 0; i < 4; ++i)
-            rig.step();
+        rig.settle();
         auto& scope = rig.editor->getScopePanel();
         const auto plot = scope.getPlotArea() + scope.getPosition();
         juce::RectangleList<int> region (c.quarter ? plot.withSize (plot.getWidth() / 2, plot.getHeight() / 2) : plot);
