@@ -269,7 +269,7 @@ private:
     // own pixels under the plot) through renderer, which draws on target.
     void paintFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty, bool glow, double now);
     void refreshFrameBase (const juce::Image& base);
-    void cutFrameCorners (juce::Rectangle<int> rows);
+    void cutFrameCorners (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> rows);
     // Lays a picture of the plot (content relative to the plot) over the
     // screen at the opacity, clipped as the screen's content is: by our own
     // blend on the frame, through the framework on any other context.
@@ -477,8 +477,7 @@ private:
     FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame
     std::unique_ptr<FastFillRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
-    juce::Image* frameTarget = nullptr;     // and the pixels it draws on, with their renderer
-    FastFillRenderer* frameTargetRenderer = nullptr;
+    juce::Image* frameTarget = nullptr;     // and the pixels it draws on
     juce::Image frameCornerContent;         // a corner's content while the glass's edge is cut there
     juce::Rectangle<int> frameDirty;        // the part of the plot being painted
     std::array<FrameClip, 6> frameClips;

@@ -81,8 +81,6 @@ void ScopePanel::paintFrame (juce::Image& target, FastFillRenderer& renderer, ju
             std::memcpy (to.getPixelPointer (rows.getX(), y), from.getPixelPointer (rows.getX(), y), (size_t) rows.getWidth() * 4);
     }
 
-    frameTarget = &target;
-    frameTargetRenderer = &renderer;
     renderer.saveState();
     {
         juce::Graphics fg (renderer);
@@ -90,14 +88,14 @@ void ScopePanel::paintFrame (juce::Image& target, FastFillRenderer& renderer, ju
         fg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         fg.reduceClipRegion (dirty);
         frameContext = &fg;
+        frameTarget = &target;
         frameDirty = dirty;
         paintScreenContent (fg, glow, now);
         frameContext = nullptr;
+        frameTarget = nullptr;
     }
     renderer.restoreState();
-    cutFrameCorners (rows);
-    frameTarget = nullptr;
-    frameTargetRenderer = nullptr;
+    cutFrameCorners (target, renderer, rows);
 }
 
 // The frame starts from an ARGB copy of the surface: a surface that is
@@ -135,10 +133,10 @@ void ScopePanel::blendPictureOnScreen (juce::Graphics& g, const juce::Image& pic
 // between translucent layers: those edge pixels come out up to a few tens
 // of levels apart. Cutting the rectangle once spares every shape and
 // picture on the frame its cut by the outline.
-void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
+void ScopePanel::cutFrameCorners (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> rows)
 {
     const auto s = imageScale;
-    const auto frame = frameTarget->getBounds();
+    const auto frame = target.getBounds();
     const auto side = juce::jmin ((int) std::ceil (glassCorner * (float) s) + 1, frame.getWidth(), frame.getHeight());
     juce::RectangleList<int> corners;
     for (const auto& corner : { frame.withSize (side, side), frame.withSize (side, side).withRightX (frame.getRight()),
@@ -156,7 +154,7 @@ void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
     for (const auto& area : corners)
     {
         {
-            juce::Image::BitmapData to (*frameTarget, juce::Image::BitmapData::readWrite);
+            juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
             const juce::Image::BitmapData surface (frameBase, juce::Image::BitmapData::readOnly);
             juce::Image::BitmapData kept (frameCornerContent, juce::Image::BitmapData::writeOnly);
             for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -166,14 +164,14 @@ void ScopePanel::cutFrameCorners (juce::Rectangle<int> rows)
                 std::memcpy (to.getPixelPointer (area.getX(), y), surface.getPixelPointer (area.getX(), y), bytes);
             }
         }
-        frameTargetRenderer->saveState();
+        renderer.saveState();
         {
-            juce::Graphics fg (*frameTargetRenderer);
+            juce::Graphics fg (renderer);
             fg.reduceClipRegion (area);
             fg.reduceClipRegion (outline, juce::AffineTransform::scale ((float) s));
             fg.drawImageAt (frameCornerContent, area.getX(), area.getY());
         }
-        frameTargetRenderer->restoreState();
+        renderer.restoreState();
     }
 }
 
