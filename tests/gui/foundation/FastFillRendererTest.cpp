@@ -287,7 +287,7 @@ TEST (FastFillRenderer, PixelsUnderAnAreaOnlyWhereTheyAreWholeAndUncovered)
         juce::AffineTransform transform;
         int scale;
         juce::Rectangle<int> excluded; // cut from the clip, in the target's pixels
-        juce::Rectangle<int> area;
+        juce::Rectangle<int> painted; // the part of the area that is painted
         bool handed;
     };
     const juce::Rectangle<int> area (10, 6, 30, 20);
@@ -311,7 +311,7 @@ TEST (FastFillRenderer, PixelsUnderAnAreaOnlyWhereTheyAreWholeAndUncovered)
         if (! c.excluded.isEmpty())
             renderer.excludeClipRectangle (c.excluded);
         renderer.addTransform (c.transform);
-        auto pixels = renderer.pixelsUnder (area, c.area, c.scale);
+        auto pixels = renderer.pixelsUnder (area, c.painted, c.scale);
         ASSERT_EQ (pixels.isValid(), c.handed);
         if (! c.handed)
             continue;

@@ -220,23 +220,24 @@ TEST (ScopeScreenFrame, PaintedInPlaceAsThroughItsCopy)
         if (c.hole)
             region.subtract (plot.withSizeKeepingCentre (40, 20));
 
+        const auto paintEditor = [&] (juce::Graphics& g) {
+            g.addTransform (juce::AffineTransform::scale ((float) c.scale).translated (-c.originX, 0.0f));
+            g.reduceClipRegion (region);
+            rig.editor->paintEntireComponent (g, true);
+        };
         for (int i = 0; i < 3; ++i)
         {
             rig.step();
             juce::Image copied (juce::Image::ARGB, rig.editor->getWidth() * c.scale, rig.editor->getHeight() * c.scale, true);
             {
                 juce::Graphics g (copied);
-                g.addTransform (juce::AffineTransform::scale ((float) c.scale).translated (-c.originX, 0.0f));
-                g.reduceClipRegion (region);
-                rig.editor->paintEntireComponent (g, true);
+                paintEditor (g);
             }
             juce::Image inPlace (juce::Image::ARGB, copied.getWidth(), copied.getHeight(), true);
             {
                 auto renderer = rig.editor->getLookAndFeel().createGraphicsContext (inPlace, {}, inPlace.getBounds());
                 juce::Graphics g (*renderer);
-                g.addTransform (juce::AffineTransform::scale ((float) c.scale).translated (-c.originX, 0.0f));
-                g.reduceClipRegion (region);
-                rig.editor->paintEntireComponent (g, true);
+                paintEditor (g);
             }
             int differing = 0;
             for (int y = 0; y < copied.getHeight(); ++y)
