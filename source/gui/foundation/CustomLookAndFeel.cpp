@@ -28,7 +28,9 @@ std::unique_ptr<juce::LowLevelGraphicsContext> CustomLookAndFeel::createGraphics
                                                                                          juce::Point<int> origin,
                                                                                          const juce::RectangleList<int>& initialClip)
 {
-    return std::make_unique<FastFillRenderer> (imageToRenderOn, origin, initialClip);
+    auto renderer = std::make_unique<FastFillRenderer> (imageToRenderOn, origin, initialClip);
+    renderer->setGlyphCache (&windowGlyphs);
+    return renderer;
 }
 
 void CustomLookAndFeel::setPalette (const ThemePalette& newPalette)

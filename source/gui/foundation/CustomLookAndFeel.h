@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/foundation/EmbeddedFontLookAndFeel.h"
+#include "gui/foundation/FastFillRenderer.h"
 #include "gui/foundation/ThemePalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,7 +59,7 @@ public:
 
     // Windows painted with this look-and-feel draw through the fast-fill
     // renderer: the framework's software renderer with wider fill loops and
-    // the same pixels.
+    // the same pixels, its text from glyph tables this look-and-feel keeps.
     std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn,
                                                                           juce::Point<int> origin,
                                                                           const juce::RectangleList<int>& initialClip) override;
@@ -84,6 +85,7 @@ private:
 
     juce::SharedResourcePointer<EmbeddedFontLookAndFeel> embeddedFonts;
     ThemePalette palette;
+    FastFillRenderer::GlyphCache windowGlyphs; // windows are painted on the message thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

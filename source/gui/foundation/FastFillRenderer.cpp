@@ -549,6 +549,101 @@ const juce::EdgeTable* FastFillRenderer::ShapeCache::find (const juce::Path& pat
 
 namespace
 {
+// More glyphs than a paint of the editor shows at two sizes: past this the
+// kept ones are let go and made again as they are drawn.
+constexpr size_t mostKeptGlyphs = 2048;
+} // namespace
+
+bool FastFillRenderer::GlyphCache::Key::operator== (const Key& other) const noexcept
+{
+    return typeface == other.typeface && height == other.height && horizontalScale == other.horizontalScale && glyph == other.glyph;
+}
+
+size_t FastFillRenderer::GlyphCache::KeyHash::operator() (const Key& key) const noexcept
+{
+    std::uint64_t hash = (std::uint64_t) reinterpret_cast<std::uintptr_t> (key.typeface);
+    mixInto (hash, key.height);
+    mixInto (hash, key.horizontalScale);
+    mixInto (hash, (std::uint64_t) (std::uint32_t) key.glyph);
+    return (size_t) hash;
+}
+
+// A glyph's table as the framework's glyph cache makes it: the typeface's
+// coverage of the glyph's outline scaled to the height (and the width the
+// horizontal scale gives), kept with the rows' storage cut to what they
+// hold, since every glyph drawn starts from a copy of it.
+const FastFillRenderer::GlyphCache::Glyph& FastFillRenderer::GlyphCache::find (const juce::Typeface::Ptr& typeface, float height,
+                                                                              float horizontalScale, int glyphNumber)
+{
+    const Key key { typeface.get(), height, horizontalScale, glyphNumber };
+    if (const auto found = glyphs.find (key); found != glyphs.end())
+        return found->second;
+
+    if (glyphs.size() >= mostKeptGlyphs)
+    {
+        glyphs.clear();
+        typefaces.clear();
+    }
+    if (std::find (typefaces.begin(), typefaces.end(), typeface) == typefaces.end())
+        typefaces.push_back (typeface);
+    Glyph glyph;
+    glyph.onWholePixels = typeface->isHinted();
+    glyph.table.reset (typeface->getEdgeTableForGlyph (glyphNumber, juce::AffineTransform::scale (height * horizontalScale, height), height));
+    if (glyph.table != nullptr)
+        glyph.table->optimiseTable();
+    return glyphs.emplace (key, std::move (glyph)).first->second;
+}
+
+// A glyph as the framework draws one at a place (a translation under a
+// transform that does not rotate): its font scaled by the transform, its
+// kept table moved to the place (across to a whole pixel for a hinted
+// typeface), made denser under a bright colour, cut by the clip and filled.
+void FastFillRenderer::drawGlyph (int glyphNumber, const juce::AffineTransform& transform)
+{
+    auto& state = *stack;
+    if (glyphCache == nullptr || ! fillsItself() || ! transform.isOnlyTranslation() || state.transform.isRotated)
+        return LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, transform);
+
+    juce::Point<float> position (transform.getTranslationX(), transform.getTranslationY());
+    auto height = state.font.getHeight();
+    auto horizontalScale = state.font.getHorizontalScale();
+    if (state.transform.isOnlyTranslated)
+    {
+        position += state.transform.offset.toFloat();
+    }
+    else
+    {
+        // The framework's font height limits, and its rule for when the
+        // transform's own width replaces the font's horizontal scale.
+        const auto& placement = state.transform.complexTransform;
+        position = position.transformedBy (placement);
+        height = juce::jlimit (0.1f, 10000.0f, height * placement.mat11);
+        const auto xScale = placement.mat00 / placement.mat11;
+        if (std::abs (xScale - 1.0f) > 0.01f)
+            horizontalScale = xScale;
+    }
+    const auto typeface = state.font.getTypefacePtr();
+    if (typeface == nullptr)
+        return;
+    const auto& glyph = glyphCache->find (typeface, height, horizontalScale, glyphNumber);
+    if (glyph.table == nullptr)
+        return;
+    if (glyph.onWholePixels)
+        position.x = std::floor (position.x + 0.5f);
+
+    auto* shape = new Regions::EdgeTableRegion (*glyph.table);
+    shape->edgeTable.translate (position.x, juce::roundToInt (position.y));
+    if (state.fillType.isColour())
+    {
+        const auto brightness = state.fillType.colour.getBrightness() - 0.5f;
+        if (brightness > 0.0f)
+            shape->edgeTable.multiplyLevels (1.0f + 1.6f * brightness);
+    }
+    fillClippedShape (*shape);
+}
+
+namespace
+{
 bool fastFillOnWholePixels (juce::Rectangle<int>) noexcept { return true; }
 
 bool fastFillOnWholePixels (juce::Rectangle<float> r) noexcept

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
@@ -17,8 +19,10 @@
 // pixel is the framework's, so every pixel is the same as the plain
 // renderer's; only the loop over a run is wider. ARGB images scaled or
 // rotated onto an ARGB image are resampled four channels at a time by the
-// framework's arithmetic. Everything else (radial gradients, text, RGB
-// targets, rotated rectangles) is left to the framework.
+// framework's arithmetic. Text in such a fill is drawn the same way from
+// the framework's own glyph tables, kept in a GlyphCache the owner passes
+// in. Everything else (radial gradients, RGB targets, rotated rectangles
+// and text) is left to the framework.
 //
 // Use it where a large scene is drawn into an image of our own:
 //   FastFillRenderer renderer (image);
@@ -34,6 +38,7 @@ public:
     void fillRectList (const juce::RectangleList<float>& list) override;
     void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override;
     void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override;
+    void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override;
 
     // Edge tables of short paths kept from one paint to the next: a box, a
     // track or an outline filled at the same place on every frame is turned
@@ -67,6 +72,43 @@ public:
 
     void setShapeCache (ShapeCache* cache) noexcept { shapes = cache; }
 
+    // Glyphs' coverage tables kept from one paint to the next, each made as
+    // the framework's glyph cache makes it (the typeface's table of the
+    // glyph at the font's height and width), but found by typeface, size
+    // and glyph number in one lookup, where the framework compares the font
+    // of every glyph it keeps. Its owner keeps it and uses it on one thread.
+    class GlyphCache
+    {
+    public:
+        struct Glyph
+        {
+            std::unique_ptr<juce::EdgeTable> table; // none for a glyph without an outline
+            bool onWholePixels = false;             // a hinted typeface's glyphs start on whole pixels
+        };
+
+        const Glyph& find (const juce::Typeface::Ptr& typeface, float height, float horizontalScale, int glyphNumber);
+        size_t size() const noexcept { return glyphs.size(); }
+
+    private:
+        struct Key
+        {
+            const juce::Typeface* typeface;
+            float height, horizontalScale;
+            int glyph;
+
+            bool operator== (const Key& other) const noexcept;
+        };
+        struct KeyHash
+        {
+            size_t operator() (const Key& key) const noexcept;
+        };
+
+        std::unordered_map<Key, Glyph, KeyHash> glyphs;
+        std::vector<juce::Typeface::Ptr> typefaces; // those the keys point at, kept alive
+    };
+
+    void setGlyphCache (GlyphCache* cache) noexcept { glyphCache = cache; }
+
     // The target's own pixels under area (in the current coordinates), as an
     // image that shares them, when area lands on whole pixels at the given
     // whole-number scale, lies inside the target, and the clip lets every
@@ -77,6 +119,7 @@ public:
 
 private:
     ShapeCache* shapes = nullptr;
+    GlyphCache* glyphCache = nullptr;
 
     using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
     struct PlacedGradient;

@@ -50,6 +50,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         {
             FastFillRenderer renderer (pixels);
             renderer.setShapeCache (&frameShapes);
+            renderer.setGlyphCache (&frameGlyphs);
             paintFrame (pixels, renderer, dirty, glow, now);
             return;
         }
@@ -61,6 +62,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         screenFrameView = scopetiles::opaqueView (screenFrame);
         frameRenderer = std::make_unique<FastFillRenderer> (screenFrame);
         frameRenderer->setShapeCache (&frameShapes);
+        frameRenderer->setGlyphCache (&frameGlyphs);
     }
     paintFrame (screenFrame, *frameRenderer, dirty, glow, now);
 

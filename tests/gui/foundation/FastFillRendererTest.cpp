@@ -1,5 +1,6 @@
 #include "gui/foundation/FastFillRenderer.h"
 #include "gui/foundation/PixelRuns.h"
+#include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeImageTiles.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ juce::Image noisyImage (juce::Image::PixelFormat format, int width, int height)
 }
 
 juce::Image paintWith (bool ours, juce::Image::PixelFormat format, const juce::AffineTransform& transform, const Scene& clip,
-                       const Scene& scene, FastFillRenderer::ShapeCache* shapes = nullptr)
+                       const Scene& scene, FastFillRenderer::ShapeCache* shapes = nullptr,
+                       FastFillRenderer::GlyphCache* glyphs = nullptr)
 {
     auto image = noisyImage (format, 120, 90);
     auto draw = [&] (juce::Graphics& g) {
@@ -43,6 +45,7 @@ juce::Image paintWith (bool ours, juce::Image::PixelFormat format, const juce::A
     {
         FastFillRenderer renderer (image);
         renderer.setShapeCache (shapes);
+        renderer.setGlyphCache (glyphs);
         juce::Graphics g (renderer);
         draw (g);
     }
@@ -62,6 +65,27 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
         n += std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) != 0 ? 1 : 0;
     return n;
 }
+
+// A typeface that asks for its glyphs to start on whole pixels (none of
+// the framework's own does): two glyphs, a slanted bar and a ring.
+class HintedTypeface : public juce::CustomTypeface
+{
+public:
+    HintedTypeface()
+    {
+        setCharacteristics ("Hinted", 0.8f, false, false, ' ');
+        juce::Path bar;
+        bar.addQuadrilateral (0.1f, -0.7f, 0.3f, -0.7f, 0.25f, 0.0f, 0.05f, 0.0f);
+        addGlyph ('l', bar, 0.37f);
+        juce::Path ring;
+        ring.addEllipse (0.05f, -0.5f, 0.5f, 0.5f);
+        ring.addEllipse (0.15f, -0.4f, 0.3f, 0.3f);
+        ring.setUsingNonZeroWinding (false);
+        addGlyph ('o', ring, 0.61f);
+    }
+
+    bool isHinted() const override { return true; }
+};
 
 struct Case
 {
@@ -164,11 +188,35 @@ const Case scenes[] = {
           g.drawImageTransformed (noisyImage (juce::Image::SingleChannel, 30, 30), juce::AffineTransform::translation (80.0f, 2.0f));
           g.drawImageTransformed (argb, juce::AffineTransform::scale (0.5f).translated (70.0f, 60.0f));
       } },
-    { "radialGradientAndTextStayTheFrameworks", [] (juce::Graphics& g) {
+    { "radialGradientStaysTheFrameworks", [] (juce::Graphics& g) {
           g.setGradientFill ({ juce::Colours::white, 60.0f, 45.0f, juce::Colours::transparentBlack, 100.0f, 45.0f, true });
           g.fillEllipse (10.0f, 5.0f, 100.0f, 80.0f);
+          g.drawText ("-24 dB", juce::Rectangle<int> (10, 30, 60, 16), juce::Justification::centred, false);
+      } },
+    // Text in a bright colour (its coverage made denser), a dark one, a
+    // faint one and a gradient; the framework's default font, the editor's
+    // own faces at several sizes, a font drawn narrower, and glyphs placed
+    // at fractional positions.
+    { "text", [] (juce::Graphics& g) {
           g.setColour (juce::Colours::white);
           g.drawText ("-24 dB", juce::Rectangle<int> (10, 30, 60, 16), juce::Justification::centred, false);
+          g.setColour (juce::Colour (0xff1c1e20));
+          g.setFont (makeUiFont (11.0f, juce::Font::bold));
+          g.drawText ("GATE GR 12.3 dB", juce::Rectangle<float> (3.4f, 4.6f, 110.0f, 14.0f), juce::Justification::centredLeft, true);
+          g.setColour (juce::Colour (0xff808285).withAlpha (0.3f));
+          g.setFont (makeMonoFont (9.0f, true));
+          g.drawText ("P -3.5", juce::Rectangle<float> (70.3f, 60.2f, 40.0f, 12.0f), juce::Justification::centred, false);
+          auto narrow = makeUiFont (17.0f, juce::Font::plain);
+          narrow.setHorizontalScale (0.8f);
+          g.setGradientFill ({ juce::Colours::orange, 5.0f, 50.0f, juce::Colour (0xff2dd4bf), 100.0f, 70.0f, false });
+          g.setFont (narrow);
+          g.drawSingleLineText ("Quillhaven", 6, 76);
+      } },
+    { "hintedText", [] (juce::Graphics& g) {
+          g.setColour (juce::Colour (0xff2dd4bf));
+          g.setFont (juce::Font (juce::Typeface::Ptr (new HintedTypeface())).withHeight (15.3f));
+          g.drawSingleLineText ("lollol", 5, 30);
+          g.drawText ("olol", juce::Rectangle<float> (40.3f, 50.7f, 60.0f, 20.0f), juce::Justification::centred, false);
       } },
 };
 
@@ -203,33 +251,38 @@ const Placement placements[] = {
     { "translated", juce::AffineTransform::translation (-3.0f, 2.0f) },
     { "scale2", juce::AffineTransform::scale (2.0f).translated (-40.0f, -30.0f) },
     { "scale1.5", juce::AffineTransform::scale (1.5f) },
+    { "stretched", juce::AffineTransform::scale (1.3f, 1.0f) },
     { "rotated", juce::AffineTransform::rotation (0.05f, 60.0f, 45.0f) },
 };
 } // namespace
 
 // Every scene, under every clip and placement, on ARGB and RGB targets, comes
-// out the same as the framework's renderer draws it, pixel for pixel; and so
-// does a paint from the edge tables a shape cache kept of the two before it
-// (one cache for the whole table, so a kept table must also never be taken
-// for another clip, placement or scene).
+// out the same as the framework's renderer draws it, pixel for pixel, with
+// the glyphs' tables made or kept; and so does a paint from the edge tables
+// a shape cache kept of the two before it (one cache of each for the whole
+// table, so a kept table must also never be taken for another clip,
+// placement, font or scene).
 TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
 {
     FastFillRenderer::ShapeCache shapes;
+    FastFillRenderer::GlyphCache glyphs;
     for (auto format : { juce::Image::ARGB, juce::Image::RGB })
         for (const auto& scene : scenes)
             for (const auto& clip : clips)
                 for (const auto& placement : placements)
                 {
                     const auto framework = paintWith (false, format, placement.transform, clip.apply, scene.scene);
-                    const auto ours = paintWith (true, format, placement.transform, clip.apply, scene.scene);
+                    const auto ours = paintWith (true, format, placement.transform, clip.apply, scene.scene, nullptr, &glyphs);
                     const auto where = std::string (scene.name) + " / " + clip.name + " / " + placement.name
                                        + (format == juce::Image::ARGB ? " / ARGB" : " / RGB");
                     EXPECT_EQ (differingPixels (framework, ours), 0) << where;
                     for (int paint = 0; paint < 2; ++paint)
-                        paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
-                    const auto fromKept = paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes);
+                        paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes, &glyphs);
+                    const auto fromKept = paintWith (true, format, placement.transform, clip.apply, scene.scene, &shapes, &glyphs);
                     EXPECT_EQ (differingPixels (framework, fromKept), 0) << where << " / kept tables";
                 }
+    // The text was drawn from the cache's tables, not left to the framework.
+    EXPECT_GT (glyphs.size(), 0u);
 }
 
 // The cache keeps a shape from its second paint on and hands back the table
@@ -273,6 +326,36 @@ TEST (FastFillRenderer, ShapeCacheKeepsTablesByPathPlacementAndBounds)
         ASSERT_NE (again, nullptr) << "after " << i << " other shapes";
         ASSERT_EQ (again->getMaximumBounds(), boxArea);
     }
+}
+
+// The glyph cache keeps one table per typeface, height, horizontal scale and
+// glyph, and however many sizes are drawn it holds a bounded number, each
+// table found afterwards still the glyph's own.
+TEST (FastFillRenderer, GlyphCacheKeepsOneTablePerTypefaceSizeAndGlyph)
+{
+    FastFillRenderer::GlyphCache glyphs;
+    const auto face = makeUiFont (11.0f, juce::Font::bold).getTypefacePtr();
+    const auto other = makeMonoFont (11.0f, false).getTypefacePtr();
+    ASSERT_NE (face, other);
+    const int glyphA = 'A'; // these faces number their glyphs by character
+
+    const auto* table = glyphs.find (face, 11.0f, 1.0f, glyphA).table.get();
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (glyphs.find (face, 11.0f, 1.0f, glyphA).table.get(), table);
+    EXPECT_NE (glyphs.find (face, 22.0f, 1.0f, glyphA).table.get(), table);
+    EXPECT_NE (glyphs.find (face, 11.0f, 0.8f, glyphA).table.get(), table);
+    EXPECT_NE (glyphs.find (other, 11.0f, 1.0f, glyphA).table.get(), table);
+    EXPECT_EQ (glyphs.size(), 4u);
+
+    for (int size = 0; size < 5000; ++size)
+        glyphs.find (face, 6.0f + (float) size * 0.01f, 1.0f, glyphA);
+    EXPECT_LE (glyphs.size(), 2048u);
+    const auto& again = glyphs.find (face, 22.0f, 1.0f, glyphA);
+    ASSERT_NE (again.table, nullptr);
+    EXPECT_EQ (again.table->getMaximumBounds().getHeight(),
+               std::unique_ptr<juce::EdgeTable> (face->getEdgeTableForGlyph (glyphA, juce::AffineTransform::scale (22.0f), 22.0f))
+                   ->getMaximumBounds()
+                   .getHeight());
 }
 
 // The target's pixels under an area are handed out only where the area
