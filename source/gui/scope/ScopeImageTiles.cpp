@@ -114,10 +114,11 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juc
 }
 
 juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point<int> origin, juce::Rectangle<int> region,
-                                      const std::function<void (juce::Graphics&)>& draw)
+                                      const std::function<void (juce::Graphics&)>& draw, FastFillRenderer::GlyphCache* glyphs)
 {
     {
         FastFillRenderer renderer (image);
+        renderer.setGlyphCache (glyphs);
         juce::Graphics g (renderer);
         devicescale::beginDrawing (g, scale);
         g.reduceClipRegion (region);

@@ -475,7 +475,7 @@ private:
     bool screenFrameEnabled = true;
     juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
     FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame
-    FastFillRenderer::GlyphCache frameGlyphs; // the chips', readouts' and labels' glyphs
+    FastFillRenderer::GlyphCache frameGlyphs; // the glyphs of the chips, readouts and labels, in the frame and the pictures
     std::unique_ptr<FastFillRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
     juce::Image* frameTarget = nullptr;     // and the pixels it draws on
