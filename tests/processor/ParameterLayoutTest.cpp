@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <type_traits>
 
 namespace parameterlayouttest
 {
@@ -106,5 +107,29 @@ TEST (ParameterLayout, textsAreWholeWhateverLengthTheHostAsks)
     KestrelDuneAudioProcessor processor;
     auto* lpf = processor.getParameters().getParameter ("inputLpfHz");
     EXPECT_EQ (lpf->getText (1.0f, 2), "20 kHz");
+}
+// Every entry of the table of value pointers (read by the audio thread and
+// the editor's tick instead of looking IDs up) points at a parameter's own
+// value, each at a different one: an entry left unbound would be read as
+// its fallback for good. The table holds nothing but such pointers.
+TEST (ParameterLayout, everyValuePointerIsBoundToItsOwnParameter)
+{
+    KestrelDuneAudioProcessor processor;
+    using Value = ParameterPointers::Value;
+    static_assert (std::is_standard_layout_v<ParameterPointers> && sizeof (ParameterPointers) % sizeof (Value) == 0);
+    const auto& table = processor.getParameterPointers();
+    const auto* entries = reinterpret_cast<const Value*> (&table);
+    const auto count = sizeof (ParameterPointers) / sizeof (Value);
+
+    std::set<const std::atomic<float>*> values;
+    for (auto* p : processor.getParameters().processor.getParameters())
+        values.insert (processor.getParameters().getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (p)->getParameterID()));
+    std::set<Value> seen;
+    for (size_t i = 0; i < count; ++i)
+    {
+        EXPECT_EQ (values.count (entries[i]), 1u) << "entry " << i;
+        EXPECT_TRUE (seen.insert (entries[i]).second) << "entry " << i << " repeats another";
+    }
+    EXPECT_EQ (table.micPreMode, processor.getParameters().getRawParameterValue (parameterIdTable::micPreMode));
 }
 } // namespace parameterlayouttest

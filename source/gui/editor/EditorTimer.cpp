@@ -20,16 +20,23 @@ constexpr float trimLampThreshold = 0.012f;
 float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
 } // namespace
 
-float KestrelDuneAudioProcessorEditor::readParameter (const char* id, float fallback) const
+// The tick reads parameters through the processor's table of value pointers
+// rather than by ID (a lookup through every ID's name on each read); an ID
+// is looked up only for the editor's own view settings, which the table
+// does not hold.
+float KestrelDuneAudioProcessorEditor::readParameter (const std::atomic<float>* value, float fallback)
 {
-    const auto* value = processorRef.getParameters().getRawParameterValue (id);
     return value != nullptr ? value->load() : fallback;
+}
+
+int KestrelDuneAudioProcessorEditor::readChoice (const std::atomic<float>* value, int fallback)
+{
+    return value != nullptr ? juce::roundToInt (value->load()) : fallback;
 }
 
 int KestrelDuneAudioProcessorEditor::readChoice (const char* id, int fallback) const
 {
-    const auto* value = processorRef.getParameters().getRawParameterValue (id);
-    return value != nullptr ? juce::roundToInt (value->load()) : fallback;
+    return readChoice (processorRef.getParameters().getRawParameterValue (id), fallback);
 }
 
 void KestrelDuneAudioProcessorEditor::timerCallback()
@@ -92,23 +99,25 @@ void KestrelDuneAudioProcessorEditor::updateSampleRate()
 
 void KestrelDuneAudioProcessorEditor::feedMicPreViews()
 {
-    const auto on = readParameter (parameterIdTable::micPreOn, 0.0f) >= 0.5f;
-    const auto drive = readParameter (parameterIdTable::micPreDrive, 0.0f);
+    const auto& parameters = processorRef.getParameterPointers();
+    const auto on = readParameter (parameters.micPreOn, 0.0f) >= 0.5f;
+    const auto drive = readParameter (parameters.micPreDrive, 0.0f);
     scopePanel.micPreOn = on;
     scopePanel.micPreDrive = drive;
-    scopePanel.micPreView = { on, readChoice (parameterIdTable::micPreMode, 1), drive, readParameter (parameterIdTable::micPreMix, 0.0f),
-                              readChoice (parameterIdTable::micPreType, 0) };
+    scopePanel.micPreView = { on, readChoice (parameters.micPreMode, 1), drive, readParameter (parameters.micPreMix, 0.0f),
+                              readChoice (parameters.micPreType, 0) };
 }
 
 void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
 {
+    const auto& parameters = processorRef.getParameterPointers();
     editorpanels::ScopeTelemetry record;
 
-    if (readParameter (parameterIdTable::cleanOn, 0.0f) >= 0.5f)
+    if (readParameter (parameters.cleanOn, 0.0f) >= 0.5f)
     {
         auto tool = readChoice (parameterIdTable::cleanModeView, 0);
         const auto toolView = tool >= 0 && tool <= 4 ? tool + 1 : 1;
-        const auto live = readChoice (parameterIdTable::mode, 0) == 0;
+        const auto live = readChoice (parameters.mode, 0) == 0;
 
         record.cleanOn = true;
         record.view = live && toolView == 1 ? 1 : toolView;
@@ -138,10 +147,11 @@ void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
 
 void KestrelDuneAudioProcessorEditor::feedDynamicsView()
 {
+    const auto& parameters = processorRef.getParameterPointers();
     auto& meters = processorRef.getTelemetry().dynamicsMeters;
-    const auto dynamicsOn = readParameter (parameterIdTable::dynamicsOn, 0.0f) >= 0.5f;
-    const auto peak = readParameter (parameterIdTable::peak, 0.0f);
-    const auto level = readParameter (parameterIdTable::level, 0.0f);
+    const auto dynamicsOn = readParameter (parameters.dynamicsOn, 0.0f) >= 0.5f;
+    const auto peak = readParameter (parameters.peak, 0.0f);
+    const auto level = readParameter (parameters.level, 0.0f);
     const auto peakOn = dynamicsOn && peak > 0.001f;
     const auto levelOn = dynamicsOn && level > 0.001f;
     const auto eitherOn = peakOn || levelOn;
@@ -153,12 +163,12 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
     view.levelReductionDb = levelOn ? shown (meters[1].load()) : 0.0f;
     view.totalReductionDb = eitherOn ? shown (meters[3].load()) : 0.0f;
     view.inputLevelDb = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
-    view.style = (int) readParameter (parameterIdTable::dynStyle, 1.0f);
+    view.style = (int) readParameter (parameters.dynStyle, 1.0f);
     view.peak = peak;
     view.level = level;
-    view.mix = readParameter (parameterIdTable::dynMix, 1.0f);
-    view.peakRatio = readParameter (parameterIdTable::peakRatio, 4.0f);
-    view.levelRatio = readParameter (parameterIdTable::levelRatio, 2.5f);
+    view.mix = readParameter (parameters.dynMix, 1.0f);
+    view.peakRatio = readParameter (parameters.peakRatio, 4.0f);
+    view.levelRatio = readParameter (parameters.levelRatio, 2.5f);
     view.levelKneeDb = (1.0f - level) * 6.0f + 9.0f;
 
     switch (view.style)
@@ -179,7 +189,8 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
 
 void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
 {
-    const auto limiterActive = readParameter (parameterIdTable::outputOn, 0.0f) >= 0.5f && readParameter (parameterIdTable::limiterOn, 0.0f) >= 0.5f;
+    const auto& parameters = processorRef.getParameterPointers();
+    const auto limiterActive = readParameter (parameters.outputOn, 0.0f) >= 0.5f && readParameter (parameters.limiterOn, 0.0f) >= 0.5f;
     const auto gr = std::abs (processorRef.getTelemetry().limiterGainReductionDb.load());
 
     outputSection.setGainReduction (limiterActive ? finiteOrZero (gr) : 0.0f);
@@ -196,6 +207,7 @@ void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
 
 void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
 {
+    const auto& parameters = processorRef.getParameterPointers();
     const auto* meters = processorRef.getEngine().selectPathMeters();
     const auto rate = processorRef.getSampleRate();
     if (rate > 0.0)
@@ -206,8 +218,8 @@ void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
     deEsserSection.gainReductionDb = meters[0];
     deEsserSection.activity = meters[1];
 
-    scopePanel.deesserView = { readParameter (parameterIdTable::deesserOn, 0.0f) >= 0.5f, readParameter (parameterIdTable::deesserFreqHz, 0.0f),
-                               readParameter (parameterIdTable::deesserWidth, 0.0f), meters[0], meters[1], deEsserSection.listening };
+    scopePanel.deesserView = { readParameter (parameters.deesserOn, 0.0f) >= 0.5f, readParameter (parameters.deesserFreqHz, 0.0f),
+                               readParameter (parameters.deesserWidth, 0.0f), meters[0], meters[1], deEsserSection.listening };
     scopePanel.deesserSmoothTime = nowMs / 1000.0;
 }
 
@@ -219,19 +231,20 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsAuto()
 
 void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
 {
+    const auto& parameters = processorRef.getParameterPointers();
     if (headerBar == nullptr)
         return;
 
-    const auto modeIndex = readChoice (parameterIdTable::mode, 0);
+    const auto modeIndex = readChoice (parameters.mode, 0);
     const auto isLive = modeIndex == 0;
     headerBar->isLive = isLive;
     headerBar->getModeRocker().setState (isLive);
     headerBar->updateOversamplingButton();
 
-    const auto twoX = modeIndex == 1 && readChoice (parameterIdTable::oversampling, 0) == 1;
+    const auto twoX = modeIndex == 1 && readChoice (parameters.oversampling, 0) == 1;
     headerBar->osLabel = ! isLive && twoX ? "OS 2X" : "OS OFF";
     headerBar->updateOversamplingButton();
-    headerBar->setChannelMode (readParameter (parameterIdTable::inputMono, 0.0f) >= 0.5f);
+    headerBar->setChannelMode (readParameter (parameters.inputMono, 0.0f) >= 0.5f);
 }
 
 // The dynamics and limiter views lie on the glass: the plot is what changes,

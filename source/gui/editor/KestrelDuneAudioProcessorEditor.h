@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -242,7 +243,8 @@ private:
     void paintBackground (juce::Graphics& g);
     std::function<void (juce::Graphics&)> backdropFor (juce::Component& child);
 
-    float readParameter (const char* id, float fallback) const;
+    static float readParameter (const std::atomic<float>* value, float fallback);
+    static int readChoice (const std::atomic<float>* value, int fallback);
     int readChoice (const char* id, int fallback) const;
 
     std::unique_ptr<editorpanels::HeaderBar> headerBar;

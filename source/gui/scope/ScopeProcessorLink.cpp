@@ -2,13 +2,13 @@
 
 #include "gui/scope/ScopePanel.h"
 #include "processor/KestrelDuneAudioProcessor.h"
-#include "processor/ParameterIds.h"
 
 namespace
 {
-float rawValue (KestrelDuneAudioProcessor& processor, const char* id, float fallback)
+// Read on every tick, so through the processor's table of value pointers
+// rather than by ID.
+float rawValue (const std::atomic<float>* value, float fallback)
 {
-    auto* value = processor.getParameters().getRawParameterValue (id);
     return value != nullptr ? value->load() : fallback;
 }
 } // namespace
@@ -26,8 +26,9 @@ void syncScopeWithProcessor (ScopePanel& panel, KestrelDuneAudioProcessor& proce
     const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : processor.getPreparedSampleRate();
     panel.setSampleRate (rate);
 
-    const auto live = juce::roundToInt (rawValue (processor, parameterIdTable::mode, 1.0f)) == 0;
-    const auto oversampled = ! live && rawValue (processor, parameterIdTable::oversampling, 1.0f) >= 0.5f;
+    const auto& parameters = processor.getParameterPointers();
+    const auto live = juce::roundToInt (rawValue (parameters.mode, 1.0f)) == 0;
+    const auto oversampled = ! live && rawValue (parameters.oversampling, 1.0f) >= 0.5f;
     panel.setMicPreSampleRate (oversampled ? rate * 2.0 : rate);
 
     if (live != panel.getAnalyzer().isLiveMode())
