@@ -21,7 +21,7 @@ float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
 } // namespace
 
 // The tick reads parameters through the processor's table of value pointers
-// rather than by ID (a lookup through every ID's name on each read); an ID
+// rather than by ID (each read a search of the tree's IDs by name); an ID
 // is looked up only for the editor's own view settings, which the table
 // does not hold.
 float KestrelDuneAudioProcessorEditor::readParameter (const std::atomic<float>* value, float fallback)
@@ -231,10 +231,10 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsAuto()
 
 void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
 {
-    const auto& parameters = processorRef.getParameterPointers();
     if (headerBar == nullptr)
         return;
 
+    const auto& parameters = processorRef.getParameterPointers();
     const auto modeIndex = readChoice (parameters.mode, 0);
     const auto isLive = modeIndex == 0;
     headerBar->isLive = isLive;
