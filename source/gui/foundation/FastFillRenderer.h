@@ -19,10 +19,11 @@
 // pixel is the framework's, so every pixel is the same as the plain
 // renderer's; only the loop over a run is wider. ARGB images scaled or
 // rotated onto an ARGB image are resampled four channels at a time by the
-// framework's arithmetic. Text in such a fill is drawn the same way from
-// the framework's own glyph tables, kept in a GlyphCache the owner passes
-// in. Everything else (radial gradients, RGB targets, rotated rectangles
-// and text) is left to the framework.
+// framework's arithmetic. Text in such a fill, placed without rotation, is
+// drawn the same way from the framework's own glyph tables, kept in a
+// GlyphCache the owner passes in. Everything else (radial gradients, RGB
+// targets, rotated rectangles and text, text without a cache) is left to
+// the framework.
 //
 // Use it where a large scene is drawn into an image of our own:
 //   FastFillRenderer renderer (image);
@@ -74,9 +75,10 @@ public:
 
     // Glyphs' coverage tables kept from one paint to the next, each made as
     // the framework's glyph cache makes it (the typeface's table of the
-    // glyph at the font's height and width), but found by typeface, size
-    // and glyph number in one lookup, where the framework compares the font
-    // of every glyph it keeps. Its owner keeps it and uses it on one thread.
+    // glyph at the font's height and width), but found by typeface, height,
+    // width and glyph number in one lookup, where the framework compares the
+    // font of every glyph it keeps. Its owner keeps it and uses it on one
+    // thread.
     class GlyphCache
     {
     public:
