@@ -7,6 +7,7 @@
 #include "gui/scope/ScopeProcessorLink.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 #include "processor/ParameterIds.h"
+#include "processor/ParameterPointers.h"
 
 #include <cmath>
 
@@ -21,22 +22,13 @@ float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
 } // namespace
 
 // The tick reads parameters through the processor's table of value pointers
-// rather than by ID (each read a search of the tree's IDs by name); an ID
-// is looked up only for the editor's own view settings, which the table
-// does not hold.
-float KestrelDuneAudioProcessorEditor::readParameter (const std::atomic<float>* value, float fallback)
-{
-    return value != nullptr ? value->load() : fallback;
-}
-
-int KestrelDuneAudioProcessorEditor::readChoice (const std::atomic<float>* value, int fallback)
-{
-    return value != nullptr ? juce::roundToInt (value->load()) : fallback;
-}
-
+// (readValue and readBool) rather than by ID (each read a search of the
+// tree's IDs by name); an ID is looked up only for the editor's own view
+// settings, which the table does not hold.
 int KestrelDuneAudioProcessorEditor::readChoice (const char* id, int fallback) const
 {
-    return readChoice (processorRef.getParameters().getRawParameterValue (id), fallback);
+    const auto* value = processorRef.getParameters().getRawParameterValue (id);
+    return value != nullptr ? juce::roundToInt (value->load()) : fallback;
 }
 
 void KestrelDuneAudioProcessorEditor::timerCallback()
@@ -100,12 +92,12 @@ void KestrelDuneAudioProcessorEditor::updateSampleRate()
 void KestrelDuneAudioProcessorEditor::feedMicPreViews()
 {
     const auto& parameters = processorRef.getParameterPointers();
-    const auto on = readParameter (parameters.micPreOn, 0.0f) >= 0.5f;
-    const auto drive = readParameter (parameters.micPreDrive, 0.0f);
+    const auto on = readBool (parameters.micPreOn);
+    const auto drive = readValue (parameters.micPreDrive);
     scopePanel.micPreOn = on;
     scopePanel.micPreDrive = drive;
-    scopePanel.micPreView = { on, readChoice (parameters.micPreMode, 1), drive, readParameter (parameters.micPreMix, 0.0f),
-                              readChoice (parameters.micPreType, 0) };
+    scopePanel.micPreView = { on, juce::roundToInt (readValue (parameters.micPreMode)), drive, readValue (parameters.micPreMix),
+                              juce::roundToInt (readValue (parameters.micPreType)) };
 }
 
 void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
@@ -113,11 +105,11 @@ void KestrelDuneAudioProcessorEditor::feedCleanTelemetry()
     const auto& parameters = processorRef.getParameterPointers();
     editorpanels::ScopeTelemetry record;
 
-    if (readParameter (parameters.cleanOn, 0.0f) >= 0.5f)
+    if (readBool (parameters.cleanOn))
     {
         auto tool = readChoice (parameterIdTable::cleanModeView, 0);
         const auto toolView = tool >= 0 && tool <= 4 ? tool + 1 : 1;
-        const auto live = readChoice (parameters.mode, 0) == 0;
+        const auto live = juce::roundToInt (readValue (parameters.mode)) == 0;
 
         record.cleanOn = true;
         record.view = live && toolView == 1 ? 1 : toolView;
@@ -149,9 +141,9 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
 {
     const auto& parameters = processorRef.getParameterPointers();
     auto& meters = processorRef.getTelemetry().dynamicsMeters;
-    const auto dynamicsOn = readParameter (parameters.dynamicsOn, 0.0f) >= 0.5f;
-    const auto peak = readParameter (parameters.peak, 0.0f);
-    const auto level = readParameter (parameters.level, 0.0f);
+    const auto dynamicsOn = readBool (parameters.dynamicsOn);
+    const auto peak = readValue (parameters.peak);
+    const auto level = readValue (parameters.level);
     const auto peakOn = dynamicsOn && peak > 0.001f;
     const auto levelOn = dynamicsOn && level > 0.001f;
     const auto eitherOn = peakOn || levelOn;
@@ -163,12 +155,12 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
     view.levelReductionDb = levelOn ? shown (meters[1].load()) : 0.0f;
     view.totalReductionDb = eitherOn ? shown (meters[3].load()) : 0.0f;
     view.inputLevelDb = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
-    view.style = (int) readParameter (parameters.dynStyle, 1.0f);
+    view.style = (int) readValue (parameters.dynStyle);
     view.peak = peak;
     view.level = level;
-    view.mix = readParameter (parameters.dynMix, 1.0f);
-    view.peakRatio = readParameter (parameters.peakRatio, 4.0f);
-    view.levelRatio = readParameter (parameters.levelRatio, 2.5f);
+    view.mix = readValue (parameters.dynMix);
+    view.peakRatio = readValue (parameters.peakRatio);
+    view.levelRatio = readValue (parameters.levelRatio);
     view.levelKneeDb = (1.0f - level) * 6.0f + 9.0f;
 
     switch (view.style)
@@ -190,7 +182,7 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
 void KestrelDuneAudioProcessorEditor::feedLimiterAndTrim()
 {
     const auto& parameters = processorRef.getParameterPointers();
-    const auto limiterActive = readParameter (parameters.outputOn, 0.0f) >= 0.5f && readParameter (parameters.limiterOn, 0.0f) >= 0.5f;
+    const auto limiterActive = readBool (parameters.outputOn) && readBool (parameters.limiterOn);
     const auto gr = std::abs (processorRef.getTelemetry().limiterGainReductionDb.load());
 
     outputSection.setGainReduction (limiterActive ? finiteOrZero (gr) : 0.0f);
@@ -218,8 +210,8 @@ void KestrelDuneAudioProcessorEditor::feedDeEsser (double nowMs)
     deEsserSection.gainReductionDb = meters[0];
     deEsserSection.activity = meters[1];
 
-    scopePanel.deesserView = { readParameter (parameters.deesserOn, 0.0f) >= 0.5f, readParameter (parameters.deesserFreqHz, 0.0f),
-                               readParameter (parameters.deesserWidth, 0.0f), meters[0], meters[1], deEsserSection.listening };
+    scopePanel.deesserView = { readBool (parameters.deesserOn), readValue (parameters.deesserFreqHz),
+                               readValue (parameters.deesserWidth), meters[0], meters[1], deEsserSection.listening };
     scopePanel.deesserSmoothTime = nowMs / 1000.0;
 }
 
@@ -235,16 +227,16 @@ void KestrelDuneAudioProcessorEditor::mirrorProcessingMode()
         return;
 
     const auto& parameters = processorRef.getParameterPointers();
-    const auto modeIndex = readChoice (parameters.mode, 0);
+    const auto modeIndex = juce::roundToInt (readValue (parameters.mode));
     const auto isLive = modeIndex == 0;
     headerBar->isLive = isLive;
     headerBar->getModeRocker().setState (isLive);
     headerBar->updateOversamplingButton();
 
-    const auto twoX = modeIndex == 1 && readChoice (parameters.oversampling, 0) == 1;
+    const auto twoX = modeIndex == 1 && juce::roundToInt (readValue (parameters.oversampling)) == 1;
     headerBar->osLabel = ! isLive && twoX ? "OS 2X" : "OS OFF";
     headerBar->updateOversamplingButton();
-    headerBar->setChannelMode (readParameter (parameters.inputMono, 0.0f) >= 0.5f);
+    headerBar->setChannelMode (readBool (parameters.inputMono));
 }
 
 // The dynamics and limiter views lie on the glass: the plot is what changes,

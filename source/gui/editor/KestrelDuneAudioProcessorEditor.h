@@ -15,7 +15,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -243,8 +242,6 @@ private:
     void paintBackground (juce::Graphics& g);
     std::function<void (juce::Graphics&)> backdropFor (juce::Component& child);
 
-    static float readParameter (const std::atomic<float>* value, float fallback);
-    static int readChoice (const std::atomic<float>* value, int fallback);
     int readChoice (const char* id, int fallback) const;
 
     std::unique_ptr<editorpanels::HeaderBar> headerBar;

@@ -3,16 +3,6 @@
 #include "gui/scope/ScopePanel.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
-namespace
-{
-// Read on every tick, so through the processor's table of value pointers
-// rather than by ID.
-float rawValue (const std::atomic<float>* value, float fallback)
-{
-    return value != nullptr ? value->load() : fallback;
-}
-} // namespace
-
 void connectScopeToProcessor (ScopePanel& panel, KestrelDuneAudioProcessor& processor)
 {
     panel.setFifos ({ &processor.getScopeFifoIn(), &processor.getScopeFifoOut(), &processor.getMicPreFifoBefore(),
@@ -26,9 +16,11 @@ void syncScopeWithProcessor (ScopePanel& panel, KestrelDuneAudioProcessor& proce
     const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : processor.getPreparedSampleRate();
     panel.setSampleRate (rate);
 
+    // Read on every tick, so through the processor's table of value
+    // pointers rather than by ID.
     const auto& parameters = processor.getParameterPointers();
-    const auto live = juce::roundToInt (rawValue (parameters.mode, 1.0f)) == 0;
-    const auto oversampled = ! live && rawValue (parameters.oversampling, 1.0f) >= 0.5f;
+    const auto live = juce::roundToInt (readValue (parameters.mode)) == 0;
+    const auto oversampled = ! live && readBool (parameters.oversampling);
     panel.setMicPreSampleRate (oversampled ? rate * 2.0 : rate);
 
     if (live != panel.getAnalyzer().isLiveMode())
