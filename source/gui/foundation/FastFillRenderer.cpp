@@ -580,13 +580,9 @@ const FastFillRenderer::GlyphCache::Glyph& FastFillRenderer::GlyphCache::find (c
         return found->second;
 
     if (glyphs.size() >= mostKeptGlyphs)
-    {
         glyphs.clear();
-        typefaces.clear();
-    }
-    if (std::find (typefaces.begin(), typefaces.end(), typeface) == typefaces.end())
-        typefaces.push_back (typeface);
     Glyph glyph;
+    glyph.typeface = typeface;
     glyph.onWholePixels = typeface->isHinted();
     glyph.table.reset (typeface->getEdgeTableForGlyph (glyphNumber, juce::AffineTransform::scale (height * horizontalScale, height), height));
     if (glyph.table != nullptr)

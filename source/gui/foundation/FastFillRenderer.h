@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
@@ -84,6 +83,7 @@ public:
     public:
         struct Glyph
         {
+            juce::Typeface::Ptr typeface;           // kept alive while its address is in the key
             std::unique_ptr<juce::EdgeTable> table; // none for a glyph without an outline
             bool onWholePixels = false;             // a hinted typeface's glyphs start on whole pixels
         };
@@ -106,7 +106,6 @@ public:
         };
 
         std::unordered_map<Key, Glyph, KeyHash> glyphs;
-        std::vector<juce::Typeface::Ptr> typefaces; // those the keys point at, kept alive
     };
 
     void setGlyphCache (GlyphCache* cache) noexcept { glyphCache = cache; }
