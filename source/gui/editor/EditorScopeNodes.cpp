@@ -156,28 +156,27 @@ void KestrelDuneAudioProcessorEditor::feedEqCurve()
 EqCurveState KestrelDuneAudioProcessorEditor::currentEqCurveState()
 {
     const auto& values = processorRef.getParameterPointers();
-    const auto plain = [] (const std::atomic<float>* value) { return value->load(); };
     auto state = eqSection.makeEqCurveState (inputSection.shownHighPassHz(), inputSection.shownLowPassHz(),
-                                             plain (values.bodyHz), plain (values.clarityHz), plain (values.airHz),
-                                             plain (values.bodyQ), plain (values.clarityQ), plain (values.airQ));
+                                             readValue (values.bodyHz), readValue (values.clarityHz), readValue (values.airHz),
+                                             readValue (values.bodyQ), readValue (values.clarityQ), readValue (values.airQ));
 
     static_assert (bandCount == std::tuple_size_v<decltype (values.peqOn)>);
     for (size_t index = 0; index < (size_t) bandCount; ++index)
     {
         auto& band = state.bands[index];
-        band.on = plain (values.peqOn[index]) > 0.5f;
-        band.freqHz = plain (values.peqFreq[index]);
-        band.gainDb = plain (values.peqGain[index]);
-        band.q = plain (values.peqQ[index]);
-        band.type = (int) plain (values.peqType[index]);
+        band.on = readBool (values.peqOn[index]);
+        band.freqHz = readValue (values.peqFreq[index]);
+        band.gainDb = readValue (values.peqGain[index]);
+        band.q = readValue (values.peqQ[index]);
+        band.type = readInt (values.peqType[index]);
     }
-    state.bodyType = (int) plain (values.bodyType);
-    state.clarityType = (int) plain (values.clarityType);
-    state.airType = (int) plain (values.airType);
+    state.bodyType = readInt (values.bodyType);
+    state.clarityType = readInt (values.clarityType);
+    state.airType = readInt (values.airType);
 
     const auto& display = shownEqDisplay();
-    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (plain (values.cleanupMudOffset)) * display.mudBaseHz);
-    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (plain (values.cleanupBoxOffset)) * display.boxBaseHz);
+    state.mudHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readValue (values.cleanupMudOffset)) * display.mudBaseHz);
+    state.boxHz = juce::jlimit (20.0f, 20000.0f, std::exp2 (readValue (values.cleanupBoxOffset)) * display.boxBaseHz);
     state.mudReductionDb = display.mudCutDb;
     state.boxReductionDb = display.boxCutDb;
     state.colourBoostDb = display.colourMaxBoostDb;
