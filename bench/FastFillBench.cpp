@@ -76,6 +76,51 @@ void BM_FastFillScene (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+
+// The coverage table of a curve of spikes a column apart across the plot (the
+// scope's harmonics), stroked 4 px with curved joints, built and walked at
+// device scale 1 and 2: the framework's edge table (arg 0) against the
+// renderer's kept path table (arg 1). The walk only counts the runs, so the
+// figure is the table's own cost, not the pixels'.
+struct RunCounter
+{
+    long runs = 0;
+    void setEdgeTableYPos (int) noexcept {}
+    void handleEdgeTablePixel (int, int) noexcept { ++runs; }
+    void handleEdgeTablePixelFull (int) noexcept { ++runs; }
+    void handleEdgeTableLine (int, int, int) noexcept { ++runs; }
+    void handleEdgeTableLineFull (int, int) noexcept { ++runs; }
+};
+
+void BM_SpikyCurveTable (benchmark::State& state)
+{
+    const auto ours = state.range (0) != 0;
+    const auto scale = (float) state.range (1);
+    juce::Path spikes, outline;
+    spikes.startNewSubPath (0.0f, (float) plotHeight);
+    for (int x = 1; x < plotWidth; ++x)
+        spikes.lineTo ((float) x, (x * 37) % 11 < 4 ? 20.0f + (float) ((x * 13) % 50) : (float) plotHeight - 4.0f);
+    juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (outline, spikes, juce::AffineTransform::scale (scale), scale);
+    const juce::Rectangle<int> area (0, 0, (int) ((float) plotWidth * scale), (int) ((float) plotHeight * scale));
+
+    FastFillRenderer::PathTable table;
+    for (auto _ : state)
+    {
+        RunCounter counter;
+        if (ours)
+        {
+            table.build (area, outline, {});
+            table.iterate (counter);
+        }
+        else
+        {
+            juce::EdgeTable (area, outline, {}).iterate (counter);
+        }
+        benchmark::DoNotOptimize (counter.runs);
+    }
+}
 } // namespace
 
+BENCHMARK (BM_SpikyCurveTable)->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FastFillScene)->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);

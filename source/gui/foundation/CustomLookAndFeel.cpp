@@ -30,6 +30,7 @@ std::unique_ptr<juce::LowLevelGraphicsContext> CustomLookAndFeel::createGraphics
 {
     auto renderer = std::make_unique<FastFillRenderer> (imageToRenderOn, origin, initialClip);
     renderer->setGlyphCache (&windowGlyphs);
+    renderer->setPathTable (&windowPaths);
     return renderer;
 }
 

@@ -86,6 +86,7 @@ private:
     juce::SharedResourcePointer<EmbeddedFontLookAndFeel> embeddedFonts;
     ThemePalette palette;
     FastFillRenderer::GlyphCache windowGlyphs; // windows are painted on the message thread only
+    FastFillRenderer::PathTable windowPaths;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

@@ -406,7 +406,14 @@ bool FastFillRenderer::clipIsEdgeTable() const
     return dynamic_cast<const Regions::EdgeTableRegion*> (stack->clip.get()) != nullptr;
 }
 
-void FastFillRenderer::fillEdgeTable (const juce::EdgeTable& shape)
+bool FastFillRenderer::clipHolds (juce::Rectangle<int> area) const
+{
+    const auto* list = dynamic_cast<const Regions::RectangleListRegion*> (stack->clip.get());
+    return list != nullptr && list->clip.containsRectangle (area);
+}
+
+template <class Shape>
+void FastFillRenderer::fillEdgeTable (const Shape& shape)
 {
     auto& state = *stack;
     const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
@@ -461,6 +468,19 @@ void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTrans
     if (shapes != nullptr)
         if (const auto* kept = shapes->find (path, placed, tableBounds))
             return fillClippedShape (*new Regions::EdgeTableRegion (*kept));
+    // Under a clip that lets the whole table through, the framework's cut
+    // leaves the table as it is: the table is built in the kept storage and
+    // filled straight away.
+    if (clipHolds (tableBounds))
+    {
+        if (pathTable == nullptr)
+        {
+            ownPathTable = std::make_unique<PathTable>();
+            pathTable = ownPathTable.get();
+        }
+        pathTable->build (tableBounds, path, placed);
+        return fillEdgeTable (*pathTable);
+    }
     fillClippedShape (*new Regions::EdgeTableRegion (tableBounds, path, placed));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
@@ -14,9 +15,11 @@
 // (four, or eight where the processor has AVX2: see PixelRuns), and
 // so do ARGB and RGB images drawn onto an ARGB image at a whole-pixel offset.
 // The shapes, their clipping and coverage come from the framework's own edge
-// tables, the gradient's colours from its own lookup, and the arithmetic per
-// pixel is the framework's, so every pixel is the same as the plain
-// renderer's; only the loop over a run is wider. ARGB images scaled or
+// tables (a path under a clip that lets all of it through from a PathTable,
+// which holds the same table built more cheaply), the gradient's colours
+// from its own lookup, and the arithmetic per pixel is the framework's, so
+// every pixel is the same as the plain renderer's; only the loop over a run
+// is wider. ARGB images scaled or
 // rotated onto an ARGB image are resampled four channels at a time by the
 // framework's arithmetic. Text in such a fill, placed without rotation, is
 // drawn the same way from the framework's own glyph tables, kept in a
@@ -110,6 +113,59 @@ public:
 
     void setGlyphCache (GlyphCache* cache) noexcept { glyphCache = cache; }
 
+    // A path's edge table built in storage kept from one fill to the next,
+    // with the rows, edges and levels the framework's EdgeTable (area, path,
+    // transform) holds, so its pixels are the same. The framework gives
+    // every row a slot sized by a guess from the path's length (a long
+    // curve's table runs to hundreds of kilobytes, copied whole each time a
+    // row outgrows its slot) and sorts each row's edges with a general sort.
+    // Here each row's edges are counted first and laid side by side, and
+    // sorted knowing the order a curve's outline leaves them in: to the
+    // right along one side, back along the other, each edge a few places
+    // from its own. For the long curves that change on every frame; its
+    // owner keeps it and uses it on one thread.
+    class PathTable
+    {
+    public:
+        void build (juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform);
+        juce::Rectangle<int> getMaximumBounds() const noexcept { return bounds; }
+
+        // Walks the rows as the framework's EdgeTable::iterate walks its
+        // own, with the same calls for the same rows.
+        template <class Callback>
+        void iterate (Callback& callback) const noexcept;
+
+        // An edge's place across the row (1/256 pixels) and its winding,
+        // then, once sorted, the level from it to the next.
+        struct Edge
+        {
+            int x, level;
+        };
+
+    private:
+        // A flattened line's part within the rows, in 1/256 pixel steps.
+        struct Line
+        {
+            double startX, slope;
+            int startY, top, bottom, step, direction;
+        };
+
+        juce::Rectangle<int> bounds;
+        std::vector<Line> lines;
+        std::vector<int> rowStarts; // bounds.getHeight() + 1 offsets into edges
+        std::vector<int> rowSizes;  // the edges each row holds once merged
+        std::vector<Edge> edges, merging;
+
+        void addLine (const juce::PathFlatteningIterator& flattened, int topLimit, int heightLimit);
+        void countRange (int firstRow, int lastRow, int count);
+        void placeEdges();
+        void sortAndLevel (int row, bool nonZeroWinding);
+        void sortByPlace (Edge* first, int count);
+    };
+
+    // The owner's table for long paths; without one each fill makes its own.
+    void setPathTable (PathTable* table) noexcept { pathTable = table; }
+
     // The target's own pixels under area (in the current coordinates), as an
     // image that shares them, when area lands on whole pixels at the given
     // whole-number scale, lies inside the target, and the clip lets every
@@ -121,6 +177,8 @@ public:
 private:
     ShapeCache* shapes = nullptr;
     GlyphCache* glyphCache = nullptr;
+    PathTable* pathTable = nullptr;
+    std::unique_ptr<PathTable> ownPathTable;
 
     using Regions = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>;
     struct PlacedGradient;
@@ -129,8 +187,12 @@ private:
     // colour or a linear gradient, over an ARGB image, with a clip.
     bool fillsItself() const;
     bool clipIsEdgeTable() const;
+    // Whether the clip lets every pixel of area through (a rectangle list
+    // that covers it): a shape within it needs no cutting.
+    bool clipHolds (juce::Rectangle<int> area) const;
     void fillClippedShape (Regions::Base::Ptr shape);
-    void fillEdgeTable (const juce::EdgeTable& shape);
+    template <class Shape>
+    void fillEdgeTable (const Shape& shape);
     // False when the framework should fill the rectangle.
     template <typename Coordinate>
     bool fillPlacedRect (juce::Rectangle<Coordinate> area);
@@ -139,3 +201,63 @@ private:
     bool blitImage (const juce::Image& image, const juce::AffineTransform& transform);
     bool drawTransformedImage (const juce::Image& image, const juce::AffineTransform& transform);
 };
+
+template <class Callback>
+void FastFillRenderer::PathTable::iterate (Callback& callback) const noexcept
+{
+    constexpr int scale = 256;
+    for (int row = 0; row < bounds.getHeight(); ++row)
+    {
+        const auto numEdges = rowSizes[(size_t) row];
+        if (numEdges < 2)
+            continue;
+        const auto* edge = edges.data() + rowStarts[(size_t) row];
+        callback.setEdgeTableYPos (bounds.getY() + row);
+
+        // A run's level holds from its edge to the next; parts of a pixel
+        // add up until a run leaves it.
+        int x = edge[0].x;
+        int levelAccumulator = 0;
+        for (int i = 0; i + 1 < numEdges; ++i)
+        {
+            const auto level = edge[i].level;
+            const auto endX = edge[i + 1].x;
+            const auto endOfRun = endX / scale;
+            if (endOfRun == x / scale)
+            {
+                levelAccumulator += (endX - x) * level;
+            }
+            else
+            {
+                levelAccumulator += (0x100 - (x & 0xff)) * level;
+                levelAccumulator /= scale;
+                x /= scale;
+                if (levelAccumulator > 0)
+                {
+                    if (levelAccumulator >= 255)
+                        callback.handleEdgeTablePixelFull (x);
+                    else
+                        callback.handleEdgeTablePixel (x, levelAccumulator);
+                }
+                if (level > 0)
+                {
+                    const auto numPixels = endOfRun - ++x;
+                    if (numPixels > 0)
+                        callback.handleEdgeTableLine (x, numPixels, level);
+                }
+                levelAccumulator = (endX & 0xff) * level;
+            }
+            x = endX;
+        }
+
+        levelAccumulator /= scale;
+        if (levelAccumulator > 0)
+        {
+            x /= scale;
+            if (levelAccumulator >= 255)
+                callback.handleEdgeTablePixelFull (x);
+            else
+                callback.handleEdgeTablePixel (x, levelAccumulator);
+        }
+    }
+}

@@ -114,11 +114,13 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juc
 }
 
 juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point<int> origin, juce::Rectangle<int> region,
-                                      const std::function<void (juce::Graphics&)>& draw, FastFillRenderer::GlyphCache* glyphs)
+                                      const std::function<void (juce::Graphics&)>& draw, FastFillRenderer::GlyphCache* glyphs,
+                                      FastFillRenderer::PathTable* paths)
 {
     {
         FastFillRenderer renderer (image);
         renderer.setGlyphCache (glyphs);
+        renderer.setPathTable (paths);
         juce::Graphics g (renderer);
         devicescale::beginDrawing (g, scale);
         g.reduceClipRegion (region);

@@ -16,11 +16,12 @@ juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juc
 
 // Draws into a picture made at the device scale whose top-left stands at
 // origin (draw works in the panel's coordinates), clipped to region (relative
-// to the picture), its text from glyphs' tables kept in glyphs (when given),
-// and returns the picture's occupied tiles in region.
+// to the picture), its text from glyphs' tables kept in glyphs and its
+// curves' tables built in paths (each when given), and returns the
+// picture's occupied tiles in region.
 juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point<int> origin, juce::Rectangle<int> region,
                                       const std::function<void (juce::Graphics&)>& draw,
-                                      FastFillRenderer::GlyphCache* glyphs = nullptr);
+                                      FastFillRenderer::GlyphCache* glyphs = nullptr, FastFillRenderer::PathTable* paths = nullptr);
 
 // Makes area (image pixels, cut to the image) of a picture fully
 // transparent, row by row: the framework's clear of an ARGB image writes

@@ -476,6 +476,7 @@ private:
     juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
     FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame
     FastFillRenderer::GlyphCache frameGlyphs; // the glyphs of the chips, readouts and labels, in the frame and the pictures
+    FastFillRenderer::PathTable framePaths;   // the storage the curves' tables are built in, in the frame and the pictures
     std::unique_ptr<FastFillRenderer> frameRenderer;
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
     juce::Image* frameTarget = nullptr;     // and the pixels it draws on

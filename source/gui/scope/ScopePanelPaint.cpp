@@ -377,7 +377,7 @@ void ScopePanel::redrawPicture (Picture& picture, juce::Rectangle<int> area, juc
         for (const auto& r : picture.content)
             scopetiles::clearArea (picture.image, r * s);
     }
-    picture.content = scopetiles::drawPicture (picture.image, s, area.getPosition(), region, draw, &frameGlyphs);
+    picture.content = scopetiles::drawPicture (picture.image, s, area.getPosition(), region, draw, &frameGlyphs, &framePaths);
     picture.version = ++pictureVersions;
 }
 

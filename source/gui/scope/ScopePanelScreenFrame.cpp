@@ -51,6 +51,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
             FastFillRenderer renderer (pixels);
             renderer.setShapeCache (&frameShapes);
             renderer.setGlyphCache (&frameGlyphs);
+            renderer.setPathTable (&framePaths);
             paintFrame (pixels, renderer, dirty, glow, now);
             return;
         }
@@ -63,6 +64,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         frameRenderer = std::make_unique<FastFillRenderer> (screenFrame);
         frameRenderer->setShapeCache (&frameShapes);
         frameRenderer->setGlyphCache (&frameGlyphs);
+        frameRenderer->setPathTable (&framePaths);
     }
     paintFrame (screenFrame, *frameRenderer, dirty, glow, now);
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fastfillrenderertest
 {
@@ -121,6 +123,31 @@ const Case scenes[] = {
           g.strokePath (p, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
           g.setColour (juce::Colours::white);
           g.strokePath (p, juce::PathStrokeType (1.0f));
+      } },
+    // A curve of spikes a column apart, as the scope's harmonics draw:
+    // rows crossed hundreds of times, stroked with curved joints, filled
+    // closed along the bottom, and an even-odd ring.
+    { "spikes", [] (juce::Graphics& g) {
+          juce::Path p;
+          p.startNewSubPath (1.0f, 85.0f);
+          for (int i = 1; i < 118; ++i)
+              p.lineTo (1.0f + (float) i, (i * 37) % 11 < 5 ? 3.0f + (float) ((i * 13) % 7) : 84.5f - (float) ((i * 7) % 5));
+          g.setColour (juce::Colour (0xfff08530).withAlpha (0.2f));
+          g.strokePath (p, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+          auto closed = p;
+          closed.lineTo (118.0f, 88.0f);
+          closed.lineTo (1.0f, 88.0f);
+          closed.closeSubPath();
+          g.setOpacity (0.12f);
+          g.fillPath (closed);
+          g.setColour (juce::Colours::white.withAlpha (0.7f));
+          g.strokePath (p, juce::PathStrokeType (1.65f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+          juce::Path ring;
+          ring.addEllipse (30.0f, 20.0f, 50.0f, 40.0f);
+          ring.addEllipse (40.0f, 28.0f, 30.0f, 24.0f);
+          ring.setUsingNonZeroWinding (false);
+          g.setColour (juce::Colours::teal.withAlpha (0.5f));
+          g.fillPath (ring);
       } },
     { "stripes", [] (juce::Graphics& g) {
           for (int i = 0; i < 40; i += 2)
@@ -283,6 +310,104 @@ TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
                 }
     // The text was drawn from the cache's tables, not left to the framework.
     EXPECT_GT (glyphs.size(), 0u);
+}
+
+// The calls an edge table's walk makes, in order.
+struct WalkRecorder
+{
+    std::vector<std::array<int, 4>> calls;
+
+    void setEdgeTableYPos (int y) { calls.push_back ({ 0, y, 0, 0 }); }
+    void handleEdgeTablePixel (int x, int alpha) { calls.push_back ({ 1, x, alpha, 0 }); }
+    void handleEdgeTablePixelFull (int x) { calls.push_back ({ 2, x, 0, 0 }); }
+    void handleEdgeTableLine (int x, int width, int alpha) { calls.push_back ({ 3, x, width, alpha }); }
+    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 4, x, width, 0 }); }
+};
+
+// The kept table walks like the framework's edge table of the same path,
+// placement and bounds, call for call: curves dense and sparse (rows of
+// hundreds of edges, nearly in order), shallow and steep lines, paths
+// reaching past the bounds on every side, the even-odd rule with windings
+// of several turns, lines in no order, a path with no height, and one table
+// reused for all of them (so nothing of a larger path is left in a smaller).
+TEST (FastFillRenderer, PathTableWalksAsTheFrameworksEdgeTable)
+{
+    struct Shape
+    {
+        const char* name;
+        std::function<juce::Path()> make;
+    };
+    const Shape shapes[] = {
+        { "spikes", [] {
+              juce::Path p;
+              p.startNewSubPath (0.0f, 60.0f);
+              for (int i = 1; i < 300; ++i)
+                  p.lineTo ((float) i * 0.5f, i % 3 == 0 ? 2.5f : 58.0f - (float) (i % 5));
+              return p;
+          } },
+        { "strokedSpikes", [] {
+              juce::Path p, stroke;
+              p.startNewSubPath (0.0f, 60.0f);
+              for (int i = 1; i < 120; ++i)
+                  p.lineTo ((float) i, (i * 37) % 11 < 5 ? 4.0f : 57.0f);
+              juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroke, p);
+              return stroke;
+          } },
+        { "shallowWave", [] {
+              juce::Path p;
+              p.startNewSubPath (-10.0f, 30.0f);
+              for (int i = 0; i < 80; ++i)
+                  p.lineTo ((float) i * 2.0f, 30.0f + 3.0f * std::sin ((float) i * 0.2f));
+              p.lineTo (170.0f, 70.0f);
+              p.lineTo (-10.0f, 70.0f);
+              p.closeSubPath();
+              return p;
+          } },
+        { "pastEverySide", [] {
+              juce::Path p;
+              p.addStar ({ 60.0f, 35.0f }, 9, 20.0f, 90.0f, 0.3f);
+              return p;
+          } },
+        { "evenOddTurns", [] {
+              juce::Path p;
+              for (int i = 0; i < 5; ++i)
+                  p.addEllipse (20.0f + (float) i * 3.0f, 10.0f + (float) i * 2.0f, 70.0f, 45.0f);
+              p.setUsingNonZeroWinding (false);
+              return p;
+          } },
+        { "scribble", [] {
+              // Lines back and forth at random: rows whose edges come in no order.
+              juce::Random random (17);
+              juce::Path p;
+              p.startNewSubPath (60.0f, 35.0f);
+              for (int i = 0; i < 200; ++i)
+                  p.lineTo (random.nextFloat() * 130.0f - 5.0f, random.nextFloat() * 80.0f - 5.0f);
+              return p;
+          } },
+        { "flat", [] {
+              juce::Path p;
+              p.startNewSubPath (5.0f, 20.25f);
+              p.lineTo (100.0f, 20.25f);
+              return p;
+          } },
+    };
+    const juce::AffineTransform placements[] = { {}, juce::AffineTransform::translation (0.3f, -0.7f), juce::AffineTransform::scale (2.0f),
+                                                 juce::AffineTransform::scale (1.0f, 1.37f).translated (3.1f, 0.0f) };
+    const juce::Rectangle<int> areas[] = { { 0, 0, 120, 70 }, { 10, 5, 60, 40 }, { -5, -3, 300, 200 } };
+
+    FastFillRenderer::PathTable table;
+    for (const auto& shape : shapes)
+        for (const auto& placement : placements)
+            for (const auto& area : areas)
+            {
+                const auto path = shape.make();
+                WalkRecorder framework, ours;
+                juce::EdgeTable (area, path, placement).iterate (framework);
+                table.build (area, path, placement);
+                EXPECT_EQ (table.getMaximumBounds(), area);
+                table.iterate (ours);
+                ASSERT_EQ (ours.calls, framework.calls) << shape.name << " over " << area.toString();
+            }
 }
 
 // The cache keeps a shape from its second paint on and hands back the table
