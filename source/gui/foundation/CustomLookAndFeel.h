@@ -86,7 +86,7 @@ private:
     juce::SharedResourcePointer<EmbeddedFontLookAndFeel> embeddedFonts;
     ThemePalette palette;
     FastFillRenderer::GlyphCache windowGlyphs; // windows are painted on the message thread only
-    FastFillRenderer::PathTable windowPaths;
+    FastFillRenderer::PathTable windowPaths;  // the storage the windows' curves' tables are built in
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

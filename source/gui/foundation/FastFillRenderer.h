@@ -12,20 +12,19 @@
 // The framework's software renderer with one change: fills with a solid
 // colour or a linear gradient over an ARGB image (paths, strokes, rectangles,
 // rectangle lists) blend their runs several pixels at a time instead of one
-// (four, or eight where the processor has AVX2: see PixelRuns), and
-// so do ARGB and RGB images drawn onto an ARGB image at a whole-pixel offset.
-// The shapes, their clipping and coverage come from the framework's own edge
+// (four, or eight where the processor has AVX2: see PixelRuns), and so do
+// ARGB and RGB images drawn onto an ARGB image at a whole-pixel offset. The
+// shapes, their clipping and coverage come from the framework's own edge
 // tables (a path under a clip that lets all of it through from a PathTable,
-// which holds the same table built more cheaply), the gradient's colours
-// from its own lookup, and the arithmetic per pixel is the framework's, so
-// every pixel is the same as the plain renderer's; only the loop over a run
-// is wider. ARGB images scaled or
-// rotated onto an ARGB image are resampled four channels at a time by the
-// framework's arithmetic. Text in such a fill, placed without rotation, is
-// drawn the same way from the framework's own glyph tables, kept in a
-// GlyphCache the owner passes in. Everything else (radial gradients, RGB
-// targets, rotated rectangles and text, text without a cache) is left to
-// the framework.
+// which holds the same table built more cheaply), the gradient's colours from
+// its own lookup, and the arithmetic per pixel is the framework's, so every
+// pixel is the same as the plain renderer's; only the loop over a run is
+// wider. ARGB images scaled or rotated onto an ARGB image are resampled four
+// channels at a time by the framework's arithmetic. Text in such a fill,
+// placed without rotation, is drawn the same way from the framework's own
+// glyph tables, kept in a GlyphCache the owner passes in. Everything else
+// (radial gradients, RGB targets, rotated rectangles and text, text without a
+// cache) is left to the framework.
 //
 // Use it where a large scene is drawn into an image of our own:
 //   FastFillRenderer renderer (image);
@@ -122,8 +121,9 @@ public:
     // Here each row's edges are counted first and laid side by side, and
     // sorted knowing the order a curve's outline leaves them in: to the
     // right along one side, back along the other, each edge a few places
-    // from its own. For the long curves that change on every frame; its
-    // owner keeps it and uses it on one thread.
+    // from its own. It serves every path the shape cache does not keep,
+    // above all the long curves that change on every frame; its owner keeps
+    // it and uses it on one thread.
     class PathTable
     {
     public:
@@ -135,7 +135,8 @@ public:
         template <class Callback>
         void iterate (Callback& callback) const noexcept;
 
-        // An edge's place across the row (1/256 pixels) and its winding,
+        // An edge's place across the row (1/256 pixels) and its winding
+        // (the line's direction times the part of the row it crosses),
         // then, once sorted, the level from it to the next.
         struct Edge
         {
@@ -153,7 +154,7 @@ public:
         juce::Rectangle<int> bounds;
         std::vector<Line> lines;
         std::vector<int> rowStarts; // bounds.getHeight() + 1 offsets into edges
-        std::vector<int> rowSizes;  // the edges each row holds once merged
+        std::vector<int> rowSizes;  // each row's next free place while edges are laid, then its edges once merged
         std::vector<Edge> edges, merging;
 
         void addLine (const juce::PathFlatteningIterator& flattened, int topLimit, int heightLimit);
@@ -163,7 +164,7 @@ public:
         void sortByPlace (Edge* first, int count);
     };
 
-    // The owner's table for long paths; without one each fill makes its own.
+    // The owner's table; without one the renderer makes one of its own.
     void setPathTable (PathTable* table) noexcept { pathTable = table; }
 
     // The target's own pixels under area (in the current coordinates), as an

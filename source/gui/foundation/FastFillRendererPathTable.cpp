@@ -205,8 +205,8 @@ void FastFillRenderer::PathTable::sortByPlace (Edge* first, int count)
     const auto byX = [] (const Edge& a, const Edge& b) { return a.x < b.x; };
     const auto rising = (int) (std::max_element (first, first + count, byX) - first) + 1;
     std::reverse (first + rising, first + count);
-    const auto budget = [] (int n) { return 8 * n; }; // a few moves per edge
-    if (! sortNearlyInOrder (first, rising, budget (rising)) || ! sortNearlyInOrder (first + rising, count - rising, budget (count - rising)))
+    const auto inOrder = [] (Edge* part, int n) { return sortNearlyInOrder (part, n, 8 * n); }; // a few moves per edge
+    if (! inOrder (first, rising) || ! inOrder (first + rising, count - rising))
         return std::sort (first, first + count, byX);
     if (rising == count)
         return;
