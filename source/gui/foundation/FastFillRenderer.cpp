@@ -406,10 +406,15 @@ bool FastFillRenderer::clipIsEdgeTable() const
     return dynamic_cast<const Regions::EdgeTableRegion*> (stack->clip.get()) != nullptr;
 }
 
+// One of the clip's rectangles must hold the whole area: asking whether
+// their union covers it would build and cut a rectangle list on every fill,
+// and again in the framework's own cut when it does not.
 bool FastFillRenderer::clipHolds (juce::Rectangle<int> area) const
 {
     const auto* list = dynamic_cast<const Regions::RectangleListRegion*> (stack->clip.get());
-    return list != nullptr && list->clip.containsRectangle (area);
+    if (list == nullptr)
+        return false;
+    return std::any_of (list->clip.begin(), list->clip.end(), [area] (const juce::Rectangle<int>& r) { return r.contains (area); });
 }
 
 template <class Shape>

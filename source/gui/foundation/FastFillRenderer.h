@@ -189,7 +189,7 @@ private:
     bool fillsItself() const;
     bool clipIsEdgeTable() const;
     // Whether the clip lets every pixel of area through (a rectangle list
-    // that covers it): a shape within it needs no cutting.
+    // one of whose rectangles holds it): a shape within it needs no cutting.
     bool clipHolds (juce::Rectangle<int> area) const;
     void fillClippedShape (Regions::Base::Ptr shape);
     template <class Shape>
