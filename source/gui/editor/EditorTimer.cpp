@@ -155,7 +155,7 @@ void KestrelDuneAudioProcessorEditor::feedDynamicsView()
     view.levelReductionDb = levelOn ? shown (meters[1].load()) : 0.0f;
     view.totalReductionDb = eitherOn ? shown (meters[3].load()) : 0.0f;
     view.inputLevelDb = eitherOn ? juce::jlimit (-100.0f, 0.0f, finiteOrZero (meters[2].load())) : -100.0f;
-    view.style = (int) readValue (parameters.dynStyle);
+    view.style = readInt (parameters.dynStyle);
     view.peak = peak;
     view.level = level;
     view.mix = readValue (parameters.dynMix);
