@@ -19,9 +19,7 @@ TEST (SavedStateHost, randomisedStateSurvivesAFreshInstanceByteForByte)
 
     KestrelDuneAudioProcessor reference;
     juce::Random random (20240611);
-    juce::StringArray args { "render", bundle, in.getFullPathName(), scratch.file ("out1.wav").getFullPathName(),
-                             "--save-state", first.getFullPathName() };
-    std::map<juce::String, juce::String> setTexts;
+    std::vector<std::pair<juce::String, juce::String>> setInOrder;
     for (auto* parameter : static_cast<juce::AudioProcessor&> (reference).getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -30,9 +28,32 @@ TEST (SavedStateHost, randomisedStateSurvivesAFreshInstanceByteForByte)
         // units the host tool reads (its own text parsing).
         const auto text = ranged->isDiscrete() ? juce::String ((int) ranged->convertFrom0to1 (random.nextFloat()))
                                                : juce::String (ranged->convertFrom0to1 (random.nextFloat()), 4);
+        setInOrder.emplace_back (ranged->getParameterID(), text);
+    }
+
+    // At most one audition delta is on. The plug-in's timer switches a delta's
+    // siblings off, and a hosted instance on Linux runs its timers on a thread
+    // of its own until an editor is attached: with two set one after the other,
+    // which survives (or whether both end off) depends on when that thread
+    // runs. Of the deltas the draw turned on, the last in order stays on.
+    const juce::StringArray deltas { "cleanAuditionDelta", "eqCleanupDelta", "deesserDelta" };
+    juce::String* deltaOn = nullptr;
+    for (auto& [id, text] : setInOrder)
+        if (deltas.contains (id) && text == "1")
+        {
+            if (deltaOn != nullptr)
+                *deltaOn = "0";
+            deltaOn = &text;
+        }
+
+    juce::StringArray args { "render", bundle, in.getFullPathName(), scratch.file ("out1.wav").getFullPathName(),
+                             "--save-state", first.getFullPathName() };
+    std::map<juce::String, juce::String> setTexts;
+    for (const auto& [id, text] : setInOrder)
+    {
         args.add ("--set");
-        args.add (ranged->getParameterID() + "=" + text);
-        setTexts[ranged->getParameterID()] = text;
+        args.add (id + "=" + text);
+        setTexts[id] = text;
     }
 
     const auto save = testsupport::runHost (args);
@@ -64,9 +85,10 @@ TEST (SavedStateHost, randomisedStateSurvivesAFreshInstanceByteForByte)
                                                                       : want->getValueForText (text));
     }
 
-    // The plug-in's timer keeps the audition deltas exclusive, as it did in the
-    // first run before its state was saved: the loop runs until the restored
-    // values have settled on the expected ones (or a generous time-out).
+    // The plug-in's timer answers some changes (a delta switched on switches
+    // its siblings off, as in the first run before its state was saved): the
+    // loop runs until the restored values have settled on the expected ones
+    // (or a generous time-out).
     const auto allMatch = [&]
     {
         for (const auto& [id, text] : setTexts)
