@@ -35,11 +35,13 @@ std::optional<DetentRule> chooseDetentRule (const juce::String& id, double defau
 DetentRotarySlider::DetentRotarySlider (juce::Slider::SliderStyle style, juce::Slider::TextEntryBoxPosition textBoxPosition)
     : juce::Slider (style, textBoxPosition)
 {
-    startTimer (50);
+    addMouseListener (&childHoverWatcher, true);
+    updateValuePill();
 }
 
 DetentRotarySlider::~DetentRotarySlider()
 {
+    removeMouseListener (&childHoverWatcher);
     stopTimer();
 }
 
@@ -168,5 +170,35 @@ void DetentRotarySlider::mouseEnter (const juce::MouseEvent& e)
 void DetentRotarySlider::mouseExit (const juce::MouseEvent& e)
 {
     juce::Slider::mouseExit (e);
+    updateValuePill();
+}
+
+void DetentRotarySlider::ChildHoverWatcher::mouseEnter (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &knob)
+        knob.updateValuePill();
+}
+
+void DetentRotarySlider::ChildHoverWatcher::mouseExit (const juce::MouseEvent& e)
+{
+    if (e.eventComponent != &knob)
+        knob.updateValuePill();
+}
+
+// Each of these can change whether the knob is active or what its value box
+// should show (a new look or text box style makes a new box at full opacity).
+void DetentRotarySlider::focusGained (FocusChangeType) { updateValuePill(); }
+void DetentRotarySlider::focusLost (FocusChangeType) { updateValuePill(); }
+void DetentRotarySlider::childrenChanged() { updateValuePill(); }
+
+void DetentRotarySlider::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+    updateValuePill();
+}
+
+void DetentRotarySlider::resized()
+{
+    juce::Slider::resized();
     updateValuePill();
 }

@@ -49,13 +49,25 @@ void DetentRotarySlider::updateValuePill()
             child->setAlpha (boxAlpha);
 
     if (std::abs (pillOpacity - next) <= 0.01f)
-    {
-        if (std::abs (pillOpacity - target) <= 0.001f)
-            return;
         next = target;
+    const auto settled = std::abs (pillOpacity - target) <= 0.001f;
+    if (! settled)
+    {
+        pillOpacity = next;
+        repaint();
     }
-    pillOpacity = next;
-    repaint();
+
+    // The next step comes from the timer while the knob is active (a pointer
+    // leaving through a child sends the knob nothing) or the fade unfinished.
+    if (active || std::abs (pillOpacity - target) > 0.001f)
+    {
+        if (! isTimerRunning())
+            startTimer (50);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void DetentRotarySlider::paintValuePill (juce::Graphics& g)

@@ -227,6 +227,40 @@ TEST (KnobValuePill, HoverAndPressThroughTheRealPointer)
     knob.setLookAndFeel (nullptr);
 }
 
+// An idle knob ticks no timer; a pointer that enters and leaves through the
+// value box alone (never over the knob's own area) still brings the pill in,
+// and the fade out finishes on its own before the timer stops.
+TEST (KnobValuePill, TicksOnlyWhileHoveredOrFadingEvenThroughTheValueBox)
+{
+    guitest::GuiFixture fixture;
+    DetentRotarySlider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    knob.setLookAndFeel (&fixture.lookAndFeel);
+    knob.getProperties().set (LookAndFeelKeys::transientValueText, true);
+    knob.setBounds (0, 0, 80, 100);
+    auto* box = dynamic_cast<juce::Label*> (knob.getChildComponent (0));
+    ASSERT_NE (box, nullptr);
+    const auto inBox = box->getBounds().getCentre().toFloat();
+    const auto below = inBox.translated (0.0f, 200.0f);
+
+    {
+        DesktopPointer pointer (knob);
+        pointer.moveTo (below);
+        guitest::pumpMessages();
+        EXPECT_FALSE (knob.isPillTicking()) << "idle";
+        EXPECT_EQ (box->getAlpha(), 0.0f) << "the value shows only in the pill";
+
+        pointer.moveTo (inBox);
+        EXPECT_TRUE (knob.isPillTicking()) << "entered through the value box";
+        EXPECT_TRUE (guitest::pumpUntil ([&knob] { return knob.pillOpacity == 0.82f; }));
+        EXPECT_TRUE (knob.isPillTicking()) << "hovered: leaving may come only through the box";
+
+        pointer.moveTo (below);
+        EXPECT_TRUE (guitest::pumpUntil ([&knob] { return ! knob.isPillTicking(); }));
+        EXPECT_EQ (knob.pillOpacity, 0.0f) << "the fade finished before the timer stopped";
+    }
+    knob.setLookAndFeel (nullptr);
+}
+
 TEST (KnobValuePill, LongTextWidensThePillUpToTheKnobLessEight)
 {
     guitest::GuiFixture fixture;
