@@ -1,4 +1,5 @@
 #include "gui/foundation/FastFillRenderer.h"
+#include "gui/foundation/UiFonts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +121,46 @@ void BM_SpikyCurveTable (benchmark::State& state)
         benchmark::DoNotOptimize (counter.runs);
     }
 }
+
+// The scope's text of one frame at device scale 1 and 2, drawn through the
+// renderer with its glyph cache kept from one frame to the next: a status
+// chip's line in the bold face, three readout rows in the mono face and a
+// row of scale labels, grey, dark and bright (the bright ones with their
+// coverage made denser), at fractional places.
+void BM_ScopeTextFrame (benchmark::State& state)
+{
+    const auto scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, plotWidth * scale, plotHeight * scale, true);
+    image.clear (image.getBounds(), juce::Colour (0xff101418));
+    FastFillRenderer::GlyphCache glyphs;
+    const auto chipFont = makeUiFont (11.0f, juce::Font::bold);
+    const auto monoFont = makeMonoFont (9.0f, true);
+
+    for (auto _ : state)
+    {
+        FastFillRenderer renderer (image);
+        renderer.setGlyphCache (&glyphs);
+        juce::Graphics g (renderer);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        g.setColour (juce::Colour (0xff808285).withAlpha (0.95f));
+        g.setFont (chipFont);
+        g.drawText ("GATE -42.0 dB  GR 3.1 dB", juce::Rectangle<float> (300.4f, 8.0f, 200.0f, 18.0f), juce::Justification::centredLeft, true);
+        g.setFont (monoFont);
+        const char* rows[] { "P -3.5 dB", "L -1.2 dB", "GR -4.7 dB" };
+        for (int i = 0; i < 3; ++i)
+        {
+            g.setColour (i == 1 ? juce::Colour (0xff2dd4bf) : juce::Colour (0xfff59e0b));
+            g.drawText (rows[i], juce::Rectangle<int> (420, 30 + 15 * i, 74, 13), juce::Justification::centred, false);
+        }
+        g.setColour (juce::Colours::white.withAlpha (0.3f));
+        for (int i = 0; i < 8; ++i)
+            g.drawText (juce::String (-6 * i) + " dB", juce::Rectangle<float> (4.3f, 12.7f + 21.0f * (float) i, 40.0f, 10.0f),
+                        juce::Justification::centredRight, false);
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
+BENCHMARK (BM_ScopeTextFrame)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SpikyCurveTable)->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FastFillScene)->ArgsProduct ({ { 0, 1 }, { 1, 2 } })->Unit (benchmark::kMicrosecond);

@@ -593,10 +593,64 @@ size_t FastFillRenderer::GlyphCache::KeyHash::operator() (const Key& key) const 
     return (size_t) hash;
 }
 
+namespace
+{
+// The calls a table's walk makes, in order, to tell two tables' walks apart.
+struct WalkRecord
+{
+    std::vector<std::array<int, 4>> calls;
+
+    void setEdgeTableYPos (int y) { calls.push_back ({ 0, y, 0, 0 }); }
+    void handleEdgeTablePixel (int x, int alpha) { calls.push_back ({ 1, x, alpha, 0 }); }
+    void handleEdgeTablePixelFull (int x) { calls.push_back ({ 2, x, 0, 0 }); }
+    void handleEdgeTableLine (int x, int width, int alpha) { calls.push_back ({ 3, x, width, alpha }); }
+    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 4, x, width, 0 }); }
+};
+
+// A typeface that makes a glyph's table from the outline it gives (the
+// framework's custom and FreeType typefaces) gets the same rows from a path
+// table of that outline; any other (a fallback face, hinted outlines) is
+// told apart by the walk and keeps to the framework's table alone.
+std::unique_ptr<FastFillRenderer::PathTable> walkableTableOf (juce::Typeface& typeface, int glyphNumber,
+                                                              const juce::AffineTransform& transform, const juce::EdgeTable& table)
+{
+    juce::Path outline;
+    if (dynamic_cast<juce::CustomTypeface*> (&typeface) == nullptr || ! typeface.getOutlineForGlyph (glyphNumber, outline))
+        return nullptr;
+
+    auto walkable = std::make_unique<FastFillRenderer::PathTable>();
+    walkable->build (table.getMaximumBounds(), outline, transform);
+    WalkRecord framework, ours;
+    table.iterate (framework);
+    walkable->iterate (ours);
+    if (framework.calls != ours.calls)
+        return nullptr;
+    walkable->releaseBuildStorage();
+    return walkable;
+}
+
+// A kept glyph table at a glyph's place, walked as the framework walks its
+// copy of the table after translate and multiplyLevels.
+struct PlacedGlyph
+{
+    const FastFillRenderer::PathTable& table;
+    int xShift, yShift, levelMultiplier;
+    juce::Rectangle<int> bounds;
+
+    template <class Callback>
+    void iterate (Callback& callback) const noexcept
+    {
+        table.iterate (callback, xShift, yShift, levelMultiplier);
+    }
+    juce::Rectangle<int> getMaximumBounds() const noexcept { return bounds; }
+};
+} // namespace
+
 // A glyph's table as the framework's glyph cache makes it: the typeface's
 // coverage of the glyph's outline scaled to the height (and the width the
 // horizontal scale gives), kept with the rows' storage cut to what they
-// hold, since every glyph drawn starts from a copy of it.
+// hold, since a glyph drawn under the framework's route starts from a copy
+// of it; and, where it walks the same, the path table of the outline.
 const FastFillRenderer::GlyphCache::Glyph& FastFillRenderer::GlyphCache::find (const juce::Typeface::Ptr& typeface, float height,
                                                                               float horizontalScale, int glyphNumber)
 {
@@ -609,9 +663,13 @@ const FastFillRenderer::GlyphCache::Glyph& FastFillRenderer::GlyphCache::find (c
     Glyph glyph;
     glyph.typeface = typeface;
     glyph.onWholePixels = typeface->isHinted();
-    glyph.table.reset (typeface->getEdgeTableForGlyph (glyphNumber, juce::AffineTransform::scale (height * horizontalScale, height), height));
+    const auto transform = juce::AffineTransform::scale (height * horizontalScale, height);
+    glyph.table.reset (typeface->getEdgeTableForGlyph (glyphNumber, transform, height));
     if (glyph.table != nullptr)
+    {
         glyph.table->optimiseTable();
+        glyph.walkable = walkableTableOf (*typeface, glyphNumber, transform, *glyph.table);
+    }
     return glyphs.emplace (key, std::move (glyph)).first->second;
 }
 
@@ -652,14 +710,28 @@ void FastFillRenderer::drawGlyph (int glyphNumber, const juce::AffineTransform& 
     if (glyph.onWholePixels)
         position.x = std::floor (position.x + 0.5f);
 
-    auto* shape = new Regions::EdgeTableRegion (*glyph.table);
-    shape->edgeTable.translate (position.x, juce::roundToInt (position.y));
+    const auto rowShift = juce::roundToInt (position.y);
+    auto levelAmount = 1.0f;
     if (state.fillType.isColour())
     {
         const auto brightness = state.fillType.colour.getBrightness() - 0.5f;
         if (brightness > 0.0f)
-            shape->edgeTable.multiplyLevels (1.0f + 1.6f * brightness);
+            levelAmount = 1.0f + 1.6f * brightness;
     }
+
+    // Under a clip that lets the whole glyph through (where the framework's
+    // cut leaves its table as it is) the kept table is walked in place.
+    if (glyph.walkable != nullptr)
+    {
+        const auto placed = glyph.walkable->getMaximumBounds().translated ((int) std::floor (position.x), rowShift);
+        if (clipHolds (placed))
+            return fillEdgeTable (PlacedGlyph { *glyph.walkable, (int) (position.x * 256.0f), rowShift, (int) (levelAmount * 256.0f), placed });
+    }
+
+    auto* shape = new Regions::EdgeTableRegion (*glyph.table);
+    shape->edgeTable.translate (position.x, rowShift);
+    if (levelAmount != 1.0f)
+        shape->edgeTable.multiplyLevels (levelAmount);
     fillClippedShape (*shape);
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,8 @@ public:
     // width and glyph number in one lookup, where the framework compares the
     // font of every glyph it keeps. Its owner keeps it and uses it on one
     // thread.
+    class PathTable;
+
     class GlyphCache
     {
     public:
@@ -87,7 +90,13 @@ public:
         {
             juce::Typeface::Ptr typeface;           // kept alive while its address is in the key
             std::unique_ptr<juce::EdgeTable> table; // none for a glyph without an outline
-            bool onWholePixels = false;             // a hinted typeface's glyphs start on whole pixels
+            // The same rows built as a path table, kept when its walk matches
+            // the typeface's table call for call (a glyph of a typeface that
+            // makes its tables from its outlines): it is walked in place at
+            // the glyph's position, where the framework's table is copied,
+            // moved and made denser for every glyph drawn.
+            std::unique_ptr<PathTable> walkable;
+            bool onWholePixels = false; // a hinted typeface's glyphs start on whole pixels
         };
 
         const Glyph& find (const juce::Typeface::Ptr& typeface, float height, float horizontalScale, int glyphNumber);
@@ -129,11 +138,20 @@ public:
     public:
         void build (juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform);
         juce::Rectangle<int> getMaximumBounds() const noexcept { return bounds; }
+        // Gives back the storage only building uses, for a table kept long
+        // and never built again (a glyph's).
+        void releaseBuildStorage();
 
         // Walks the rows as the framework's EdgeTable::iterate walks its
         // own, with the same calls for the same rows.
         template <class Callback>
-        void iterate (Callback& callback) const noexcept;
+        void iterate (Callback& callback) const noexcept { iterate (callback, 0, 0, 256); }
+
+        // Walks the rows as the framework walks its table of them after
+        // translate (xShift / 256 pixels across, yShift rows down) and
+        // multiplyLevels (levelMultiplier / 256; 256 leaves them).
+        template <class Callback>
+        void iterate (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept;
 
         // An edge's place across the row (1/256 pixels) and its winding
         // (the line's direction times the part of the row it crosses),
@@ -204,7 +222,7 @@ private:
 };
 
 template <class Callback>
-void FastFillRenderer::PathTable::iterate (Callback& callback) const noexcept
+void FastFillRenderer::PathTable::iterate (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept
 {
     constexpr int scale = 256;
     for (int row = 0; row < bounds.getHeight(); ++row)
@@ -213,16 +231,16 @@ void FastFillRenderer::PathTable::iterate (Callback& callback) const noexcept
         if (numEdges < 2)
             continue;
         const auto* edge = edges.data() + rowStarts[(size_t) row];
-        callback.setEdgeTableYPos (bounds.getY() + row);
+        callback.setEdgeTableYPos (bounds.getY() + row + yShift);
 
         // A run's level holds from its edge to the next; parts of a pixel
         // add up until a run leaves it.
-        int x = edge[0].x;
+        int x = edge[0].x + xShift;
         int levelAccumulator = 0;
         for (int i = 0; i + 1 < numEdges; ++i)
         {
-            const auto level = edge[i].level;
-            const auto endX = edge[i + 1].x;
+            const auto level = std::min (255, (edge[i].level * levelMultiplier) / scale);
+            const auto endX = edge[i + 1].x + xShift;
             const auto endOfRun = endX / scale;
             if (endOfRun == x / scale)
             {

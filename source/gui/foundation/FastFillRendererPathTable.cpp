@@ -55,6 +55,13 @@ void FastFillRenderer::PathTable::build (juce::Rectangle<int> area, const juce::
         sortAndLevel (row, nonZeroWinding);
 }
 
+void FastFillRenderer::PathTable::releaseBuildStorage()
+{
+    lines = {};
+    merging = {};
+    edges.shrink_to_fit();
+}
+
 // One flattened line, as the framework's table takes it: its ends rounded
 // to 1/256 of a pixel, cut to the rows, and walked down in steps that keep
 // each edge within a row and, for a shallow line, within 256 / (1 + slope)

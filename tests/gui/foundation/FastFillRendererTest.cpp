@@ -483,6 +483,47 @@ TEST (FastFillRenderer, GlyphCacheKeepsOneTablePerTypefaceSizeAndGlyph)
                    .getHeight());
 }
 
+// A typeface whose glyph tables are not those of the outlines it gives.
+class OffsetTablesTypeface : public juce::CustomTypeface
+{
+public:
+    OffsetTablesTypeface()
+    {
+        setCharacteristics ("Offset", 0.8f, false, false, ' ');
+        juce::Path bar;
+        bar.addRectangle (0.1f, -0.7f, 0.2f, 0.7f);
+        addGlyph ('l', bar, 0.37f);
+    }
+
+    juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float) override
+    {
+        juce::Path outline;
+        getOutlineForGlyph (glyphNumber, outline);
+        const auto moved = transform.translated (0.5f, 0.0f);
+        return new juce::EdgeTable (outline.getBoundsTransformed (moved).getSmallestIntegerContainer().expanded (1, 0), outline, moved);
+    }
+};
+
+// A glyph is walked from a path table of its outline only where that table
+// walks as the typeface's own: the editor's faces (tables made from their
+// outlines) keep one for every glyph, a typeface whose tables differ from
+// its outlines keeps none and stays with the framework's table.
+TEST (FastFillRenderer, GlyphsKeepAWalkableTableOnlyWhereItWalksAsTheTypefaces)
+{
+    FastFillRenderer::GlyphCache glyphs;
+    for (const auto& font : { makeUiFont (11.0f, juce::Font::bold), makeMonoFont (9.0f, true) })
+        for (const int glyph : { 'A', 'g', '1', '.' })
+        {
+            const auto& kept = glyphs.find (font.getTypefacePtr(), font.getHeight(), 1.0f, glyph);
+            ASSERT_NE (kept.table, nullptr);
+            EXPECT_NE (kept.walkable, nullptr) << (char) glyph;
+        }
+
+    const auto& offset = glyphs.find (new OffsetTablesTypeface(), 15.0f, 1.0f, 'l');
+    ASSERT_NE (offset.table, nullptr);
+    EXPECT_EQ (offset.walkable, nullptr);
+}
+
 // The target's pixels under an area are handed out only where the area
 // lands on whole pixels at the scale asked for, inside the target, with the
 // clip letting all of the part asked for through; the image handed out
