@@ -595,18 +595,6 @@ size_t FastFillRenderer::GlyphCache::KeyHash::operator() (const Key& key) const 
 
 namespace
 {
-// The calls a table's walk makes, in order, to tell two tables' walks apart.
-struct WalkRecord
-{
-    std::vector<std::array<int, 4>> calls;
-
-    void setEdgeTableYPos (int y) { calls.push_back ({ 0, y, 0, 0 }); }
-    void handleEdgeTablePixel (int x, int alpha) { calls.push_back ({ 1, x, alpha, 0 }); }
-    void handleEdgeTablePixelFull (int x) { calls.push_back ({ 2, x, 0, 0 }); }
-    void handleEdgeTableLine (int x, int width, int alpha) { calls.push_back ({ 3, x, width, alpha }); }
-    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 4, x, width, 0 }); }
-};
-
 // A typeface that makes a glyph's table from the outline it gives (the
 // framework's custom and FreeType typefaces) gets the same rows from a path
 // table of that outline; any other (a fallback face, hinted outlines) is
@@ -620,7 +608,7 @@ std::unique_ptr<FastFillRenderer::PathTable> walkableTableOf (juce::Typeface& ty
 
     auto walkable = std::make_unique<FastFillRenderer::PathTable>();
     walkable->build (table.getMaximumBounds(), outline, transform);
-    WalkRecord framework, ours;
+    FastFillRenderer::WalkRecord framework, ours;
     table.iterate (framework);
     walkable->iterate (ours);
     if (framework.calls != ours.calls)

@@ -182,6 +182,19 @@ public:
         void sortByPlace (Edge* first, int count);
     };
 
+    // The calls a coverage table's walk makes, in order: two tables that
+    // record the same calls fill the same pixels.
+    struct WalkRecord
+    {
+        std::vector<std::array<int, 4>> calls;
+
+        void setEdgeTableYPos (int y) { calls.push_back ({ 0, y, 0, 0 }); }
+        void handleEdgeTablePixel (int x, int alpha) { calls.push_back ({ 1, x, alpha, 0 }); }
+        void handleEdgeTablePixelFull (int x) { calls.push_back ({ 2, x, 0, 0 }); }
+        void handleEdgeTableLine (int x, int width, int alpha) { calls.push_back ({ 3, x, width, alpha }); }
+        void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 4, x, width, 0 }); }
+    };
+
     // The owner's table; without one the renderer makes one of its own.
     void setPathTable (PathTable* table) noexcept { pathTable = table; }
 

@@ -312,18 +312,6 @@ TEST (FastFillRenderer, EveryPixelIsTheFrameworksOwn)
     EXPECT_GT (glyphs.size(), 0u);
 }
 
-// The calls an edge table's walk makes, in order.
-struct WalkRecorder
-{
-    std::vector<std::array<int, 4>> calls;
-
-    void setEdgeTableYPos (int y) { calls.push_back ({ 0, y, 0, 0 }); }
-    void handleEdgeTablePixel (int x, int alpha) { calls.push_back ({ 1, x, alpha, 0 }); }
-    void handleEdgeTablePixelFull (int x) { calls.push_back ({ 2, x, 0, 0 }); }
-    void handleEdgeTableLine (int x, int width, int alpha) { calls.push_back ({ 3, x, width, alpha }); }
-    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 4, x, width, 0 }); }
-};
-
 // The kept table walks like the framework's edge table of the same path,
 // placement and bounds, call for call: curves dense and sparse (rows of
 // hundreds of edges, nearly in order), shallow and steep lines, paths
@@ -401,7 +389,7 @@ TEST (FastFillRenderer, PathTableWalksAsTheFrameworksEdgeTable)
             for (const auto& area : areas)
             {
                 const auto path = shape.make();
-                WalkRecorder framework, ours;
+                FastFillRenderer::WalkRecord framework, ours;
                 juce::EdgeTable (area, path, placement).iterate (framework);
                 table.build (area, path, placement);
                 EXPECT_EQ (table.getMaximumBounds(), area);
