@@ -145,13 +145,16 @@ public:
         // Walks the rows as the framework's EdgeTable::iterate walks its
         // own, with the same calls for the same rows.
         template <class Callback>
-        void iterate (Callback& callback) const noexcept { iterate (callback, 0, 0, 256); }
+        void iterate (Callback& callback) const noexcept { walk<false> (callback, 0, 0, 256); }
 
         // Walks the rows as the framework walks its table of them after
         // translate (xShift / 256 pixels across, yShift rows down) and
         // multiplyLevels (levelMultiplier / 256; 256 leaves them).
         template <class Callback>
-        void iterate (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept;
+        void iterate (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept
+        {
+            walk<true> (callback, xShift, yShift, levelMultiplier);
+        }
 
         // An edge's place across the row (1/256 pixels) and its winding
         // (the line's direction times the part of the row it crosses),
@@ -162,6 +165,11 @@ public:
         };
 
     private:
+        // The walk, with the placement applied only when asked for: a path's
+        // own table is walked on every fill and pays nothing for it.
+        template <bool placed, class Callback>
+        void walk (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept;
+
         // A flattened line's part within the rows, in 1/256 pixel steps.
         struct Line
         {
@@ -234,8 +242,8 @@ private:
     bool drawTransformedImage (const juce::Image& image, const juce::AffineTransform& transform);
 };
 
-template <class Callback>
-void FastFillRenderer::PathTable::iterate (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept
+template <bool placed, class Callback>
+void FastFillRenderer::PathTable::walk (Callback& callback, int xShift, int yShift, int levelMultiplier) const noexcept
 {
     constexpr int scale = 256;
     for (int row = 0; row < bounds.getHeight(); ++row)
@@ -244,16 +252,16 @@ void FastFillRenderer::PathTable::iterate (Callback& callback, int xShift, int y
         if (numEdges < 2)
             continue;
         const auto* edge = edges.data() + rowStarts[(size_t) row];
-        callback.setEdgeTableYPos (bounds.getY() + row + yShift);
+        callback.setEdgeTableYPos (bounds.getY() + row + (placed ? yShift : 0));
 
         // A run's level holds from its edge to the next; parts of a pixel
         // add up until a run leaves it.
-        int x = edge[0].x + xShift;
+        int x = edge[0].x + (placed ? xShift : 0);
         int levelAccumulator = 0;
         for (int i = 0; i + 1 < numEdges; ++i)
         {
-            const auto level = std::min (255, (edge[i].level * levelMultiplier) / scale);
-            const auto endX = edge[i + 1].x + xShift;
+            const auto level = placed ? std::min (255, (edge[i].level * levelMultiplier) / scale) : edge[i].level;
+            const auto endX = edge[i + 1].x + (placed ? xShift : 0);
             const auto endOfRun = endX / scale;
             if (endOfRun == x / scale)
             {
