@@ -75,14 +75,14 @@ public:
 
     void setShapeCache (ShapeCache* cache) noexcept { shapes = cache; }
 
+    class PathTable;
+
     // Glyphs' coverage tables kept from one paint to the next, each made as
     // the framework's glyph cache makes it (the typeface's table of the
     // glyph at the font's height and width), but found by typeface, height,
     // width and glyph number in one lookup, where the framework compares the
     // font of every glyph it keeps. Its owner keeps it and uses it on one
     // thread.
-    class PathTable;
-
     class GlyphCache
     {
     public:
