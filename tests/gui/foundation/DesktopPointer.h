@@ -25,8 +25,8 @@ class DesktopPointer
 public:
     explicit DesktopPointer (juce::Component& c) : component (c), pointerLock (lockPointer())
     {
-        // Test processes running side by side share the server's pointer: a
-        // window of its own place per process keeps their pointers apart.
+        // Test processes running side by side share the server: a place of
+        // its own per process keeps their windows from covering each other.
         const auto pid = (int) ::getpid();
         component.setTopLeftPosition (100 + (pid % 7) * 150, 100 + ((pid / 7) % 5) * 150);
         component.addToDesktop (0);
