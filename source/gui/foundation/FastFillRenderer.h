@@ -23,7 +23,9 @@
 // wider. ARGB images scaled or rotated onto an ARGB image are resampled four
 // channels at a time by the framework's arithmetic. Text in such a fill,
 // placed without rotation, is drawn the same way from the framework's own
-// glyph tables, kept in a GlyphCache the owner passes in. Everything else
+// glyph tables, kept in a GlyphCache the owner passes in (a glyph whose
+// outline gives the same table, under a clip that lets all of it through,
+// from that PathTable walked in place). Everything else
 // (radial gradients, RGB targets, rotated rectangles and text, text without a
 // cache) is left to the framework.
 //
@@ -131,8 +133,9 @@ public:
     // sorted knowing the order a curve's outline leaves them in: to the
     // right along one side, back along the other, each edge a few places
     // from its own. It serves every path the shape cache does not keep,
-    // above all the long curves that change on every frame; its owner keeps
-    // it and uses it on one thread.
+    // above all the long curves that change on every frame, and the glyphs
+    // a GlyphCache keeps one for; its owner keeps it and uses it on one
+    // thread.
     class PathTable
     {
     public:
