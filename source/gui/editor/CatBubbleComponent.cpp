@@ -29,7 +29,7 @@ juce::Rectangle<float> textBounds (const juce::TextLayout& layout)
 }
 } // namespace
 
-CatBubbleComponent::CatBubbleComponent()
+CatBubbleComponent::CatBubbleComponent() : FrameTimer (this)
 {
     setInterceptsMouseClicks (false, false);
     setAlwaysOnTop (true);

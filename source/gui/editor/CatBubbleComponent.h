@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/FrameTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The speech bubble through which the editor comments: a rounded cream box
@@ -7,7 +9,7 @@
 // comment at a time, then fades out at 33 ms steps. It ignores the mouse and
 // stays on top. Message thread only.
 class CatBubbleComponent : public juce::Component,
-                           private juce::Timer
+                           private FrameTimer
 {
 public:
     CatBubbleComponent();

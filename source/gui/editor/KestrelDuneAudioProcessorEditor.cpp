@@ -21,6 +21,7 @@ bool firstResizeInProcess = true;
 
 KestrelDuneAudioProcessorEditor::KestrelDuneAudioProcessorEditor (KestrelDuneAudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
+      FrameTimer (this),
       processorRef (owner),
       inputSection (owner.getParameters()),
       cleanSection (owner.getParameters()),

@@ -10,6 +10,7 @@
 #include "gui/scope/EqCurveState.h"
 #include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/CustomLookAndFeel.h"
+#include "gui/foundation/FrameTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,7 +27,7 @@ class KestrelDuneAudioProcessor;
 // rectangles and scaled as one piece to fit the screen; one 33 ms timer is
 // the only place that polls the processor. Message thread only.
 class KestrelDuneAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                        public juce::Timer
+                                        public FrameTimer
 {
 public:
     explicit KestrelDuneAudioProcessorEditor (KestrelDuneAudioProcessor& owner);

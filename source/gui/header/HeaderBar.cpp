@@ -13,7 +13,7 @@ constexpr auto liveScreenTooltip = "LIVE quality - oversampling is forced OFF; s
 constexpr auto postScreenTooltip = "POST quality - click to switch oversampling between OFF and 2X; changing quality may briefly re-prepare the chain";
 } // namespace
 
-HeaderBar::HeaderBar()
+HeaderBar::HeaderBar() : FrameTimer (this)
 {
     prepareArtwork();
     startTimer (33);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/foundation/ArtworkCache.h"
+#include "gui/foundation/FrameTimer.h"
 #include "gui/header/PocketComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,7 @@
 // mode, channel mode and oversampling label each tick and supplies the host
 // transport through beatProvider. Message thread only.
 class HeaderBar : public juce::Component,
-                  private juce::Timer
+                  private FrameTimer
 {
 public:
     struct BeatInfo

@@ -21,7 +21,7 @@ float sanitiseFrameTime (double dt, double period)
 }
 } // namespace
 
-MeterStrip::MeterStrip()
+MeterStrip::MeterStrip() : FrameTimer (this)
 {
     setOpaque (false);
     brushSeed = (juce::uint16) (reinterpret_cast<juce::pointer_sized_uint> (this) >> 4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/foundation/ArtworkCache.h"
+#include "gui/foundation/FrameTimer.h"
 #include "gui/header/LevelBarsComponent.h"
 #include "gui/header/StatusPanelComponent.h"
 
@@ -16,7 +17,7 @@ struct EngineTelemetry;
 // column's only poll of the processor's level and loudness meter, read
 // without locks through a pointer the editor hands over. Message thread only.
 class MeterStrip : public juce::Component,
-                   private juce::Timer
+                   private FrameTimer
 {
 public:
     enum class Source { In = 0, Out = 1 };

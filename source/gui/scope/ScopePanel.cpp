@@ -37,7 +37,7 @@ void ScopePanel::HoldPeak::feed (float x, double now, double holdSeconds, float 
     }
 }
 
-ScopePanel::ScopePanel()
+ScopePanel::ScopePanel() : FrameTimer (this)
 {
     createdAtMs = GuiClock::nowMs();
     createdAt = createdAtMs * 0.001;

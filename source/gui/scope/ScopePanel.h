@@ -3,6 +3,7 @@
 #include "gui/scope/ScopeTelemetry.h"
 #include "gui/scope/TapeDisplayState.h"
 #include "gui/foundation/FastFillRenderer.h"
+#include "gui/foundation/FrameTimer.h"
 #include "gui/foundation/SharedGuiTypes.h"
 #include "gui/scope/EqCurveState.h"
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
@@ -23,7 +24,7 @@
 // parameter itself. Message thread only.
 class ScopePanel : public juce::Component,
                    public juce::TooltipClient,
-                   public juce::Timer
+                   public FrameTimer
 {
 public:
     using FocusEvent = ScopeFocusEvent;

@@ -23,6 +23,7 @@ void writeSwitch (juce::AudioProcessorValueTreeState& tree, const char* id, bool
 
 DeEsserSection::DeEsserSection (juce::AudioProcessorValueTreeState& tree)
     : SectionBase ("DE-ESSER"),
+      FrameTimer (this),
       parameters (tree),
       amountKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow),
       freqKnob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow),

@@ -2,6 +2,7 @@
 
 #include "gui/foundation/ChipButton.h"
 #include "gui/foundation/DetentRotarySlider.h"
+#include "gui/foundation/FrameTimer.h"
 #include "gui/foundation/ParameterAttachments.h"
 #include "gui/foundation/SectionBase.h"
 #include "gui/foundation/SectionDropdown.h"
@@ -22,7 +23,7 @@ class ScopeFifo;
 // a listen and hands the card's state to the scope hook. The editor sets
 // captureRing, sampleRate and the two meter values. Message thread only.
 class DeEsserSection : public SectionBase,
-                       public juce::Timer,
+                       public FrameTimer,
                        public juce::Button::Listener
 {
 public:

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-GrMeterWell::GrMeterWell (juce::Colour accentColour) : accent (accentColour)
+GrMeterWell::GrMeterWell (juce::Colour accentColour) : FrameTimer (this), accent (accentColour)
 {
     setInterceptsMouseClicks (false, false);
     startTimer (16);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/foundation/FrameTimer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The Output card's small vertical gain-reduction meter: a bar on a linear
@@ -7,7 +9,7 @@
 // caption "GR". The editor and the Output card write its target and flags;
 // its own 16 ms timer eases the bar (fast up, slow down) and the peak line.
 // Message thread only.
-class GrMeterWell : public juce::Component, private juce::Timer
+class GrMeterWell : public juce::Component, private FrameTimer
 {
 public:
     explicit GrMeterWell (juce::Colour accentColour);

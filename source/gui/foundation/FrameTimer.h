@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A component's periodic tick, with juce::Timer's interface. While the
+// component is on screen its ticks ride on the window's display refresh (the
+// framework's vertical-blank callback, after which the window paints what
+// was asked to repaint), so a tick and the paint it asks for take one wake
+// of the message thread instead of two, and the paint follows the tick at
+// once instead of on a later refresh. Each tick comes on the first refresh
+// at or after it is due, and the ticks keep the interval on average. Off
+// screen, or while the refreshes stop, a framework timer ticks instead.
+// Message thread only.
+class FrameTimer
+{
+public:
+    explicit FrameTimer (juce::Component* owner);
+    virtual ~FrameTimer();
+
+    virtual void timerCallback() = 0;
+
+    void startTimer (int intervalMs);
+    void startTimerHz (int timesPerSecond);
+    void stopTimer();
+    bool isTimerRunning() const noexcept { return schedule.intervalMs > 0; }
+    int getTimerInterval() const noexcept { return schedule.intervalMs; }
+
+    // Whether the ticks come from the display refresh now.
+    bool isRidingRefresh() const noexcept { return isTimerRunning() && ! fallbackTimer.isTimerRunning(); }
+
+    // When the ticks fall due (times in ms). Of the refreshes, the one
+    // nearest a tick's due time takes it (at most one tick per refresh); a
+    // framework timer's tick is taken at its due time, less a little for the
+    // timer's own rounding. The next tick is due an interval after this one
+    // was, or an interval from now after a stall longer than an interval.
+    struct Schedule
+    {
+        int intervalMs = 0;
+        double dueMs = 0.0;
+        double lastRefreshMs = -1.0e9;
+        double refreshPeriodMs = 1000.0 / 60.0; // followed from the refreshes' spacing
+
+        void start (int interval, double nowMs);
+        bool takeOnRefresh (double nowMs);
+        bool takeOnTimer (double nowMs);
+        bool refreshesFlowing (double nowMs) const noexcept;
+
+    private:
+        bool take (double nowMs, double earlyMs);
+    };
+
+    FrameTimer (const FrameTimer&) = delete;
+    FrameTimer& operator= (const FrameTimer&) = delete;
+
+private:
+    struct Fallback : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    };
+    class Watchdog;
+
+    void onRefresh();
+    void onFallbackTick();
+
+    Schedule schedule;
+    Fallback fallbackTimer;
+    juce::VBlankAttachment refreshAttachment;
+};
