@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopeLayerDrawing.h"
 
 #include "gui/foundation/UiFonts.h"
@@ -51,16 +52,15 @@ void drawStatusChip (juce::Graphics& g, juce::Rectangle<int> plot, const juce::S
 void strokeGlowPath (juce::Graphics& g, const juce::Path& path, juce::Colour core, float coreWidth, juce::Colour glow, float glowWidth,
                      float alpha)
 {
-    const juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::curved;
     if (alpha * 0.12f > 0.0005f)
     {
         g.setColour (withAlphaFraction (glow, alpha * 0.12f));
-        g.strokePath (path, juce::PathStrokeType (glowWidth, joint, juce::PathStrokeType::rounded));
+        roundstroke::stroke (g, path, glowWidth);
     }
     if (alpha * 0.7f > 0.0005f)
     {
         g.setColour (withAlphaFraction (core, alpha * 0.7f));
-        g.strokePath (path, juce::PathStrokeType (coreWidth, joint, juce::PathStrokeType::rounded));
+        roundstroke::stroke (g, path, coreWidth);
     }
 }
 
@@ -90,8 +90,7 @@ void fillWithinBounds (juce::Graphics& g, const juce::Path& path)
 
 void strokeWithinBounds (juce::Graphics& g, const juce::Path& path, juce::Path& outline, juce::Colour colour, float width)
 {
-    const juce::PathStrokeType type (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    type.createStrokedPath (outline, path, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+    roundstroke::makeOutline (path, width, g.getInternalContext().getPhysicalPixelScaleFactor(), outline);
     g.setColour (colour);
     fillWithinBounds (g, outline);
 }

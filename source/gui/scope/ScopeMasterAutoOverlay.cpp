@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/GuiClock.h"
@@ -119,7 +120,7 @@ void drawAutoWordmark (juce::Graphics& g, juce::Rectangle<float> box, float s, c
     for (const auto& [width, alpha] : strokes)
     {
         g.setColour (withAlphaFraction (lighten (ink.a, 1.32f), alpha * s));
-        g.strokePath (p, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        roundstroke::stroke (g, p, width);
     }
 
     fillPathAt (g, p, withAlphaFraction (lighten (ink.a, 1.45f), (0.075f + 0.03f * env.breath) * s), -0.6f, 0.0f);

@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ThemeColours.h"
@@ -57,7 +58,7 @@ void fillVertical (juce::Graphics& g, const juce::Path& area, juce::Rectangle<in
 void stroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
 {
     g.setColour (colour);
-    g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    roundstroke::stroke (g, path, width);
 }
 
 // The scale's labels end where the chips' column does (22 px in from the

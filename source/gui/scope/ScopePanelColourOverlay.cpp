@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/scope/ScopeColours.h"
@@ -28,9 +29,10 @@ void strokeColourCurve (juce::Graphics& g, const juce::Path& curve, const Colour
 {
     const auto A = m.alpha;
     auto stroke = [&] (juce::Colour c, float alpha, float width, float dx, float dy) {
+        juce::Graphics::ScopedSaveState moved (g);
+        g.addTransform (juce::AffineTransform::translation (dx, dy));
         g.setColour (withAlphaFraction (c, alpha));
-        g.strokePath (curve, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                      juce::AffineTransform::translation (dx, dy));
+        roundstroke::stroke (g, curve, width);
     };
     stroke (juce::Colour (0xffff6b2f), A * 0.075f, 18.0f, 0.0f, 2.6f);
     stroke (juce::Colour (0xffffb347), A * 0.13f, 11.5f, m.wobble * 0.18f, 1.1f);
@@ -43,7 +45,7 @@ void strokeColourCurve (juce::Graphics& g, const juce::Path& curve, const Colour
                                withAlphaFraction (juce::Colour (0xffff6b2f), A * 0.86f), (float) plot.getRight(), gy, false);
     core.addColour (0.5, withAlphaFraction (juce::Colour (0xfffff1b8), (m.pulse * 0.12f + 0.88f) * A));
     g.setGradientFill (core);
-    g.strokePath (curve, juce::PathStrokeType (m.pulse * 0.45f + 2.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    roundstroke::stroke (g, curve, m.pulse * 0.45f + 2.8f);
     stroke (juce::Colour (0xfffff1b8), A * 0.27f * m.pulse, 0.95f, 0.0f, 0.0f);
 }
 

@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ArtworkCache.h"
@@ -58,7 +59,7 @@ struct Stage
 void strokeRound (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
 {
     g.setColour (colour);
-    g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    roundstroke::stroke (g, path, width);
 }
 
 void drawGrid (juce::Graphics& g, const DynamicsGeometry& geo)

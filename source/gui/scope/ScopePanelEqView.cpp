@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ThemeColours.h"
@@ -20,11 +21,6 @@ namespace
 const juce::Colour eqInk { 0xffffc864 };
 const juce::Colour bandInk { 0xff78dcff };
 const juce::Colour autoMarkerInk { 0xff64dcff };
-
-juce::PathStrokeType roundStroke (float width)
-{
-    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-}
 
 juce::Path closedAtLine (const juce::Path& curve, juce::Rectangle<int> plot, float midY)
 {
@@ -139,9 +135,9 @@ void ScopePanel::drawInputFilterView (juce::Graphics& g, juce::Rectangle<int> pl
     g.setColour (c.withAlpha ((juce::uint8) 15));
     g.fillPath (closedAtLine (curve, plot, midLine (plot)));
     g.setColour (c.withAlpha ((juce::uint8) 140));
-    g.strokePath (curve, roundStroke (1.5f));
+    roundstroke::stroke (g, curve, 1.5f);
     g.setColour (c.withAlpha ((juce::uint8) 31));
-    g.strokePath (curve, roundStroke (4.0f));
+    roundstroke::stroke (g, curve, 4.0f);
 
     const auto cornerY = gainToY (-3.0103f);
     if (hp)
@@ -208,9 +204,9 @@ void ScopePanel::drawEqView (juce::Graphics& g, juce::Rectangle<int> plot) const
         g.setColour (withAlphaFraction (eqInk, 0.06f));
         g.fillPath (closedAtLine (eqCurvePath, plot, midY));
         g.setColour (withAlphaFraction (eqInk, 0.65f));
-        g.strokePath (eqCurvePath, roundStroke (1.5f));
+        roundstroke::stroke (g, eqCurvePath, 1.5f);
         g.setColour (withAlphaFraction (eqInk, 0.12f));
-        g.strokePath (eqCurvePath, roundStroke (4.0f));
+        roundstroke::stroke (g, eqCurvePath, 4.0f);
     }
 
     drawColourOverlay (g, plot);

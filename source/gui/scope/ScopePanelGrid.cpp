@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ArtworkCache.h"
@@ -88,7 +89,7 @@ void ScopePanel::drawHarmonicsGlow (juce::Graphics& g, juce::Rectangle<int> plot
     const auto& harmonics = analyzer.getHarmonicsPath();
     const auto a = juce::jmin (0.2f, analyzer.getHarmonicsLevel() * 0.1f);
     g.setColour (withAlphaFraction (ThemeColours::orange, a));
-    g.strokePath (harmonics, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    roundstroke::stroke (g, harmonics, 4.0f);
     g.setOpacity (0.6f * a);
     g.fillPath (closedAlongBottom (harmonics, plot));
     g.setOpacity (1.0f);
@@ -216,11 +217,10 @@ void ScopePanel::drawSpectrumTrace (juce::Graphics& g, juce::Rectangle<int> plot
     g.reduceClipRegion (plot);
     const auto m = (float) plot.getY() + (float) plot.getHeight() / 2.0f;
     const auto left = (float) plot.getX(), right = (float) plot.getRight();
-    const auto rounded = [] (float w) { return juce::PathStrokeType (w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
 
     g.setGradientFill (juce::ColourGradient (ThemeColours::teal, left, m, juce::Colour (0xfff06a00), right, m, false));
     g.setOpacity (0.13f);
-    g.strokePath (path, rounded (6.2f));
+    roundstroke::stroke (g, path, 6.2f);
     g.setOpacity (1.0f);
 
     strokePhosphorTrace (g, path, accentColour(), 0.62f, 1.65f);
@@ -229,7 +229,7 @@ void ScopePanel::drawSpectrumTrace (juce::Graphics& g, juce::Rectangle<int> plot
         juce::Graphics::ScopedSaveState ghost (g);
         g.setColour (accentColour().withAlpha ((juce::uint8) 0x59));
         g.addTransform (juce::AffineTransform::translation (0.6f, 0.4f));
-        g.strokePath (path, rounded (3.0f));
+        roundstroke::stroke (g, path, 3.0f);
     }
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xf200a896), left, m, juce::Colour (0xf2f08530), right, m, false));

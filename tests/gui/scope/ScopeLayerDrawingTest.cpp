@@ -1,3 +1,4 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopeLayerDrawing.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,11 @@ juce::Image drawn (int scale, const juce::RectangleList<int>& clip, const std::f
     return image;
 }
 
-// Filling and stroking within the path's bounds gives the framework's own
-// pixels, at the device scales a screen has, whether the clip holds the
-// whole path or cuts it at one side or into several pieces.
-TEST (ScopeLayerDrawing, FillAndStrokeWithinBoundsMatchTheFramework)
+// Filling and stroking within the path's bounds gives the pixels of the
+// same fill and round stroke under the whole clip, at the device scales a
+// screen has, whether the clip holds the whole path or cuts it at one side
+// or into several pieces.
+TEST (ScopeLayerDrawing, FillAndStrokeWithinBoundsMatchTheUnreducedClip)
 {
     juce::RectangleList<int> pieces ({ 0, 0, 120, 130 });
     pieces.add ({ 150, 30, 110, 50 });
@@ -90,13 +92,12 @@ TEST (ScopeLayerDrawing, FillAndStrokeWithinBoundsMatchTheFramework)
                 const juce::ColourGradient gradient (juce::Colour (0x0d808285), 0.0f, 20.0f, juce::Colour (0x33ff6b35), 0.0f, 110.0f,
                                                      false);
                 const auto colour = juce::Colour (0xd9ff6b35);
-                const juce::PathStrokeType type (k.width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
                 const auto expected = drawn (scale, clips[c], [&] (juce::Graphics& g) {
                     g.setGradientFill (gradient);
                     g.fillPath (area);
                     g.setColour (colour);
-                    g.strokePath (curve, type);
+                    roundstroke::stroke (g, curve, k.width);
                 });
                 juce::Path outline;
                 const auto actual = drawn (scale, clips[c], [&] (juce::Graphics& g) {
