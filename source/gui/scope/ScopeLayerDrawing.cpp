@@ -1,6 +1,6 @@
-#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopeLayerDrawing.h"
 
+#include "gui/foundation/RoundStroke.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeText.h"

@@ -1,6 +1,6 @@
-#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopeColours.h"
 #include "gui/scope/ScopeResponse.h"
 

@@ -1,7 +1,7 @@
-#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopePanel.h"
 
 #include "gui/foundation/ArtworkCache.h"
+#include "gui/foundation/RoundStroke.h"
 #include "gui/foundation/ThemeColours.h"
 #include "gui/foundation/UiFonts.h"
 #include "gui/scope/ScopeColours.h"
