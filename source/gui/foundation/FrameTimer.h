@@ -7,10 +7,10 @@
 // framework's vertical-blank callback, after which the window paints what
 // was asked to repaint), so a tick and the paint it asks for take one wake
 // of the message thread instead of two, and the paint follows the tick at
-// once instead of on a later refresh. Each tick comes on the first refresh
-// at or after it is due, and the ticks keep the interval on average. Off
-// screen, or while the refreshes stop, a framework timer ticks instead.
-// Message thread only.
+// once instead of on a later refresh. Each tick comes on the refresh nearest
+// its due time, and the ticks keep the interval on average (on a 60 Hz
+// display a 16 ms tick comes on every refresh). Off screen, or while the
+// refreshes stop, a framework timer ticks instead. Message thread only.
 class FrameTimer
 {
 public:
