@@ -126,6 +126,7 @@ void runMessageLoop (int milliseconds, AudioClock& clock, const std::function<bo
 bool openAndCloseEditor (juce::AudioPluginInstance& plugin, const AudioFeeder& feeder, double secondsPerBlock, double scale,
                          double seconds, std::optional<juce::Point<int>> click, EditorRun& run)
 {
+    ignoreWindowSystemErrors();
     auto window = std::make_unique<juce::DocumentWindow> ("kd-host editor", juce::Colours::black, 0);
     auto* editor = plugin.createEditorIfNeeded();
     if (editor == nullptr)
