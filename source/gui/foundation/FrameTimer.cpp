@@ -5,6 +5,8 @@
 
 namespace
 {
+// The real clock, as the framework's timers keep, not GuiClock: a test that
+// stops GuiClock to step timed behaviour still gets its ticks.
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
 // Refreshes come at the display's rate (17 ms apart at 60 Hz, 10 ms where

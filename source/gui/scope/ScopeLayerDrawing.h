@@ -33,8 +33,8 @@ void drawGlowLine (juce::Graphics& g, juce::Line<float> line, juce::Colour core,
 // pays for all of it. The pixels are those of Graphics::fillPath.
 void fillWithinBounds (juce::Graphics& g, const juce::Path& path);
 
-// Graphics::strokePath with a curved, round-capped stroke of the given width,
-// the stroke's outline built into outline (its storage kept for the next
-// one) and filled within its bounds: the same pixels.
+// roundstroke::stroke of the given width, the stroke's outline built into
+// outline (its storage kept for the next one) and filled within its bounds:
+// the same pixels.
 void strokeWithinBounds (juce::Graphics& g, const juce::Path& path, juce::Path& outline, juce::Colour colour, float width);
 } // namespace scopelayerdraw
