@@ -299,6 +299,7 @@ private:
                                 juce::Rectangle<int> area = {}, const LayerInputs* inputs = nullptr);
     void refreshDimmedLayer (int layer, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw,
                              const LayerInputs* inputs = nullptr);
+    void drawKeyedLayer (int layer, const LayerInputs& inputs, const std::function<void (juce::Graphics&)>& draw);
     void queueDimmedPicture (const Picture&, float emphasis);
     void flushDimmedPictures (juce::Graphics&);
     void refreshDimmedComposite (size_t index);
@@ -341,7 +342,7 @@ private:
     int dynamicsReadoutRowCount() const noexcept;
 
     // section layers and the focus read-out (drawn by paint)
-    void drawCleanStatusLayer (juce::Graphics&, double now) const;
+    void drawCleanStatusLayer (juce::Graphics&, double now);
     void drawTapeLayer (juce::Graphics&);
     void drawDeEsserAndMicPreLayers (juce::Graphics&);
     void drawDynamicsLayer (juce::Graphics&);

@@ -414,6 +414,31 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
         cache.inputs = *inputs;
 }
 
+// A layer drawn at its own alpha into its picture, again only when what it
+// reads moved, and laid over the screen as it is: the over operator is
+// associative, so the screen ends up as if the layer were drawn on it.
+void ScopePanel::drawKeyedLayer (int layer, const LayerInputs& inputs, const std::function<void (juce::Graphics&)>& draw)
+{
+    auto& cache = dimmedLayers[(size_t) layer];
+    if (plotArea.isEmpty())
+        return;
+    const auto s = imageScale;
+    const auto same = cache.valid && cache.keyed && std::memcmp (inputs.data(), cache.inputs.data(), sizeof (LayerInputs)) == 0
+                      && cache.drawnArea == plotArea && cache.plot == plotArea && cache.scale == s;
+    if (! same)
+    {
+        redrawPicture (cache.picture, plotArea, plotArea.withZeroOrigin(), draw);
+        cache.drawnArea = plotArea;
+        cache.plot = plotArea;
+        cache.scale = s;
+        cache.drawnAtStep = timerSteps;
+        cache.valid = true;
+        cache.keyed = true;
+        cache.inputs = inputs;
+    }
+    queueDimmedPicture (cache.picture, 1.0f);
+}
+
 // The input filter and EQ views form one layer. Unless the colour overlay
 // moves, what they draw depends only on the EQ record, the eased MUD and BOX
 // cuts, the dragged node and the plot's mapping, so it is drawn once into

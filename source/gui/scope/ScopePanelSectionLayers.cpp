@@ -1,10 +1,12 @@
 #include "gui/scope/ScopePanel.h"
 
+#include "gui/scope/ScopeLayerText.h"
+
 #include <cmath>
 
 // When paint draws each section layer, and at which emphasis: the Clean
-// layer straight into the screen under the trace, the others composited at
-// their layer's emphasis.
+// layer at its own alpha under the trace, the others composited at their
+// layer's emphasis.
 
 namespace
 {
@@ -68,10 +70,34 @@ ScopePanel::RightSide ScopePanel::layOutRightSide() const
     return side;
 }
 
-void ScopePanel::drawCleanStatusLayer (juce::Graphics& g, double now) const
+// The gate's view reads only the gate's smoothed readings, which stand
+// still while the gate stays open or shut, so it is kept as a picture while
+// they do. The other tools' views scroll their histories or pulse with the
+// clock on every step and are drawn straight into the screen.
+void ScopePanel::drawCleanStatusLayer (juce::Graphics& g, double now)
 {
-    if (isCleanLayerShown())
-        drawCleanLayer (g, cleanFade * layerEmphasis[cleanLayer], now);
+    if (! isCleanLayerShown())
+    {
+        dimmedLayers[cleanLayer].valid = false;
+        return;
+    }
+    const auto alpha = cleanFade * layerEmphasis[cleanLayer];
+    const auto draw = [this, alpha, now] (juce::Graphics& lg) { drawCleanLayer (lg, alpha, now); };
+    if (telemetry.view != scopelayertext::gateTool)
+    {
+        dimmedLayers[cleanLayer].valid = false;
+        draw (g);
+        return;
+    }
+    const LayerInputs inputs { alpha,
+                               telemetry.gateThresholdDb,
+                               gateGain,
+                               gateReductionDb,
+                               gateWorkPeak.value,
+                               telemetry.postOnlyNotice ? 1.0f : 0.0f,
+                               (float) rightSide.chipsRight };
+    drawKeyedLayer (cleanLayer, inputs, draw);
+    flushDimmedPictures (g); // the trace lies over it
 }
 
 // The tape, de-esser and mic pre layers name what their drawings read, so

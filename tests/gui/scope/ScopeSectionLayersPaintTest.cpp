@@ -530,7 +530,20 @@ TEST (ScopeSectionLayers, DimmedLayerShowsEveryChangeOfItsSetting)
         p.thirdReductionDb = 9.0f;
         p.inputLevelDb = -18.0f;
     };
+    // The gate's view is kept while its readings stand still.
+    const auto gateWith = [] (float thresholdDb, float gainDb) {
+        return [thresholdDb, gainDb] (ScopePanel& p) {
+            auto t = cleanRecord (1);
+            t.gateThresholdDb = thresholdDb;
+            t.gateGainDb = gainDb;
+            t.gateGain = juce::Decibels::decibelsToGain (gainDb);
+            p.pushTelemetry (t);
+        };
+    };
     const Case cases[] {
+        { "gate threshold", 5, gateWith (-40.0f, -6.0f), gateWith (-20.0f, -6.0f) },
+        { "gate reduction", 5, gateWith (-40.0f, -6.0f), gateWith (-40.0f, -18.0f) },
+        { "gate opening", 5, gateWith (-40.0f, -6.0f), gateWith (-40.0f, 0.0f) },
         { "tape push", 3, tape, [] (ScopePanel& p) { p.tapeState.push = 3.0f; } },
         { "tape speed", 3, tape, [] (ScopePanel& p) { p.tapeState.modeIndex = 2; } },
         { "tape tone", 3, tape, [] (ScopePanel& p) { p.tapeState.tone = 0.8f; } },
