@@ -1,6 +1,7 @@
 #include "gui/scope/ScopeLayerMath.h"
 
 #include "dsp/core/Decibels.h"
+#include "gui/foundation/CurveFlattening.h"
 
 #include <cmath>
 
@@ -136,24 +137,28 @@ float sectionFrequencyToX (juce::Rectangle<int> p, float hz)
     return (float) p.getX() + (float) p.getWidth() * (std::log10 (juce::jlimit (20.0f, 20000.0f, hz)) - lo) / (hi - lo);
 }
 
-juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& p)
+juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& p, float tolerance)
 {
     juce::Path path;
-    smoothHistoryPath (p, path);
+    smoothHistoryPath (p, path, tolerance);
     return path;
 }
 
-void smoothHistoryPath (const std::array<juce::Point<float>, 256>& p, juce::Path& path)
+void smoothHistoryPath (const std::array<juce::Point<float>, 256>& p, juce::Path& path, float tolerance)
 {
     auto at = [&p] (int i) { return p[(size_t) juce::jlimit (0, 255, i)]; };
     path.clear();
-    path.preallocateSpace (3 + 255 * 7); // the move and the cubics' coordinates with their markers
     path.startNewSubPath (p[0]);
     for (int i = 0; i < 255; ++i)
     {
         const auto c1 = at (i) + (at (i + 1) - at (i - 1)) / 6.0f;
         const auto c2 = at (i + 1) - (at (i + 2) - at (i)) / 6.0f;
-        path.cubicTo (c1, c2, at (i + 1));
+        curveflattening::addCubicAsLines (path, at (i), c1, c2, at (i + 1), tolerance);
     }
+}
+
+float historyTolerance (int deviceScale)
+{
+    return 0.05f / (float) juce::jmax (1, deviceScale);
 }
 } // namespace scopelayermath

@@ -59,8 +59,12 @@ std::pair<float, float> focusBandRange (float lowHz, float highHz, float centreH
 float sectionFrequencyToX (juce::Rectangle<int> plot, float hz);
 
 //==== history curves
-// Uniform Catmull-Rom through the 256 points as cubic segments.
-juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& points);
+// Uniform Catmull-Rom through the 256 points, written as lines that keep
+// within tolerance (the panel's units) of the curve.
+juce::Path smoothHistoryPath (const std::array<juce::Point<float>, 256>& points, float tolerance);
 // The same curve built into path, whose storage is kept for the next one.
-void smoothHistoryPath (const std::array<juce::Point<float>, 256>& points, juce::Path& path);
+void smoothHistoryPath (const std::array<juce::Point<float>, 256>& points, juce::Path& path, float tolerance);
+// The tolerance that keeps a history curve within a twentieth of a device
+// pixel of the smooth curve at the given device scale.
+float historyTolerance (int deviceScale);
 } // namespace scopelayermath

@@ -27,8 +27,9 @@ struct Ink
     juce::Colour operator() (juce::Colour c, float a) const { return withAlphaFraction (c, a * alpha); }
 };
 
-// The ring's values oldest first, across the plot less the WORK meter strip.
-juce::Path historyCurve (juce::Rectangle<int> plot, const std::array<float, 256>& ring, int writeIndex)
+// The ring's values oldest first, across the plot less the WORK meter strip,
+// flattened for the device scale.
+juce::Path historyCurve (juce::Rectangle<int> plot, const std::array<float, 256>& ring, int writeIndex, int deviceScale)
 {
     std::array<juce::Point<float>, 256> points;
     const auto span = (float) plot.getWidth() - 20.0f;
@@ -37,7 +38,7 @@ juce::Path historyCurve (juce::Rectangle<int> plot, const std::array<float, 256>
         const auto slot = (size_t) (((writeIndex + j) % 256 + 256) % 256);
         points[(size_t) j] = { (float) plot.getX() + (float) j / 255.0f * span, lmath::historyValueToY (plot, ring[slot]) };
     }
-    return lmath::smoothHistoryPath (points);
+    return lmath::smoothHistoryPath (points, lmath::historyTolerance (deviceScale));
 }
 
 // The curve closed along the plot's top edge.
@@ -192,7 +193,7 @@ void ScopePanel::drawCleanReductionTool (juce::Graphics& g, int tool, float alph
     drawReductionScale (g, p, rightSide.chipsRight, ink);
     drawProfileWash (g, p, tool, a, ink);
 
-    const auto curve = historyCurve (p, cleanHistory[(size_t) ring], cleanHistoryIndex);
+    const auto curve = historyCurve (p, cleanHistory[(size_t) ring], cleanHistoryIndex, imageScale);
     fillVertical (g, historyFillArea (p, curve), p, ink (ThemeColours::teal, 0.12f), ink (ThemeColours::teal, 0.02f));
     stroke (g, curve, ink (ThemeColours::teal, 0.1f), 4.0f);
     stroke (g, curve, ink (ThemeColours::teal, 0.7f), 1.5f);
@@ -220,7 +221,7 @@ void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) c
     const auto x = (float) p.getX(), y = (float) p.getY(), w = (float) p.getWidth();
     const auto bottom = (float) p.getBottom();
 
-    const auto curve = historyCurve (p, cleanHistory[3], cleanHistoryIndex);
+    const auto curve = historyCurve (p, cleanHistory[3], cleanHistoryIndex, imageScale);
     fillVertical (g, historyFillArea (p, curve), p, ink (ThemeColours::teal, 0.1f), ink (ThemeColours::teal, 0.01f));
     stroke (g, curve, ink (ThemeColours::teal, 0.08f), 3.5f);
     stroke (g, curve, ink (ThemeColours::teal, 0.65f), 1.2f);

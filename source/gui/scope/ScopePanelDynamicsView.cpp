@@ -150,14 +150,16 @@ void drawThresholdLine (juce::Graphics& g, const DynamicsGeometry& geo, const St
 }
 
 // The ring's slots oldest first, mapped through the value-to-dB rule, as
-// the smooth curve through them built into path.
+// the smooth curve through them built into path, flattened for the device
+// scale.
 template <typename ToDb>
-void buildHistoryPath (juce::Path& path, const DynamicsGeometry& geo, const std::array<float, 256>& ring, int writeIndex, ToDb toDb)
+void buildHistoryPath (juce::Path& path, const DynamicsGeometry& geo, const std::array<float, 256>& ring, int writeIndex, int deviceScale,
+                       ToDb toDb)
 {
     std::array<juce::Point<float>, 256> points;
     for (int i = 0; i < 256; ++i)
         points[(size_t) i] = { geo.xHist (i), geo.yHist (toDb (ring[(size_t) ((writeIndex + i) & 255)])) };
-    lmath::smoothHistoryPath (points, path);
+    lmath::smoothHistoryPath (points, path, lmath::historyTolerance (deviceScale));
 }
 
 // The curve closed along the plot's edge at y: the area between them.
@@ -285,13 +287,13 @@ void ScopePanel::drawDynamicsHistories (juce::Graphics& g, juce::Rectangle<int> 
     auto& [curve, area, stroke] = dynamicsHistoryPaths;
     auto reductionDb = [] (float v) { return -24.0f * v; };
 
-    buildHistoryPath (curve, geo, rings[3], index, [] (float v) { return v * 60.0f - 60.0f; });
+    buildHistoryPath (curve, geo, rings[3], index, imageScale, [] (float v) { return v * 60.0f - 60.0f; });
     buildHistoryArea (area, curve, geo, geo.Y + geo.H);
     g.setGradientFill (juce::ColourGradient (byte (grey, 13), 0.0f, geo.Y, byte (grey, 4), 0.0f, geo.Y + geo.H, false));
     draw::fillWithinBounds (g, area);
     draw::strokeWithinBounds (g, curve, stroke, byte (grey, 26), 0.8f);
 
-    buildHistoryPath (curve, geo, rings[2], index, reductionDb);
+    buildHistoryPath (curve, geo, rings[2], index, imageScale, reductionDb);
     buildHistoryArea (area, curve, geo, geo.Y);
     g.setGradientFill (juce::ColourGradient (byte (hot, 8), 0.0f, geo.Y, byte (hot, 51), 0.0f, geo.Y + geo.H, false));
     draw::fillWithinBounds (g, area);
@@ -300,7 +302,7 @@ void ScopePanel::drawDynamicsHistories (juce::Graphics& g, juce::Rectangle<int> 
 
     const auto both = peakOn && levelOn;
     auto drawStage = [&] (const std::array<float, 256>& ring, juce::Colour colour, float coreAlpha) {
-        buildHistoryPath (curve, geo, ring, index, reductionDb);
+        buildHistoryPath (curve, geo, ring, index, imageScale, reductionDb);
         draw::strokeWithinBounds (g, curve, stroke, withAlphaFraction (colour, both ? 0.08f : 0.10f), both ? 3.0f : 3.5f);
         draw::strokeWithinBounds (g, curve, stroke, withAlphaFraction (colour, coreAlpha), both ? 1.0f : 1.2f);
     };

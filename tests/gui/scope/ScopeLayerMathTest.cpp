@@ -1,9 +1,12 @@
+#include "gui/foundation/RoundStroke.h"
 #include "gui/scope/ScopeLayerDrawing.h"
 #include "gui/scope/ScopeLayerMath.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace scopelayermathtest
 {
@@ -132,18 +135,86 @@ TEST (ScopeLayerMath, HistoryPathPassesThroughItsPoints)
     std::array<juce::Point<float>, 256> points;
     for (size_t i = 0; i < points.size(); ++i)
         points[i] = { (float) i, i % 2 == 0 ? 0.0f : 10.0f };
-    const auto path = smoothHistoryPath (points);
+    const auto path = smoothHistoryPath (points, 0.05f);
     EXPECT_EQ (path.getCurrentPosition(), points[255]);
     const auto bounds = path.getBounds();
     EXPECT_FLOAT_EQ (bounds.getX(), 0.0f);
     EXPECT_FLOAT_EQ (bounds.getRight(), 255.0f);
     EXPECT_GE (bounds.getY(), -2.0f) << "uniform Catmull-Rom overshoots only a little";
 
-    juce::Path::Iterator it (path);
-    int cubics = 0;
-    while (it.next())
-        cubics += it.elementType == juce::Path::Iterator::cubicTo ? 1 : 0;
-    EXPECT_EQ (cubics, 255);
+    // Written as lines whose corners include every point.
+    std::vector<juce::Point<float>> corners;
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        EXPECT_NE (it.elementType, juce::Path::Iterator::cubicTo);
+        corners.push_back ({ it.x1, it.y1 });
+    }
+    for (const auto& p : points)
+        EXPECT_NE (std::find (corners.begin(), corners.end(), p), corners.end()) << p.toString();
+}
+
+// Drawn, the lines give the pixels of the smooth curve itself (flattened by
+// the framework), at either device scale: strokes and the area beneath.
+TEST (ScopeLayerMath, HistoryPathDrawsAsTheSmoothCurve)
+{
+    std::array<juce::Point<float>, 256> points;
+    juce::Random random (3);
+    auto level = 40.0f;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        level = juce::jlimit (5.0f, 75.0f, level + random.nextFloat() * 6.0f - 3.0f);
+        points[i] = { 4.0f + 0.75f * (float) i, i > 120 && i < 160 ? 20.0f : level };
+    }
+    juce::Path cubic;
+    auto at = [&points] (int i) { return points[(size_t) juce::jlimit (0, 255, i)]; };
+    cubic.startNewSubPath (points[0]);
+    for (int i = 0; i < 255; ++i)
+        cubic.cubicTo (at (i) + (at (i + 1) - at (i - 1)) / 6.0f, at (i + 1) - (at (i + 2) - at (i)) / 6.0f, at (i + 1));
+
+    for (const auto scale : { 1, 2 })
+    {
+        const auto lines = smoothHistoryPath (points, historyTolerance (scale));
+        auto draw = [scale] (const juce::Path& curve) {
+            juce::Image image (juce::Image::ARGB, 200 * scale, 80 * scale, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            g.setColour (juce::Colours::white.withAlpha (0.3f));
+            auto area = curve;
+            area.lineTo (196.0f, 80.0f);
+            area.lineTo (4.0f, 80.0f);
+            area.closeSubPath();
+            g.fillPath (area);
+            for (const auto width : { 1.0f, 4.0f })
+                roundstroke::stroke (g, curve, width);
+            return image;
+        };
+        const auto ours = draw (lines), smooth = draw (cubic);
+        int worst = 0;
+        double sum = 0.0;
+        for (int y = 0; y < ours.getHeight(); ++y)
+            for (int x = 0; x < ours.getWidth(); ++x)
+            {
+                const auto d = std::abs (ours.getPixelAt (x, y).getAlpha() - smooth.getPixelAt (x, y).getAlpha());
+                worst = juce::jmax (worst, d);
+                sum += d;
+            }
+        EXPECT_LE (worst, 12) << "scale " << scale;
+        EXPECT_LT (sum / (ours.getWidth() * ours.getHeight()), 0.1) << "scale " << scale;
+    }
+}
+
+// A history that stands still for the most part, as a quiet compressor's
+// does, takes a line per reading there.
+TEST (ScopeLayerMath, HistoryPathOfAQuietHistoryTakesALinePerReading)
+{
+    std::array<juce::Point<float>, 256> points;
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = { 2.0f * (float) i, i > 200 && i < 220 ? 30.0f : 10.0f };
+    size_t lines = 0;
+    for (juce::Path::Iterator it (smoothHistoryPath (points, 0.05f)); it.next();)
+        lines += it.elementType == juce::Path::Iterator::lineTo ? 1 : 0;
+    EXPECT_LT (lines, 255u + 4u * 20u);
+    EXPECT_GE (lines, 255u);
 }
 } // namespace
 
