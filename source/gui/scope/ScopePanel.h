@@ -430,6 +430,16 @@ private:
     };
     mutable DynamicsHistoryPaths dynamicsHistoryPaths;
 
+    // The grid's rounded outline, stroked once for its plot and pixel scale
+    // and filled on every frame the grid is drawn over the glow.
+    struct GridOutline
+    {
+        juce::Path stroke;
+        juce::Rectangle<int> plot;
+        float pixelScale = 0.0f;
+    };
+    mutable GridOutline gridOutline;
+
     // De-esser layer
     float deesserReductionSmoothed = 0.0f, deesserActivitySmoothed = 0.0f;
     HoldPeak deesserPeak;

@@ -138,9 +138,19 @@ void ScopePanel::drawScreenGrid (juce::Graphics& g, juce::Rectangle<int> plot) c
         dbLine (dbRow (0.0f, -80.0f, 0.0f, plot), zeroAlpha);
     }
 
+    // The framework's rounded-rectangle stroke, its outline made once.
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (gridOutline.plot != plot || gridOutline.pixelScale != pixelScale)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle ((float) plot.getX() + 0.5f, (float) plot.getY() + 0.5f, (float) juce::jmax (plot.getWidth() - 1, 0),
+                                     (float) juce::jmax (plot.getHeight() - 1, 0), 11.5f);
+        juce::PathStrokeType (1.0f).createStrokedPath (gridOutline.stroke, outline, {}, pixelScale);
+        gridOutline.plot = plot;
+        gridOutline.pixelScale = pixelScale;
+    }
     g.setColour (accent.withAlpha (zeroAlpha));
-    g.drawRoundedRectangle ((float) plot.getX() + 0.5f, (float) plot.getY() + 0.5f, (float) juce::jmax (plot.getWidth() - 1, 0),
-                            (float) juce::jmax (plot.getHeight() - 1, 0), 11.5f, 1.0f);
+    g.fillPath (gridOutline.stroke);
 }
 
 void ScopePanel::renderAxisLabels (juce::Graphics& g) const
