@@ -520,7 +520,9 @@ private:
 
     // A dimmed layer's picture at full strength, laid over the screen at its
     // emphasis. It is drawn again every few timer steps, not on every paint:
-    // a layer at a third of its strength moves at a quarter of the rate.
+    // a layer at a third of its strength moves at a quarter of the rate. The
+    // Clean gate's view keeps its picture here too, drawn at its own alpha
+    // and again whenever one of its readings moved.
     struct DimmedLayer
     {
         Picture picture;                    // of the plot

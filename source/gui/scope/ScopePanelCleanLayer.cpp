@@ -10,9 +10,10 @@
 
 #include <cmath>
 
-// The Clean status layer: what the selected Clean tool is doing, drawn
-// straight into the screen under the analyzer trace. Every alpha is scaled
-// by the layer alpha (the Clean fade times its emphasis).
+// The Clean status layer: what the selected Clean tool is doing, under the
+// analyzer trace (drawn straight into the screen, or for the gate into the
+// picture the screen keeps of it). Every alpha is scaled by the layer alpha
+// (the Clean fade times its emphasis).
 
 using scopecolour::withAlphaFraction;
 namespace text = scopelayertext;
