@@ -50,7 +50,8 @@ private:
 // The same for a linear gradient: the framework's own iterator gives each
 // pixel's colour, a run's colours are gathered and blended several at a time.
 // A horizontal gradient gives a column the same colour on every row, so its
-// colours across the shape are gathered once.
+// colours across the shape are gathered once; a vertical one gives a row one
+// colour, laid over its runs as a solid colour is.
 class LinearGradientRunFiller
 {
 public:
@@ -90,6 +91,8 @@ private:
 
     void blendRun (int x, int width, juce::uint32 extra) const noexcept
     {
+        if (colours.vertical)
+            return pixelruns::blendColour (line + x, pixelruns::scaledColour (colours.getPixel (x), extra), width);
         if (row != nullptr)
             return pixelruns::blendPixels (line + x, row + (x - rowStart), width, extra);
         constexpr int chunk = 64;

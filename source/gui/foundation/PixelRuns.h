@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstring>
+
 // Runs of premultiplied ARGB pixels blended as the framework's pixel
 // operations blend them one at a time (PixelARGB::blend), eight pixels at a
 // time where the processor has AVX2 and four at a time otherwise (and single
@@ -26,6 +28,22 @@ void blendColourRows (juce::uint8* firstLine, int lineStride, int width, int row
 // dest[i] with source[i] laid over it, the source's channels first scaled by
 // extra / 256 (extra 1 .. 256; 256 leaves them as they are).
 void blendPixels (juce::PixelARGB* dest, const juce::PixelARGB* source, int width, juce::uint32 extra) noexcept;
+
+// colour's channels scaled by extra / 256 (extra 1 .. 256) as blendPixels
+// and PixelARGB::blend (colour, extra) scale them, so that laying the result
+// over a run with blendColour gives those blends' pixels.
+inline juce::PixelARGB scaledColour (juce::PixelARGB colour, juce::uint32 extra) noexcept
+{
+    if (extra >= 0x100)
+        return colour;
+    const auto v = colour.getNativeARGB();
+    const auto even = (((v & 0x00ff00ffu) * extra) >> 8) & 0x00ff00ffu;
+    const auto odd = (((v >> 8) & 0x00ff00ffu) * extra) & 0xff00ff00u;
+    const auto word = even | odd;
+    juce::PixelARGB scaled;
+    std::memcpy (static_cast<void*> (&scaled), &word, sizeof (word));
+    return scaled;
+}
 
 // The lanes of PixelARGB::blend (source, extra): top's channels scaled by
 // factor (extra in every lane), under's kept by 256 less the scaled alpha.

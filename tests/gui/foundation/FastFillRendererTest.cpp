@@ -190,6 +190,13 @@ const Case scenes[] = {
               curve.lineTo (2.0f + (float) i * 2.5f, 50.0f + 18.0f * std::sin ((float) i * 0.35f));
           g.strokePath (curve, juce::PathStrokeType (6.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
           g.setOpacity (1.0f);
+          // The area under the curve down a vertical gradient, as a history's.
+          auto area = curve;
+          area.lineTo (112.0f, 83.5f); // a bottom row half covered
+          area.lineTo (2.0f, 83.5f);
+          area.closeSubPath();
+          g.setGradientFill ({ juce::Colour (0x60f06a00), 0.0f, 30.0f, juce::Colour (0x18808285), 0.0f, 84.0f, false });
+          g.fillPath (area);
           juce::ColourGradient diagonal (juce::Colours::yellow, 10.0f, 10.0f, juce::Colours::purple.withAlpha (0.3f), 100.0f, 70.0f, false);
           diagonal.addColour (0.4, juce::Colours::white.withAlpha (0.1f));
           g.setGradientFill (diagonal);
@@ -622,6 +629,17 @@ TEST (FastFillRenderer, RunBlendsMatchThePixelBlends)
                     for (int i = 0; i < n; ++i)
                         ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB()) << "rows, alpha " << alpha << " width " << width << " pixel " << i;
                 }
+
+                // A run of one colour at an extra opacity, as a vertical
+                // gradient's row lays it.
+                std::copy (under, under + n, ours);
+                std::copy (under, under + n, framework);
+                pixelruns::blendColour (ours, pixelruns::scaledColour (colour, extra), width);
+                for (int i = 0; i < width; ++i)
+                    framework[i].blend (colour, extra);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (ours[i].getNativeARGB(), framework[i].getNativeARGB())
+                        << "scaled colour, alpha " << alpha << " width " << width << " extra " << extra << " pixel " << i;
 
                 auto one = under[width];
                 pixelruns::blendPixel (&one, source[width], extra);
