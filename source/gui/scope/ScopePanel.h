@@ -535,6 +535,8 @@ private:
         LayerInputs inputs {};
     };
     std::array<DimmedLayer, 7> dimmedLayers;
+    void redrawLayerPicture (DimmedLayer&, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw,
+                             const LayerInputs* inputs);
     juce::uint64 pictureVersions = 0; // counts the drawings of the pictures
 
     // Pictures laid over the screen one after another, with nothing drawn

@@ -403,10 +403,18 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
         return;
     }
 
+    redrawLayerPicture (cache, used, draw, inputs);
+}
+
+// Draws a layer's picture again for the used part of the plot and notes
+// what it was drawn for.
+void ScopePanel::redrawLayerPicture (DimmedLayer& cache, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw,
+                                     const LayerInputs* inputs)
+{
     redrawPicture (cache.picture, plotArea, used - plotArea.getPosition(), draw);
     cache.drawnArea = used;
     cache.plot = plotArea;
-    cache.scale = s;
+    cache.scale = imageScale;
     cache.drawnAtStep = timerSteps;
     cache.valid = true;
     cache.keyed = inputs != nullptr;
@@ -422,20 +430,10 @@ void ScopePanel::drawKeyedLayer (int layer, const LayerInputs& inputs, const std
     auto& cache = dimmedLayers[(size_t) layer];
     if (plotArea.isEmpty())
         return;
-    const auto s = imageScale;
     const auto same = cache.valid && cache.keyed && std::memcmp (inputs.data(), cache.inputs.data(), sizeof (LayerInputs)) == 0
-                      && cache.drawnArea == plotArea && cache.plot == plotArea && cache.scale == s;
+                      && cache.drawnArea == plotArea && cache.plot == plotArea && cache.scale == imageScale;
     if (! same)
-    {
-        redrawPicture (cache.picture, plotArea, plotArea.withZeroOrigin(), draw);
-        cache.drawnArea = plotArea;
-        cache.plot = plotArea;
-        cache.scale = s;
-        cache.drawnAtStep = timerSteps;
-        cache.valid = true;
-        cache.keyed = true;
-        cache.inputs = inputs;
-    }
+        redrawLayerPicture (cache, plotArea, draw, &inputs);
     queueDimmedPicture (cache.picture, 1.0f);
 }
 
