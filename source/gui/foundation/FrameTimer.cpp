@@ -1,6 +1,7 @@
 #include "gui/foundation/FrameTimer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -20,13 +21,24 @@ void FrameTimer::Schedule::start (int interval, double now)
     dueMs = now + interval;
 }
 
-bool FrameTimer::Schedule::takeOnRefresh (double now)
+bool FrameTimer::Schedule::takeOnRefresh (double now, bool joinsAnother)
 {
     const auto gap = now - lastRefreshMs;
     if (gap > 0.0 && gap < refreshGapMs)
         refreshPeriodMs += (gap - refreshPeriodMs) * 0.125;
     lastRefreshMs = now;
-    return take (now, 0.5 * std::min (refreshPeriodMs, (double) intervalMs));
+    return take (now, joinsAnother ? std::max (refreshEarlyMs(), 0.5 * intervalMs) : refreshEarlyMs());
+}
+
+double FrameTimer::Schedule::refreshEarlyMs() const noexcept { return 0.5 * std::min (refreshPeriodMs, (double) intervalMs); }
+
+bool FrameTimer::Schedule::takesRefreshAt (double now) const noexcept
+{
+    // The timers of one window are called one after another on a refresh:
+    // one that took it did so less than half a refresh ago.
+    if (std::abs (now - lastTickMs) < 0.5 * refreshPeriodMs)
+        return true;
+    return intervalMs > 0 && now >= dueMs - refreshEarlyMs();
 }
 
 bool FrameTimer::Schedule::takeOnTimer (double now) { return take (now, std::min (2.0, intervalMs * 0.25)); }
@@ -37,6 +49,7 @@ bool FrameTimer::Schedule::take (double now, double earlyMs)
 {
     if (intervalMs <= 0 || now < dueMs - earlyMs)
         return false;
+    lastTickMs = now;
     dueMs += intervalMs;
     if (dueMs <= now)
         dueMs = now + intervalMs;
@@ -57,6 +70,8 @@ public:
         if (! instance().isTimerRunning())
             instance().startTimer (250);
     }
+
+    static const std::vector<FrameTimer*>& all() { return timers(); }
 
     static void forget (FrameTimer& t)
     {
@@ -88,7 +103,7 @@ private:
     }
 };
 
-FrameTimer::FrameTimer (juce::Component* owner) : refreshAttachment (owner, [this] { onRefresh(); })
+FrameTimer::FrameTimer (juce::Component* ownerIn) : timerOwner (ownerIn), refreshAttachment (ownerIn, [this] { onRefresh(); })
 {
     fallbackTimer.onTick = [this] { onFallbackTick(); };
 }
@@ -129,8 +144,18 @@ void FrameTimer::stopTimer()
 void FrameTimer::onRefresh()
 {
     fallbackTimer.stopTimer(); // the refreshes drive the ticks while they come
-    if (schedule.takeOnRefresh (nowMs()))
+    const auto now = nowMs();
+    if (schedule.takeOnRefresh (now, isTimerRunning() && anotherTimerTakesRefresh (now)))
         timerCallback();
+}
+
+bool FrameTimer::anotherTimerTakesRefresh (double now) const
+{
+    auto* peer = timerOwner->getPeer();
+    for (const auto* t : Watchdog::all())
+        if (t != this && t->isRidingRefresh() && t->schedule.takesRefreshAt (now) && t->timerOwner->getPeer() == peer)
+            return true;
+    return false;
 }
 
 void FrameTimer::onFallbackTick()

@@ -58,6 +58,63 @@ TEST (FrameTimerSchedule, TheRefreshNearestTheDueTimeTakesTheTick)
     EXPECT_NEAR (following.refreshPeriodMs, 7.0, 0.05) << "the refreshes' spacing is followed";
 }
 
+struct JoinCase
+{
+    const char* name;
+    double refreshMs;
+    double jitterMs;
+    bool slowCalledFirst; // the order the window calls its timers in on a refresh
+};
+
+// Two timers of one window, 16 and 33 ms: every slow tick falls on a refresh
+// the fast timer takes (so it asks no paint of its own), whichever of them the
+// window calls first, and both keep their rates.
+TEST (FrameTimerSchedule, ASlowTickJoinsARefreshAFasterTimerTakes)
+{
+    const JoinCase cases[] {
+        { "100 Hz, slow first", 10.0, 0.0, true },          { "100 Hz, fast first", 10.0, 0.0, false },
+        { "60 Hz jittered, slow first", 1000.0 / 60.0, 1.5, true },
+        { "60 Hz jittered, fast first", 1000.0 / 60.0, 1.5, false },
+        { "120 Hz, slow first", 1000.0 / 120.0, 0.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        FrameTimer::Schedule fast, slow;
+        fast.start (16, 0.0);
+        slow.start (33, 0.0);
+        int fastTicks = 0, slowTicks = 0, slowAlone = 0;
+        for (int k = 1; k * c.refreshMs <= 2000.0; ++k)
+        {
+            const auto now = k * c.refreshMs + (k % 2 == 0 ? -c.jitterMs : c.jitterMs);
+            bool fastTook = false, slowTook = false;
+            if (c.slowCalledFirst)
+            {
+                slowTook = slow.takeOnRefresh (now, fast.takesRefreshAt (now));
+                fastTook = fast.takeOnRefresh (now, slow.takesRefreshAt (now));
+            }
+            else
+            {
+                fastTook = fast.takeOnRefresh (now, slow.takesRefreshAt (now));
+                slowTook = slow.takeOnRefresh (now, fast.takesRefreshAt (now));
+            }
+            fastTicks += fastTook ? 1 : 0;
+            slowTicks += slowTook ? 1 : 0;
+            slowAlone += slowTook && ! fastTook ? 1 : 0;
+        }
+        EXPECT_EQ (slowAlone, 0) << c.name;
+        EXPECT_NEAR (slowTicks, 60, 1) << c.name;
+        EXPECT_NEAR (fastTicks, c.refreshMs > 16.0 ? 120 : 125, 1) << c.name;
+    }
+
+    FrameTimer::Schedule alone;
+    alone.refreshPeriodMs = 10.0;
+    alone.start (33, 0.0);
+    EXPECT_FALSE (alone.takeOnRefresh (10.0, true)) << "23 ms before its due time: more than half an interval";
+    EXPECT_TRUE (alone.takeOnRefresh (20.0, true)) << "13 ms before its due time, joining another";
+    EXPECT_FALSE (alone.takesRefreshAt (30.0)) << "the next is due at 66";
+    EXPECT_TRUE (alone.takesRefreshAt (20.5)) << "it took the refresh at 20";
+}
+
 TEST (FrameTimerSchedule, TheFrameworksTimerTicksAtTheDueTimeAndAStallDoesNotBurst)
 {
     FrameTimer::Schedule schedule;
