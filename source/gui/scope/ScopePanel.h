@@ -2,10 +2,12 @@
 
 #include "gui/scope/ScopeTelemetry.h"
 #include "gui/scope/TapeDisplayState.h"
+#include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/FastFillRenderer.h"
 #include "gui/foundation/FrameTimer.h"
 #include "gui/foundation/SharedGuiTypes.h"
 #include "gui/scope/EqCurveState.h"
+#include "gui/scope/ScopeReadouts.h"
 #include "gui/scope/ScopeSpectrumAnalyzer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -308,6 +310,7 @@ private:
     void drawGlassReflections (juce::Graphics&) const;
     void drawMasterAutoOverlay (juce::Graphics&, juce::Rectangle<float> area) const;
     void drawCursorReadout (juce::Graphics&, juce::Rectangle<int> plot) const;
+    void drawCursorCard (const ReadoutCard& card, juce::Graphics& g, juce::Colour accent) const;
     void drawLimiterView (juce::Graphics&, float level) const;
     void drawInputFilterView (juce::Graphics&, juce::Rectangle<int> plot) const;
     void rebuildEqCurvePath();
@@ -439,6 +442,16 @@ private:
         float pixelScale = 0.0f;
     };
     mutable GridOutline gridOutline;
+
+    // The cursor read-out card's body, kept as a picture while the card it
+    // shows stays the same.
+    struct CursorCard
+    {
+        ArtworkCache art;
+        ReadoutCard shown;
+        juce::Colour accent;
+    };
+    mutable CursorCard cursorCard;
 
     // De-esser layer
     float deesserReductionSmoothed = 0.0f, deesserActivitySmoothed = 0.0f;

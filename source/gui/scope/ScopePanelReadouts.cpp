@@ -58,7 +58,25 @@ void ScopePanel::drawCursorReadout (juce::Graphics& g, juce::Rectangle<int> plot
     }
 
     const auto subtitle = formatNoteName (f) + "    " + (u > -79.5f ? juce::String (u, 1) + " dB" : juce::String ("--"));
-    drawReadoutCard (g, plot, pointer, formatCursorFrequency (f), subtitle, accent, d);
+    drawCursorCard ({ plot, pointer, formatCursorFrequency (f), subtitle, d }, g, accent);
+}
+
+// While the pointer rests, the card's body and its frequency stay as they
+// are and only the level under the pointer changes: the body is kept as a
+// picture and laid over the plot as it is (the over operator is
+// associative), and the level's line is drawn on it.
+void ScopePanel::drawCursorCard (const ReadoutCard& card, juce::Graphics& g, juce::Colour accent) const
+{
+    if (card.isEmpty())
+        return;
+    if (! (card == cursorCard.shown) || accent != cursorCard.accent)
+    {
+        cursorCard.art.invalidate();
+        cursorCard.shown = card;
+        cursorCard.accent = accent;
+    }
+    cursorCard.art.draw (g, card.bodyArea(), 0, false, [&card, accent] (juce::Graphics& cg) { card.drawBody (cg, accent); });
+    card.drawSubtitle (g, accent);
 }
 
 void ScopePanel::drawLimiterView (juce::Graphics& g, float level) const

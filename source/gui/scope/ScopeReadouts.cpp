@@ -28,8 +28,9 @@ CardLayout placeCard (juce::Rectangle<int> plot, juce::Point<float> anchor, floa
 }
 } // namespace
 
-void drawReadoutCard (juce::Graphics& g, juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& title,
-                      const juce::String& subtitle, juce::Colour accent, float fade)
+ReadoutCard::ReadoutCard (juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& titleIn,
+                          const juce::String& subtitleIn, float fadeIn)
+    : title (titleIn), subtitle (subtitleIn), fade (fadeIn)
 {
     if (title.isEmpty() || fade < 0.02f || plot.isEmpty())
         return;
@@ -38,46 +39,74 @@ void drawReadoutCard (juce::Graphics& g, juce::Rectangle<int> plot, juce::Point<
     const auto subtitleFont = makeMonoFont (12.5f, false);
     const auto gT = titleFont.getHeight();
     const auto hasSubtitle = subtitle.isNotEmpty();
-    const auto gS = hasSubtitle ? subtitleFont.getHeight() : 0.0f;
+    subtitleFontHeight = hasSubtitle ? subtitleFont.getHeight() : 0.0f;
     const auto sw = hasSubtitle ? measureTextWidth (subtitleFont, subtitle) : 0.0f;
     const auto gap = hasSubtitle ? 3.0f : 0.0f;
     const auto tw = measureTextWidth (titleFont, title);
 
     const auto cw = std::ceil (juce::jmax (tw, sw) + 24.0f);
-    const auto ch = std::ceil (gT + gS + gap + 16.0f);
-    const auto card = placeCard (plot, anchor, cw, ch);
-    const auto c = fade;
+    const auto ch = std::ceil (gT + subtitleFontHeight + gap + 16.0f);
+    const auto placed = placeCard (plot, anchor, cw, ch);
+    card = { placed.left, placed.top, placed.width, placed.height };
+    titleHeight = juce::jmin (juce::jmax (ch - 16.0f, 0.0f), gT);
+}
 
+// Its shadow reaches a pixel to the left and two and a half below.
+juce::Rectangle<int> ReadoutCard::bodyArea() const
+{
+    return juce::Rectangle<float> (card.getX() - 1.0f, card.getY(), card.getWidth() + 2.0f, card.getHeight() + 2.5f)
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
+
+bool ReadoutCard::operator== (const ReadoutCard& other) const noexcept
+{
+    return card == other.card && title == other.title && fade == other.fade && titleHeight == other.titleHeight;
+}
+
+void ReadoutCard::drawBody (juce::Graphics& g, juce::Colour accent) const
+{
+    if (isEmpty())
+        return;
+    const auto cw = card.getWidth(), ch = card.getHeight(), c = fade;
     g.setColour (withAlphaFraction (juce::Colours::black, 0.35f * c));
-    g.fillRoundedRectangle (card.left - 1.0f, card.top + 0.5f, cw + 2.0f, ch + 2.0f, 8.0f);
+    g.fillRoundedRectangle (card.getX() - 1.0f, card.getY() + 0.5f, cw + 2.0f, ch + 2.0f, 8.0f);
 
-    g.setGradientFill (juce::ColourGradient (withAlphaFraction (juce::Colour (0xff282a2c), 0.97f * c), 0.0f, card.top,
-                                             withAlphaFraction (ThemeColours::nearBlack, 0.97f * c), 0.0f, card.top + ch, false));
-    g.fillRoundedRectangle (card.left, card.top, cw, ch, 7.0f);
+    g.setGradientFill (juce::ColourGradient (withAlphaFraction (juce::Colour (0xff282a2c), 0.97f * c), 0.0f, card.getY(),
+                                             withAlphaFraction (ThemeColours::nearBlack, 0.97f * c), 0.0f, card.getY() + ch, false));
+    g.fillRoundedRectangle (card, 7.0f);
 
     g.setColour (withAlphaFraction (accent, 0.55f * c));
-    g.drawRoundedRectangle (card.left + 0.5f, card.top + 0.5f, cw - 1.0f, ch - 1.0f, 7.0f, 1.0f);
+    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, cw - 1.0f, ch - 1.0f, 7.0f, 1.0f);
     g.setColour (withAlphaFraction (juce::Colours::white, 0.06f * c));
-    g.drawLine (card.left + 7.0f, card.top + 1.0f, card.left + cw - 7.0f, card.top + 1.0f, 1.0f);
+    g.drawLine (card.getX() + 7.0f, card.getY() + 1.0f, card.getX() + cw - 7.0f, card.getY() + 1.0f, 1.0f);
 
-    const auto inner = juce::jmax (ch - 16.0f, 0.0f);
-    const auto titleHeight = juce::jmin (inner, gT);
     g.setColour (withAlphaFraction (juce::Colours::white, 0.96f * c));
-    g.setFont (titleFont);
-    g.drawText (title, juce::Rectangle<float> (card.left + 12.0f, card.top + 8.0f, juce::jmax (cw - 24.0f, 0.0f), titleHeight),
+    g.setFont (makeMonoFont (18.0f, true));
+    g.drawText (title, juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f, juce::jmax (cw - 24.0f, 0.0f), titleHeight),
                 juce::Justification::centredLeft, true);
+}
 
-    if (hasSubtitle)
-    {
-        const auto room = inner - titleHeight;
-        const auto g3 = juce::jmin (room, 3.0f);
-        g.setColour (withAlphaFraction (accent.brighter (0.25f), 0.9f * c));
-        g.setFont (subtitleFont);
-        g.drawText (subtitle,
-                    juce::Rectangle<float> (card.left + 12.0f, card.top + 8.0f + titleHeight + g3,
-                                            juce::jmax (cw - 24.0f, 0.0f), juce::jmin (room - g3, gS)),
-                    juce::Justification::centredLeft, true);
-    }
+void ReadoutCard::drawSubtitle (juce::Graphics& g, juce::Colour accent) const
+{
+    if (isEmpty() || subtitle.isEmpty())
+        return;
+    const auto room = juce::jmax (card.getHeight() - 16.0f, 0.0f) - titleHeight;
+    const auto g3 = juce::jmin (room, 3.0f);
+    g.setColour (withAlphaFraction (accent.brighter (0.25f), 0.9f * fade));
+    g.setFont (makeMonoFont (12.5f, false));
+    g.drawText (subtitle,
+                juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f + titleHeight + g3, juce::jmax (card.getWidth() - 24.0f, 0.0f),
+                                        juce::jmin (room - g3, subtitleFontHeight)),
+                juce::Justification::centredLeft, true);
+}
+
+void drawReadoutCard (juce::Graphics& g, juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& title,
+                      const juce::String& subtitle, juce::Colour accent, float fade)
+{
+    const ReadoutCard card (plot, anchor, title, subtitle, fade);
+    card.drawBody (g, accent);
+    card.drawSubtitle (g, accent);
 }
 
 void drawGainReductionBar (juce::Graphics& g, juce::Rectangle<float> r, float level, float peak, juce::Colour colour,

@@ -273,10 +273,14 @@ TEST (ScopePanelPaint, CursorReadoutFollowsThePointer)
     const juce::Point<int> inside (20 + 527 / 2, 120);
     pointer.moveTo (inside.toFloat());
 
+    // Painted while the card fades in, too: a picture kept of its body must
+    // follow the fade.
     for (int i = 0; i < 20; ++i)
     {
         rig.clock.advanceMs (16.0);
         rig.panel.runTimerStep();
+        if (i == 2)
+            rig.shot ("scope-cursor-fading");
     }
     EXPECT_GT (rig.panel.getHoverFade(), 0.9f);
     const auto image = rig.shot ("scope-cursor");
