@@ -191,4 +191,10 @@ void stroke (juce::Graphics& g, const juce::Path& path, float thickness)
     makeOutline (path, thickness, g.getInternalContext().getPhysicalPixelScaleFactor(), outline);
     g.fillPath (outline);
 }
+
+void stroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
+{
+    g.setColour (colour);
+    stroke (g, path, thickness);
+}
 } // namespace roundstroke

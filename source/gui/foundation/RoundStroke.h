@@ -23,4 +23,7 @@ void makeOutline (const juce::Path& source, float thickness, float pixelScale, j
 
 // Strokes the path round-jointed and round-capped in the context's fill.
 void stroke (juce::Graphics& g, const juce::Path& path, float thickness);
+
+// The same in a solid colour, which becomes the context's fill.
+void stroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness);
 } // namespace roundstroke

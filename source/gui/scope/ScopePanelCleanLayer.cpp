@@ -57,12 +57,6 @@ void fillVertical (juce::Graphics& g, const juce::Path& area, juce::Rectangle<in
     g.fillPath (area);
 }
 
-void stroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
-{
-    g.setColour (colour);
-    roundstroke::stroke (g, path, width);
-}
-
 // The scale's labels end where the chips' column does (22 px in from the
 // plot's edge while the Clean WORK meter alone stands there).
 void drawReductionScale (juce::Graphics& g, juce::Rectangle<int> plot, int labelsRight, const Ink& ink)
@@ -196,8 +190,8 @@ void ScopePanel::drawCleanReductionTool (juce::Graphics& g, int tool, float alph
 
     const auto curve = historyCurve (p, cleanHistory[(size_t) ring], cleanHistoryIndex, imageScale);
     fillVertical (g, historyFillArea (p, curve), p, ink (ThemeColours::teal, 0.12f), ink (ThemeColours::teal, 0.02f));
-    stroke (g, curve, ink (ThemeColours::teal, 0.1f), 4.0f);
-    stroke (g, curve, ink (ThemeColours::teal, 0.7f), 1.5f);
+    roundstroke::stroke (g, curve, ink (ThemeColours::teal, 0.1f), 4.0f);
+    roundstroke::stroke (g, curve, ink (ThemeColours::teal, 0.7f), 1.5f);
 
     if (a > 0.005f)
     {
@@ -224,8 +218,8 @@ void ScopePanel::drawCleanDeclick (juce::Graphics& g, float alpha, double now) c
 
     const auto curve = historyCurve (p, cleanHistory[3], cleanHistoryIndex, imageScale);
     fillVertical (g, historyFillArea (p, curve), p, ink (ThemeColours::teal, 0.1f), ink (ThemeColours::teal, 0.01f));
-    stroke (g, curve, ink (ThemeColours::teal, 0.08f), 3.5f);
-    stroke (g, curve, ink (ThemeColours::teal, 0.65f), 1.2f);
+    roundstroke::stroke (g, curve, ink (ThemeColours::teal, 0.08f), 3.5f);
+    roundstroke::stroke (g, curve, ink (ThemeColours::teal, 0.65f), 1.2f);
 
     for (const auto& marker : clickMarkers)
     {

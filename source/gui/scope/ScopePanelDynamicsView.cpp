@@ -56,12 +56,6 @@ struct Stage
     juce::Colour colour;
 };
 
-void strokeRound (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
-{
-    g.setColour (colour);
-    roundstroke::stroke (g, path, width);
-}
-
 void drawGrid (juce::Graphics& g, const DynamicsGeometry& geo)
 {
     g.setFont (makeMonoFont (13.8f, true));
@@ -110,8 +104,8 @@ void drawTransferCurve (juce::Graphics& g, const DynamicsGeometry& geo, const St
         else
             curve.lineTo (point);
     }
-    strokeRound (g, curve, withAlphaFraction (s.colour, 0.18f * f), 4.0f);
-    strokeRound (g, curve, withAlphaFraction (s.colour, 0.9f * f), 1.8f);
+    roundstroke::stroke (g, curve, withAlphaFraction (s.colour, 0.18f * f), 4.0f);
+    roundstroke::stroke (g, curve, withAlphaFraction (s.colour, 0.9f * f), 1.8f);
 
     g.setColour (byte (s.colour, 56));
     draw::dashedVertical (g, geo.xIn (s.threshold), geo.Y + 2.0f, geo.Y + geo.H - 2.0f, 3.0f, 5.5f, 0.5f);
