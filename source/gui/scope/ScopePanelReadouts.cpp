@@ -64,7 +64,8 @@ void ScopePanel::drawCursorReadout (juce::Graphics& g, juce::Rectangle<int> plot
 // While the pointer rests, the card's body and its frequency stay as they
 // are and only the level under the pointer changes: the body is kept as a
 // picture and laid over the plot as it is (the over operator is
-// associative), and the level's line is drawn on it.
+// associative), and the subtitle (the note and the level) is drawn on it
+// on every frame.
 void ScopePanel::drawCursorCard (const ReadoutCard& card, juce::Graphics& g, juce::Colour accent) const
 {
     if (card.isEmpty())
