@@ -546,6 +546,11 @@ private:
         bool valid = false;
         bool keyed = false;  // drawn with inputs
         LayerInputs inputs {};
+
+        // Whether the picture was drawn for this part of this plot at this
+        // scale, and whether from these inputs (none never match).
+        bool drawnFor (juce::Rectangle<int> area, juce::Rectangle<int> plotNow, int scaleNow) const noexcept;
+        bool drawnFrom (const LayerInputs* readings) const noexcept;
     };
     std::array<DimmedLayer, 7> dimmedLayers;
     void redrawLayerPicture (DimmedLayer&, juce::Rectangle<int> used, const std::function<void (juce::Graphics&)>& draw,

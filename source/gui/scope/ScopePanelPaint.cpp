@@ -392,11 +392,9 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
                                      const LayerInputs* inputs)
 {
     auto& cache = dimmedLayers[(size_t) layer];
-    const auto s = imageScale;
-    const auto sameInputs = inputs != nullptr && cache.keyed && std::memcmp (inputs->data(), cache.inputs.data(), sizeof (LayerInputs)) == 0;
     const auto sameGroup = timerSteps >= cache.drawnAtStep && timerSteps / dimmedLayerSteps == cache.drawnAtStep / dimmedLayerSteps;
     const auto fresh = isTimerRunning() && sameGroup;
-    if (cache.valid && (fresh || sameInputs) && cache.drawnArea == used && cache.plot == plotArea && cache.scale == s)
+    if (cache.drawnFor (used, plotArea, imageScale) && (fresh || cache.drawnFrom (inputs)))
     {
         if (! fresh)
             cache.drawnAtStep = timerSteps; // what a drawing now would give: the next is due with the next group
@@ -404,6 +402,16 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
     }
 
     redrawLayerPicture (cache, used, draw, inputs);
+}
+
+bool ScopePanel::DimmedLayer::drawnFor (juce::Rectangle<int> area, juce::Rectangle<int> plotNow, int scaleNow) const noexcept
+{
+    return valid && drawnArea == area && plot == plotNow && scale == scaleNow;
+}
+
+bool ScopePanel::DimmedLayer::drawnFrom (const LayerInputs* readings) const noexcept
+{
+    return readings != nullptr && keyed && std::memcmp (readings->data(), inputs.data(), sizeof (LayerInputs)) == 0;
 }
 
 // Draws a layer's picture again for the used part of the plot and notes
@@ -430,9 +438,7 @@ void ScopePanel::drawKeyedLayer (int layer, const LayerInputs& inputs, const std
     auto& cache = dimmedLayers[(size_t) layer];
     if (plotArea.isEmpty())
         return;
-    const auto same = cache.valid && cache.keyed && std::memcmp (inputs.data(), cache.inputs.data(), sizeof (LayerInputs)) == 0
-                      && cache.drawnArea == plotArea && cache.plot == plotArea && cache.scale == imageScale;
-    if (! same)
+    if (! (cache.drawnFor (plotArea, plotArea, imageScale) && cache.drawnFrom (&inputs)))
         redrawLayerPicture (cache, plotArea, draw, &inputs);
     queueDimmedPicture (cache.picture, 1.0f);
 }
