@@ -30,22 +30,20 @@ CardLayout placeCard (juce::Rectangle<int> plot, juce::Point<float> anchor, floa
 
 ReadoutCard::ReadoutCard (juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& titleIn,
                           const juce::String& subtitleIn, float fadeIn)
-    : title (titleIn), subtitle (subtitleIn), fade (fadeIn)
+    : titleFont (makeMonoFont (18.0f, true)), subtitleFont (makeMonoFont (12.5f, false)), title (titleIn), subtitle (subtitleIn), fade (fadeIn)
 {
     if (title.isEmpty() || fade < 0.02f || plot.isEmpty())
         return;
 
-    const auto titleFont = makeMonoFont (18.0f, true);
-    const auto subtitleFont = makeMonoFont (12.5f, false);
     const auto gT = titleFont.getHeight();
     const auto hasSubtitle = subtitle.isNotEmpty();
-    subtitleFontHeight = hasSubtitle ? subtitleFont.getHeight() : 0.0f;
+    const auto gS = hasSubtitle ? subtitleFont.getHeight() : 0.0f;
     const auto sw = hasSubtitle ? measureTextWidth (subtitleFont, subtitle) : 0.0f;
     const auto gap = hasSubtitle ? 3.0f : 0.0f;
     const auto tw = measureTextWidth (titleFont, title);
 
     const auto cw = std::ceil (juce::jmax (tw, sw) + 24.0f);
-    const auto ch = std::ceil (gT + subtitleFontHeight + gap + 16.0f);
+    const auto ch = std::ceil (gT + gS + gap + 16.0f);
     const auto placed = placeCard (plot, anchor, cw, ch);
     card = { placed.left, placed.top, placed.width, placed.height };
     titleHeight = juce::jmin (juce::jmax (ch - 16.0f, 0.0f), gT);
@@ -82,7 +80,7 @@ void ReadoutCard::drawBody (juce::Graphics& g, juce::Colour accent) const
     g.drawLine (card.getX() + 7.0f, card.getY() + 1.0f, card.getX() + cw - 7.0f, card.getY() + 1.0f, 1.0f);
 
     g.setColour (withAlphaFraction (juce::Colours::white, 0.96f * c));
-    g.setFont (makeMonoFont (18.0f, true));
+    g.setFont (titleFont);
     g.drawText (title, juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f, juce::jmax (cw - 24.0f, 0.0f), titleHeight),
                 juce::Justification::centredLeft, true);
 }
@@ -94,10 +92,10 @@ void ReadoutCard::drawSubtitle (juce::Graphics& g, juce::Colour accent) const
     const auto room = juce::jmax (card.getHeight() - 16.0f, 0.0f) - titleHeight;
     const auto g3 = juce::jmin (room, 3.0f);
     g.setColour (withAlphaFraction (accent.brighter (0.25f), 0.9f * fade));
-    g.setFont (makeMonoFont (12.5f, false));
+    g.setFont (subtitleFont);
     g.drawText (subtitle,
                 juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f + titleHeight + g3, juce::jmax (card.getWidth() - 24.0f, 0.0f),
-                                        juce::jmin (room - g3, subtitleFontHeight)),
+                                        juce::jmin (room - g3, subtitleFont.getHeight())),
                 juce::Justification::centredLeft, true);
 }
 

@@ -27,9 +27,10 @@ public:
     void drawSubtitle (juce::Graphics& g, juce::Colour accent) const;
 
 private:
+    juce::Font titleFont, subtitleFont;
     juce::Rectangle<float> card;
     juce::String title, subtitle;
-    float fade = 0.0f, titleHeight = 0.0f, subtitleFontHeight = 0.0f;
+    float fade = 0.0f, titleHeight = 0.0f;
 };
 
 void drawReadoutCard (juce::Graphics& g, juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& title,
