@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "kd-host/WindowSystemErrors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +10,18 @@
 namespace
 {
 // JUCE's message manager and singletons live for the whole test program.
+// ctest runs the test programs in parallel on one display, so a window of
+// another program may close while the framework asks about it (as it does
+// about whichever window has the focus): that error is made harmless here,
+// as a DAW makes it, instead of ending this program.
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        ignoreWindowSystemErrors();
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
     void TearDown() override { initialiser.reset(); }
 
 private:

@@ -96,22 +96,3 @@ bool screenAreaLooksPainted (juce::Rectangle<int> screenArea)
     return false;
 #endif
 }
-
-#if JUCE_LINUX
-namespace
-{
-int ignoreError (Display*, XErrorEvent*) { return 0; }
-} // namespace
-#endif
-
-void ignoreWindowSystemErrors()
-{
-#if JUCE_LINUX
-    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return;
-    using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
-    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setErrorHandler (ignoreError);
-#endif
-}

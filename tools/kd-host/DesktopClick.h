@@ -13,11 +13,3 @@ bool clickOnDesktop (juce::Point<int> screenPoint);
 // has not drawn yet is one flat colour, a painted editor has many. Reads the
 // screen through the X server; false where that is not available.
 bool screenAreaLooksPainted (juce::Rectangle<int> screenArea);
-
-// Makes errors the X server reports harmless to the host, as a DAW's own
-// error handler does: a plug-in's windowing code that asks about a window
-// another program has just closed (the framework walks up from the focused
-// window, which may be anyone's) gets an error back, and Xlib's default
-// handler would end the process. The framework installs such a handler only
-// in its own applications. Does nothing on other platforms.
-void ignoreWindowSystemErrors();

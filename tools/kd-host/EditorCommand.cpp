@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "DesktopClick.h"
 #include "HostSession.h"
+#include "WindowSystemErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
