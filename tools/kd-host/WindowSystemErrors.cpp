@@ -4,9 +4,7 @@
 
 #if JUCE_LINUX
  #include <dlfcn.h>
-#endif
 
-#if JUCE_LINUX
 namespace
 {
 // Xlib's handler type, with the display and the error record left opaque so

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
+
 namespace guiharnesstest
 {
 namespace
@@ -75,6 +78,39 @@ TEST (GuiHarness, RegionChecksMeasureWhatIsDrawn)
     EXPECT_EQ (stats.darkest.getARGB(), 0xff00a896u);
     EXPECT_EQ (stats.lightest.getARGB(), 0xffffffffu);
     EXPECT_EQ (guitest::over (juce::Colours::black.withAlpha ((juce::uint8) 0x80), juce::Colours::white).getRed(), 0x7f);
+}
+
+// ctest runs the test programs in parallel on one display, and the framework
+// asks the server about windows other programs own (whichever has the focus),
+// which may close at any moment. The error the server then reports must not
+// end this program, as Xlib's default handler would: here it is asked about a
+// window that was just closed, and the program goes on.
+TEST (GuiHarness, AWindowSystemErrorDoesNotEndTheProgram)
+{
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr || std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs Xlib and a display";
+    const auto symbol = [x11] (const char* name) { return dlsym (x11, name); };
+    using Window = unsigned long;
+    auto openDisplay = reinterpret_cast<void* (*) (const char*)> (symbol ("XOpenDisplay"));
+    auto closeDisplay = reinterpret_cast<int (*) (void*)> (symbol ("XCloseDisplay"));
+    auto rootWindow = reinterpret_cast<Window (*) (void*)> (symbol ("XDefaultRootWindow"));
+    auto createWindow = reinterpret_cast<Window (*) (void*, Window, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long)> (
+        symbol ("XCreateSimpleWindow"));
+    auto destroyWindow = reinterpret_cast<int (*) (void*, Window)> (symbol ("XDestroyWindow"));
+    auto queryTree = reinterpret_cast<int (*) (void*, Window, Window*, Window*, Window**, unsigned*)> (symbol ("XQueryTree"));
+    auto sync = reinterpret_cast<int (*) (void*, int)> (symbol ("XSync"));
+    ASSERT_TRUE (openDisplay && closeDisplay && rootWindow && createWindow && destroyWindow && queryTree && sync);
+
+    auto* display = openDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto window = createWindow (display, rootWindow (display), 0, 0, 10, 10, 0, 0, 0);
+    destroyWindow (display, window);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    EXPECT_EQ (queryTree (display, window, &root, &parent, &children, &count), 0) << "the server refuses a closed window";
+    sync (display, 0);
+    closeDisplay (display);
 }
 } // namespace
 } // namespace guiharnesstest
