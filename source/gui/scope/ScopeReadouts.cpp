@@ -46,8 +46,9 @@ ReadoutCard::ReadoutCard (juce::Rectangle<int> plot, juce::Point<float> anchor, 
     const auto ch = std::ceil (gT + gS + gap + 16.0f);
     const auto placed = placeCard (plot, anchor, cw, ch);
     card = { placed.left, placed.top, placed.width, placed.height };
-    titleHeight = juce::jmin (juce::jmax (ch - 16.0f, 0.0f), gT);
 }
+
+float ReadoutCard::titleHeight() const noexcept { return juce::jmin (juce::jmax (card.getHeight() - 16.0f, 0.0f), titleFont.getHeight()); }
 
 // Its shadow reaches a pixel to the left and two and a half below.
 juce::Rectangle<int> ReadoutCard::bodyArea() const
@@ -59,7 +60,7 @@ juce::Rectangle<int> ReadoutCard::bodyArea() const
 
 bool ReadoutCard::operator== (const ReadoutCard& other) const noexcept
 {
-    return card == other.card && title == other.title && fade == other.fade && titleHeight == other.titleHeight;
+    return card == other.card && title == other.title && fade == other.fade;
 }
 
 void ReadoutCard::drawBody (juce::Graphics& g, juce::Colour accent) const
@@ -81,7 +82,7 @@ void ReadoutCard::drawBody (juce::Graphics& g, juce::Colour accent) const
 
     g.setColour (withAlphaFraction (juce::Colours::white, 0.96f * c));
     g.setFont (titleFont);
-    g.drawText (title, juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f, juce::jmax (cw - 24.0f, 0.0f), titleHeight),
+    g.drawText (title, juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f, juce::jmax (cw - 24.0f, 0.0f), titleHeight()),
                 juce::Justification::centredLeft, true);
 }
 
@@ -89,12 +90,13 @@ void ReadoutCard::drawSubtitle (juce::Graphics& g, juce::Colour accent) const
 {
     if (isEmpty() || subtitle.isEmpty())
         return;
-    const auto room = juce::jmax (card.getHeight() - 16.0f, 0.0f) - titleHeight;
+    const auto above = titleHeight();
+    const auto room = juce::jmax (card.getHeight() - 16.0f, 0.0f) - above;
     const auto g3 = juce::jmin (room, 3.0f);
     g.setColour (withAlphaFraction (accent.brighter (0.25f), 0.9f * fade));
     g.setFont (subtitleFont);
     g.drawText (subtitle,
-                juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f + titleHeight + g3, juce::jmax (card.getWidth() - 24.0f, 0.0f),
+                juce::Rectangle<float> (card.getX() + 12.0f, card.getY() + 8.0f + above + g3, juce::jmax (card.getWidth() - 24.0f, 0.0f),
                                         juce::jmin (room - g3, subtitleFont.getHeight())),
                 juce::Justification::centredLeft, true);
 }

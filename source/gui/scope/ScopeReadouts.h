@@ -27,10 +27,13 @@ public:
     void drawSubtitle (juce::Graphics& g, juce::Colour accent) const;
 
 private:
+    // The title's line: the font's height, within the card's inner height.
+    float titleHeight() const noexcept;
+
     juce::Font titleFont, subtitleFont;
     juce::Rectangle<float> card;
     juce::String title, subtitle;
-    float fade = 0.0f, titleHeight = 0.0f;
+    float fade = 0.0f;
 };
 
 void drawReadoutCard (juce::Graphics& g, juce::Rectangle<int> plot, juce::Point<float> anchor, const juce::String& title,
