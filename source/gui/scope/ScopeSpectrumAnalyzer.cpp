@@ -355,7 +355,7 @@ void ScopeSpectrumAnalyzer::buildCurve (juce::Path& path, const ColumnLookup& lo
     const Float4 lowest (floorDb), highest (floorDb + rangeDb), range (rangeDb);
     for (int i = 0; i < count; i += 4)
     {
-        const auto level = dspcore::gainToDecibels (Float4::loadUnaligned (columnLevels.data() + i), floorDb);
+        const auto level = dspcore::fastGainToDecibels (Float4::loadUnaligned (columnLevels.data() + i), floorDb);
         const auto shown = dspcore::min (dspcore::max (level, lowest), highest);
         (bottom - (shown - lowest) / range * height).storeUnaligned (columnHeights.data() + i);
     }

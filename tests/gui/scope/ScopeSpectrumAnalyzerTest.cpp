@@ -1,3 +1,4 @@
+#include "dsp/core/Decibels.h"
 #include "gui/scope/ScopePanelButtons.h"
 #include "gui/scope/ScopeProcessorLink.h"
 #include "gui/support/GuiTestSupport.h"
@@ -380,7 +381,7 @@ std::vector<juce::Point<float>> referenceCurve (const float* spectrum, int numBi
         const auto lower = std::min (numBins - 1, (int) std::floor (bin));
         const auto upper = std::min (numBins - 1, lower + 1);
         const auto v = spectrum[lower] + (spectrum[upper] - spectrum[lower]) * (bin - (float) lower);
-        const auto db = v > 0.0f ? std::max ((float) (20.0 * std::log10 ((double) v)), floorDb) : floorDb;
+        const auto db = dspcore::fastGainToDecibels (v, floorDb);
         heights[(size_t) i] = (float) plot.getBottom() - (std::min (db, floorDb + rangeDb) - floorDb) / rangeDb * (float) plot.getHeight();
     }
 
