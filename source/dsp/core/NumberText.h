@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -42,5 +43,30 @@ inline double parseNumberText (std::string_view text) noexcept
         value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return negative ? -value : value;
+}
+
+// A number written with a fixed count of decimals, as the framework's
+// String (value, decimals) writes it under the classic locale (correctly
+// rounded, a '.' before the decimals), but into storage of its own without
+// a stream or an allocation: for a figure written and compared on every
+// tick. A number too long for the storage leaves the text empty.
+struct FixedText
+{
+    std::array<char, 40> chars {};
+    size_t length = 0;
+
+    std::string_view view() const noexcept { return { chars.data(), length }; }
+    bool operator== (const FixedText& other) const noexcept { return view() == other.view(); }
+    bool operator!= (const FixedText& other) const noexcept { return ! operator== (other); }
+};
+
+inline FixedText writeFixedText (double value, int decimals) noexcept
+{
+    FixedText text;
+    auto* first = text.chars.data();
+    const auto [end, error] = std::to_chars (first, first + text.chars.size(), value, std::chars_format::fixed, decimals);
+    if (error == std::errc())
+        text.length = (size_t) (end - first);
+    return text;
 }
 } // namespace dspcore

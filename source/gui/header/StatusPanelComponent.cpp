@@ -32,7 +32,8 @@ StatusPanelComponent::~StatusPanelComponent() { stopTimer(); }
 
 void StatusPanelComponent::pushLevel (float peak, float dt)
 {
-    const auto textBefore = getDisplayText();
+    const auto clipBefore = showsClip();
+    const auto figureBefore = shownFigure();
     const auto colourBefore = getDisplayColour();
     const auto db = peak > 1e-10f ? dspcore::gainToDecibels (peak, -200.0f) : -100.0f;
     const auto a = db > smoothedDb ? 0.92f : 0.985f;
@@ -50,7 +51,7 @@ void StatusPanelComponent::pushLevel (float peak, float dt)
     }
     // The figure (or CLIP) and its colour are all the screen shows of the
     // level, inside their rectangles.
-    if (getDisplayText() != textBefore || getDisplayColour() != colourBefore)
+    if (showsClip() != clipBefore || shownFigure() != figureBefore || getDisplayColour() != colourBefore)
         for (const auto& r : textReach (textLayout (screenArea())))
             repaint (r);
 }
@@ -81,7 +82,15 @@ juce::String StatusPanelComponent::getDisplayText() const
 {
     if (showsClip())
         return "CLIP";
-    return "+" + juce::String (juce::jmin (-smoothedDb, 99.9f), 1) + " dB";
+    const auto figure = shownFigure();
+    return "+" + juce::String (figure.chars.data(), figure.length) + " dB";
+}
+
+// The headroom to a tenth of a dB, as the figure shows it; empty while the
+// screen shows CLIP.
+dspcore::FixedText StatusPanelComponent::shownFigure() const
+{
+    return showsClip() ? dspcore::FixedText {} : dspcore::writeFixedText ((double) juce::jmin (-smoothedDb, 99.9f), 1);
 }
 
 juce::Colour StatusPanelComponent::getDisplayColour() const

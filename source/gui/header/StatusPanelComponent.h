@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/NumberText.h"
 #include "gui/foundation/ArtworkCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,6 +51,7 @@ private:
     };
 
     void timerCallback() override;
+    dspcore::FixedText shownFigure() const;
     juce::Rectangle<float> screenArea() const;
     static TextLayout textLayout (juce::Rectangle<float> area);
     static juce::RectangleList<int> textReach (const TextLayout&);

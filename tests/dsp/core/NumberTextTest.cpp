@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 #include <limits>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace numbertexttest
 {
@@ -32,5 +36,37 @@ TEST (NumberText, ReadsTheNumberAtTheStartOfATextAsTheFrameworkDoes)
         EXPECT_EQ (dspcore::parseNumberText (c.text), c.expected);
     }
     EXPECT_TRUE (std::isnan (dspcore::parseNumberText ("nan")));
+}
+
+// The framework writes a number with decimals through a stream set to fixed
+// notation and that precision.
+std::string streamed (double value, int decimals)
+{
+    std::ostringstream stream;
+    stream.setf (std::ios_base::fixed);
+    stream.precision (decimals);
+    stream << value;
+    return stream.str();
+}
+
+TEST (NumberText, WritesFixedDecimalsAsTheFrameworksStreamDoes)
+{
+    // Halfway values, whose rounding tells the methods apart, and a sweep of
+    // the figures a level readout shows, just either side of each tenth.
+    std::vector<std::pair<double, int>> cases { { 0.25, 1 }, { 0.35, 1 }, { 2.5, 0 }, { 3.5, 0 }, { (double) 0.05f, 1 },
+                                                { -0.04, 1 }, { -0.0, 1 }, { 0.0, 2 }, { 99.95, 1 }, { -12.345, 2 },
+                                                { 1.0e30, 1 }, { 123456.0, 3 } };
+    for (int tenth = 0; tenth <= 1000; ++tenth)
+        for (const auto offset : { -1.0e-6, 0.0, 1.0e-6, 0.05 })
+            cases.push_back ({ (double) (float) (tenth * 0.1 + offset), 1 });
+    for (const auto& [value, decimals] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << value << ", " << decimals);
+        EXPECT_EQ (dspcore::writeFixedText (value, decimals).view(), streamed (value, decimals));
+    }
+
+    EXPECT_EQ (dspcore::writeFixedText (12.34, 1), dspcore::writeFixedText (12.3, 1));
+    EXPECT_NE (dspcore::writeFixedText (12.36, 1), dspcore::writeFixedText (12.3, 1));
+    EXPECT_TRUE (dspcore::writeFixedText (1.0e300, 1).view().empty()) << "too long for the storage";
 }
 } // namespace numbertexttest
