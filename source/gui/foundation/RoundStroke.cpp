@@ -155,8 +155,10 @@ void makeOutline (const juce::Path& source, float thickness, float pixelScale, j
 
     const auto chord = chordAngle (0.5f * thickness * juce::jmax (pixelScale, 0.01f));
     const Outliner outliner { outline, 0.5f * thickness, chord, std::cos (chord) };
-    std::vector<Point> points;
-    points.reserve (512);
+    // Kept from one outline to the next (drawing happens on the message
+    // thread alone), so a trace drawn every frame reuses its storage.
+    static std::vector<Point> points;
+    points.clear();
     juce::PathFlatteningIterator it (source, {}, juce::Path::defaultToleranceForMeasurement / juce::jmax (pixelScale, 0.01f));
     const auto flush = [&] {
         if (points.size() >= 2)
@@ -187,7 +189,8 @@ void makeOutline (const juce::Path& source, float thickness, float pixelScale, j
 
 void stroke (juce::Graphics& g, const juce::Path& path, float thickness)
 {
-    juce::Path outline;
+    // Cleared, not freed, by makeOutline: the next stroke reuses its storage.
+    static juce::Path outline;
     makeOutline (path, thickness, g.getInternalContext().getPhysicalPixelScaleFactor(), outline);
     g.fillPath (outline);
 }
