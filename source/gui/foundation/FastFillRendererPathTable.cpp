@@ -96,12 +96,17 @@ void FastFillRenderer::PathTable::addLine (const juce::PathFlatteningIterator& f
     line.direction = direction;
     lines.push_back (line);
 
-    // The edges it leaves in each row: one per step, a step ending at the
-    // row's foot or the line's; a steep line's step is a whole row.
-    if (line.step == subPixels)
-        return countRange (y1 / subPixels, (y2 - 1) / subPixels, 1);
-    for (auto y = y1; y < y2; y += std::min ({ line.step, y2 - y, subPixels - (y & 0xff) }))
-        countRange (y / subPixels, y / subPixels, 1);
+    // The edges it leaves in each row: one per step, and a step ends at the
+    // row's foot or the line's, so the line's span in a row holds as many
+    // edges as steps fit into it (one in every row for a steep line).
+    const auto edgesOver = [step = line.step] (int span) { return (span + step - 1) / step; };
+    const auto firstRow = y1 / subPixels, lastRow = (y2 - 1) / subPixels;
+    if (firstRow == lastRow)
+        return countRange (firstRow, firstRow, edgesOver (y2 - y1));
+    countRange (firstRow, firstRow, edgesOver (subPixels * (firstRow + 1) - y1));
+    if (lastRow > firstRow + 1)
+        countRange (firstRow + 1, lastRow - 1, edgesOver (subPixels));
+    countRange (lastRow, lastRow, edgesOver (y2 - subPixels * lastRow));
 }
 
 void FastFillRenderer::PathTable::countRange (int firstRow, int lastRow, int count)
