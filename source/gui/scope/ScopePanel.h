@@ -138,6 +138,8 @@ public:
     bool isMasterAutoActive() const noexcept { return masterAutoActive; }
     float getMasterAutoProgress() const noexcept { return masterAutoProgress; }
     const ScopeSpectrumAnalyzer& getAnalyzer() const noexcept { return analyzer; }
+    // The harmonics the glow showed on the last paint.
+    const juce::Path& getGlowHarmonics() const noexcept { return shownHarmonics.path; }
     juce::Rectangle<int> getPlotArea() const noexcept { return plotArea; }
     juce::Rectangle<int> getScreenArea() const noexcept { return screenArea; }
     juce::Rectangle<int> getTopBarArea() const noexcept { return topBarArea; }
@@ -266,12 +268,14 @@ private:
 
     // painting
     void paintScreen (juce::Graphics&);
-    void paintScreenContent (juce::Graphics&, bool glow, double now);
+    // underlayOnBase: the glow's underlay lies on the frame's base already.
+    void paintScreenContent (juce::Graphics&, bool glow, bool underlayOnBase, double now);
     void paintScreenThroughFrame (juce::Graphics&, const juce::Image& base, bool glow, double now);
     // The plot's frame painted into target (the frame image, or the window's
     // own pixels under the plot) through renderer, which draws on target.
     void paintFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty, bool glow, double now);
     void refreshFrameBase (const juce::Image& base);
+    void refreshGlowFrameBase();
     void cutFrameCorners (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> rows);
     // Lays a picture of the plot (content relative to the plot) over the
     // screen at the opacity, clipped as the screen's content is: by our own
@@ -282,8 +286,12 @@ private:
     void refreshScreenSurface();
     void refreshGlowSurfaces();
     void drawCachedReflections (juce::Graphics&);
+    void followHarmonics();
     bool isHarmonicsGlowShown() const;
     void drawHarmonicsGlow (juce::Graphics&, juce::Rectangle<int> plot) const;
+    // What lies on the glass under the content while the glow shows: the
+    // glow, then the grid and the labels over it.
+    void drawGlowUnderlay (juce::Graphics&);
     void drawFilterEqLayer (juce::Graphics&);
     void refreshFilterEqImage (const std::function<void (juce::Graphics&)>& drawViews);
     void drawScopeCard (juce::Graphics&, juce::Rectangle<float> bounds) const;
@@ -484,6 +492,17 @@ private:
     Picture reflectionsPicture; // the glass reflections over the glow, transparent elsewhere
     Picture sourceLabelPicture; // the source label over the glow, transparent elsewhere
     SurfaceKey glowSurfaceKey;
+    // The harmonics the glow shows: the analyzer's, taken once per group of
+    // a few steps of a running timer (on every paint while it stops), with
+    // a count of the takings that changed them.
+    struct ShownHarmonics
+    {
+        juce::Path path;
+        float level = 0.0f;
+        juce::int64 step = -1;
+        juce::uint32 version = 0;
+    };
+    ShownHarmonics shownHarmonics;
     Picture filterEqPicture; // the input filter and EQ views at full strength
     FilterEqKey filterEqKey;
     // The frame the plot is painted into before its one blit: an ARGB copy
@@ -499,6 +518,11 @@ private:
     };
     bool screenFrameEnabled = true;
     juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
+    // While the glow shows: frameBase with the glow's underlay drawn on it,
+    // and what it was drawn for (the surface, the harmonics, the base).
+    juce::Image glowFrameBase, glowFrameBaseUnder;
+    SurfaceKey glowFrameBaseKey;
+    juce::uint32 glowFrameBaseVersion = 0;
     FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame
     FastFillRenderer::GlyphCache frameGlyphs; // the glyphs of the chips, readouts and labels, in the frame and the pictures
     FastFillRenderer::PathTable framePaths;   // the storage the curves' tables are built in, in the frame and the pictures

@@ -73,9 +73,31 @@ juce::Path closedAlongBottom (const juce::Path& path, juce::Rectangle<int> plot)
 }
 } // namespace
 
+// The glow follows the analyzer's harmonics on every second step of the
+// running timer: a faint layer under the grid, smoothed over several steps
+// already, whose underlay (the glow, the grid and the labels) the frame
+// then takes from its base on the steps between. A stopped timer moves
+// nothing, so every paint takes them.
+void ScopePanel::followHarmonics()
+{
+    constexpr juce::int64 glowSteps = 2;
+    auto& shown = shownHarmonics;
+    const auto sameGroup = shown.step >= 0 && timerSteps >= shown.step && timerSteps / glowSteps == shown.step / glowSteps;
+    if (isTimerRunning() && sameGroup)
+        return;
+    shown.step = timerSteps;
+    const auto& path = analyzer.getHarmonicsPath();
+    const auto level = analyzer.getHarmonicsLevel();
+    if (level == shown.level && path == shown.path)
+        return;
+    shown.path = path;
+    shown.level = level;
+    ++shown.version;
+}
+
 bool ScopePanel::isHarmonicsGlowShown() const
 {
-    return ! analyzer.getHarmonicsPath().isEmpty() && analyzer.getHarmonicsLevel() > 0.01f;
+    return ! shownHarmonics.path.isEmpty() && shownHarmonics.level > 0.01f;
 }
 
 // The Mic Pre harmonics glow lies under the grid lines.
@@ -86,13 +108,20 @@ void ScopePanel::drawHarmonicsGlow (juce::Graphics& g, juce::Rectangle<int> plot
 
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (plot);
-    const auto& harmonics = analyzer.getHarmonicsPath();
-    const auto a = juce::jmin (0.2f, analyzer.getHarmonicsLevel() * 0.1f);
+    const auto& harmonics = shownHarmonics.path;
+    const auto a = juce::jmin (0.2f, shownHarmonics.level * 0.1f);
     g.setColour (withAlphaFraction (ThemeColours::orange, a));
     roundstroke::stroke (g, harmonics, 4.0f);
     g.setOpacity (0.6f * a);
     g.fillPath (closedAlongBottom (harmonics, plot));
     g.setOpacity (1.0f);
+}
+
+void ScopePanel::drawGlowUnderlay (juce::Graphics& g)
+{
+    drawHarmonicsGlow (g, plotArea);
+    drawScreenGrid (g, plotArea);
+    drawLabelLayer (g);
 }
 
 // Only the grid: it changes with the plot, the source, the EQ scale and the

@@ -67,6 +67,7 @@ void ScopePanel::paintScreen (juce::Graphics& g)
 
     imageScale = devicescale::imageScaleFor (g);
     refreshBackgroundImage();
+    followHarmonics();
     const auto glow = isHarmonicsGlowShown();
     if (glow)
         refreshGlowSurfaces();
@@ -80,12 +81,12 @@ void ScopePanel::paintScreen (juce::Graphics& g)
     }
     g.setColour (juce::Colours::white);
     devicescale::drawImageAt (g, base, plotArea.getX(), plotArea.getY(), imageScale);
-    paintScreenContent (g, glow, now);
+    paintScreenContent (g, glow, false, now);
 }
 
 // The content over the plot's rectangle of the background, clipped to the
 // glass, in its fixed order.
-void ScopePanel::paintScreenContent (juce::Graphics& g, bool glow, double now)
+void ScopePanel::paintScreenContent (juce::Graphics& g, bool glow, bool underlayOnBase, double now)
 {
     g.setColour (juce::Colours::white);
     juce::Graphics::ScopedSaveState save (g);
@@ -98,12 +99,8 @@ void ScopePanel::paintScreenContent (juce::Graphics& g, bool glow, double now)
     queuedPictures.clear();
     compositesUsed = 0;
 
-    if (glow)
-    {
-        drawHarmonicsGlow (g, plotArea);
-        drawScreenGrid (g, plotArea);
-        drawLabelLayer (g);
-    }
+    if (glow && ! underlayOnBase)
+        drawGlowUnderlay (g);
     drawCleanStatusLayer (g, now);
     drawSpectrumTrace (g, plotArea);
     drawTapeLayer (g);

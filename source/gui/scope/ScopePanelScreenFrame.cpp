@@ -39,6 +39,10 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         return;
     const auto s = imageScale;
     refreshFrameBase (base);
+    if (glow)
+        refreshGlowFrameBase();
+    else
+        glowFrameBase = glowFrameBaseUnder = {};
 
     // Where the plot lands on whole pixels of the window's own image and
     // nothing lies over the part being painted, the frame is those pixels:
@@ -80,7 +84,7 @@ void ScopePanel::paintFrame (juce::Image& target, FastFillRenderer& renderer, ju
     const auto rows = ((dirty - plotArea.getPosition()) * s).getIntersection (target.getBounds());
     {
         juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData from (frameBase, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData from (glow ? glowFrameBase : frameBase, juce::Image::BitmapData::readOnly);
         for (int y = rows.getY(); y < rows.getBottom(); ++y)
             std::memcpy (to.getPixelPointer (rows.getX(), y), from.getPixelPointer (rows.getX(), y), (size_t) rows.getWidth() * 4);
     }
@@ -94,7 +98,7 @@ void ScopePanel::paintFrame (juce::Image& target, FastFillRenderer& renderer, ju
         frameContext = &fg;
         frameTarget = &target;
         frameDirty = dirty;
-        paintScreenContent (fg, glow, now);
+        paintScreenContent (fg, glow, glow, now);
         frameContext = nullptr;
         frameTarget = nullptr;
     }
@@ -110,6 +114,51 @@ void ScopePanel::refreshFrameBase (const juce::Image& base)
         return;
     frameBase = base.getFormat() == juce::Image::ARGB ? base.createCopy() : base.convertedToFormat (juce::Image::ARGB);
     frameBaseSource = base;
+}
+
+// While the glow shows, the frame starts from the glass with the glow's
+// underlay on it, drawn as the frame would draw it, for the whole plot: it
+// changes only when the glow takes new harmonics or the surface changes, so
+// the frames between copy it in instead of drawing it again.
+void ScopePanel::refreshGlowFrameBase()
+{
+    const SurfaceKey key { plotArea, analyzerSource, eqState.on, sampleRate, imageScale };
+    if (glowFrameBase.isValid() && key == glowFrameBaseKey && glowFrameBaseVersion == shownHarmonics.version
+        && glowFrameBaseUnder.getPixelData() == frameBase.getPixelData())
+        return;
+
+    // The same image is drawn again in place while its size stays.
+    if (glowFrameBase.getBounds() != frameBase.getBounds())
+    {
+        glowFrameBase = frameBase.createCopy();
+    }
+    else
+    {
+        juce::Image::BitmapData to (glowFrameBase, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData from (frameBase, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < from.height; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) from.width * 4);
+    }
+    FastFillRenderer renderer (glowFrameBase);
+    renderer.setShapeCache (&frameShapes);
+    renderer.setGlyphCache (&frameGlyphs);
+    renderer.setPathTable (&framePaths);
+    {
+        juce::Graphics bg (renderer);
+        devicescale::beginDrawing (bg, imageScale);
+        bg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
+        bg.setColour (juce::Colours::white);
+        bg.reduceClipRegion (plotArea);
+        frameContext = &bg;
+        frameTarget = &glowFrameBase;
+        frameDirty = plotArea;
+        drawGlowUnderlay (bg);
+        frameContext = nullptr;
+        frameTarget = nullptr;
+    }
+    glowFrameBaseKey = key;
+    glowFrameBaseVersion = shownHarmonics.version;
+    glowFrameBaseUnder = frameBase;
 }
 
 void ScopePanel::blendPictureOnScreen (juce::Graphics& g, const juce::Image& picture, const juce::RectangleList<int>& content, float opacity)

@@ -189,6 +189,51 @@ TEST (ScopeScreenFrame, PaintsThePixelsOfTheDirectPaint)
         }
     }
 }
+// The glow takes the analyzer's harmonics on every second step of the
+// running timer, and on every paint while the timer stops; the frame keeps
+// its underlay between takings (the test above holds its pixels to the
+// direct paint's on those steps too). The harmonics move on every step here,
+// so a glow that took them on every paint, or never again, shows.
+TEST (ScopeScreenFrame, GlowTakesTheHarmonicsEverySecondStep)
+{
+    SceneRig rig (true);
+    rig.settle();
+    auto& scope = rig.editor->getScopePanel();
+    ASSERT_TRUE (scope.isTimerRunning());
+    const auto plot = scope.getPlotArea() + scope.getPosition();
+    const auto takesOnPaint = [&] {
+        const auto before = scope.getGlowHarmonics();
+        rig.paint (1, plot, true);
+        const auto& shown = scope.getGlowHarmonics();
+        EXPECT_FALSE (before == scope.getAnalyzer().getHarmonicsPath()) << "the harmonics moved with the step";
+        return shown == scope.getAnalyzer().getHarmonicsPath();
+    };
+
+    // The first paint takes them, whichever step it follows.
+    rig.step();
+    EXPECT_TRUE (takesOnPaint());
+    int takings = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        rig.step();
+        const auto before = scope.getGlowHarmonics();
+        const auto took = takesOnPaint();
+        takings += took ? 1 : 0;
+        if (! took)
+        {
+            EXPECT_TRUE (scope.getGlowHarmonics() == before) << "a step between takings keeps the glow, step " << i;
+        }
+    }
+    EXPECT_EQ (takings, 4);
+
+    scope.stopTimer();
+    for (int i = 0; i < 3; ++i)
+    {
+        rig.step();
+        EXPECT_TRUE (takesOnPaint()) << "a stopped timer's paint takes them, step " << i;
+    }
+}
+
 // A window painted by our renderer, where the plot lands on whole pixels of
 // its image and nothing covers the part painted, has the frame painted in
 // place on its own pixels; anywhere else the frame is painted apart and
