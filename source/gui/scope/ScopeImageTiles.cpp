@@ -76,6 +76,18 @@ void clearArea (juce::Image& image, juce::Rectangle<int> area)
         std::memset (data.getPixelPointer (area.getX(), y), 0, (size_t) (area.getWidth() * data.pixelStride));
 }
 
+void copyArea (juce::Image& to, const juce::Image& from, juce::Rectangle<int> area)
+{
+    juce::Image::BitmapData target (to, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData source (from, juce::Image::BitmapData::readOnly);
+    jassert (target.pixelStride == 4 && source.pixelStride == 4);
+    area = area.getIntersection ({ 0, 0, juce::jmin (target.width, source.width), juce::jmin (target.height, source.height) });
+    if (area.isEmpty())
+        return;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        std::memcpy (target.getPixelPointer (area.getX(), y), source.getPixelPointer (area.getX(), y), (size_t) area.getWidth() * 4);
+}
+
 juce::RectangleList<int> occupiedTiles (const juce::Image& image, int scale, juce::Rectangle<int> region)
 {
     constexpr int tileSize = 16;

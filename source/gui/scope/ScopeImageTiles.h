@@ -28,6 +28,10 @@ juce::RectangleList<int> drawPicture (juce::Image& image, int scale, juce::Point
 // the transparent pixel one at a time.
 void clearArea (juce::Image& image, juce::Rectangle<int> area);
 
+// Copies area (image pixels, cut to both images) of from into the same
+// place of to, row by row; both hold four bytes a pixel.
+void copyArea (juce::Image& to, const juce::Image& from, juce::Rectangle<int> area);
+
 // Draws a picture made at the device scale with its top-left at origin,
 // blending only its occupied tiles (content, relative to the picture) at the
 // given opacity.

@@ -276,6 +276,9 @@ private:
     void paintFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty, bool glow, double now);
     void refreshFrameBase (const juce::Image& base);
     void refreshGlowFrameBase();
+    void useFrameCaches (FastFillRenderer&);
+    void drawOnFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty,
+                      const std::function<void (juce::Graphics&)>& draw);
     void cutFrameCorners (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> rows);
     // Lays a picture of the plot (content relative to the plot) over the
     // screen at the opacity, clipped as the screen's content is: by our own
@@ -286,6 +289,7 @@ private:
     void refreshScreenSurface();
     void refreshGlowSurfaces();
     void drawCachedReflections (juce::Graphics&);
+    bool inStepGroupOf (juce::int64 step, juce::int64 groupSteps) const noexcept;
     void followHarmonics();
     bool isHarmonicsGlowShown() const;
     void drawHarmonicsGlow (juce::Graphics&, juce::Rectangle<int> plot) const;
@@ -519,8 +523,9 @@ private:
     bool screenFrameEnabled = true;
     juce::Image screenFrame, screenFrameView, frameBase, frameBaseSource; // the view: the frame read as RGB, for its blit
     // While the glow shows: frameBase with the glow's underlay drawn on it,
-    // and what it was drawn for (the surface, the harmonics, the base).
-    juce::Image glowFrameBase, glowFrameBaseUnder;
+    // and what it was drawn for (the surface and the harmonics; it is
+    // dropped when frameBase is made again).
+    juce::Image glowFrameBase;
     SurfaceKey glowFrameBaseKey;
     juce::uint32 glowFrameBaseVersion = 0;
     FastFillRenderer::ShapeCache frameShapes; // the boxes, tracks and outlines drawn at the same place every frame

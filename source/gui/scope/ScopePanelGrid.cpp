@@ -82,8 +82,7 @@ void ScopePanel::followHarmonics()
 {
     constexpr juce::int64 glowSteps = 2;
     auto& shown = shownHarmonics;
-    const auto sameGroup = shown.step >= 0 && timerSteps >= shown.step && timerSteps / glowSteps == shown.step / glowSteps;
-    if (isTimerRunning() && sameGroup)
+    if (inStepGroupOf (shown.step, glowSteps))
         return;
     shown.step = timerSteps;
     const auto& path = analyzer.getHarmonicsPath();

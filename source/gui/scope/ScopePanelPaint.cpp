@@ -389,8 +389,7 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
                                      const LayerInputs* inputs)
 {
     auto& cache = dimmedLayers[(size_t) layer];
-    const auto sameGroup = timerSteps >= cache.drawnAtStep && timerSteps / dimmedLayerSteps == cache.drawnAtStep / dimmedLayerSteps;
-    const auto fresh = isTimerRunning() && sameGroup;
+    const auto fresh = inStepGroupOf (cache.drawnAtStep, dimmedLayerSteps);
     if (cache.drawnFor (used, plotArea, imageScale) && (fresh || cache.drawnFrom (inputs)))
     {
         if (! fresh)
@@ -399,6 +398,14 @@ void ScopePanel::refreshDimmedLayer (int layer, juce::Rectangle<int> used, const
     }
 
     redrawLayerPicture (cache, used, draw, inputs);
+}
+
+// Whether the running timer is still in the group of groupSteps steps that
+// held step (a step it counted, not -1): what was drawn or taken then is
+// fresh. A stopped timer moves nothing, so nothing is fresh while it stops.
+bool ScopePanel::inStepGroupOf (juce::int64 step, juce::int64 groupSteps) const noexcept
+{
+    return isTimerRunning() && step >= 0 && timerSteps >= step && timerSteps / groupSteps == step / groupSteps;
 }
 
 bool ScopePanel::DimmedLayer::drawnFor (juce::Rectangle<int> area, juce::Rectangle<int> plotNow, int scaleNow) const noexcept

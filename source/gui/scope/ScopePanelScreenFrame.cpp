@@ -42,7 +42,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
     if (glow)
         refreshGlowFrameBase();
     else
-        glowFrameBase = glowFrameBaseUnder = {};
+        glowFrameBase = {};
 
     // Where the plot lands on whole pixels of the window's own image and
     // nothing lies over the part being painted, the frame is those pixels:
@@ -53,9 +53,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         if (pixels.isValid() && pixels.getBounds() == frameBase.getBounds())
         {
             FastFillRenderer renderer (pixels);
-            renderer.setShapeCache (&frameShapes);
-            renderer.setGlyphCache (&frameGlyphs);
-            renderer.setPathTable (&framePaths);
+            useFrameCaches (renderer);
             paintFrame (pixels, renderer, dirty, glow, now);
             return;
         }
@@ -66,9 +64,7 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
         screenFrame = juce::Image (juce::Image::ARGB, frameBase.getWidth(), frameBase.getHeight(), false);
         screenFrameView = scopetiles::opaqueView (screenFrame);
         frameRenderer = std::make_unique<FastFillRenderer> (screenFrame);
-        frameRenderer->setShapeCache (&frameShapes);
-        frameRenderer->setGlyphCache (&frameGlyphs);
-        frameRenderer->setPathTable (&framePaths);
+        useFrameCaches (*frameRenderer);
     }
     paintFrame (screenFrame, *frameRenderer, dirty, glow, now);
 
@@ -80,30 +76,39 @@ void ScopePanel::paintScreenThroughFrame (juce::Graphics& g, const juce::Image& 
 
 void ScopePanel::paintFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty, bool glow, double now)
 {
-    const auto s = imageScale;
-    const auto rows = ((dirty - plotArea.getPosition()) * s).getIntersection (target.getBounds());
-    {
-        juce::Image::BitmapData to (target, juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData from (glow ? glowFrameBase : frameBase, juce::Image::BitmapData::readOnly);
-        for (int y = rows.getY(); y < rows.getBottom(); ++y)
-            std::memcpy (to.getPixelPointer (rows.getX(), y), from.getPixelPointer (rows.getX(), y), (size_t) rows.getWidth() * 4);
-    }
+    const auto rows = ((dirty - plotArea.getPosition()) * imageScale).getIntersection (target.getBounds());
+    scopetiles::copyArea (target, glow ? glowFrameBase : frameBase, rows);
+    drawOnFrame (target, renderer, dirty, [this, glow, now] (juce::Graphics& fg) { paintScreenContent (fg, glow, glow, now); });
+    cutFrameCorners (target, renderer, rows);
+}
 
+void ScopePanel::useFrameCaches (FastFillRenderer& renderer)
+{
+    renderer.setShapeCache (&frameShapes);
+    renderer.setGlyphCache (&frameGlyphs);
+    renderer.setPathTable (&framePaths);
+}
+
+// Draws onto target, a frame or a frame's base, through renderer, which
+// draws on it: at the device scale in the panel's coordinates, clipped to
+// dirty, with the pictures laid over it by our own blend.
+void ScopePanel::drawOnFrame (juce::Image& target, FastFillRenderer& renderer, juce::Rectangle<int> dirty,
+                              const std::function<void (juce::Graphics&)>& draw)
+{
     renderer.saveState();
     {
         juce::Graphics fg (renderer);
-        devicescale::beginDrawing (fg, s);
+        devicescale::beginDrawing (fg, imageScale);
         fg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
         fg.reduceClipRegion (dirty);
         frameContext = &fg;
         frameTarget = &target;
         frameDirty = dirty;
-        paintScreenContent (fg, glow, glow, now);
+        draw (fg);
         frameContext = nullptr;
         frameTarget = nullptr;
     }
     renderer.restoreState();
-    cutFrameCorners (target, renderer, rows);
 }
 
 // The frame starts from an ARGB copy of the surface: a surface that is
@@ -114,6 +119,7 @@ void ScopePanel::refreshFrameBase (const juce::Image& base)
         return;
     frameBase = base.getFormat() == juce::Image::ARGB ? base.createCopy() : base.convertedToFormat (juce::Image::ARGB);
     frameBaseSource = base;
+    glowFrameBase = {}; // drawn on the old base
 }
 
 // While the glow shows, the frame starts from the glass with the glow's
@@ -123,42 +129,19 @@ void ScopePanel::refreshFrameBase (const juce::Image& base)
 void ScopePanel::refreshGlowFrameBase()
 {
     const SurfaceKey key { plotArea, analyzerSource, eqState.on, sampleRate, imageScale };
-    if (glowFrameBase.isValid() && key == glowFrameBaseKey && glowFrameBaseVersion == shownHarmonics.version
-        && glowFrameBaseUnder.getPixelData() == frameBase.getPixelData())
+    if (glowFrameBase.isValid() && key == glowFrameBaseKey && glowFrameBaseVersion == shownHarmonics.version)
         return;
 
-    // The same image is drawn again in place while its size stays.
-    if (glowFrameBase.getBounds() != frameBase.getBounds())
-    {
-        glowFrameBase = frameBase.createCopy();
-    }
+    // The same image is drawn again in place while it is kept.
+    if (glowFrameBase.isValid())
+        scopetiles::copyArea (glowFrameBase, frameBase, frameBase.getBounds());
     else
-    {
-        juce::Image::BitmapData to (glowFrameBase, juce::Image::BitmapData::writeOnly);
-        const juce::Image::BitmapData from (frameBase, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < from.height; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) from.width * 4);
-    }
+        glowFrameBase = frameBase.createCopy();
     FastFillRenderer renderer (glowFrameBase);
-    renderer.setShapeCache (&frameShapes);
-    renderer.setGlyphCache (&frameGlyphs);
-    renderer.setPathTable (&framePaths);
-    {
-        juce::Graphics bg (renderer);
-        devicescale::beginDrawing (bg, imageScale);
-        bg.addTransform (juce::AffineTransform::translation ((float) -plotArea.getX(), (float) -plotArea.getY()));
-        bg.setColour (juce::Colours::white);
-        bg.reduceClipRegion (plotArea);
-        frameContext = &bg;
-        frameTarget = &glowFrameBase;
-        frameDirty = plotArea;
-        drawGlowUnderlay (bg);
-        frameContext = nullptr;
-        frameTarget = nullptr;
-    }
+    useFrameCaches (renderer);
+    drawOnFrame (glowFrameBase, renderer, plotArea, [this] (juce::Graphics& bg) { drawGlowUnderlay (bg); });
     glowFrameBaseKey = key;
     glowFrameBaseVersion = shownHarmonics.version;
-    glowFrameBaseUnder = frameBase;
 }
 
 void ScopePanel::blendPictureOnScreen (juce::Graphics& g, const juce::Image& picture, const juce::RectangleList<int>& content, float opacity)
