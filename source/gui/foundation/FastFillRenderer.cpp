@@ -409,6 +409,25 @@ bool FastFillRenderer::clipIsEdgeTable() const
     return dynamic_cast<const Regions::EdgeTableRegion*> (stack->clip.get()) != nullptr;
 }
 
+void FastFillRenderer::clipToEdgeTable (const juce::EdgeTable& table)
+{
+    auto& state = *stack;
+    if (state.clip == nullptr)
+        return;
+    state.cloneClipIfMultiplyReferenced();
+    state.clip = state.clip->clipToEdgeTable (table);
+}
+
+FastFillRenderer::PathTable& FastFillRenderer::keptPathTable()
+{
+    if (pathTable == nullptr)
+    {
+        ownPathTable = std::make_unique<PathTable>();
+        pathTable = ownPathTable.get();
+    }
+    return *pathTable;
+}
+
 // One of the clip's rectangles must hold the whole area: asking whether
 // their union covers it would build and cut a rectangle list on every fill,
 // and again in the framework's own cut when it does not.
@@ -481,13 +500,9 @@ void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTrans
     // filled straight away.
     if (clipHolds (tableBounds))
     {
-        if (pathTable == nullptr)
-        {
-            ownPathTable = std::make_unique<PathTable>();
-            pathTable = ownPathTable.get();
-        }
-        pathTable->build (tableBounds, path, placed);
-        return fillEdgeTable (*pathTable);
+        auto& table = keptPathTable();
+        table.build (tableBounds, path, placed);
+        return fillEdgeTable (table);
     }
     fillClippedShape (*new Regions::EdgeTableRegion (tableBounds, path, placed));
 }
@@ -902,10 +917,27 @@ bool FastFillRenderer::drawTransformedImage (const juce::Image& image, const juc
 
     juce::Path outline;
     outline.addRectangle (image.getBounds());
+    const auto alpha = state.fillType.colour.getAlpha();
+    // Under a clip that lets the whole outline through, the framework's cut
+    // leaves the outline's table as it is (as for fillPath): it is built in
+    // the kept storage over the outline's own area and walked straight away,
+    // instead of a table of the clip made, cut by the outline's and sorted.
+    const auto clipBounds = state.clip->getClipBounds();
+    const auto tableBounds = clipBounds.getIntersection (outline.getBoundsTransformed (t).getSmallestIntegerContainer().expanded (1));
+    if (tableBounds.isEmpty())
+        return true;
+    if (clipHolds (tableBounds))
+    {
+        auto& table = keptPathTable();
+        table.build (tableBounds, outline, t);
+        const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
+        TransformedImageRunFiller filler (data, src, t, alpha);
+        table.iterate (filler);
+        return true;
+    }
     auto shape = state.clip->clone()->clipToPath (outline, t);
     if (shape == nullptr)
         return true;
-    const auto alpha = state.fillType.colour.getAlpha();
     auto* region = dynamic_cast<Regions::EdgeTableRegion*> (shape.get());
     if (region == nullptr)
     {

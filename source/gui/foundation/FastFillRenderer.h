@@ -206,6 +206,11 @@ public:
         void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 4, x, width, 0 }); }
     };
 
+    // Meets the clip with a coverage table (in the target's pixels): what a
+    // clip to the table's path gives, when the table was made over the area
+    // the clip already holds, without making that table again.
+    void clipToEdgeTable (const juce::EdgeTable& table);
+
     // The owner's table; without one the renderer makes one of its own.
     void setPathTable (PathTable* table) noexcept { pathTable = table; }
 
@@ -233,6 +238,8 @@ private:
     // Whether the clip lets every pixel of area through (a rectangle list
     // one of whose rectangles holds it): a shape within it needs no cutting.
     bool clipHolds (juce::Rectangle<int> area) const;
+    // The owner's table, or one of this renderer's own made on first use.
+    PathTable& keptPathTable();
     void fillClippedShape (Regions::Base::Ptr shape);
     template <class Shape>
     void fillEdgeTable (const Shape& shape);

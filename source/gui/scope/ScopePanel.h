@@ -535,6 +535,17 @@ private:
     juce::Graphics* frameContext = nullptr; // the frame's context while the content is painted into it
     juce::Image* frameTarget = nullptr;     // and the pixels it draws on
     juce::Image frameCornerContent;         // a corner's content while the glass's edge is cut there
+    // The glass's outline met with one corner's area, at the scale and for
+    // the plot it was made for: the same in every frame.
+    struct CornerClip
+    {
+        juce::Rectangle<int> area, plot;
+        int scale = 0;
+        std::unique_ptr<juce::EdgeTable> table;
+    };
+    std::array<CornerClip, 8> frameCornerClips;
+    size_t nextCornerClip = 0;
+    const juce::EdgeTable& cornerClipFor (juce::Rectangle<int> area);
     juce::Rectangle<int> frameDirty;        // the part of the plot being painted
     std::array<FrameClip, 6> frameClips;
     size_t nextFrameClip = 0;

@@ -185,8 +185,6 @@ void ScopePanel::cutFrameCorners (juce::Image& target, FastFillRenderer& rendere
 
     if (frameCornerContent.getWidth() < side || frameCornerContent.getHeight() < side)
         frameCornerContent = juce::Image (juce::Image::ARGB, side, side, false);
-    juce::Path outline;
-    outline.addRoundedRectangle (plotArea.withZeroOrigin().toFloat(), glassCorner);
     for (const auto& area : corners)
     {
         {
@@ -204,11 +202,32 @@ void ScopePanel::cutFrameCorners (juce::Image& target, FastFillRenderer& rendere
         {
             juce::Graphics fg (renderer);
             fg.reduceClipRegion (area);
-            fg.reduceClipRegion (outline, juce::AffineTransform::scale ((float) s));
+            renderer.clipToEdgeTable (cornerClipFor (area));
             fg.drawImageAt (frameCornerContent, area.getX(), area.getY());
         }
         renderer.restoreState();
     }
+}
+
+// The glass's rounded outline within a corner's area, as the framework's
+// clip to the outline makes it there: a table of the outline over the area.
+// Met with the area's own clip, it gives the clip the outline would, so the
+// outline is flattened and its table built once per corner, not per frame.
+const juce::EdgeTable& ScopePanel::cornerClipFor (juce::Rectangle<int> area)
+{
+    const auto s = imageScale;
+    for (const auto& kept : frameCornerClips)
+        if (kept.table != nullptr && kept.area == area && kept.plot == plotArea && kept.scale == s)
+            return *kept.table;
+
+    juce::Path outline;
+    outline.addRoundedRectangle (plotArea.withZeroOrigin().toFloat(), glassCorner);
+    auto& entry = frameCornerClips[nextCornerClip++ % frameCornerClips.size()];
+    entry.table = std::make_unique<juce::EdgeTable> (area, outline, juce::AffineTransform::scale ((float) s));
+    entry.area = area;
+    entry.plot = plotArea;
+    entry.scale = s;
+    return *entry.table;
 }
 
 // The clip a picture is laid over the frame through: the painted region
