@@ -6,7 +6,9 @@
 #include "gui/header/MeterStrip.h"
 #include "gui/scope/ScopeText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 MeterStrip::ReadoutsComponent::ReadoutsComponent()
 {
@@ -23,7 +25,7 @@ MeterStrip::ReadoutsComponent::~ReadoutsComponent() { stopTimer(); }
 void MeterStrip::ReadoutsComponent::setValues (Source s, bool has, float inRms, float inPeak, float outRms, float outPeak, bool valid,
                                                float lufs)
 {
-    const auto shownBefore = getRowTexts();
+    const auto shownBefore = getRowFigures();
     source = s;
     hasValues = has;
     inputRms = inRms;
@@ -33,7 +35,7 @@ void MeterStrip::ReadoutsComponent::setValues (Source s, bool has, float inRms, 
     loudnessValid = valid;
     loudness = lufs;
     // The texts are all the screen shows of these values.
-    if (getRowTexts() != shownBefore)
+    if (getRowFigures() != shownBefore)
         repaint();
 }
 
@@ -52,32 +54,63 @@ void MeterStrip::ReadoutsComponent::timerCallback()
     repaint();
 }
 
-juce::String MeterStrip::ReadoutsComponent::levelText (bool has, float v)
+namespace
 {
-    if (! has || v < 0.0f)
-        return "--";
-    if (v == 0.0f)
-        return "-inf";
-    const auto db = dspcore::gainToDecibels (v, -100.0f);
-    if (db <= -99.95f)
-        return "-inf";
-    return juce::String (db, 1) + " dB";
+dspcore::FixedText fixedWord (std::string_view word) noexcept
+{
+    dspcore::FixedText text;
+    text.length = std::min (word.size(), text.chars.size());
+    std::copy_n (word.data(), text.length, text.chars.data());
+    return text;
 }
 
-juce::String MeterStrip::ReadoutsComponent::loudnessText (bool valid, float lufs)
+juce::String toString (const dspcore::FixedText& text) { return juce::String (text.chars.data(), text.length); }
+} // namespace
+
+dspcore::FixedText MeterStrip::ReadoutsComponent::levelFigure (bool has, float v) noexcept
+{
+    if (! has || v < 0.0f)
+        return fixedWord ("--");
+    if (v == 0.0f)
+        return fixedWord ("-inf");
+    const auto db = dspcore::gainToDecibels (v, -100.0f);
+    if (db <= -99.95f)
+        return fixedWord ("-inf");
+    auto text = dspcore::writeFixedText (db, 1);
+    constexpr std::string_view unit = " dB";
+    if (text.length == 0 || text.length + unit.size() > text.chars.size())
+        return {};
+    std::copy (unit.begin(), unit.end(), text.chars.data() + text.length);
+    text.length += unit.size();
+    return text;
+}
+
+dspcore::FixedText MeterStrip::ReadoutsComponent::loudnessFigure (bool valid, float lufs) noexcept
 {
     if (! valid || ! std::isfinite (lufs))
-        return "--.-";
+        return fixedWord ("--.-");
     if (lufs <= -99.95f)
-        return "-inf";
-    return juce::String (lufs, 1);
+        return fixedWord ("-inf");
+    return dspcore::writeFixedText (lufs, 1);
+}
+
+juce::String MeterStrip::ReadoutsComponent::levelText (bool has, float v) { return toString (levelFigure (has, v)); }
+
+juce::String MeterStrip::ReadoutsComponent::loudnessText (bool valid, float lufs) { return toString (loudnessFigure (valid, lufs)); }
+
+MeterStrip::ReadoutsComponent::RowFigures MeterStrip::ReadoutsComponent::getRowFigures() const noexcept
+{
+    const auto out = source == Source::Out;
+    return { levelFigure (hasValues, out ? outputRms : inputRms), levelFigure (hasValues, out ? outputPeak : inputPeak),
+             loudnessFigure (loudnessValid, loudness) };
 }
 
 juce::StringArray MeterStrip::ReadoutsComponent::getRowTexts() const
 {
-    const auto out = source == Source::Out;
-    return { levelText (hasValues, out ? outputRms : inputRms), levelText (hasValues, out ? outputPeak : inputPeak),
-             loudnessText (loudnessValid, loudness) };
+    juce::StringArray texts;
+    for (const auto& figure : getRowFigures())
+        texts.add (toString (figure));
+    return texts;
 }
 
 void MeterStrip::ReadoutsComponent::paint (juce::Graphics& g)

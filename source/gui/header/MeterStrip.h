@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/NumberText.h"
 #include "gui/foundation/ArtworkCache.h"
 #include "gui/foundation/FrameTimer.h"
 #include "gui/header/LevelBarsComponent.h"
@@ -7,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 class LevelLoudnessMeter;
@@ -64,6 +66,12 @@ public:
         juce::StringArray getRowTexts() const;
         static juce::String levelText (bool hasValues, float linear);
         static juce::String loudnessText (bool valid, float loudness);
+        // The same texts written into storage of their own, compared on
+        // every tick without building a string.
+        using RowFigures = std::array<dspcore::FixedText, 3>;
+        RowFigures getRowFigures() const noexcept;
+        static dspcore::FixedText levelFigure (bool hasValues, float linear) noexcept;
+        static dspcore::FixedText loudnessFigure (bool valid, float loudness) noexcept;
 
         Source source = Source::In;
         bool hasValues = false;

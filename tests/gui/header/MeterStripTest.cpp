@@ -1,4 +1,5 @@
 #include "dsp/meters/LevelLoudnessMeter.h"
+#include "dsp/core/Decibels.h"
 #include "gui/header/MeterStrip.h"
 #include "gui/support/GuiTestSupport.h"
 
@@ -136,6 +137,27 @@ INSTANTIATE_TEST_SUITE_P (Table, ReadoutText, ::testing::Values (
     TextCase { "unity", true, 1.0f, "0.0 dB" },
     TextCase { "sixteenLinear", true, 16.0f, "24.1 dB" }),
     [] (const testing::TestParamInfo<TextCase>& p) { return std::string (p.param.name); });
+
+// The texts are written without the framework's strings (they are compared
+// on every tick): across the meters' range, on both sides of each tenth of
+// a dB, they read as the framework writes the same figures.
+TEST (ReadoutText, FiguresReadAsTheFrameworkWritesThem)
+{
+    for (auto db = -99.9f; db <= 24.0f; db += 0.05f)
+        for (auto nudge : { -1.0e-4f, 0.0f, 1.0e-4f })
+        {
+            const auto linear = std::pow (10.0f, (db + nudge) / 20.0f);
+            const auto shown = dspcore::gainToDecibels (linear, -100.0f);
+            if (shown > -99.95f)
+            {
+                ASSERT_EQ (MeterStrip::ReadoutsComponent::levelText (true, linear), juce::String (shown, 1) + " dB") << db + nudge;
+            }
+            if (db + nudge > -99.95f)
+            {
+                ASSERT_EQ (MeterStrip::ReadoutsComponent::loudnessText (true, db + nudge), juce::String (db + nudge, 1)) << db + nudge;
+            }
+        }
+}
 
 TEST (ReadoutText, LoudnessTexts)
 {
