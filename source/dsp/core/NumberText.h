@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -56,6 +57,17 @@ struct FixedText
     size_t length = 0;
 
     std::string_view view() const noexcept { return { chars.data(), length }; }
+
+    // Adds more after the text; false, leaving the text as it was, when the
+    // storage cannot hold both.
+    bool append (std::string_view more) noexcept
+    {
+        if (more.size() > chars.size() - length)
+            return false;
+        std::copy (more.begin(), more.end(), chars.data() + length);
+        length += more.size();
+        return true;
+    }
     bool operator== (const FixedText& other) const noexcept { return view() == other.view(); }
     bool operator!= (const FixedText& other) const noexcept { return ! operator== (other); }
 };

@@ -6,7 +6,6 @@
 #include "gui/header/MeterStrip.h"
 #include "gui/scope/ScopeText.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -59,8 +58,7 @@ namespace
 dspcore::FixedText fixedWord (std::string_view word) noexcept
 {
     dspcore::FixedText text;
-    text.length = std::min (word.size(), text.chars.size());
-    std::copy_n (word.data(), text.length, text.chars.data());
+    text.append (word);
     return text;
 }
 
@@ -77,11 +75,8 @@ dspcore::FixedText MeterStrip::ReadoutsComponent::levelFigure (bool has, float v
     if (db <= -99.95f)
         return fixedWord ("-inf");
     auto text = dspcore::writeFixedText (db, 1);
-    constexpr std::string_view unit = " dB";
-    if (text.length == 0 || text.length + unit.size() > text.chars.size())
+    if (text.length == 0 || ! text.append (" dB"))
         return {};
-    std::copy (unit.begin(), unit.end(), text.chars.data() + text.length);
-    text.length += unit.size();
     return text;
 }
 

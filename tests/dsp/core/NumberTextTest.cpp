@@ -69,4 +69,25 @@ TEST (NumberText, WritesFixedDecimalsAsTheFrameworksStreamDoes)
     EXPECT_NE (dspcore::writeFixedText (12.36, 1), dspcore::writeFixedText (12.3, 1));
     EXPECT_TRUE (dspcore::writeFixedText (1.0e300, 1).view().empty()) << "too long for the storage";
 }
+
+TEST (NumberText, AppendsWhatTheStorageHolds)
+{
+    auto text = dspcore::writeFixedText (-3.25, 1);
+    EXPECT_TRUE (text.append (" dB"));
+    EXPECT_EQ (text.view(), "-3.2 dB");
+
+    dspcore::FixedText word;
+    EXPECT_TRUE (word.append ("-inf"));
+    EXPECT_EQ (word.view(), "-inf");
+
+    // Filled to the last place, then one character too many: refused whole.
+    dspcore::FixedText full;
+    EXPECT_TRUE (full.append (std::string (full.chars.size() - 1, '9')));
+    EXPECT_TRUE (full.append ("8"));
+    EXPECT_FALSE (full.append ("7"));
+    EXPECT_EQ (full.view(), std::string (full.chars.size() - 1, '9') + "8");
+    auto nearlyFull = dspcore::writeFixedText (1.0, 1);
+    EXPECT_FALSE (nearlyFull.append (std::string (full.chars.size(), 'x')));
+    EXPECT_EQ (nearlyFull.view(), "1.0");
+}
 } // namespace numbertexttest
