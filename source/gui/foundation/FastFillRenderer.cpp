@@ -418,16 +418,6 @@ void FastFillRenderer::clipToEdgeTable (const juce::EdgeTable& table)
     state.clip = state.clip->clipToEdgeTable (table);
 }
 
-FastFillRenderer::PathTable& FastFillRenderer::keptPathTable()
-{
-    if (pathTable == nullptr)
-    {
-        ownPathTable = std::make_unique<PathTable>();
-        pathTable = ownPathTable.get();
-    }
-    return *pathTable;
-}
-
 // One of the clip's rectangles must hold the whole area: asking whether
 // their union covers it would build and cut a rectangle list on every fill,
 // and again in the framework's own cut when it does not.
@@ -479,32 +469,48 @@ void FastFillRenderer::fillPath (const juce::Path& path, const juce::AffineTrans
     if (! fillsItself())
         return LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
 
-    auto& state = *stack;
-    const auto placed = state.transform.getTransformWith (transform);
-    const auto clipBounds = state.clip->getClipBounds();
-    const auto pathBounds = path.getBoundsTransformed (placed).getSmallestIntegerContainer();
-    if (! pathBounds.intersects (clipBounds))
+    const auto placed = stack->transform.getTransformWith (transform);
+    const auto tableBounds = tableBoundsFor (path, placed);
+    if (tableBounds.isEmpty())
         return;
-    // The framework sizes the path's edge table by the clip's bounds, and
-    // sets up, sorts, cuts and walks every row of it. The rows and columns
-    // the path does not reach hold no edges, and an edge is moved only where
-    // it crosses the table's left or right side, which a pixel of margin
-    // around the path keeps where the clip's sides are: so a table over the
-    // path's own area (within the clip) holds the same coverage.
-    const auto tableBounds = clipBounds.getIntersection (pathBounds.expanded (1));
     if (shapes != nullptr)
         if (const auto* kept = shapes->find (path, placed, tableBounds))
             return fillClippedShape (*new Regions::EdgeTableRegion (*kept));
-    // Under a clip that lets the whole table through, the framework's cut
-    // leaves the table as it is: the table is built in the kept storage and
-    // filled straight away.
-    if (clipHolds (tableBounds))
-    {
-        auto& table = keptPathTable();
-        table.build (tableBounds, path, placed);
-        return fillEdgeTable (table);
-    }
+    if (const auto* table = tableWithinClip (tableBounds, path, placed))
+        return fillEdgeTable (*table);
     fillClippedShape (*new Regions::EdgeTableRegion (tableBounds, path, placed));
+}
+
+// The framework sizes a path's edge table by the clip's bounds, and sets up,
+// sorts, cuts and walks every row of it. The rows and columns the path does
+// not reach hold no edges, and an edge is moved only where it crosses the
+// table's left or right side, which a pixel of margin around the path keeps
+// where the clip's sides are: so a table over the path's own area (within
+// the clip) holds the same coverage.
+juce::Rectangle<int> FastFillRenderer::tableBoundsFor (const juce::Path& path, const juce::AffineTransform& placed) const
+{
+    const auto clipBounds = stack->clip->getClipBounds();
+    const auto pathBounds = path.getBoundsTransformed (placed).getSmallestIntegerContainer();
+    if (! pathBounds.intersects (clipBounds))
+        return {};
+    return clipBounds.getIntersection (pathBounds.expanded (1));
+}
+
+// Under a clip that lets the whole table through, the framework's cut leaves
+// the table as it is: the table is built in the kept storage (the owner's,
+// or one of this renderer's own made on first use) and used straight away.
+const FastFillRenderer::PathTable* FastFillRenderer::tableWithinClip (juce::Rectangle<int> area, const juce::Path& path,
+                                                                     const juce::AffineTransform& placed)
+{
+    if (! clipHolds (area))
+        return nullptr;
+    if (pathTable == nullptr)
+    {
+        ownPathTable = std::make_unique<PathTable>();
+        pathTable = ownPathTable.get();
+    }
+    pathTable->build (area, path, placed);
+    return pathTable;
 }
 
 namespace
@@ -918,21 +924,16 @@ bool FastFillRenderer::drawTransformedImage (const juce::Image& image, const juc
     juce::Path outline;
     outline.addRectangle (image.getBounds());
     const auto alpha = state.fillType.colour.getAlpha();
-    // Under a clip that lets the whole outline through, the framework's cut
-    // leaves the outline's table as it is (as for fillPath): it is built in
-    // the kept storage over the outline's own area and walked straight away,
-    // instead of a table of the clip made, cut by the outline's and sorted.
-    const auto clipBounds = state.clip->getClipBounds();
-    const auto tableBounds = clipBounds.getIntersection (outline.getBoundsTransformed (t).getSmallestIntegerContainer().expanded (1));
+    // The outline's own table, as for fillPath, instead of a table of the
+    // clip made, cut by the outline's and sorted.
+    const auto tableBounds = tableBoundsFor (outline, t);
     if (tableBounds.isEmpty())
         return true;
-    if (clipHolds (tableBounds))
+    if (const auto* table = tableWithinClip (tableBounds, outline, t))
     {
-        auto& table = keptPathTable();
-        table.build (tableBounds, outline, t);
         const juce::Image::BitmapData data (state.image, juce::Image::BitmapData::readWrite);
         TransformedImageRunFiller filler (data, src, t, alpha);
-        table.iterate (filler);
+        table->iterate (filler);
         return true;
     }
     auto shape = state.clip->clone()->clipToPath (outline, t);

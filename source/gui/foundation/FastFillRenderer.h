@@ -238,8 +238,12 @@ private:
     // Whether the clip lets every pixel of area through (a rectangle list
     // one of whose rectangles holds it): a shape within it needs no cutting.
     bool clipHolds (juce::Rectangle<int> area) const;
-    // The owner's table, or one of this renderer's own made on first use.
-    PathTable& keptPathTable();
+    // The area a path's own table covers within the clip; empty when the
+    // path lies outside it.
+    juce::Rectangle<int> tableBoundsFor (const juce::Path& path, const juce::AffineTransform& placed) const;
+    // The path's table over area, built in the kept storage, when the clip
+    // lets all of area through; null otherwise.
+    const PathTable* tableWithinClip (juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& placed);
     void fillClippedShape (Regions::Base::Ptr shape);
     template <class Shape>
     void fillEdgeTable (const Shape& shape);
