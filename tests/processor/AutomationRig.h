@@ -1,0 +1,240 @@
+#pragma once
+
+#include "ProcessorFixture.h"
+#include "dsp/core/BiquadDesign.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+// A host automating one parameter while a steady tone plays, and what it makes
+// audible: a 220 Hz tone at -12 dBFS has nothing above 2 kHz, so the peak of
+// the output above 2 kHz (an 8th-order Butterworth high-pass) is what a click
+// or a zipper adds, beside what the stage's own sound puts there (its
+// harmonics, which a render held at either end shows).
+namespace automationrig
+{
+constexpr double rate = 48000.0;
+constexpr double toneHz = 220.0;
+constexpr float toneAmplitude = 0.2512f; // -12 dBFS
+constexpr double changeAt = 0.6;         // seconds of steady tone before the first change
+constexpr double moveSeconds = 0.3;      // the ramp's length, and the time between the jump and its return
+constexpr double settleSeconds = 0.3;    // after the last change
+constexpr double measureFrom = changeAt - 0.1;
+constexpr int rampSteps = 16;
+
+using Settings = std::vector<std::pair<std::string, float>>;
+
+struct Case
+{
+    std::string id;
+    Settings setup; // what the parameter needs to act on the tone
+    float from, to; // plain values; from = to = 0 means the ends of its range
+};
+
+enum class Movement
+{
+    holdFrom,
+    holdTo,
+    ramp, // 16 steps from one end to the other over 0.3 s
+    jump  // to the other end, and back after 0.3 s
+};
+
+// Parameter changes at sample times, applied before the host block that
+// reaches them, as a host sends automation.
+struct TimedChange
+{
+    int sample;
+    float value;
+};
+
+inline std::vector<TimedChange> changesFor (Movement movement, float from, float to)
+{
+    const auto at = [] (double seconds) { return (int) std::lround (seconds * rate); };
+    std::vector<TimedChange> changes;
+    if (movement == Movement::ramp)
+        for (int k = 0; k < rampSteps; ++k)
+            changes.push_back ({ at (changeAt + moveSeconds * k / (rampSteps - 1)), from + (to - from) * (float) (k + 1) / rampSteps });
+    else if (movement == Movement::jump)
+        changes = { { at (changeAt), to }, { at (changeAt + moveSeconds), from } };
+    return changes;
+}
+
+// The analyses the analysis-driven Clean stages need, covering the whole
+// render, so they act on the tone as on a take.
+inline void publishAnalyses (KestrelDuneAudioProcessor& p)
+{
+    const int64_t end = (int64_t) (10.0 * rate);
+    p.getRoomAnalyzer().publishResult ({ { 0, end, 0, end, 0.8f, { 0.5f, 0.7f, 0.6f, 0.5f } } }, rate);
+
+    NoiseMap noise;
+    noise.sampleRate = rate;
+    const float floors[6] { -40.0f, -44.0f, -48.0f, -52.0f, -56.0f, -60.0f };
+    std::copy (std::begin (floors), std::end (floors), noise.floorDb);
+    noise.regions.push_back ({ 0, end, 0, end, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
+    p.getNoiseAnalyzer().broadbandFloorDb = -40.0f;
+    p.getNoiseAnalyzer().publishResult (std::move (noise));
+
+    p.getBreathAnalyzer().publishResult ({ { 0, end, 0, end, 0.85f, 0.02f } }, rate);
+}
+
+// A transport that plays from zero and follows the rendered blocks.
+struct PlayingTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (samples);
+        info.setTimeInSeconds ((double) samples / rate);
+        info.setBpm (120.0);
+        return info;
+    }
+
+    juce::int64 samples = 0;
+};
+
+// The output's content above 2 kHz: an 8th-order Butterworth high-pass in
+// double, four sections.
+class HighPassAbove2k
+{
+public:
+    HighPassAbove2k()
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto q = 1.0 / (2.0 * std::cos (juce::MathConstants<double>::pi * (2 * k + 1) / 16.0));
+            sections[(size_t) k].c = dspcore::biquadDesign::highPass (rate, 2000.0, q);
+        }
+    }
+
+    double process (double x)
+    {
+        for (auto& s : sections)
+        {
+            const auto y = s.c.b0 * x + s.s1;
+            s.s1 = s.c.b1 * x - s.c.a1 * y + s.s2;
+            s.s2 = s.c.b2 * x - s.c.a2 * y;
+            x = y;
+        }
+        return x;
+    }
+
+private:
+    struct Section
+    {
+        dspcore::BiquadCoefficients c;
+        double s1 = 0.0, s2 = 0.0;
+    };
+    std::array<Section, 4> sections;
+};
+
+inline double toDb (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-12)); }
+
+// The peak above 2 kHz, in dBFS, over both channels from measureFrom to the end.
+inline double peakAbove2k (const juce::AudioBuffer<float>& output)
+{
+    double peak = 0.0;
+    const auto first = (int) (measureFrom * rate);
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+    {
+        HighPassAbove2k filter;
+        const auto* x = output.getReadPointer (ch);
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto y = filter.process (x[i]);
+            if (i >= first)
+                peak = std::max (peak, std::abs (y));
+        }
+    }
+    return toDb (peak);
+}
+
+inline int renderLength() { return (int) std::lround ((changeAt + moveSeconds + settleSeconds) * rate); }
+
+inline float rangeEnd (KestrelDuneAudioProcessor& p, const std::string& id, bool upper)
+{
+    auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters().getParameter (id));
+    jassert (parameter != nullptr);
+    const auto& range = parameter->getNormalisableRange();
+    return upper ? range.end : range.start;
+}
+
+// Renders the tone through a processor in POST at the default settings plus
+// the case's set-up, in host blocks of blockSize, with the parameter moved as
+// the movement says. The vocoder runs inline (offline rendering) so that every
+// render of a case is the same up to the change.
+inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int blockSize)
+{
+    ProcessorFixture f;
+    for (const auto& [id, value] : c.setup)
+        f.set (id.c_str(), value);
+
+    const bool fullRange = c.from == 0.0f && c.to == 0.0f;
+    const auto from = fullRange ? rangeEnd (f.processor, c.id, false) : c.from;
+    const auto to = fullRange ? rangeEnd (f.processor, c.id, true) : c.to;
+    f.set (c.id.c_str(), movement == Movement::holdTo ? to : from);
+
+    f.processor.setNonRealtime (true);
+    PlayingTransport transport;
+    f.processor.setPlayHead (&transport);
+    f.prepare (rate, blockSize);
+    publishAnalyses (f.processor);
+
+    const auto length = renderLength();
+    juce::AudioBuffer<float> output (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto v = toneAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / rate);
+        output.setSample (0, i, v);
+        output.setSample (1, i, v);
+    }
+
+    const auto changes = changesFor (movement, from, to);
+    size_t next = 0;
+    for (int start = 0; start < length; start += blockSize)
+    {
+        while (next < changes.size() && changes[next].sample <= start)
+            f.set (c.id.c_str(), changes[next++].value);
+
+        const auto size = std::min (blockSize, length - start);
+        float* channels[2] { output.getWritePointer (0, start), output.getWritePointer (1, start) };
+        juce::AudioBuffer<float> view (channels, 2, size);
+        transport.samples = start;
+        f.processor.processBlock (view, f.midi);
+    }
+
+    f.processor.setPlayHead (nullptr);
+    return output;
+}
+
+// What one case shows at one block size, in dBFS above 2 kHz.
+struct Figures
+{
+    double steady = 0.0; // the higher of the renders held at either end
+    double ramp = 0.0, jump = 0.0;
+    bool acts = true; // the two held renders differ
+
+    double rampLimit() const { return std::max (-60.0, steady + 10.0); }
+    double jumpLimit() const { return std::max (-50.0, steady + 10.0); }
+    bool clean() const { return ramp <= rampLimit() && jump <= jumpLimit(); }
+};
+
+inline Figures measure (const Case& c, int blockSize)
+{
+    const auto heldFrom = render (c, Movement::holdFrom, blockSize);
+    const auto heldTo = render (c, Movement::holdTo, blockSize);
+
+    Figures figures;
+    figures.steady = std::max (peakAbove2k (heldFrom), peakAbove2k (heldTo));
+    figures.ramp = peakAbove2k (render (c, Movement::ramp, blockSize));
+    figures.jump = peakAbove2k (render (c, Movement::jump, blockSize));
+
+    double difference = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = (int) (measureFrom * rate); i < heldFrom.getNumSamples(); ++i)
+            difference = std::max (difference, (double) std::abs (heldFrom.getSample (ch, i) - heldTo.getSample (ch, i)));
+    figures.acts = toDb (difference) > -80.0;
+    return figures;
+}
+} // namespace automationrig
