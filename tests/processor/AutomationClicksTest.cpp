@@ -163,7 +163,7 @@ TEST_P (AutomationClicks, ParametersMoveWithoutClicks)
             const auto figures = automationrig::measure (c, block);
             std::printf ("automation %-26s block %4d  steady %7.1f  ramp %7.1f  jump %7.1f  %s\n", c.id.c_str(), block,
                          figures.steady, figures.ramp, figures.jump,
-                         ! figures.acts ? "does not act" : figures.clean() ? "clean" : "CLICKS");
+                         automationrig::verdict (figures));
             EXPECT_LE (figures.ramp, figures.rampLimit()) << c.id << " ramped at block " << block;
             EXPECT_LE (figures.jump, figures.jumpLimit()) << c.id << " jumped at block " << block;
         }

@@ -4,6 +4,7 @@
 #include "dsp/core/BiquadDesign.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,28 @@ inline float rangeEnd (KestrelDuneAudioProcessor& p, const std::string& id, bool
     return upper ? range.end : range.start;
 }
 
+// The plain values the case moves between: the ends of the parameter's range
+// unless the case names others.
+inline std::pair<float, float> endsOf (const Case& c, KestrelDuneAudioProcessor& p)
+{
+    if (c.from != 0.0f || c.to != 0.0f)
+        return { c.from, c.to };
+    return { rangeEnd (p, c.id, false), rangeEnd (p, c.id, true) };
+}
+
+inline juce::AudioBuffer<float> steadyTone()
+{
+    const auto length = renderLength();
+    juce::AudioBuffer<float> tone (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto v = toneAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / rate);
+        tone.setSample (0, i, v);
+        tone.setSample (1, i, v);
+    }
+    return tone;
+}
+
 // Renders the tone through a processor in POST at the default settings plus
 // the case's set-up, in host blocks of blockSize, with the parameter moved as
 // the movement says. The vocoder runs inline (offline rendering) so that every
@@ -167,12 +190,9 @@ inline float rangeEnd (KestrelDuneAudioProcessor& p, const std::string& id, bool
 inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int blockSize)
 {
     ProcessorFixture f;
+    const auto [from, to] = endsOf (c, f.processor);
     for (const auto& [id, value] : c.setup)
         f.set (id.c_str(), value);
-
-    const bool fullRange = c.from == 0.0f && c.to == 0.0f;
-    const auto from = fullRange ? rangeEnd (f.processor, c.id, false) : c.from;
-    const auto to = fullRange ? rangeEnd (f.processor, c.id, true) : c.to;
     f.set (c.id.c_str(), movement == Movement::holdTo ? to : from);
 
     f.processor.setNonRealtime (true);
@@ -181,15 +201,8 @@ inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int bl
     f.prepare (rate, blockSize);
     publishAnalyses (f.processor);
 
-    const auto length = renderLength();
-    juce::AudioBuffer<float> output (2, length);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto v = toneAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / rate);
-        output.setSample (0, i, v);
-        output.setSample (1, i, v);
-    }
-
+    auto output = steadyTone();
+    const auto length = output.getNumSamples();
     const auto changes = changesFor (movement, from, to);
     size_t next = 0;
     for (int start = 0; start < length; start += blockSize)
@@ -220,21 +233,33 @@ struct Figures
     bool clean() const { return ramp <= rampLimit() && jump <= jumpLimit(); }
 };
 
-inline Figures measure (const Case& c, int blockSize)
+using Renderer = std::function<juce::AudioBuffer<float> (Movement)>;
+
+inline Figures measureWith (const Renderer& renderMoved)
 {
-    const auto heldFrom = render (c, Movement::holdFrom, blockSize);
-    const auto heldTo = render (c, Movement::holdTo, blockSize);
+    const auto heldFrom = renderMoved (Movement::holdFrom);
+    const auto heldTo = renderMoved (Movement::holdTo);
 
     Figures figures;
     figures.steady = std::max (peakAbove2k (heldFrom), peakAbove2k (heldTo));
-    figures.ramp = peakAbove2k (render (c, Movement::ramp, blockSize));
-    figures.jump = peakAbove2k (render (c, Movement::jump, blockSize));
+    figures.ramp = peakAbove2k (renderMoved (Movement::ramp));
+    figures.jump = peakAbove2k (renderMoved (Movement::jump));
 
     double difference = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
+    for (int ch = 0; ch < heldFrom.getNumChannels(); ++ch)
         for (int i = (int) (measureFrom * rate); i < heldFrom.getNumSamples(); ++i)
             difference = std::max (difference, (double) std::abs (heldFrom.getSample (ch, i) - heldTo.getSample (ch, i)));
     figures.acts = toDb (difference) > -80.0;
     return figures;
+}
+
+inline Figures measure (const Case& c, int blockSize)
+{
+    return measureWith ([&] (Movement movement) { return render (c, movement, blockSize); });
+}
+
+inline const char* verdict (const Figures& figures)
+{
+    return ! figures.acts ? "does not act" : figures.clean() ? "clean" : "CLICKS";
 }
 } // namespace automationrig
