@@ -9,6 +9,13 @@ namespace
 {
 using namespace chainrig;
 
+void reportRealTimeFactor (benchmark::State& state)
+{
+    // CPU seconds per second of audio: the rate of audio seconds, inverted.
+    state.counters["rtf"] = benchmark::Counter ((double) benchBlock / benchRate * (double) state.iterations(),
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void runChain (benchmark::State& state, const Settings& settings, float mode, float oversampling)
 {
     ChainRig rig (settings, mode, oversampling);
@@ -17,10 +24,32 @@ void runChain (benchmark::State& state, const Settings& settings, float mode, fl
         rig.processBlock();
         benchmark::DoNotOptimize (rig.output().getReadPointer (0));
     }
+    reportRealTimeFactor (state);
+}
 
-    // CPU seconds per second of audio: the rate of audio seconds, inverted.
-    state.counters["rtf"] = benchmark::Counter ((double) benchBlock / benchRate * (double) state.iterations(),
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// The EQ's air band, the level compressor and the limiter, with air, level and
+// the ceiling either held or moved by the host before every block, so that
+// their glides never come to rest: the difference is what gliding costs.
+const Settings airLevelCeiling { { "eqOn", 1.0f }, { "air", 0.3f }, { "dynamicsOn", 1.0f }, { "level", 0.5f },
+                                 { "limiterCeilingDb", -3.0f } };
+
+void runAirLevelCeiling (benchmark::State& state, bool moving)
+{
+    ChainRig rig (airLevelCeiling, post, oversampling2x);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            const auto swing = (float) std::sin (0.05 * block++);
+            rig.set ("air", 0.3f + 0.5f * swing);
+            rig.set ("level", 0.5f + 0.4f * swing);
+            rig.set ("limiterCeilingDb", -3.0f + 2.5f * swing);
+        }
+        rig.processBlock();
+        benchmark::DoNotOptimize (rig.output().getReadPointer (0));
+    }
+    reportRealTimeFactor (state);
 }
 } // namespace
 
@@ -33,6 +62,12 @@ BENCHMARK (chainDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainAllOnPost2x)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainAllOnLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainAllOff)->Unit (benchmark::kMicrosecond);
+
+static void chainAirLevelCeilingHeld (benchmark::State& state) { runAirLevelCeiling (state, false); }
+static void chainAirLevelCeilingMoving (benchmark::State& state) { runAirLevelCeiling (state, true); }
+
+BENCHMARK (chainAirLevelCeilingHeld)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chainAirLevelCeilingMoving)->Unit (benchmark::kMicrosecond);
 
 namespace
 {

@@ -204,7 +204,7 @@ public:
 
     const juce::AudioBuffer<float>& output() const { return buffer; }
 
-private:
+    // A parameter change as a host sends it between blocks.
     void set (const char* id, float plain)
     {
         auto* parameter = processor.getParameters().getParameter (id);
@@ -212,6 +212,7 @@ private:
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
     }
 
+private:
     juce::ScopedJuceInitialiser_GUI juce;
     KestrelDuneAudioProcessor processor;
     PlayingTransport transport;
