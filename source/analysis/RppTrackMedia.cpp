@@ -52,18 +52,29 @@ double leadingNumber (const juce::String& line)
     return dspcore::parseNumberText (textAfterFirstSpace (line).toStdString());
 }
 
+// REAPER writes a flag after the quoted path of some sources (FILE "a.mp3" 1):
+// a quoted path ends at its closing quote.
 juce::String unquotedFileText (const juce::String& line)
 {
-    return textAfterFirstSpace (line).trimCharactersAtStart ("\"").trimCharactersAtEnd ("\"").trim();
+    const auto text = textAfterFirstSpace (line);
+    if (text.startsWithChar ('"'))
+        return text.substring (1).upToFirstOccurrenceOf ("\"", false, false);
+    return text.trimCharactersAtEnd ("\"").trim();
+}
+
+// REAPER quotes a name with the first of ", ' and ` that the name does not hold.
+bool isQuote (juce::juce_wchar c)
+{
+    return c == '"' || c == '\'' || c == '`';
 }
 
 juce::String unquotedName (const juce::String& line)
 {
     auto text = textAfterFirstSpace (line);
-    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+    if (isQuote (text[0]))
     {
         text = text.substring (1);
-        if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+        if (isQuote (text.getLastCharacter()))
             text = text.dropLastCharacters (1);
     }
     return text.trim();
