@@ -236,10 +236,12 @@ std::vector<TrackMediaInfo> chooseTrack (const ParseResult& result, juce::String
 }
 
 // Unifies the separators and resolves "." and ".." segments; a ".." never
-// climbs above the root or a drive.
+// climbs above the root, a drive or a network share. A network path
+// (\\server\share\...) keeps its leading double separator.
 juce::String normalisePath (const juce::String& path)
 {
     const auto unified = path.replaceCharacter ('\\', '/');
+    const bool network = unified.startsWith ("//");
     const bool rooted = unified.startsWithChar ('/');
 
     juce::StringArray parts;
@@ -251,8 +253,8 @@ juce::String normalisePath (const juce::String& path)
             continue;
         if (part == "..")
         {
-            const bool atDrive = kept.size() == 1 && kept[0].endsWithChar (':');
-            if (! kept.isEmpty() && ! atDrive)
+            const bool atTop = (kept.size() == 1 && kept[0].endsWithChar (':')) || (network && kept.size() <= 2);
+            if (! kept.isEmpty() && ! atTop)
                 kept.remove (kept.size() - 1);
             continue;
         }
@@ -260,7 +262,8 @@ juce::String normalisePath (const juce::String& path)
     }
 
     const juce::String separator (juce::File::getSeparatorString());
-    return (rooted ? separator : juce::String()) + kept.joinIntoString (separator);
+    const auto root = network ? separator + separator : rooted ? separator : juce::String();
+    return root + kept.joinIntoString (separator);
 }
 } // namespace
 
@@ -270,7 +273,7 @@ juce::String resolveMediaPath (const juce::String& fileText, const juce::File& p
         return {};
 
     const bool absolute = fileText.startsWithChar ('\\') || fileText.startsWithChar ('/') || fileText.substring (1, 2) == ":";
-    const auto path = normalisePath (absolute ? fileText : projectFolder.getFullPathName() + "/" + fileText);
+    const auto path = normalisePath (absolute ? fileText : juce::File::addTrailingSeparator (projectFolder.getFullPathName()) + fileText);
     return juce::File::isAbsolutePath (path) ? path : juce::String();
 }
 
