@@ -1,8 +1,8 @@
 // libFuzzer entry for the media segment reader: the bytes of a media file that
-// a project names. The first input byte picks the file's extension (WAV, AIFF,
-// FLAC, Ogg Vorbis), the item's stretch, the rate it is brought to and the
-// rounding of the breath run; the rest is the file. A read must end, quickly,
-// with the item's samples or with nothing.
+// a project names. The first input byte picks the file's extension (MP3 when
+// its top bit is set, else WAV, AIFF, FLAC or Ogg Vorbis), the item's stretch,
+// the rate it is brought to and the rounding of the breath run; the rest is
+// the file. A read must end, quickly, with the item's samples or with nothing.
 
 #include "analysis/HostileMedia.h"
 #include "analysis/MediaSegmentReader.h"
@@ -24,6 +24,12 @@ public:
 };
 
 const char* const extensions[] { ".wav", ".aif", ".flac", ".ogg" };
+constexpr uint8_t mp3Selector = 0x80;
+
+const char* extensionOf (uint8_t selector)
+{
+    return (selector & mp3Selector) != 0 ? ".mp3" : extensions[selector & 3];
+}
 
 juce::AudioFormatManager* formats = nullptr;
 IdleThread* thread = nullptr;
@@ -70,6 +76,17 @@ void writeSeeds (const juce::File& seeds)
     writeSeed (seeds, "ogg", 0x03, encoded (ogg, 16, 4));
     writeSeed (seeds, "wide-wav", 0x00, hostilemedia::twoThousandChannelWav());
     writeSeed (seeds, "many-markers", 0x01, hostilemedia::manyMarkerAiff());
+
+    // The framework writes no MP3: the seeds are the tests' MP3 files, made by
+    // encoders (tests/data/media/README.md), read from the start and from a
+    // quarter second in.
+    for (const auto& file : juce::File (KD_FUZZ_MP3_SEEDS).findChildFiles (juce::File::findFiles, false, "*.mp3"))
+    {
+        juce::MemoryBlock content;
+        file.loadFileAsData (content);
+        writeSeed (seeds, ("mp3-" + file.getFileNameWithoutExtension()).toRawUTF8(), mp3Selector, content);
+        writeSeed (seeds, ("mp3-offset-" + file.getFileNameWithoutExtension()).toRawUTF8(), mp3Selector | 0x04, content);
+    }
 }
 } // namespace
 
@@ -94,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     const auto selector = data[0];
-    const auto file = folder->getChildFile (juce::String ("input") + extensions[selector & 3]);
+    const auto file = folder->getChildFile (juce::String ("input") + extensionOf (selector));
     {
         juce::FileOutputStream out (file);
         if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())

@@ -16,7 +16,8 @@ inline constexpr double maxSegmentSeconds = 3600.0;
 inline constexpr int blockSize = 16384;
 
 // The formats an analysis reads, in this order: WAV, AIFF, FLAC, Ogg Vorbis,
-// then the system's Windows Media reader where there is one.
+// MP3 (the framework's own decoder, in the Linux build), then the system's
+// Windows Media reader where there is one.
 void registerAnalysisFormats (juce::AudioFormatManager& formats);
 
 // How the item's times become file samples: to the nearest sample, or cut

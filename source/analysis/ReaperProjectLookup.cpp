@@ -25,9 +25,28 @@ juce::String valueAfterEquals (const juce::String& line)
     return line.fromFirstOccurrenceOf ("=", false, false).trim();
 }
 
+bool namesExistingFile (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
 bool isRecentKey (const juce::String& key)
 {
     return key.length() >= 7 && key.substring (6).containsOnly ("0123456789");
+}
+
+struct RecentEntry
+{
+    juce::String number; // the key's digits without leading zeros
+    juce::String path;
+};
+
+// Compares the numbers of two entries as written, of any length.
+bool isNewer (const RecentEntry& a, const RecentEntry& b)
+{
+    if (a.number.length() != b.number.length())
+        return a.number.length() > b.number.length();
+    return a.number.compare (b.number) > 0;
 }
 
 void readLastProject (const juce::StringArray& lines, juce::StringArray& projects, juce::String& report)
@@ -39,7 +58,7 @@ void readLastProject (const juce::StringArray& lines, juce::StringArray& project
             continue;
 
         const auto value = valueAfterEquals (line);
-        if (value.isNotEmpty() && juce::File::isAbsolutePath (value) && juce::File (value).existsAsFile())
+        if (namesExistingFile (value))
         {
             report << "  lastproject = " << value << "\n";
             projects.add (value);
@@ -52,20 +71,26 @@ void readLastProject (const juce::StringArray& lines, juce::StringArray& project
     }
 }
 
+// REAPER appends a newly opened project at the highest number, so the recent
+// entries are taken newest first: highest number first, then file order.
 void readRecentProjects (const juce::StringArray& lines, juce::StringArray& projects)
 {
+    std::vector<RecentEntry> entries;
     for (const auto& raw : lines)
+    {
+        const auto line = raw.trim();
+        const auto key = line.upToFirstOccurrenceOf ("=", false, false);
+        if (line.startsWith ("recent") && line.containsChar ('=') && isRecentKey (key))
+            entries.push_back ({ key.substring (6).trimCharactersAtStart ("0"), valueAfterEquals (line) });
+    }
+    std::stable_sort (entries.begin(), entries.end(), isNewer);
+
+    for (const auto& entry : entries)
     {
         if (projects.size() >= maxIniProjects)
             return;
-
-        const auto line = raw.trim();
-        if (! line.startsWith ("recent") || ! line.containsChar ('=') || ! isRecentKey (line.upToFirstOccurrenceOf ("=", false, false)))
-            continue;
-
-        const auto value = valueAfterEquals (line);
-        if (value.isNotEmpty() && juce::File::isAbsolutePath (value) && juce::File (value).existsAsFile() && ! projects.contains (value))
-            projects.add (value);
+        if (namesExistingFile (entry.path) && ! projects.contains (entry.path))
+            projects.add (entry.path);
     }
 }
 

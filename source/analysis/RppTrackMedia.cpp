@@ -52,18 +52,29 @@ double leadingNumber (const juce::String& line)
     return dspcore::parseNumberText (textAfterFirstSpace (line).toStdString());
 }
 
+// REAPER writes a flag after the quoted path of some sources (FILE "a.mp3" 1):
+// a quoted path ends at its closing quote.
 juce::String unquotedFileText (const juce::String& line)
 {
-    return textAfterFirstSpace (line).trimCharactersAtStart ("\"").trimCharactersAtEnd ("\"").trim();
+    const auto text = textAfterFirstSpace (line);
+    if (text.startsWithChar ('"'))
+        return text.substring (1).upToFirstOccurrenceOf ("\"", false, false);
+    return text.trimCharactersAtEnd ("\"").trim();
+}
+
+// REAPER quotes a name with the first of ", ' and ` that the name does not hold.
+bool isQuote (juce::juce_wchar c)
+{
+    return c == '"' || c == '\'' || c == '`';
 }
 
 juce::String unquotedName (const juce::String& line)
 {
     auto text = textAfterFirstSpace (line);
-    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+    if (isQuote (text[0]))
     {
         text = text.substring (1);
-        if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+        if (isQuote (text.getLastCharacter()))
             text = text.dropLastCharacters (1);
     }
     return text.trim();
@@ -225,10 +236,12 @@ std::vector<TrackMediaInfo> chooseTrack (const ParseResult& result, juce::String
 }
 
 // Unifies the separators and resolves "." and ".." segments; a ".." never
-// climbs above the root or a drive.
+// climbs above the root, a drive or a network share. A network path
+// (\\server\share\...) keeps its leading double separator.
 juce::String normalisePath (const juce::String& path)
 {
     const auto unified = path.replaceCharacter ('\\', '/');
+    const bool network = unified.startsWith ("//");
     const bool rooted = unified.startsWithChar ('/');
 
     juce::StringArray parts;
@@ -240,8 +253,8 @@ juce::String normalisePath (const juce::String& path)
             continue;
         if (part == "..")
         {
-            const bool atDrive = kept.size() == 1 && kept[0].endsWithChar (':');
-            if (! kept.isEmpty() && ! atDrive)
+            const bool atTop = (kept.size() == 1 && kept[0].endsWithChar (':')) || (network && kept.size() <= 2);
+            if (! kept.isEmpty() && ! atTop)
                 kept.remove (kept.size() - 1);
             continue;
         }
@@ -249,7 +262,8 @@ juce::String normalisePath (const juce::String& path)
     }
 
     const juce::String separator (juce::File::getSeparatorString());
-    return (rooted ? separator : juce::String()) + kept.joinIntoString (separator);
+    const auto root = network ? separator + separator : rooted ? separator : juce::String();
+    return root + kept.joinIntoString (separator);
 }
 } // namespace
 
@@ -259,7 +273,7 @@ juce::String resolveMediaPath (const juce::String& fileText, const juce::File& p
         return {};
 
     const bool absolute = fileText.startsWithChar ('\\') || fileText.startsWithChar ('/') || fileText.substring (1, 2) == ":";
-    const auto path = normalisePath (absolute ? fileText : projectFolder.getFullPathName() + "/" + fileText);
+    const auto path = normalisePath (absolute ? fileText : juce::File::addTrailingSeparator (projectFolder.getFullPathName()) + fileText);
     return juce::File::isAbsolutePath (path) ? path : juce::String();
 }
 

@@ -16,6 +16,7 @@ namespace reaperlookup
 std::vector<TrackMediaInfo> parseRppTrackMedia (const juce::File& projectFile, juce::String& report, const juce::String& hostTrackName);
 
 // An item's file text as a full path: absolute as written, else joined to the
-// project folder; either separator accepted, "." and ".." resolved.
+// project folder; either separator accepted, "." and ".." resolved, and a
+// network path (two separators first) kept as one.
 juce::String resolveMediaPath (const juce::String& fileText, const juce::File& projectFolder);
 } // namespace reaperlookup

@@ -39,7 +39,8 @@ juce::File getMusicFolder();
 // ".wma") with the format manager, after the formats already there, and says
 // whether it could. Windows: JUCE's Windows Media format, when the build has
 // it. Linux: false; the system has no such reader, so those files stay
-// unreadable.
+// unreadable, except ".mp3", which the framework's own MP3 reader among the
+// basic formats reads.
 bool registerWindowsMediaFormat (juce::AudioFormatManager& formats);
 
 // The value of an environment variable, or defaultValue when the variable does

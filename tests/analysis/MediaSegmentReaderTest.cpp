@@ -148,6 +148,80 @@ TEST (MediaSegment, ReadsFlacAndOggButNotWindowsMediaOrMissingFiles)
     }
 }
 
+namespace
+{
+struct Match
+{
+    int lag = 0;
+    double correlation = 0.0;
+};
+
+// The lag, up to maxLag, at which the decoded samples best match `count`
+// samples of the sweep from sample `first` on, and their normalised
+// correlation there.
+Match bestSweepMatch (const std::vector<float>& decoded, int first, int count, int maxLag)
+{
+    std::vector<double> sweep ((size_t) count);
+    double sweepEnergy = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        sweep[(size_t) i] = mediatest::sweepSample (first + i);
+        sweepEnergy += sweep[(size_t) i] * sweep[(size_t) i];
+    }
+
+    Match best;
+    for (int lag = 0; lag <= maxLag && lag + count <= (int) decoded.size(); ++lag)
+    {
+        double product = 0.0, decodedEnergy = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double d = decoded[(size_t) (lag + i)];
+            product += d * sweep[(size_t) i];
+            decodedEnergy += d * d;
+        }
+        const auto correlation = product / std::sqrt (std::max (decodedEnergy * sweepEnergy, 1.0e-30));
+        if (correlation > best.correlation)
+            best = { lag, correlation };
+    }
+    return best;
+}
+} // namespace
+
+// The framework's MP3 decoder trims neither the encoder's delay nor its own
+// (LAME's 576 and the synthesis' 529 samples), so the tone is compared where
+// it matches best, within two frames; a split item, whose read starts with a
+// seek, lines up as the whole file does. (A read that starts exactly on a
+// frame boundary, a multiple of 1152 samples, gets the frame before it from
+// the framework's reader; 0.5 s is not one.)
+TEST (MediaSegment, ReadsAnMp3AsTheToneItWasMadeFrom)
+{
+    constexpr int twoFrames = 2 * 1152, decoderDelay = 576 + 529;
+    struct Case
+    {
+        const char* what;
+        double sourceOffset, length;
+    };
+    for (const auto& c : { Case { "whole file", 0.0, 10.0 }, Case { "split item from 0.5 s", 0.5, 0.5 } })
+    {
+        SCOPED_TRACE (c.what);
+        std::vector<float> output;
+        ReadReport report;
+        const auto got = readMediaSegment (analysisFormats(), { mediatest::sweepMp3().getFullPathName(), 0, c.sourceOffset, c.length }, mediatest::sweepRate,
+                                           output, nullptr, &report);
+        ASSERT_TRUE (report.opened) << "no reader opened the MP3";
+        EXPECT_EQ (report.fileRate, mediatest::sweepRate);
+        EXPECT_EQ (report.channels, 1);
+        EXPECT_FALSE (report.readError);
+        EXPECT_EQ (got, std::min<int64_t> (report.fileLength - report.startSample, report.wantedCount));
+        ASSERT_GT (got, twoFrames);
+
+        const auto first = (int) report.startSample;
+        const auto match = bestSweepMatch (output, first, std::min (mediatest::sweepSamples - first, got - twoFrames), twoFrames);
+        EXPECT_GE (match.correlation, 0.99);
+        EXPECT_EQ (match.lag, decoderDelay);
+    }
+}
+
 TEST (MediaSegment, StopsOnAnExitRequestAndAppendsBehindEarlierItems)
 {
     const testsupport::ScratchFolder scratch;
@@ -221,9 +295,44 @@ TEST (MediaSegment, AReadErrorIsReportedAndItsBlockLeftOut)
     EXPECT_EQ (*std::max_element (output.begin(), output.end()), 0.25f) << "nothing of the failed block is mixed in";
 }
 
+namespace
+{
+juce::MemoryBlock fixtureBytes (const char* name)
+{
+    juce::MemoryBlock bytes;
+    mediatest::mediaFixture (name).loadFileAsData (bytes);
+    return bytes;
+}
+
+// LAME's joint-stereo MP3, whose frames of 417 and 418 bytes begin at 0 (its
+// VBR header), 417, 834, 1252 ...
+constexpr const char* lameJointStereo = "cbr-44k-joint-stereo.mp3";
+
+juce::MemoryBlock withIntensityStereoInFrameAt (size_t header)
+{
+    auto bytes = fixtureBytes (lameJointStereo);
+    bytes[header + 3] = (char) (bytes[header + 3] | 0x10);
+    return bytes;
+}
+
+juce::MemoryBlock withVbrHeaderCopiedTo (size_t at)
+{
+    const auto original = fixtureBytes (lameJointStereo);
+    juce::MemoryOutputStream out;
+    out.write (original.getData(), at);
+    out.write (original.getData(), 417);
+    out.write (static_cast<const char*> (original.getData()) + at, original.getSize() - at);
+    return out.getMemoryBlock();
+}
+} // namespace
+
 // Files whose header declares what no host writes are refused unread, with the
 // reason in the report; the framework's readers would loop for ever on a frame
 // larger than their buffer, or read every claimed marker while the file opens.
+// MP3 frames that the framework's decoder cannot read safely refuse theirs:
+// with intensity stereo it writes past its buffers (the overrun file is one
+// the media fuzzer found), and a VBR header past the first frame would move
+// where a read that starts with a seek decodes from.
 TEST (MediaSegment, RefusesFilesThatDeclareWhatNoHostWrites)
 {
     using namespace hostilemedia;
@@ -252,6 +361,10 @@ TEST (MediaSegment, RefusesFilesThatDeclareWhatNoHostWrites)
         { "60000 notes claimed", "notes.aif", aiff ({ { "COMM", aiffCommon (1, 1000, 16, 44100) }, { "COMT", bytes ({ 0xea, 0x60 }) }, { "SSND", aiffSound (1000) } }),
           "its COMT chunk claims 60000 entries (more than 4096)", 0 },
         { "markers that are there are read", "marked.aif", aiff ({ { "COMM", aiffCommon (1, 1000, 16, 44100) }, { "MARK", aiffMarkers (3, 3) }, { "SSND", aiffSound (1000) } }), "", 1000 },
+        { "mp3 as LAME writes it is read", "lame.mp3", fixtureBytes (lameJointStereo), "", 5 * 1152 },
+        { "mp3 frame with intensity stereo", "intensity.mp3", withIntensityStereoInFrameAt (834), "its frame at byte 834 uses intensity stereo (not read)", 0 },
+        { "mp3 intensity stereo overrun", "overrun.mp3", fixtureBytes ("intensity-stereo-overrun.mp3"), "its frame at byte 75 uses intensity stereo (not read)", 0 },
+        { "mp3 with a second VBR header", "vbr.mp3", withVbrHeaderCopiedTo (1252), "a VBR header in its frame at byte 1252 (only the first frame may hold one)", 0 },
     };
 
     const testsupport::ScratchFolder scratch;
@@ -270,5 +383,25 @@ TEST (MediaSegment, RefusesFilesThatDeclareWhatNoHostWrites)
         }
     }
     EXPECT_EQ (twoThousandChannelWav().getSize(), 45u);
+}
+
+// What encoders write passes the MP3 frame check: MPEG-1, 2 and 2.5 rates,
+// mono, joint, dual and plain stereo, CRC, an ID3v2 tag, with and without a
+// VBR header, Layer II. No reader opens a free-format stream.
+TEST (MediaSegment, Mp3sAsEncodersWriteThemPassTheFrameCheck)
+{
+    const std::pair<const char*, bool> files[] { { "sweep-48k-mono.mp3", true },         { "cbr-44k-joint-stereo.mp3", true },
+                                                 { "vbr-22k-mono.mp3", true },           { "cbr-8k-mono.mp3", true },
+                                                 { "crc-32k-dual.mp3", true },           { "untagged-48k-stereo-id3v2.mp3", true },
+                                                 { "layer2-48k-stereo.mp3", true },      { "freeformat-22k-mono.mp3", false } };
+    for (const auto& [name, opens] : files)
+    {
+        SCOPED_TRACE (name);
+        std::vector<float> output;
+        ReadReport report;
+        readMediaSegment (analysisFormats(), { mediatest::mediaFixture (name).getFullPathName(), 0, 0, 10 }, 0, output, nullptr, &report);
+        EXPECT_EQ (report.refusal, juce::String());
+        EXPECT_EQ (report.opened, opens);
+    }
 }
 } // namespace mediasegmentreadertest

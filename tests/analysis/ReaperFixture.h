@@ -78,11 +78,13 @@ private:
     std::vector<std::pair<const char*, std::optional<juce::String>>> saved;
 };
 
-// A REAPER project's text: tracks of name, plug-in flag and items.
+// A REAPER project's text as REAPER 7 saves it, with the lines it writes
+// around tracks and items: tracks of name, plug-in flag and items.
 struct ItemSpec
 {
     juce::String file;
     juce::String position = "0", length = "1", sourceOffset = "0";
+    juce::String source = "WAVE"; // the source block's type; "MP3" sources carry a flag after the path
 };
 
 struct TrackSpec
@@ -92,25 +94,61 @@ struct TrackSpec
     std::vector<ItemSpec> items;
 };
 
+// A string value as REAPER writes it: bare when it holds no space or quote,
+// else between the first of ", ' and ` that it does not hold.
+inline juce::String reaperQuoted (const juce::String& text)
+{
+    if (text.isNotEmpty() && ! text.containsAnyOf (" \t\"'`"))
+        return text;
+    for (const auto* quote : { "\"", "'", "`" })
+        if (! text.contains (quote))
+            return quote + text + quote;
+    return "`" + text.replaceCharacter ('`', '\'') + "`";
+}
+
+inline juce::String itemText (const ItemSpec& item)
+{
+    juce::String text;
+    text << "    <ITEM\n      POSITION " << item.position << "\n      SNAPOFFS 0\n      LENGTH " << item.length
+         << "\n      LOOP 1\n      ALLTAKES 0\n      FADEIN 1 0 0 1 0 0 0\n      FADEOUT 1 0 0 1 0 0 0\n      MUTE 0 0\n      SEL 0\n"
+            "      IGUID {5A0C1F52-7D3B-4E1A-9C55-0B7E2D4F6A10}\n      IID 1\n      NAME "
+         << reaperQuoted (item.file.fromLastOccurrenceOf ("/", false, false)) << "\n      VOLPAN 1 0 1 -1\n      SOFFS " << item.sourceOffset
+         << "\n      PLAYRATE 1 1 0 -1 0 0.0025\n      CHANMODE 0\n      GUID {0D9E3B7A-21C4-4F58-8E6B-3A1D5C7F9B22}\n      <SOURCE "
+         << item.source << "\n        FILE \"" << item.file << "\"" << (item.source == "MP3" ? " 1" : "") << "\n      >\n    >\n";
+    return text;
+}
+
 inline juce::String projectText (const std::vector<TrackSpec>& tracks)
 {
-    juce::String text = "<REAPER_PROJECT 0.1 \"7.0/linux-x86_64\" 1700000000\n  RIPPLE 0\n";
+    juce::String text = "<REAPER_PROJECT 0.1 \"7.40/linux-x86_64\" 1751390000 0\n  <NOTES 0 2\n  >\n  RIPPLE 0 0\n  GROUPOVERRIDE 0 0 0 0\n"
+                        "  AUTOXFADE 129\n  RECORD_PATH \"Media\" \"\"\n  SAMPLERATE 48000 0 0\n  TEMPO 120 4 4 0\n  <PROJBAY\n  >\n";
     for (const auto& track : tracks)
     {
-        text << "  <TRACK {1B2C}\n";
+        text << "  <TRACK {1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}\n";
         if (track.name.isNotEmpty())
-            text << "    NAME \"" << track.name << "\"\n";
-        text << "    <FXCHAIN\n";
+            text << "    NAME " << reaperQuoted (track.name) << "\n";
+        text << "    PEAKCOL 16576\n    BEAT -1\n    AUTOMODE 0\n    VOLPAN 1 0 -1 -1 1\n    MUTESOLO 0 0 0\n    NCHAN 2\n    FX 1\n"
+                "    TRACKID {1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}\n    MAINSEND 1 0\n    <FXCHAIN\n      SHOW 0\n      LASTSEL 0\n      DOCKED 0\n      BYPASS 0 0 0\n";
         if (track.carriesPlugin)
-            text << "      <VST \"VST3: KestrelDune (Quillhaven)\" KestrelDune.vst3 0 \"\" 1{ABC}\n        AAAA\n      >\n";
+            text << "      <VST \"VST3: KestrelDune (Quillhaven)\" KestrelDune.vst3 0 \"\" 1735294063{ABCDEF0123456789ABCDEF0123456789} \"\"\n        AAAA\n      >\n";
         else
-            text << "      <VST \"VST3: ReaEQ (Cockos)\" reaeq.vst3 0 \"\" 2{DEF}\n        BBBB\n      >\n";
-        text << "    >\n";
+            text << "      <VST \"VST3: ReaEQ (Cockos)\" reaeq.vst3 0 \"\" 1919247729{56535472656571726561657100000000} \"\"\n        BBBB\n      >\n";
+        text << "      FXID {7C1E2A3B-4D5E-4F60-8172-93A4B5C6D7E8}\n      WAK 0 0\n    >\n";
         for (const auto& item : track.items)
-            text << "    <ITEM\n      POSITION " << item.position << "\n      LENGTH " << item.length << "\n      MUTE 0 0\n      SOFFS "
-                 << item.sourceOffset << "\n      <SOURCE WAVE\n        FILE \"" << item.file << "\"\n      >\n    >\n";
+            text << itemText (item);
         text << "  >\n";
     }
     return text + ">\n";
+}
+
+// reaper.ini as REAPER 7 keeps it: the last project among the settings, and
+// the recent projects oldest first, the newest at the highest number.
+inline juce::StringArray iniText (const juce::String& lastProject, const juce::StringArray& recentProjects)
+{
+    juce::StringArray lines { "[REAPER]", "autosaveint=5", "lastproject=" + lastProject, "lastprojuiref=0", "projecttab=1", "[Recent]" };
+    for (int i = 0; i < recentProjects.size(); ++i)
+        lines.add ("recent" + juce::String (i + 1).paddedLeft ('0', 2) + "=" + recentProjects[i]);
+    lines.addArray (juce::StringArray { "[RecentFX]", "Count=1", "RecentFX01=VST3: KestrelDune (Quillhaven)" });
+    return lines;
 }
 } // namespace reapertest

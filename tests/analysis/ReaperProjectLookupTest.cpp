@@ -72,7 +72,7 @@ TEST (ReaperProjects, IniGivesAtMostTenPathsAndReportsAMissingLastProject)
     juce::String report;
     const auto candidates = collectReaperProjects (findReaperConfigDir(), report);
     EXPECT_TRUE (report.contains ("  reaper.ini: 10 project path(s)\n"));
-    EXPECT_EQ (fileNames (candidates)[9], "r9.rpp");
+    EXPECT_EQ (fileNames (candidates)[9], "r4.rpp") << "the highest numbers first";
 
     scratch.writeIni ({ "lastproject=/gone/last.rpp" });
     juce::String missingReport;
@@ -185,6 +185,110 @@ TEST (RppFile, ReadsUtf16ProjectsWithNestedTakesAndAbsolutePaths)
     EXPECT_TRUE (parseRppTrackMedia (folder.getChildFile ("missing.rpp"), emptyReport, {}).empty());
     EXPECT_EQ (emptyReport, "  RPP is empty or unreadable\n");
 }
+
+namespace
+{
+// A project saved under the projects folder as NAME/NAME.rpp, its media in its own folder.
+struct SavedProject
+{
+    juce::String name;
+    std::vector<TrackSpec> tracks;
+};
+
+struct ExpectedItem
+{
+    juce::String file; // below the projects folder
+    double position, sourceOffset, length;
+};
+
+// Projects in the order REAPER saved them: the last one is the last project
+// and the newest recent entry.
+struct WrittenCase
+{
+    const char* what;
+    std::vector<SavedProject> projects;
+    juce::String hostName;
+    juce::StringArray firstCandidates; // project names the candidates begin with
+    std::vector<ExpectedItem> media;
+};
+
+void PrintTo (const WrittenCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class AsReaperWrites : public ::testing::TestWithParam<WrittenCase>
+{
+};
+
+// Fourteen projects opened one after another; only the second and the
+// thirteenth hold a track "Vox" with media.
+std::vector<SavedProject> fourteenProjects()
+{
+    std::vector<SavedProject> projects;
+    for (int i = 1; i <= 14; ++i)
+    {
+        std::vector<TrackSpec> tracks { { "Gtr", false, { { "Media/gtr.wav" } } } };
+        if (i == 2 || i == 13)
+            tracks.push_back ({ "Vox", true, { { "Media/vox.wav", juce::String (i) } } });
+        projects.push_back ({ "p" + juce::String (i).paddedLeft ('0', 2), tracks });
+    }
+    return projects;
+}
+
+juce::StringArray newestTen()
+{
+    juce::StringArray names;
+    for (int i = 14; i >= 5; --i)
+        names.add ("p" + juce::String (i).paddedLeft ('0', 2) + ".rpp");
+    return names;
+}
+} // namespace
+
+TEST_P (AsReaperWrites, FindsTheTracksMedia)
+{
+    const auto& c = GetParam();
+    const ScratchHome scratch;
+    juce::StringArray paths;
+    for (const auto& project : c.projects)
+    {
+        const auto folder = scratch.projectsFolder().getChildFile (project.name);
+        for (const auto& track : project.tracks)
+            for (const auto& item : track.items)
+                ScratchHome::touch (folder.getChildFile (item.file));
+        const auto file = folder.getChildFile (project.name + ".rpp");
+        file.replaceWithText (reapertest::projectText (project.tracks));
+        paths.add (file.getFullPathName());
+    }
+    scratch.writeIni (reapertest::iniText (paths[paths.size() - 1], paths));
+
+    juce::String report;
+    const auto candidates = fileNames (collectReaperProjects (findReaperConfigDir(), report));
+    for (int i = 0; i < c.firstCandidates.size(); ++i)
+        EXPECT_EQ (candidates[i], c.firstCandidates[i]) << i;
+
+    const auto media = lookupReaperTrackMedia (c.hostName);
+    ASSERT_EQ (media.size(), c.media.size());
+    for (size_t i = 0; i < media.size(); ++i)
+    {
+        EXPECT_EQ (media[i].file, scratch.projectsFolder().getChildFile (c.media[i].file).getFullPathName());
+        EXPECT_DOUBLE_EQ (media[i].position, c.media[i].position);
+        EXPECT_DOUBLE_EQ (media[i].sourceOffset, c.media[i].sourceOffset);
+        EXPECT_DOUBLE_EQ (media[i].length, c.media[i].length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Reaper7, AsReaperWrites,
+    ::testing::Values (
+        WrittenCase { "mp3 item with its flag beside a wav item",
+                      { { "ep1", { { "Vox", true, { { "Media/a b.mp3", "2", "1.5", "0.25", "MP3" }, { "Media/take 1.wav", "0", "2", "0.5" } } } } } }, "Vox",
+                      { "ep1.rpp" }, { { "ep1/Media/take 1.wav", 0.0, 0.5, 2.0 }, { "ep1/Media/a b.mp3", 2.0, 0.25, 1.5 } } },
+        WrittenCase { "name holding both quote kinds in backticks",
+                      { { "ep2", { { "it's \"x\"", false, { { "Media/x.wav", "1" } } }, { "its x", true, { { "Media/y.wav" } } } } } }, "IT'S \"X\"", {},
+                      { { "ep2/Media/x.wav", 1.0, 0.0, 1.0 } } },
+        WrittenCase { "fourteen recent projects newest first", fourteenProjects(), "Vox", newestTen(), { { "p13/Media/vox.wav", 13.0, 0.0, 1.0 } } }),
+    [] (const auto& param) { return testsupport::nameFromText (param.param.what); });
 
 TEST (ReaperLookup, FindsTheTrackThroughReaperIniAndLogsTheReport)
 {

@@ -237,4 +237,34 @@ TEST (AnalysisRoad, RoomNoiseAndClickRunsAnalyseTheProjectMediaOnItsTimeline)
         EXPECT_EQ (c.capture (fresh.processor).writtenCount, 0);
     }
 }
+
+// A project whose track's only item is an MP3, its source saved as REAPER 7
+// writes one (a flag after the path): the noise and room analyses read its
+// 1.5 s and finish with the audio on the project timeline.
+TEST (AnalysisRoad, NoiseAndRoomAnalysesRunOnAnMp3Item)
+{
+    const reapertest::ScratchHome home;
+    const auto folder = home.projectsFolder().getChildFile ("Episode");
+    const auto mp3 = folder.getChildFile ("Media").getChildFile ("sweep.mp3");
+    ASSERT_TRUE (mp3.getParentDirectory().createDirectory());
+    ASSERT_TRUE (mediatest::sweepMp3().copyFileTo (mp3));
+    const auto project = folder.getChildFile ("episode.rpp");
+    project.replaceWithText (reapertest::projectText ({ { "Vox", true, { { "Media/sweep.mp3", juce::String (itemPosition), "1.5", "0", "MP3" } } } }));
+    home.writeIni (reapertest::iniText (project.getFullPathName(), { project.getFullPathName() }));
+    const auto media = reaperlookup::lookupReaperTrackMedia ("Vox");
+    ASSERT_EQ (media.size(), 1u);
+
+    ProcessorFixture f;
+    f.prepare (mediatest::sweepRate, blockSize);
+    f.processor.startNoiseAnalysis (media);
+    f.processor.startRoomAnalysis (media);
+    EXPECT_EQ (waitWhileRunning (f.processor.getNoiseAnalyzer().status), AnalysisStatus::ready);
+    EXPECT_EQ (waitWhileRunning (f.processor.getRoomAnalyzer().status), AnalysisStatus::ready);
+    for (const auto* capture : { &f.processor.getNoiseAnalyzer().capture, &f.processor.getRoomAnalyzer().capture })
+    {
+        EXPECT_EQ (capture->writtenCount, mediatest::sweepSamples);
+        ASSERT_FALSE (capture->chunks.empty());
+        EXPECT_EQ (capture->chunks.front().transportPos, (int64_t) (itemPosition * mediatest::sweepRate));
+    }
+}
 } // namespace analysisroadtest
