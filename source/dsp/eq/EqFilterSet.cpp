@@ -1,6 +1,7 @@
 #include "dsp/eq/EqFilterSet.h"
 
 #include "dsp/core/BiquadCascade.h"
+#include "dsp/core/BiquadRamp.h"
 
 #include <algorithm>
 
@@ -68,11 +69,23 @@ void EqFilterSet::reset() noexcept
         s = { 0.0f, 0.0f };
 }
 
-void EqFilterSet::setCoefficients (const EqBandCoefficients::Array& v) noexcept
+EqFilterSet::Coefficients EqFilterSet::normalised (const EqBandCoefficients::Array& v) noexcept
 {
     // Normalised like juce::dsp::IIR::Coefficients: each term times 1 / a0.
     const auto a0Inv = v[3] != 0.0f ? 1.0f / v[3] : 0.0f;
-    c = { v[0] * a0Inv, v[1] * a0Inv, v[2] * a0Inv, v[4] * a0Inv, v[5] * a0Inv };
+    return { v[0] * a0Inv, v[1] * a0Inv, v[2] * a0Inv, v[4] * a0Inv, v[5] * a0Inv };
+}
+
+void EqFilterSet::setCoefficients (const EqBandCoefficients::Array& v) noexcept
+{
+    c = normalised (v);
+    rampLength = 0;
+}
+
+void EqFilterSet::rampTo (const EqBandCoefficients::Array& v, int numSamples) noexcept
+{
+    rampTarget = normalised (v);
+    rampLength = juce::jmax (1, numSamples);
 }
 
 void EqFilterSet::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -210,6 +223,12 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
 void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
                                   juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    processCascade (sets, numSets, buffer, 0, numSamples);
+}
+
+void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets, juce::AudioBuffer<float>& buffer,
+                                  int startSample, int numSamples) noexcept
+{
     jassert (numSets <= maxCascade);
     numSets = juce::jmin (numSets, maxCascade);
 
@@ -217,15 +236,34 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
         return;
 
     auto channels = buffer.getNumChannels();
+    auto ramping = false;
     for (int k = 0; k < numSets; ++k)
+    {
         channels = juce::jmin (channels, sets[k]->getNumChannels());
+        ramping = ramping || sets[k]->isRamping();
+        jassert (! sets[k]->isRamping() || sets[k]->rampLength == numSamples);
+    }
 
     for (int first = 0; first < channels; first += 4)
     {
         const auto lanes = juce::jmin (4, channels - first);
         float* data[4] {};
         for (int l = 0; l < lanes; ++l)
-            data[l] = buffer.getWritePointer (first + l);
+            data[l] = buffer.getWritePointer (first + l, startSample);
+
+        if (ramping)
+        {
+            // Gliding designs: every sample moves the ramping sets' coefficients
+            // one step, so the plain lane pass serves every channel count.
+            switch (lanes)
+            {
+                case 1:  processLanesRamped<1> (sets, numSets, first, data, numSamples); break;
+                case 2:  processLanesRamped<2> (sets, numSets, first, data, numSamples); break;
+                case 3:  processLanesRamped<3> (sets, numSets, first, data, numSamples); break;
+                default: processLanesRamped<4> (sets, numSets, first, data, numSamples); break;
+            }
+            continue;
+        }
 
         switch (lanes)
         {
@@ -253,6 +291,64 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
             default: processLanes<4> (sets, numSets, first, data, numSamples); break;
         }
     }
+
+    // Every ramp ends exactly on its design.
+    for (int k = 0; k < numSets; ++k)
+        if (sets[k]->isRamping())
+        {
+            sets[k]->c = sets[k]->rampTarget;
+            sets[k]->rampLength = 0;
+        }
+}
+
+// processLanes with the ramping sets' coefficients moving one step after each sample.
+template <int lanes>
+void EqFilterSet::processLanesRamped (EqFilterSet* const* sets, int numSets, int firstChannel,
+                                      float* const* data, int numSamples) noexcept
+{
+    LaneSection sections[maxCascade];
+    dspcore::BiquadCoefficientRamp<Float4> ramps[maxCascade];
+    bool ramping[maxCascade];
+    const auto channel = (size_t) firstChannel;
+    const std::array<size_t, 4> channels { channel, channel + 1, channel + 2, channel + 3 };
+
+    for (int k = 0; k < numSets; ++k)
+    {
+        sections[k] = laneSection ({ sets[k], sets[k], sets[k], sets[k] }, channels, lanes);
+        ramping[k] = sets[k]->isRamping();
+
+        if (ramping[k])
+        {
+            LaneSection target;
+            writeLanes (target, sets[k]->rampTarget);
+            ramps[k].start (sections[k], target, numSamples);
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = gather<lanes> (data, i);
+        for (int k = 0; k < numSets; ++k)
+        {
+            x = sections[k].processSample (x);
+            if (ramping[k])
+                ramps[k].step (sections[k]);
+        }
+        scatter<lanes> (data, i, x);
+    }
+
+    for (int k = 0; k < numSets; ++k)
+        for (int l = 0; l < lanes; ++l)
+            sets[k]->takeLaneState (firstChannel + l, sections[k], l);
+}
+
+void EqFilterSet::writeLanes (dspcore::BiquadSection<dspcore::Float4>& section, const Coefficients& coefficients) noexcept
+{
+    section.b0 = coefficients.b0;
+    section.b1 = coefficients.b1;
+    section.b2 = coefficients.b2;
+    section.a1 = coefficients.a1;
+    section.a2 = coefficients.a2;
 }
 
 void EqFilterSet::writeLane (dspcore::BiquadSection<dspcore::Float4>& section, int lane) const noexcept

@@ -13,7 +13,9 @@
 // same order of operations, same flush of tiny state after a block), so it
 // gives the same samples. prepare() sizes the set; after that
 // setCoefficients() rewrites the coefficients in place, so a redesign on the
-// audio thread never allocates.
+// audio thread never allocates. rampTo() instead slides the coefficients to a
+// new design across the next stretch the set processes, for a band whose
+// design glides.
 class EqFilterSet
 {
 public:
@@ -28,6 +30,12 @@ public:
     // Writes the design into every filter, normalised by a0, without allocating.
     void setCoefficients (const EqBandCoefficients::Array& coefficients) noexcept;
 
+    // The coefficients slide to this design in equal steps across the next
+    // numSamples samples that process() or processCascade() run (the call must
+    // process exactly that many) and are then exactly the design.
+    void rampTo (const EqBandCoefficients::Array& coefficients, int numSamples) noexcept;
+    bool isRamping() const noexcept { return rampLength > 0; }
+
     // Runs the first min(buffer channels, filters) channels through their filters.
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
@@ -36,6 +44,10 @@ public:
     // equals calling process() on each set in turn.
     static void processCascade (EqFilterSet* const* sets, int numSets,
                                 juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // The same for the numSamples samples from startSample on.
+    static void processCascade (EqFilterSet* const* sets, int numSets, juce::AudioBuffer<float>& buffer,
+                                int startSample, int numSamples) noexcept;
 
     // One sample through the filter of the given channel (detectors use channel 0).
     float processSample (int channel, float x) noexcept
@@ -86,11 +98,19 @@ private:
     template <int lanes>
     static void processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
                               float* const* data, int numSamples) noexcept;
+    template <int lanes>
+    static void processLanesRamped (EqFilterSet* const* sets, int numSets, int firstChannel,
+                                    float* const* data, int numSamples) noexcept;
     template <int numPairs>
     static void processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
                                         float* const* data, int numSamples) noexcept;
 
+    static Coefficients normalised (const EqBandCoefficients::Array& coefficients) noexcept;
+    static void writeLanes (dspcore::BiquadSection<dspcore::Float4>& section, const Coefficients& coefficients) noexcept;
+
     Coefficients c;
+    Coefficients rampTarget;
+    int rampLength = 0; // samples of the ramp the next processing runs; 0 when none
     std::vector<std::array<float, 2>> states; // s1, s2 of each channel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqFilterSet)
