@@ -90,6 +90,47 @@ static void eqModuleBlock (benchmark::State& state)
 }
 BENCHMARK (eqModuleBlock)->Unit (benchmark::kMicrosecond);
 
+// The same with settings moving all the time, as under automation: Air's gain,
+// band 3's frequency, the Warmth amount and the cleanup tune take a new value
+// every block, so their filters glide stretch by stretch throughout.
+static void eqModuleGliding (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr int channels = 2;
+    const auto voice = makeVoiceLoop (rate, (int) (4.0 * rate));
+
+    EqModule eq;
+    eq.prepare ({ rate, (juce::uint32) block, (juce::uint32) channels });
+    juce::AudioBuffer<float> buffer (channels, block);
+    size_t position = 0;
+    int blocks = 0;
+
+    for (auto _ : state)
+    {
+        if (position + block > voice.size())
+            position = 0;
+
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, 0, voice.data() + position, block);
+
+        position += block;
+        configureEverything (eq);
+        const auto phase = std::sin (0.05 * ++blocks);
+        eq.setEqToneGains (0.4f, 0.3f, (float) (0.5 * phase));
+        eq.setEqBand (2, true, 320.0f * std::exp2 ((float) phase), 3.0f, 1.2f, 0);
+        eq.setEqColour (0.6f + 0.3f * (float) phase, 0.5f, 0.7f, 0.8f, 1);
+        eq.setEqCleanupTune (0.1f + 0.2f * (float) phase);
+        eq.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * block);
+    state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+}
+BENCHMARK (eqModuleGliding)->Unit (benchmark::kMicrosecond);
+
 // The message-thread analysis of one listen (2.75 s pre-roll + 4 s).
 static void cleanupAutoAnalysis (benchmark::State& state)
 {

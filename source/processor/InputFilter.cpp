@@ -170,6 +170,18 @@ void InputFilter::startRamp (dspcore::BiquadSection<dspcore::Double2>& section, 
 
 void InputFilter::filterStretch (float* left, float* right, int n, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept
 {
+    if (rampHigh || rampLow)
+        filterSamples<true> (left, right, n, runHigh, runLow, rampHigh, rampLow);
+    else
+        filterSamples<false> (left, right, n, runHigh, runLow, false, false);
+}
+
+// The sample loop, with the sections in locals; with ramping, the ramping
+// sections' coefficients move one step after each sample.
+template <bool ramping>
+void InputFilter::filterSamples (float* left, float* right, int n, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept
+{
+    auto high = highPass, low = lowPass;
     const auto highTarget = highPassWasOn ? 1.0f : 0.0f, lowTarget = lowPassWasOn ? 1.0f : 0.0f;
     const auto highSteady = highPassFade == highTarget, lowSteady = lowPassFade == lowTarget;
     auto highFade = highPassFade, lowFade = lowPassFade;
@@ -178,17 +190,19 @@ void InputFilter::filterStretch (float* left, float* right, int n, bool runHigh,
         auto x = loadPair (left, right, i);
         if (runHigh)
         {
-            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (highPass.processSample (x)));
-            if (rampHigh)
-                highPassRamp.step (highPass);
+            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (high.processSample (x)));
+            if constexpr (ramping)
+                if (rampHigh)
+                    highPassRamp.step (high);
             highFade += (highTarget - highFade) * fadeCoefficient;
             x = highSteady ? filtered : x + (filtered - x) * dspcore::Double2 ((double) highFade);
         }
         if (runLow)
         {
-            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (lowPass.processSample (x)));
-            if (rampLow)
-                lowPassRamp.step (lowPass);
+            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (low.processSample (x)));
+            if constexpr (ramping)
+                if (rampLow)
+                    lowPassRamp.step (low);
             lowFade += (lowTarget - lowFade) * fadeCoefficient;
             x = lowSteady ? filtered : x + (filtered - x) * dspcore::Double2 ((double) lowFade);
         }
@@ -198,13 +212,15 @@ void InputFilter::filterStretch (float* left, float* right, int n, bool runHigh,
         left[i] = y.get (0);
     }
     if (rampHigh)
-        highPassRamp.finish (highPass);
+        highPassRamp.finish (high);
     if (rampLow)
-        lowPassRamp.finish (lowPass);
+        lowPassRamp.finish (low);
 
     highPassFade = std::abs (highFade - highTarget) < fadeFloor ? highTarget : highFade;
     lowPassFade = std::abs (lowFade - lowTarget) < fadeFloor ? lowTarget : lowFade;
 
-    highPass.flushTinyState();
-    lowPass.flushTinyState();
+    high.flushTinyState();
+    low.flushTinyState();
+    highPass = high;
+    lowPass = low;
 }

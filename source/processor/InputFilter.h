@@ -43,6 +43,8 @@ private:
     void startRamp (dspcore::BiquadSection<dspcore::Double2>& section, dspcore::BiquadCoefficientRamp<dspcore::Double2>& ramp,
                     const Biquad& design, int numSamples) noexcept;
     void filterStretch (float* left, float* right, int numSamples, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept;
+    template <bool ramping>
+    void filterSamples (float* left, float* right, int numSamples, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept;
 
     double sampleRate = 48000.0;
     // Both channels in double, lane c for channel c (a mono input leaves lane 1 unused).

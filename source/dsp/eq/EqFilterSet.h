@@ -95,18 +95,20 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     };
 
-    template <int lanes>
+    using LaneSection = dspcore::BiquadSection<dspcore::Float4>;
+
+    template <bool ramping>
+    static void processChannelGroup (EqFilterSet* const* sets, int numSets, int firstChannel, int lanes,
+                                     float* const* data, int numSamples) noexcept;
+    template <int lanes, bool ramping>
     static void processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
                               float* const* data, int numSamples) noexcept;
-    template <int lanes>
-    static void processLanesRamped (EqFilterSet* const* sets, int numSets, int firstChannel,
-                                    float* const* data, int numSamples) noexcept;
-    template <int numPairs>
+    template <int numPairs, bool ramping>
     static void processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
                                         float* const* data, int numSamples) noexcept;
+    static LaneSection targetSection (const std::array<const EqFilterSet*, 4>& laneSets) noexcept;
 
     static Coefficients normalised (const EqBandCoefficients::Array& coefficients) noexcept;
-    static void writeLanes (dspcore::BiquadSection<dspcore::Float4>& section, const Coefficients& coefficients) noexcept;
 
     Coefficients c;
     Coefficients rampTarget;

@@ -213,6 +213,7 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
     {
         const auto& macro = colourMacros[m];
         colourFilters[m].prepare (numChannels, makePeak (sampleRate, macro.centreHz, macro.q, 1.0f));
+        colourDesignFactors[m] = -1.0f; // designed at its first block
         colourDetectors[m].prepare (numChannels, makeBandPass (sampleRate, macro.centreHz,
                                                                juce::jlimit (0.45f, 1.8f, 0.8f * macro.q)));
     }
@@ -734,6 +735,12 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
             boosts[m] = boost;
             maxBoost = juce::jmax (maxBoost, boost);
 
+            boostFilters[m] = &colourFilters[m];
+
+            // A boost that has not moved keeps its design.
+            if (factor == colourDesignFactors[m])
+                continue;
+
             const auto design = macro.type == lowShelf  ? makeLowShelf (sampleRate, macro.centreHz, macro.q, factor)
                               : macro.type == highShelf ? makeHighShelf (sampleRate, macro.centreHz, macro.q, factor)
                                                         : makePeak (sampleRate, macro.centreHz, macro.q, factor);
@@ -742,7 +749,7 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
             else
                 colourFilters[m].setCoefficients (design);
 
-            boostFilters[m] = &colourFilters[m];
+            colourDesignFactors[m] = factor;
         }
 
         EqFilterSet::processCascade (boostFilters.data(), numColourMacros, buffer, offset, length);

@@ -203,6 +203,7 @@ private:
     std::array<EqFilterSet, numColourMacros> colourDetectors;
     std::array<float, numColourMacros> colourEnvelopes {};
     std::array<float, numColourMacros> colourGains { 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<float, numColourMacros> colourDesignFactors {}; // gain factors of the boost filters' designs
     std::array<juce::SmoothedValue<float>, numColourMacros> colourAmounts;
     int colourCharacter = 0;
     float colourMaxBoostSmoothed = 0.0f;
