@@ -58,42 +58,11 @@ void configureEverything (EqModule& eq)
 }
 } // namespace
 
-static void eqModuleBlock (benchmark::State& state)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
-    constexpr int channels = 2;
-    const auto voice = makeVoiceLoop (rate, (int) (4.0 * rate));
-
-    EqModule eq;
-    eq.prepare ({ rate, (juce::uint32) block, (juce::uint32) channels });
-    juce::AudioBuffer<float> buffer (channels, block);
-    size_t position = 0;
-
-    for (auto _ : state)
-    {
-        if (position + block > voice.size())
-            position = 0;
-
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, voice.data() + position, block);
-
-        position += block;
-        configureEverything (eq); // the block road calls every setter each chunk
-        eq.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.SetItemsProcessed (state.iterations() * block);
-    state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-}
-BENCHMARK (eqModuleBlock)->Unit (benchmark::kMicrosecond);
-
-// The same with settings moving all the time, as under automation: Air's gain,
-// band 3's frequency, the Warmth amount and the cleanup tune take a new value
-// every block, so their filters glide stretch by stretch throughout.
-static void eqModuleGliding (benchmark::State& state)
+// Blocks of the voice through an EqModule configured with everything on; the
+// block road calls every setter each chunk. moveSettings (eq, block index) then
+// changes what moves.
+template <typename MoveSettings>
+static void runEqModule (benchmark::State& state, MoveSettings&& moveSettings)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512;
@@ -116,11 +85,7 @@ static void eqModuleGliding (benchmark::State& state)
 
         position += block;
         configureEverything (eq);
-        const auto phase = std::sin (0.05 * ++blocks);
-        eq.setEqToneGains (0.4f, 0.3f, (float) (0.5 * phase));
-        eq.setEqBand (2, true, 320.0f * std::exp2 ((float) phase), 3.0f, 1.2f, 0);
-        eq.setEqColour (0.6f + 0.3f * (float) phase, 0.5f, 0.7f, 0.8f, 1);
-        eq.setEqCleanupTune (0.1f + 0.2f * (float) phase);
+        moveSettings (eq, ++blocks);
         eq.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -128,6 +93,27 @@ static void eqModuleGliding (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * block);
     state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
+}
+
+static void eqModuleBlock (benchmark::State& state)
+{
+    runEqModule (state, [] (EqModule&, int) {});
+}
+BENCHMARK (eqModuleBlock)->Unit (benchmark::kMicrosecond);
+
+// Settings moving all the time, as under automation: Air's gain, band 3's
+// frequency, the Warmth amount and the cleanup tune take a new value every
+// block, so their filters glide stretch by stretch throughout.
+static void eqModuleGliding (benchmark::State& state)
+{
+    runEqModule (state, [] (EqModule& eq, int block)
+    {
+        const auto phase = (float) std::sin (0.05 * block);
+        eq.setEqToneGains (0.4f, 0.3f, 0.5f * phase);
+        eq.setEqBand (2, true, 320.0f * std::exp2 (phase), 3.0f, 1.2f, 0);
+        eq.setEqColour (0.6f + 0.3f * phase, 0.5f, 0.7f, 0.8f, 1);
+        eq.setEqCleanupTune (0.1f + 0.2f * phase);
+    });
 }
 BENCHMARK (eqModuleGliding)->Unit (benchmark::kMicrosecond);
 

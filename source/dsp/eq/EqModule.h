@@ -106,7 +106,6 @@ public:
     //==============================================================================
     // Read-outs for tests and displays.
     float getMudHz() const noexcept { return mudHz; } // where the MUD centre is heading
-    float getMudHzInUse() const noexcept { return mudShape.getFrequency(); }
     float getBoxHz() const noexcept { return boxHz; }
     float getMudGain() const noexcept { return mudGain; }
     float getBoxGain() const noexcept { return boxGain; }
