@@ -918,8 +918,8 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     // While a centre, the Q or an amount moves, and until the cuts have
     // settled after it, the cut filters follow their gains stretch by stretch
     // and slide between designs (the detectors follow a moving centre too); at
-    // rest each cut takes the gain reached at the end of the block.
-    // The amounts' ramp in after a prepare follows per block, as the colour
+    // rest each cut takes the gain reached at the end of the block. The
+    // amounts' ramp in after a prepare follows per block, as the colour
     // amounts' does.
     const auto shapeMoving = mudShape.isShapeGliding() || boxShape.isShapeGliding();
     const auto amountsMoving = mudAmount.isSmoothing() || boxAmount.isSmoothing();
