@@ -58,7 +58,11 @@ void configureEverything (EqModule& eq)
 }
 } // namespace
 
-static void eqModuleBlock (benchmark::State& state)
+// Blocks of the voice through an EqModule configured with everything on; the
+// block road calls every setter each chunk. moveSettings (eq, block index) then
+// changes what moves.
+template <typename MoveSettings>
+static void runEqModule (benchmark::State& state, MoveSettings&& moveSettings)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512;
@@ -69,6 +73,7 @@ static void eqModuleBlock (benchmark::State& state)
     eq.prepare ({ rate, (juce::uint32) block, (juce::uint32) channels });
     juce::AudioBuffer<float> buffer (channels, block);
     size_t position = 0;
+    int blocks = 0;
 
     for (auto _ : state)
     {
@@ -79,7 +84,8 @@ static void eqModuleBlock (benchmark::State& state)
             buffer.copyFrom (ch, 0, voice.data() + position, block);
 
         position += block;
-        configureEverything (eq); // the block road calls every setter each chunk
+        configureEverything (eq);
+        moveSettings (eq, ++blocks);
         eq.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -88,7 +94,28 @@ static void eqModuleBlock (benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
                                                        benchmark::Counter::kIsRate);
 }
+
+static void eqModuleBlock (benchmark::State& state)
+{
+    runEqModule (state, [] (EqModule&, int) {});
+}
 BENCHMARK (eqModuleBlock)->Unit (benchmark::kMicrosecond);
+
+// Settings moving all the time, as under automation: Air's gain, band 3's
+// frequency, the Warmth amount and the cleanup tune take a new value every
+// block, so their filters glide stretch by stretch throughout.
+static void eqModuleGliding (benchmark::State& state)
+{
+    runEqModule (state, [] (EqModule& eq, int block)
+    {
+        const auto phase = (float) std::sin (0.05 * block);
+        eq.setEqToneGains (0.4f, 0.3f, 0.5f * phase);
+        eq.setEqBand (2, true, 320.0f * std::exp2 (phase), 3.0f, 1.2f, 0);
+        eq.setEqColour (0.6f + 0.3f * phase, 0.5f, 0.7f, 0.8f, 1);
+        eq.setEqCleanupTune (0.1f + 0.2f * phase);
+    });
+}
+BENCHMARK (eqModuleGliding)->Unit (benchmark::kMicrosecond);
 
 // The message-thread analysis of one listen (2.75 s pre-roll + 4 s).
 static void cleanupAutoAnalysis (benchmark::State& state)

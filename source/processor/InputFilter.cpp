@@ -8,6 +8,7 @@ namespace
 {
 constexpr double butterworthQ = 0.70710678118654752440;
 constexpr float fadeFloor = 1.0e-4f;
+constexpr double cutoffGlideSeconds = 0.025;
 
 // The two channels' samples (the left one twice for mono) widened to double.
 dspcore::Double2 loadPair (const float* left, const float* right, int i) noexcept
@@ -42,16 +43,36 @@ void InputFilter::prepare (double newSampleRate, int)
     highPassFade = lowPassFade = 0.0f;
     fadeCoefficient = (float) dspcore::stepForTime (0.008, std::max (sampleRate, 1.0));
 
-    const auto steps = (int) (0.025 * sampleRate);
-    highPassSmoother.reset (steps);
-    lowPassSmoother.reset (steps);
-    highPassSmoother.setCurrentAndTargetValue (80.0f);
-    lowPassSmoother.setCurrentAndTargetValue (16000.0f);
+    for (auto* cutoff : { &highPassCutoff, &lowPassCutoff })
+        cutoff->octaves.setLength (cutoffGlideSeconds, sampleRate);
+
+    highPassCutoff.octaves.snapTo (std::log2 (80.0f));
+    highPassCutoff.targetHz = 80.0f;
+    lowPassCutoff.octaves.snapTo (std::log2 (16000.0f));
+    lowPassCutoff.targetHz = 16000.0f;
 }
 
 double InputFilter::designFrequency (float u) const noexcept
 {
     return u < 10.0f ? 10.0 : std::min ((double) u, 0.45 * sampleRate);
+}
+
+// A filter that was on glides to a new cutoff; one being switched on starts
+// at it.
+void InputFilter::setCutoff (Cutoff& cutoff, float hz, bool wasOn) noexcept
+{
+    if (wasOn)
+        cutoff.octaves.setTarget (std::log2 (hz));
+    else
+        cutoff.octaves.snapTo (std::log2 (hz));
+
+    cutoff.targetHz = hz;
+}
+
+// The cutoff to design at now: on the glide while it moves, else exactly the target.
+float InputFilter::designedCutoff (const Cutoff& cutoff) const noexcept
+{
+    return cutoff.octaves.isGliding() ? std::exp2 (cutoff.octaves.getCurrent()) : cutoff.targetHz;
 }
 
 void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool hpOn, float hpHz, bool lpOn, float lpHz) noexcept
@@ -68,20 +89,9 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
 
     if (hpOn)
     {
-        if (highPassWasOn)
+        setCutoff (highPassCutoff, hp, highPassWasOn);
+        if (! highPassWasOn)
         {
-            highPassSmoother.setTargetValue (hp);
-            if (highPassSmoother.isSmoothing())
-            {
-                highPassSmoother.skip (n);
-                const auto w = designFrequency (highPassSmoother.getCurrentValue());
-                highPass.setCoefficients (designHighPass (w, sampleRate));
-                highPassHz = (float) w;
-            }
-        }
-        else
-        {
-            highPassSmoother.setCurrentAndTargetValue (hp);
             if (highPassFade <= 0.0f)
                 highPass.reset();
             const auto w = designFrequency (hp);
@@ -93,20 +103,9 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
 
     if (lpOn)
     {
-        if (lowPassWasOn)
+        setCutoff (lowPassCutoff, lp, lowPassWasOn);
+        if (! lowPassWasOn)
         {
-            lowPassSmoother.setTargetValue (lp);
-            if (lowPassSmoother.isSmoothing())
-            {
-                lowPassSmoother.skip (n);
-                const auto w = designFrequency (lowPassSmoother.getCurrentValue());
-                lowPass.setCoefficients (designLowPass (w, sampleRate));
-                lowPassHz = (float) w;
-            }
-        }
-        else
-        {
-            lowPassSmoother.setCurrentAndTargetValue (lp);
             if (lowPassFade <= 0.0f)
                 lowPass.reset();
             const auto w = designFrequency (lp);
@@ -131,9 +130,59 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
         return;
     }
 
+    // A gliding cutoff is redesigned at the value it reaches at the end of
+    // each stretch, and the coefficients slide there across the stretch, so
+    // the last stretch of a glide lands on the target.
+    const auto highGliding = hpOn && highPassCutoff.octaves.isGliding();
+    const auto lowGliding = lpOn && lowPassCutoff.octaves.isGliding();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (ch - 1);
-    const auto highTarget = hpOn ? 1.0f : 0.0f, lowTarget = lpOn ? 1.0f : 0.0f;
+
+    dspcore::forEachGlideStretch (n, highGliding || lowGliding, [&] (int offset, int length)
+    {
+        if (highGliding)
+        {
+            highPassCutoff.octaves.advance (length);
+            const auto w = designFrequency (designedCutoff (highPassCutoff));
+            startRamp (highPass, highPassRamp, designHighPass (w, sampleRate), length);
+            highPassHz = (float) w;
+        }
+
+        if (lowGliding)
+        {
+            lowPassCutoff.octaves.advance (length);
+            const auto w = designFrequency (designedCutoff (lowPassCutoff));
+            startRamp (lowPass, lowPassRamp, designLowPass (w, sampleRate), length);
+            lowPassHz = (float) w;
+        }
+
+        filterStretch (left + offset, right + offset, length, runHigh, runLow, highGliding, lowGliding);
+    });
+}
+
+void InputFilter::startRamp (dspcore::BiquadSection<dspcore::Double2>& section, dspcore::BiquadCoefficientRamp<dspcore::Double2>& ramp,
+                             const Biquad& design, int numSamples) noexcept
+{
+    auto target = section;
+    target.setCoefficients (design);
+    ramp.start (section, target, numSamples);
+}
+
+void InputFilter::filterStretch (float* left, float* right, int n, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept
+{
+    if (rampHigh || rampLow)
+        filterSamples<true> (left, right, n, runHigh, runLow, rampHigh, rampLow);
+    else
+        filterSamples<false> (left, right, n, runHigh, runLow, false, false);
+}
+
+// The sample loop, with the sections in locals; with ramping, the ramping
+// sections' coefficients move one step after each sample.
+template <bool ramping>
+void InputFilter::filterSamples (float* left, float* right, int n, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept
+{
+    auto high = highPass, low = lowPass;
+    const auto highTarget = highPassWasOn ? 1.0f : 0.0f, lowTarget = lowPassWasOn ? 1.0f : 0.0f;
     const auto highSteady = highPassFade == highTarget, lowSteady = lowPassFade == lowTarget;
     auto highFade = highPassFade, lowFade = lowPassFade;
     for (int i = 0; i < n; ++i)
@@ -141,13 +190,19 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
         auto x = loadPair (left, right, i);
         if (runHigh)
         {
-            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (highPass.processSample (x)));
+            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (high.processSample (x)));
+            if constexpr (ramping)
+                if (rampHigh)
+                    highPassRamp.step (high);
             highFade += (highTarget - highFade) * fadeCoefficient;
             x = highSteady ? filtered : x + (filtered - x) * dspcore::Double2 ((double) highFade);
         }
         if (runLow)
         {
-            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (lowPass.processSample (x)));
+            const auto filtered = dspcore::lowHalfToDouble (roundedToFloat (low.processSample (x)));
+            if constexpr (ramping)
+                if (rampLow)
+                    lowPassRamp.step (low);
             lowFade += (lowTarget - lowFade) * fadeCoefficient;
             x = lowSteady ? filtered : x + (filtered - x) * dspcore::Double2 ((double) lowFade);
         }
@@ -156,9 +211,16 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
         right[i] = y.get (1);
         left[i] = y.get (0);
     }
+    if (rampHigh)
+        highPassRamp.finish (high);
+    if (rampLow)
+        lowPassRamp.finish (low);
+
     highPassFade = std::abs (highFade - highTarget) < fadeFloor ? highTarget : highFade;
     lowPassFade = std::abs (lowFade - lowTarget) < fadeFloor ? lowTarget : lowFade;
 
-    highPass.flushTinyState();
-    lowPass.flushTinyState();
+    high.flushTinyState();
+    low.flushTinyState();
+    highPass = high;
+    lowPass = low;
 }

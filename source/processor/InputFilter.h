@@ -1,13 +1,18 @@
 #pragma once
 
 #include "dsp/core/BiquadCascade.h"
+#include "dsp/core/BiquadRamp.h"
+#include "dsp/core/Glide.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The input section's Butterworth high-pass and low-pass pair with polarity
-// inversion. Cutoff changes glide multiplicatively over 25 ms; switching a
-// filter on or off fades it in or out over about 8 ms. Coefficients are
-// redesigned in place, so processing never allocates.
+// inversion. Cutoff changes glide over 25 ms, evenly in octaves; while a
+// cutoff glides its filter is redesigned at every stretch of at most
+// dspcore::maxGlideSubBlock samples and slides between the designs sample by
+// sample, so it sweeps instead of stepping once per block. Switching a filter
+// on or off fades it in or out over about 8 ms. Coefficients are redesigned in
+// place, so processing never allocates.
 class InputFilter
 {
 public:
@@ -25,15 +30,30 @@ public:
     float getLowPassHz() const noexcept { return lowPassHz; }
 
 private:
+    // One filter's cutoff: where it heads and its glide in octaves (log2 Hz).
+    struct Cutoff
+    {
+        dspcore::LinearGlide octaves;
+        float targetHz = 0.0f;
+    };
+
     double designFrequency (float u) const noexcept;
+    void setCutoff (Cutoff& cutoff, float hz, bool wasOn) noexcept;
+    float designedCutoff (const Cutoff& cutoff) const noexcept;
+    void startRamp (dspcore::BiquadSection<dspcore::Double2>& section, dspcore::BiquadCoefficientRamp<dspcore::Double2>& ramp,
+                    const Biquad& design, int numSamples) noexcept;
+    void filterStretch (float* left, float* right, int numSamples, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept;
+    template <bool ramping>
+    void filterSamples (float* left, float* right, int numSamples, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept;
 
     double sampleRate = 48000.0;
     // Both channels in double, lane c for channel c (a mono input leaves lane 1 unused).
     dspcore::BiquadSection<dspcore::Double2> highPass, lowPass;
+    dspcore::BiquadCoefficientRamp<dspcore::Double2> highPassRamp, lowPassRamp;
     float highPassHz = 80.0f, lowPassHz = 16000.0f;
     bool highPassWasOn = false, lowPassWasOn = false;
     // How far each filter is faded in (0 off, 1 on), and the per-sample step of an 8 ms one-pole.
     float highPassFade = 0.0f, lowPassFade = 0.0f;
     float fadeCoefficient = 0.0026f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> highPassSmoother { 80.0f }, lowPassSmoother { 16000.0f };
+    Cutoff highPassCutoff, lowPassCutoff;
 };

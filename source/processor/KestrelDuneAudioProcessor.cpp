@@ -27,6 +27,8 @@ void stopAndDelete (std::unique_ptr<juce::Thread>& thread, int timeoutMs)
 
 // The largest input sample the chain accepts: 48 dB over full scale.
 constexpr float maxInputLevel = 256.0f;
+// How long a change of the input gain glides.
+constexpr double inputGainGlideSeconds = 0.020;
 
 // Choice indices of the parameters the processor reads.
 constexpr int eqModeCleanup = 1;     // "eqMode": Tone, Cleanup, Colour
@@ -195,7 +197,8 @@ void KestrelDuneAudioProcessor::prepareRoadState (double sampleRate, int channel
     dryDelayRing.setSize (channels, juce::jmax (1, (int) std::ceil (sampleRate)));
     dryDelayRing.clear();
     dryDelayWritePosition = 0;
-    lastInputGain = 1.0f;
+    inputGainGlide.setLength (inputGainGlideSeconds, sampleRate);
+    inputGainStarted = false;
 }
 
 void KestrelDuneAudioProcessor::connectCleanToAnalyzers()
@@ -512,8 +515,15 @@ void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& 
 {
     const auto& p = parameterPointers;
     const auto n = dry.getNumSamples();
-    // Ramped from the previous chunk's value; unity while the input section is off.
+    // Unity while the input section is off. A new gain glides in a straight
+    // line over 20 ms whatever the chunk's length: a ramp across one short
+    // chunk would be a step (a 48 dB change in 128 samples clicks).
     const auto inputGain = readBool (p.inputEnabled) ? dspcore::decibelsToGain (readValue (p.inputGainDb)) : 1.0f;
+    if (inputGainStarted)
+        inputGainGlide.setTarget (inputGain);
+    else
+        inputGainGlide.snapTo (inputGain);
+    inputGainStarted = true;
 
     for (int ch = 0; ch < dry.getNumChannels(); ++ch)
     {
@@ -521,11 +531,18 @@ void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& 
             dry.clear (ch, 0, n);
         else
             dry.copyFrom (ch, 0, chunk, ch, 0, n);
-
-        if (lastInputGain != inputGain || std::abs (inputGain - 1.0f) > 0.0f)
-            dry.applyGainRamp (ch, 0, n, lastInputGain, inputGain);
     }
-    lastInputGain = inputGain;
+
+    // While it glides the gain runs linearly from stretch to stretch, so each
+    // sample gets the glide's value at its own time.
+    dspcore::forEachGlideStretch (n, inputGainGlide.isGliding(), [&] (int offset, int length)
+    {
+        const auto from = inputGainGlide.getCurrent();
+        const auto to = inputGainGlide.advance (length);
+        if (from != to || to != 1.0f)
+            for (int ch = 0; ch < dry.getNumChannels(); ++ch)
+                dry.applyGainRamp (ch, offset, length, from, to);
+    });
 
     // Nothing non-finite or absurdly hot enters the filters and stage states:
     // one bad host block must not leave them broken for good.

@@ -6,6 +6,7 @@
 #include "analysis/NoiseAnalyzer.h"
 #include "analysis/RoomAnalyzer.h"
 #include "analysis/TrackMediaInfo.h"
+#include "dsp/core/Glide.h"
 #include "dsp/meters/LevelLoudnessMeter.h"
 #include "dsp/AuditionDelta.h"
 #include "processor/DiscreteStepReport.h"
@@ -232,7 +233,10 @@ private:
     EqualPowerCrossfader bypassCrossfader;
     juce::AudioBuffer<float> dryBuffer, wetBuffer, dryDelayRing;
     int dryDelayWritePosition = 0;
-    float lastInputGain = 1.0f;
+    // The input gain (linear): glides to each new value over 20 ms, sample by
+    // sample; the first chunk after a prepare starts at its value.
+    dspcore::LinearGlide inputGainGlide;
+    bool inputGainStarted = false;
     LevelLoudnessMeter levelMeter;
     ScopeFifo scopeFifoIn, scopeFifoOut, deEsserFifo, micPreFifoBefore, micPreFifoAfter;
     InputFilter inputFilter;

@@ -10,23 +10,29 @@ namespace blockroadtest
 // The per-block road: chunking, the input stage, bypass and sanitising. LIVE
 // mode keeps the path free of latency so samples can be compared one to one.
 
-TEST (BlockRoad, hostBlocksAreCutIntoChunksOfThePreparedMaximum)
+TEST (BlockRoad, inputGainStartsAtItsValueAndGlidesAcrossChunks)
 {
     ProcessorFixture f;
     f.set ("mode", 0.0f);
+    f.set ("inputGainDb", -6.0f);
     f.prepare (48000.0, 256);
 
-    // A gain change ramps across the next chunk only, so the ramp's length
-    // shows the chunk: 256 samples, not the host block of 1000.
+    // The first chunk after a prepare starts at the gain set, with no ramp
+    // from unity.
     auto input = ProcessorFixture::makeSignal (2, 1000, [] (int, int) { return 0.25f; });
-    f.render (input, { 1000 });
+    const auto first = f.render (input, { 1000 });
+    const auto start = 0.25f * std::pow (10.0f, -6.0f / 20.0f);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR (first.getSample (0, i), start, 1.0e-6f) << i;
+
+    // A change glides in one straight line over 20 ms (960 samples), across
+    // the chunks of 256 that the host block of 1000 is cut into.
     f.set ("inputGainDb", -24.0f);
     const auto output = f.render (input, { 1000 });
-
     const auto target = 0.25f * std::pow (10.0f, -24.0f / 20.0f);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_NEAR (output.getSample (0, i), 0.25f + (target - 0.25f) * (float) i / 256.0f, 1.0e-5f) << i;
-    for (int i = 256; i < 1000; ++i)
+    for (int i = 0; i < 960; ++i)
+        ASSERT_NEAR (output.getSample (0, i), start + (target - start) * (float) i / 960.0f, 1.0e-5f) << i;
+    for (int i = 960; i < 1000; ++i)
         ASSERT_NEAR (output.getSample (0, i), target, 1.0e-6f) << i;
 }
 

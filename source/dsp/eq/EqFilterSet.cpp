@@ -1,6 +1,7 @@
 #include "dsp/eq/EqFilterSet.h"
 
 #include "dsp/core/BiquadCascade.h"
+#include "dsp/core/BiquadRamp.h"
 
 #include <algorithm>
 
@@ -68,11 +69,23 @@ void EqFilterSet::reset() noexcept
         s = { 0.0f, 0.0f };
 }
 
-void EqFilterSet::setCoefficients (const EqBandCoefficients::Array& v) noexcept
+EqFilterSet::Coefficients EqFilterSet::normalised (const EqBandCoefficients::Array& v) noexcept
 {
     // Normalised like juce::dsp::IIR::Coefficients: each term times 1 / a0.
     const auto a0Inv = v[3] != 0.0f ? 1.0f / v[3] : 0.0f;
-    c = { v[0] * a0Inv, v[1] * a0Inv, v[2] * a0Inv, v[4] * a0Inv, v[5] * a0Inv };
+    return { v[0] * a0Inv, v[1] * a0Inv, v[2] * a0Inv, v[4] * a0Inv, v[5] * a0Inv };
+}
+
+void EqFilterSet::setCoefficients (const EqBandCoefficients::Array& v) noexcept
+{
+    c = normalised (v);
+    rampLength = 0;
+}
+
+void EqFilterSet::rampTo (const EqBandCoefficients::Array& v, int numSamples) noexcept
+{
+    rampTarget = normalised (v);
+    rampLength = juce::jmax (1, numSamples);
 }
 
 void EqFilterSet::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -93,22 +106,33 @@ void EqFilterSet::snapToZero() noexcept
 //==============================================================================
 // Channels firstChannel .. firstChannel + lanes - 1, one per lane, through the
 // sets in series; unused lanes carry zeros.
-template <int lanes>
+// With ramping, each section's coefficients move one step after each sample.
+template <int lanes, bool ramping>
 void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
                                 float* const* data, int numSamples) noexcept
 {
     LaneSection sections[maxCascade];
+    [[maybe_unused]] dspcore::BiquadCoefficientRamp<Float4> ramps[maxCascade];
     const auto channel = (size_t) firstChannel;
     const std::array<size_t, 4> channels { channel, channel + 1, channel + 2, channel + 3 };
 
     for (int k = 0; k < numSets; ++k)
+    {
         sections[k] = laneSection ({ sets[k], sets[k], sets[k], sets[k] }, channels, lanes);
+
+        if constexpr (ramping)
+            ramps[k].start (sections[k], targetSection ({ sets[k], sets[k], sets[k], sets[k] }), numSamples);
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
         auto x = gather<lanes> (data, i);
         for (int k = 0; k < numSets; ++k)
+        {
             x = sections[k].processSample (x);
+            if constexpr (ramping)
+                ramps[k].step (sections[k]);
+        }
         scatter<lanes> (data, i, x);
     }
 
@@ -124,19 +148,27 @@ void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int first
 // same as processLanes<2>; only half as many vector operations are needed. A
 // half one section short is padded with an identity section (b0 = 1, the
 // rest 0), which passes its input through unchanged.
-template <int numPairs>
+//
+// With ramping, every lane's coefficients move one step after each sample of
+// its own (the lanes of a half that has no sample in a step stay put), so each
+// lane slides from its set's design to its ramp's target across the stretch.
+template <int numPairs, bool ramping>
 void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
                                           float* const* data, int numSamples) noexcept
 {
     // A fixed number of pairs lets the compiler keep the states in registers.
     constexpr int pipelineLag = 4; // samples between the two halves
     LaneSection sections[numPairs];
+    [[maybe_unused]] dspcore::BiquadCoefficientRamp<Float4> ramps[numPairs];
     const auto l = (size_t) firstChannel, r = l + 1;
 
     for (int j = 0; j < numPairs; ++j)
     {
         const auto* b = numPairs + j < numSets ? sets[numPairs + j] : nullptr;
         sections[j] = laneSection ({ sets[j], sets[j], b, b }, { l, r, l, r }, 4);
+
+        if constexpr (ramping)
+            ramps[j].start (sections[j], targetSection ({ sets[j], sets[j], b, b }), numSamples);
     }
 
     // x holds (left, right) of sample n in the low lanes and the first half's
@@ -144,8 +176,12 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
     // lets consecutive steps overlap instead of waiting for the whole chain.
     const auto step = [&] (Float4 x) noexcept
     {
-        for (auto& section : sections)
-            x = section.processSample (x);
+        for (int j = 0; j < numPairs; ++j)
+        {
+            x = sections[j].processSample (x);
+            if constexpr (ramping)
+                ramps[j].step (sections[j]);
+        }
         return x;
     };
 
@@ -163,8 +199,18 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
 
         for (int j = 0; j < numPairs; ++j)
         {
-            sections[j].s1 = dspcore::select (busy, sections[j].s1, saved[j].s1);
-            sections[j].s2 = dspcore::select (busy, sections[j].s2, saved[j].s2);
+            auto& now = sections[j];
+            now.s1 = dspcore::select (busy, now.s1, saved[j].s1);
+            now.s2 = dspcore::select (busy, now.s2, saved[j].s2);
+
+            if constexpr (ramping)
+            {
+                now.b0 = dspcore::select (busy, now.b0, saved[j].b0);
+                now.b1 = dspcore::select (busy, now.b1, saved[j].b1);
+                now.b2 = dspcore::select (busy, now.b2, saved[j].b2);
+                now.a1 = dspcore::select (busy, now.a1, saved[j].a1);
+                now.a2 = dspcore::select (busy, now.a2, saved[j].a2);
+            }
         }
 
         return y;
@@ -210,6 +256,12 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
 void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
                                   juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    processCascade (sets, numSets, buffer, 0, numSamples);
+}
+
+void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets, juce::AudioBuffer<float>& buffer,
+                                  int startSample, int numSamples) noexcept
+{
     jassert (numSets <= maxCascade);
     numSets = juce::jmin (numSets, maxCascade);
 
@@ -217,42 +269,88 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets,
         return;
 
     auto channels = buffer.getNumChannels();
+    auto ramping = false;
     for (int k = 0; k < numSets; ++k)
+    {
         channels = juce::jmin (channels, sets[k]->getNumChannels());
+        ramping = ramping || sets[k]->isRamping();
+        jassert (! sets[k]->isRamping() || sets[k]->rampLength == numSamples);
+    }
 
     for (int first = 0; first < channels; first += 4)
     {
         const auto lanes = juce::jmin (4, channels - first);
         float* data[4] {};
         for (int l = 0; l < lanes; ++l)
-            data[l] = buffer.getWritePointer (first + l);
+            data[l] = buffer.getWritePointer (first + l, startSample);
 
-        switch (lanes)
+        if (ramping)
+            processChannelGroup<true> (sets, numSets, first, lanes, data, numSamples);
+        else
+            processChannelGroup<false> (sets, numSets, first, lanes, data, numSamples);
+    }
+
+    // Every ramp ends exactly on its design.
+    for (int k = 0; k < numSets; ++k)
+        if (sets[k]->isRamping())
         {
-            case 1:  processLanes<1> (sets, numSets, first, data, numSamples); break;
-            case 2:
-                switch ((numSets + 1) / 2)
-                {
-                    case 1:
-                        // One set would leave two lanes idle; two fill all four.
-                        if (numSets == 1)
-                            processLanes<2> (sets, numSets, first, data, numSamples);
-                        else
-                            processStereoPipelined<1> (sets, numSets, first, data, numSamples);
-                        break;
-                    case 2:  processStereoPipelined<2> (sets, numSets, first, data, numSamples); break;
-                    case 3:  processStereoPipelined<3> (sets, numSets, first, data, numSamples); break;
-                    case 4:  processStereoPipelined<4> (sets, numSets, first, data, numSamples); break;
-                    case 5:  processStereoPipelined<5> (sets, numSets, first, data, numSamples); break;
-                    case 6:  processStereoPipelined<6> (sets, numSets, first, data, numSamples); break;
-                    case 7:  processStereoPipelined<7> (sets, numSets, first, data, numSamples); break;
-                    default: processStereoPipelined<8> (sets, numSets, first, data, numSamples); break;
-                }
-                break;
-            case 3:  processLanes<3> (sets, numSets, first, data, numSamples); break;
-            default: processLanes<4> (sets, numSets, first, data, numSamples); break;
+            sets[k]->c = sets[k]->rampTarget;
+            sets[k]->rampLength = 0;
+        }
+}
+
+// Up to four channels from firstChannel on through the cascade, in the pass
+// that suits their number.
+template <bool ramping>
+void EqFilterSet::processChannelGroup (EqFilterSet* const* sets, int numSets, int firstChannel, int lanes,
+                                       float* const* data, int numSamples) noexcept
+{
+    switch (lanes)
+    {
+        case 1:  processLanes<1, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+        case 2:
+            switch ((numSets + 1) / 2)
+            {
+                case 1:
+                    // One set would leave two lanes idle; two fill all four.
+                    if (numSets == 1)
+                        processLanes<2, ramping> (sets, numSets, firstChannel, data, numSamples);
+                    else
+                        processStereoPipelined<1, ramping> (sets, numSets, firstChannel, data, numSamples);
+                    break;
+                case 2:  processStereoPipelined<2, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+                case 3:  processStereoPipelined<3, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+                case 4:  processStereoPipelined<4, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+                case 5:  processStereoPipelined<5, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+                case 6:  processStereoPipelined<6, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+                case 7:  processStereoPipelined<7, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+                default: processStereoPipelined<8, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+            }
+            break;
+        case 3:  processLanes<3, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+        default: processLanes<4, ramping> (sets, numSets, firstChannel, data, numSamples); break;
+    }
+}
+
+// Every lane of a section as its set's design will be at the end of the
+// processing: the ramp's target while it ramps, else the design it has
+// (identity where the set is null).
+EqFilterSet::LaneSection EqFilterSet::targetSection (const std::array<const EqFilterSet*, 4>& laneSets) noexcept
+{
+    LaneSection section;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        if (const auto* set = laneSets[(size_t) lane])
+        {
+            const auto& t = set->isRamping() ? set->rampTarget : set->c;
+            section.b0.set (lane, t.b0);
+            section.b1.set (lane, t.b1);
+            section.b2.set (lane, t.b2);
+            section.a1.set (lane, t.a1);
+            section.a2.set (lane, t.a2);
         }
     }
+    return section;
 }
 
 void EqFilterSet::writeLane (dspcore::BiquadSection<dspcore::Float4>& section, int lane) const noexcept

@@ -13,7 +13,9 @@
 // same order of operations, same flush of tiny state after a block), so it
 // gives the same samples. prepare() sizes the set; after that
 // setCoefficients() rewrites the coefficients in place, so a redesign on the
-// audio thread never allocates.
+// audio thread never allocates. rampTo() instead slides the coefficients to a
+// new design across the next stretch the set processes, for a band whose
+// design glides.
 class EqFilterSet
 {
 public:
@@ -28,6 +30,12 @@ public:
     // Writes the design into every filter, normalised by a0, without allocating.
     void setCoefficients (const EqBandCoefficients::Array& coefficients) noexcept;
 
+    // The coefficients slide to this design in equal steps across the next
+    // numSamples samples that process() or processCascade() run (the call must
+    // process exactly that many) and are then exactly the design.
+    void rampTo (const EqBandCoefficients::Array& coefficients, int numSamples) noexcept;
+    bool isRamping() const noexcept { return rampLength > 0; }
+
     // Runs the first min(buffer channels, filters) channels through their filters.
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
@@ -36,6 +44,10 @@ public:
     // equals calling process() on each set in turn.
     static void processCascade (EqFilterSet* const* sets, int numSets,
                                 juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // The same for the numSamples samples from startSample on.
+    static void processCascade (EqFilterSet* const* sets, int numSets, juce::AudioBuffer<float>& buffer,
+                                int startSample, int numSamples) noexcept;
 
     // One sample through the filter of the given channel (detectors use channel 0).
     float processSample (int channel, float x) noexcept
@@ -83,14 +95,24 @@ private:
         float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     };
 
-    template <int lanes>
+    using LaneSection = dspcore::BiquadSection<dspcore::Float4>;
+
+    template <bool ramping>
+    static void processChannelGroup (EqFilterSet* const* sets, int numSets, int firstChannel, int lanes,
+                                     float* const* data, int numSamples) noexcept;
+    template <int lanes, bool ramping>
     static void processLanes (EqFilterSet* const* sets, int numSets, int firstChannel,
                               float* const* data, int numSamples) noexcept;
-    template <int numPairs>
+    template <int numPairs, bool ramping>
     static void processStereoPipelined (EqFilterSet* const* sets, int numSets, int firstChannel,
                                         float* const* data, int numSamples) noexcept;
+    static LaneSection targetSection (const std::array<const EqFilterSet*, 4>& laneSets) noexcept;
+
+    static Coefficients normalised (const EqBandCoefficients::Array& coefficients) noexcept;
 
     Coefficients c;
+    Coefficients rampTarget;
+    int rampLength = 0; // samples of the ramp the next processing runs; 0 when none
     std::vector<std::array<float, 2>> states; // s1, s2 of each channel
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqFilterSet)

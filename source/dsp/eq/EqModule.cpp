@@ -41,6 +41,16 @@ constexpr float centreChangeEpsilon = 1.1920929e-7f; // float epsilon
 constexpr float deltaGain = 0.25118864f;    // 10^(-0.6): the delta is heard 12 dB down
 constexpr int dryCopyBlocks = 4;            // dryCopy holds up to 4 x maxBlockSize samples
 
+// After their settings stop moving, the detector-driven gains keep following
+// stretch by stretch for about five of their slowest time constants (the
+// 140 ms colour gain glide; the 85 ms cleanup release), by which time what is
+// left of the move is far below a per-block step that could be heard.
+constexpr double colourSettleSeconds = 0.7;
+constexpr double cleanupSettleSeconds = 0.5;
+
+// A colour boost this close to unity (about 0.001 dB) has faded out.
+constexpr float fadedColourGain = 1.00012f;
+
 using dspcore::decibelsToGain;
 
 float coefficient (double sampleRate, double seconds) noexcept
@@ -139,17 +149,34 @@ void jumpToTarget (juce::SmoothedValue<float>& value) noexcept
 } // namespace
 
 //==============================================================================
+EqModule::EqModule()
+{
+    // Body and Clarity bells, an Air high shelf, at their default places.
+    const std::array<float, numToneBands> hz { 105.0f, 3000.0f, 10000.0f };
+    const std::array<float, numToneBands> q { 1.0f, 0.7f, 0.707f };
+
+    for (size_t b = 0; b < numToneBands; ++b)
+    {
+        playingBands[b].glide.setFrequency (hz[b]);
+        playingBands[b].glide.setQ (q[b]);
+        playingBands[b].glide.snapShape();
+    }
+
+    playingBands[2].type = highShelf;
+
+    for (auto* shape : { &mudShape, &boxShape })
+    {
+        shape->setFrequency (shape == &mudShape ? mudHz : boxHz);
+        shape->setQ (cleanupQ);
+        shape->snapShape();
+    }
+}
+
 void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     numChannels = juce::jmax (1, (int) spec.numChannels); // detectors always need channel 0
     maxBlockSize = (int) spec.maximumBlockSize;
-
-    for (auto* gain : { &bodyGainDb, &clarityGainDb, &airGainDb })
-    {
-        gain->reset (sampleRate, 0.02);
-        jumpToTarget (*gain);
-    }
 
     for (auto* amount : { &mudAmount, &boxAmount })
     {
@@ -163,29 +190,30 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
         jumpToTarget (amount);
     }
 
-    // Parametric bands fade in from 0 dB after every prepare.
-    for (auto& gain : bandGainDb)
+    for (size_t b = 0; b < playingBands.size(); ++b)
     {
-        gain.reset (sampleRate, 0.02);
-        gain.setCurrentAndTargetValue (0.0f);
+        auto& band = playingBands[b];
+        band.glide.setLength (sampleRate);
+
+        // Tone gains start where they are set; parametric bands fade in from
+        // 0 dB after every prepare.
+        if (b < numToneBands)
+            band.glide.snapGainToTarget();
+        else
+            band.glide.snapGain (0.0f);
+
+        // The bands keep their settings across a prepare, but their filters
+        // are reset to unity here: each is designed again when it next runs.
+        band.filters.prepare (numChannels, makePeak (sampleRate, band.glide.getFrequency(), band.glide.getQ(), 1.0f));
+        band.running = false;
+        band.redesign = true;
     }
-
-    bodyFilters.prepare (numChannels, makePeak (sampleRate, bodyHz, bodyQ, 1.0f));
-    clarityFilters.prepare (numChannels, makePeak (sampleRate, clarityHz, clarityQ, 1.0f));
-    airFilters.prepare (numChannels, makeHighShelf (sampleRate, airHz, airQ, 1.0f));
-
-    for (auto& filters : bandFilters)
-        filters.prepare (numChannels, makePeak (sampleRate, 1000.0f, 1.0f, 1.0f));
-
-    // The bands keep their settings across a prepare, but their filters were
-    // just reset to unity: design them again at the next block, or a band left
-    // on at 0 dB (a Low Cut, say) would stop filtering.
-    bandsChanged = true;
 
     for (size_t m = 0; m < colourMacros.size(); ++m)
     {
         const auto& macro = colourMacros[m];
         colourFilters[m].prepare (numChannels, makePeak (sampleRate, macro.centreHz, macro.q, 1.0f));
+        colourDesignFactors[m] = -1.0f; // designed at its first block
         colourDetectors[m].prepare (numChannels, makeBandPass (sampleRate, macro.centreHz,
                                                                juce::jlimit (0.45f, 1.8f, 0.8f * macro.q)));
     }
@@ -195,12 +223,16 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
     mudDetector.prepare (numChannels, makeBandPass (sampleRate, mudHz, 0.8f));
     boxDetector.prepare (numChannels, makeBandPass (sampleRate, boxHz, 0.8f));
     mudCutEngaged = boxCutEngaged = false;
+    mudShape.setLength (sampleRate);
+    boxShape.setLength (sampleRate);
 
     mudEnvelope = boxEnvelope = widebandEnvelope = 0.0f;
     loudMeanSquare = dspcore::smallestPowerAbove (quietLevelDb);
     colourEnvelopes.fill (0.0f);
     mudGain = boxGain = 1.0f;
     colourGains.fill (1.0f);
+    colourSettleRemaining = cleanupSettleRemaining = 0;
+    colourRampingIn = cleanupRampingIn = true;
 
     dryCopy.setSize (juce::jmax (1, numChannels), juce::jmax (1, dryCopyBlocks * maxBlockSize));
     dryCopy.clear();
@@ -208,20 +240,37 @@ void EqModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     cleanupCapture.prepare (sampleRate);
 
-    updateToneFilters();
     updateCleanupCentres();
+    glidesStarted = false;
+    snapGlides();
 }
 
 void EqModule::startAtSettings() noexcept
 {
-    for (auto* gain : { &bodyGainDb, &clarityGainDb, &airGainDb })
-        jumpToTarget (*gain);
+    for (size_t b = 0; b < playingBands.size(); ++b)
+    {
+        playingBands[b].glide.snapGainToTarget();
+        playingBands[b].redesign = true;
+    }
 
-    for (auto& gain : bandGainDb)
-        jumpToTarget (gain);
+    // The first block snaps frequencies, Q and the centres to their settings.
+    glidesStarted = false;
+}
 
-    updateToneFilters();
-    bandsChanged = true;
+// Frequencies, Q and the MUD/BOX centres jump to their settings, and the
+// cleanup filters are designed there.
+void EqModule::snapGlides() noexcept
+{
+    for (auto& band : playingBands)
+    {
+        if (band.glide.isShapeGliding())
+            band.redesign = true;
+        band.glide.snapShape();
+    }
+
+    mudShape.snapShape();
+    boxShape.snapShape();
+    designCleanupFilters (true);
 }
 
 //==============================================================================
@@ -255,30 +304,43 @@ void EqModule::setEqCleanupOffsets (float mudOctaves, float boxOctaves) noexcept
 
 void EqModule::setEqToneGains (float body, float clarity, float air) noexcept
 {
-    bodyGainDb.setTargetValue (juce::jlimit (-1.0f, 1.0f, body) * toneRangeDb);
-    clarityGainDb.setTargetValue (juce::jlimit (-1.0f, 1.0f, clarity) * toneRangeDb);
-    airGainDb.setTargetValue (juce::jlimit (-1.0f, 1.0f, air) * toneRangeDb);
+    const std::array<float, numToneBands> gains { body, clarity, air };
+
+    for (size_t b = 0; b < numToneBands; ++b)
+        playingBands[b].glide.setGainTarget (juce::jlimit (-1.0f, 1.0f, gains[b]) * toneRangeDb);
 }
 
 void EqModule::setEqToneFrequencies (float newBodyHz, float newClarityHz, float newAirHz) noexcept
 {
-    bodyHz = juce::jlimit (50.0f, 250.0f, newBodyHz);
-    clarityHz = juce::jlimit (1000.0f, 6000.0f, newClarityHz);
-    airHz = juce::jlimit (6000.0f, 16000.0f, newAirHz);
+    playingBands[0].glide.setFrequency (juce::jlimit (50.0f, 250.0f, newBodyHz));
+    playingBands[1].glide.setFrequency (juce::jlimit (1000.0f, 6000.0f, newClarityHz));
+    playingBands[2].glide.setFrequency (juce::jlimit (6000.0f, 16000.0f, newAirHz));
 }
 
 void EqModule::setEqToneQs (float newBodyQ, float newClarityQ, float newAirQ) noexcept
 {
-    bodyQ = juce::jlimit (0.3f, 3.0f, newBodyQ);
-    clarityQ = juce::jlimit (0.3f, 3.0f, newClarityQ);
-    airQ = juce::jlimit (0.3f, 3.0f, newAirQ);
+    const std::array<float, numToneBands> qs { newBodyQ, newClarityQ, newAirQ };
+
+    for (size_t b = 0; b < numToneBands; ++b)
+        playingBands[b].glide.setQ (juce::jlimit (0.3f, 3.0f, qs[b]));
 }
 
 void EqModule::setEqToneTypes (int newBodyType, int newClarityType, int newAirType) noexcept
 {
-    bodyType = juce::jlimit (0, 4, newBodyType);
-    clarityType = juce::jlimit (0, 4, newClarityType);
-    airType = juce::jlimit (0, 4, newAirType);
+    const std::array<int, numToneBands> types { newBodyType, newClarityType, newAirType };
+
+    for (size_t b = 0; b < numToneBands; ++b)
+    {
+        const auto type = juce::jlimit (0, 4, types[b]);
+        auto& band = playingBands[b];
+
+        // A new type takes effect at the next block.
+        if (band.type != type)
+        {
+            band.type = type;
+            band.redesign = true;
+        }
+    }
 }
 
 void EqModule::setEqCleanupBands (float mud, float box, float q) noexcept
@@ -316,50 +378,28 @@ void EqModule::setEqBand (int index, bool on, float freqHz, float gainDb, float 
     const auto newQ = juce::jlimit (0.1f, 10.0f, q);
     const auto t = juce::jlimit (0, 4, type);
     auto& band = bands[(size_t) index];
+    auto& playing = playingBands[numToneBands + (size_t) index];
 
     if (band.on != on || band.type != t || std::abs (band.freqHz - f) > 0.1f
         || std::abs (band.gainDb - g) > 0.01f || std::abs (band.q - newQ) > 0.001f)
     {
         band = { on, f, g, newQ, t };
-        bandsChanged = true;
+        playing.glide.setFrequency (f);
+        playing.glide.setQ (newQ);
+
+        if (playing.type != t)
+        {
+            playing.type = t;
+            playing.redesign = true;
+        }
     }
 
-    bandGainDb[(size_t) index].setTargetValue (on ? g : 0.0f);
+    playing.glide.setGainTarget (on ? g : 0.0f);
 }
 
 //==============================================================================
-void EqModule::updateToneFilters() noexcept
-{
-    bodyFilters.setCoefficients (makeBand (bodyType, bodyHz, bodyQ, bodyGainDb.getCurrentValue(), sampleRate));
-    clarityFilters.setCoefficients (makeBand (clarityType, clarityHz, clarityQ, clarityGainDb.getCurrentValue(), sampleRate));
-    airFilters.setCoefficients (makeBand (airType, airHz, airQ, airGainDb.getCurrentValue(), sampleRate));
-
-    toneDesigns[0] = { bodyHz, bodyQ, bodyType };
-    toneDesigns[1] = { clarityHz, clarityQ, clarityType };
-    toneDesigns[2] = { airHz, airQ, airType };
-}
-
-bool EqModule::toneDesignsChanged() const noexcept
-{
-    const auto differs = [] (const ToneDesign& made, float hz, float q, int type)
-    {
-        return made.hz != hz || made.q != q || made.type != type;
-    };
-
-    return differs (toneDesigns[0], bodyHz, bodyQ, bodyType)
-        || differs (toneDesigns[1], clarityHz, clarityQ, clarityType)
-        || differs (toneDesigns[2], airHz, airQ, airType);
-}
-
-void EqModule::updateBandFilters() noexcept
-{
-    for (size_t i = 0; i < bands.size(); ++i)
-    {
-        const auto& band = bands[i];
-        bandFilters[i].setCoefficients (makeBand (band.type, band.freqHz, band.q, bandGainDb[i].getCurrentValue(), sampleRate));
-    }
-}
-
+// MUD/BOX centres from the voice range (or the learned centres), the tune and
+// the offsets; the cut filters and detectors glide there.
 void EqModule::updateCleanupCentres() noexcept
 {
     float mudBase, boxBase;
@@ -385,16 +425,30 @@ void EqModule::updateCleanupCentres() noexcept
     display.mudHz = mudHz;
     display.boxHz = boxHz;
 
-    const auto detectorQ = juce::jlimit (0.45f, 2.2f, 0.8f * cleanupQ);
-    const auto cutQ = juce::jlimit (0.4f, 3.5f, cleanupQ);
+    mudShape.setFrequency (mudHz);
+    boxShape.setFrequency (boxHz);
+    mudShape.setQ (cleanupQ);
+    boxShape.setQ (cleanupQ);
+}
 
-    // The designs limit the frequency below Nyquist, so an offset that pushes
-    // a centre past it at a low rate still gives stable filters.
-    mudDetector.setCoefficients (makeBandPass (sampleRate, mudHz, detectorQ));
-    boxDetector.setCoefficients (makeBandPass (sampleRate, boxHz, detectorQ));
-    mudCutFilters.setCoefficients (makePeak (sampleRate, mudHz, cutQ, 1.0f));
-    boxCutFilters.setCoefficients (makePeak (sampleRate, boxHz, cutQ, 1.0f));
-    mudCutEngaged = boxCutEngaged = false;
+// The detectors, and with withCuts the cut filters at unity, at the centres
+// and Q in use. The designs limit the frequency below Nyquist, so an offset
+// that pushes a centre past it at a low rate still gives stable filters.
+void EqModule::designCleanupFilters (bool withCuts) noexcept
+{
+    const auto q = mudShape.getQ();
+    const auto detectorQ = juce::jlimit (0.45f, 2.2f, 0.8f * q);
+    const auto cutQ = juce::jlimit (0.4f, 3.5f, q);
+
+    mudDetector.setCoefficients (makeBandPass (sampleRate, mudShape.getFrequency(), detectorQ));
+    boxDetector.setCoefficients (makeBandPass (sampleRate, boxShape.getFrequency(), detectorQ));
+
+    if (withCuts)
+    {
+        mudCutFilters.setCoefficients (makePeak (sampleRate, mudShape.getFrequency(), cutQ, 1.0f));
+        boxCutFilters.setCoefficients (makePeak (sampleRate, boxShape.getFrequency(), cutQ, 1.0f));
+        mudCutEngaged = boxCutEngaged = false;
+    }
 }
 
 //==============================================================================
@@ -407,15 +461,6 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
 
     if (n <= 0 || buffer.getNumChannels() <= 0 || ! prepared)
         return;
-
-    // Tone gains move in block-sized steps.
-    const auto toneMoving = bodyGainDb.isSmoothing() || clarityGainDb.isSmoothing() || airGainDb.isSmoothing();
-    bodyGainDb.skip (n);
-    clarityGainDb.skip (n);
-    airGainDb.skip (n);
-
-    if (toneMoving || toneDesignsChanged())
-        updateToneFilters();
 
     // Cleanup centres.
     const auto forced = forceCleanupUpdate.exchange (false, std::memory_order_acq_rel);
@@ -434,8 +479,15 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
         updateCleanupCentres();
     }
 
+    if (! glidesStarted)
+    {
+        snapGlides();
+        glidesStarted = true;
+    }
+
     processBands (buffer, n);
     processColour (buffer, n);
+    cleanupRampingIn = cleanupRampingIn && (mudAmount.isSmoothing() || boxAmount.isSmoothing());
 
     if (! cleanupMode)
     {
@@ -461,44 +513,82 @@ void EqModule::process (juce::AudioBuffer<float>& buffer) noexcept
     processCleanup (buffer, n);
 }
 
+// A tone band runs while its gain is away from 0 dB (so a Low/High Cut tone
+// band filters only while its gain is above 0.1 dB in size); a parametric band
+// while it is on or its gain has not yet faded to within 0.1 dB of 0.
+bool EqModule::runsAtRest (size_t playingIndex) const noexcept
+{
+    const auto gain = std::abs (playingBands[playingIndex].glide.getGainDb());
+
+    if (playingIndex < numToneBands)
+        return gain > bandRunThresholdDb;
+
+    return bands[playingIndex - numToneBands].on || gain >= bandRunThresholdDb;
+}
+
 void EqModule::processBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    // The parametric gains advance first and the filters are designed from
-    // the values reached, so the last step of a fade lands exactly on its target.
-    auto moving = bandsChanged;
+    // A band not heard takes a new frequency or Q at once; one heard glides there.
+    auto gliding = false;
 
-    for (auto& gain : bandGainDb)
+    for (size_t b = 0; b < playingBands.size(); ++b)
     {
-        moving = moving || gain.isSmoothing();
-        gain.skip (numSamples);
+        auto& band = playingBands[b];
+
+        if (band.glide.isShapeGliding() && ! band.glide.isGainGliding() && ! runsAtRest (b))
+        {
+            band.glide.snapShape();
+            band.redesign = true;
+        }
+
+        gliding = gliding || band.glide.isGliding();
     }
 
-    if (moving)
+    // The glides advance first and the filters are designed from the values
+    // reached, so the last stretch of a glide lands exactly on its target. A
+    // band keeps running to the end of its gain's glide, so one fading out
+    // stops at its target rather than 0.1 dB short of it.
+    dspcore::forEachGlideStretch (numSamples, gliding, [&] (int offset, int length)
     {
-        updateBandFilters();
-        bandsChanged = false;
-    }
+        std::array<EqFilterSet*, numToneBands + numBands> running;
+        auto count = 0;
 
-    std::array<EqFilterSet*, 3 + numBands> running;
-    auto count = 0;
+        for (size_t b = 0; b < playingBands.size(); ++b)
+        {
+            auto& band = playingBands[b];
+            const auto moving = band.glide.isGliding();
+            band.glide.advance (length);
 
-    // A tone band runs only while its gain is away from 0 dB, so a Low/High
-    // Cut tone band filters only while its gain is above 0.1 dB in size.
-    if (std::abs (bodyGainDb.getCurrentValue()) > bandRunThresholdDb)
-        running[(size_t) count++] = &bodyFilters;
+            if (! (moving || runsAtRest (b)))
+            {
+                band.running = false;
+                continue;
+            }
 
-    if (std::abs (clarityGainDb.getCurrentValue()) > bandRunThresholdDb)
-        running[(size_t) count++] = &clarityFilters;
+            // A band that starts afresh begins from silence at its design;
+            // one moving slides to its new design across the stretch.
+            if (! band.running)
+            {
+                band.filters.reset();
+                band.filters.setCoefficients (band.glide.design (band.type, sampleRate));
+            }
+            else if (moving)
+            {
+                band.filters.rampTo (band.glide.design (band.type, sampleRate), length);
+            }
+            else if (band.redesign)
+            {
+                band.filters.setCoefficients (band.glide.design (band.type, sampleRate));
+            }
 
-    if (std::abs (airGainDb.getCurrentValue()) > bandRunThresholdDb)
-        running[(size_t) count++] = &airFilters;
+            band.redesign = false;
+            band.running = true;
+            running[(size_t) count++] = &band.filters;
+        }
 
-    for (size_t i = 0; i < bands.size(); ++i)
-        if (bands[i].on || std::abs (bandGainDb[i].getCurrentValue()) >= bandRunThresholdDb)
-            running[(size_t) count++] = &bandFilters[i];
-
-    // Every running band in series, in one pass over the block.
-    EqFilterSet::processCascade (running.data(), count, buffer, numSamples);
+        // Every running band in series, in one pass over the stretch.
+        EqFilterSet::processCascade (running.data(), count, buffer, offset, length);
+    });
 }
 
 // The band's level relative to the whole signal decides how much it lacks:
@@ -593,22 +683,132 @@ void EqModule::clearColourDisplay() noexcept
 
 void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    auto anyActive = false;
+    auto anyActive = false, amountsMoving = false;
 
     for (const auto& amount : colourAmounts)
+    {
+        amountsMoving = amountsMoving || amount.isSmoothing();
         anyActive = anyActive || amount.isSmoothing() || amount.getCurrentValue() > amountThreshold
                     || amount.getTargetValue() > amountThreshold;
+    }
 
-    if (! anyActive)
+    colourRampingIn = colourRampingIn && amountsMoving;
+
+    // With every amount at 0 the boosts still glide home to unity before the
+    // filters stop, so a macro turned down fades out rather than dropping out.
+    const auto fadingOut = ! anyActive
+                           && std::any_of (colourGains.begin(), colourGains.end(), [] (float g) { return g > fadedColourGain; });
+
+    if (! anyActive && ! fadingOut)
     {
         clearColourDisplay();
         return;
     }
 
+    // While an amount moves, and until the boosts have settled after it, the
+    // boost filters follow their gains stretch by stretch; at rest they take
+    // the gain reached at the end of each block. The amounts' ramp in after a
+    // prepare is the stage starting up and follows per block as it always
+    // has, so renders at fixed settings stay as they were.
+    if (amountsMoving && ! colourRampingIn)
+        colourSettleRemaining = (int) std::ceil (colourSettleSeconds * sampleRate);
+
+    const auto stretchwise = fadingOut || colourSettleRemaining > 0;
+    colourSettleRemaining = juce::jmax (0, colourSettleRemaining - numSamples);
+
+    std::array<float, numColourMacros> boosts {};
+    auto maxBoost = 0.0f;
+    const auto gainsBefore = colourGains;
+
+    dspcore::forEachGlideStretch (numSamples, stretchwise, [&] (int offset, int length)
+    {
+        detectColour (buffer.getReadPointer (0) + offset, length);
+
+        std::array<EqFilterSet*, numColourMacros> boostFilters;
+        maxBoost = 0.0f;
+
+        for (size_t m = 0; m < colourMacros.size(); ++m)
+        {
+            const auto& macro = colourMacros[m];
+            const auto boost = colourGains[m] > 0.0f ? dspcore::gainToDecibelsInFloat (colourGains[m], 0.0f) : 0.0f;
+            const auto factor = decibelsToGain (boost);
+            boosts[m] = boost;
+            maxBoost = juce::jmax (maxBoost, boost);
+
+            boostFilters[m] = &colourFilters[m];
+
+            // A boost that has not moved keeps its design.
+            if (factor == colourDesignFactors[m])
+                continue;
+
+            const auto design = macro.type == lowShelf  ? makeLowShelf (sampleRate, macro.centreHz, macro.q, factor)
+                              : macro.type == highShelf ? makeHighShelf (sampleRate, macro.centreHz, macro.q, factor)
+                                                        : makePeak (sampleRate, macro.centreHz, macro.q, factor);
+            if (stretchwise)
+                colourFilters[m].rampTo (design, length);
+            else
+                colourFilters[m].setCoefficients (design);
+
+            colourDesignFactors[m] = factor;
+        }
+
+        EqFilterSet::processCascade (boostFilters.data(), numColourMacros, buffer, offset, length);
+
+        if (colourCharacter == 1)
+            applyDirty (buffer, offset, length);
+    });
+
+    // The float glide stalls a little short of unity (a few 1e-4 above it);
+    // a fade that moves no further is home.
+    if (fadingOut && colourGains == gainsBefore)
+        colourGains.fill (1.0f);
+
+    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.070);
+    const auto settle = [] (float v) { return v < 0.04f ? 0.0f : v; };
+
+    colourMaxBoostSmoothed = settle (b * colourMaxBoostSmoothed + (1.0f - b) * maxBoost);
+    display.colourMaxBoostDb = colourMaxBoostSmoothed;
+
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        colourBandDbSmoothed[m] = settle ((1.0f - b) * boosts[m] + b * colourBandDbSmoothed[m]);
+
+    display.warmthDb = colourBandDbSmoothed[0];
+    display.honeyDb = colourBandDbSmoothed[1];
+    display.biteDb = colourBandDbSmoothed[2];
+    display.silkDb = colourBandDbSmoothed[3];
+}
+
+// "Dirty": a gentle saturation whose drive follows the macros' amounts.
+void EqModule::applyDirty (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    auto drive = 0.0f;
+    for (size_t m = 0; m < colourMacros.size(); ++m)
+        drive += dirtyWeights[m] * colourAmounts[m].getCurrentValue();
+
+    drive = juce::jlimit (0.0f, 1.0f, drive);
+
+    if (drive <= amountThreshold)
+        return;
+
+    const auto k = 1.0f + 2.2f * drive;
+    const auto normaliser = 1.0f / dspcore::exactTanh (k);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch, startSample);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] += drive * (dspcore::exactTanh (k * data[i]) * normaliser - data[i]);
+    }
+}
+
+// The macros' detectors, envelopes and gains over numSamples samples of the
+// first channel: each gain glides, sample by sample, towards the boost its
+// band lacks.
+void EqModule::detectColour (const float* detectorInput, int numSamples) noexcept
+{
     const auto attack = coefficient (sampleRate, 0.045);
     const auto release = coefficient (sampleRate, 0.320);
     const auto glide = coefficient (sampleRate, 0.140);
-    const auto* detectorInput = buffer.getReadPointer (0);
 
     // amount^0.48 changes only while an amount glides: kept from sample to sample.
     std::array<float, numColourMacros> poweredFrom, powered;
@@ -711,74 +911,110 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
         colourDetectors[m].setState (0, detectors[m]);
         colourDetectors[m].snapToZero();
     }
-
-    std::array<float, numColourMacros> boosts {};
-    std::array<EqFilterSet*, numColourMacros> boostFilters;
-    auto maxBoost = 0.0f;
-
-    for (size_t m = 0; m < colourMacros.size(); ++m)
-    {
-        const auto& macro = colourMacros[m];
-        const auto boost = colourGains[m] > 0.0f ? dspcore::gainToDecibelsInFloat (colourGains[m], 0.0f) : 0.0f;
-        const auto factor = decibelsToGain (boost);
-        boosts[m] = boost;
-        maxBoost = juce::jmax (maxBoost, boost);
-
-        if (macro.type == lowShelf)
-            colourFilters[m].setCoefficients (makeLowShelf (sampleRate, macro.centreHz, macro.q, factor));
-        else if (macro.type == highShelf)
-            colourFilters[m].setCoefficients (makeHighShelf (sampleRate, macro.centreHz, macro.q, factor));
-        else
-            colourFilters[m].setCoefficients (makePeak (sampleRate, macro.centreHz, macro.q, factor));
-
-        boostFilters[m] = &colourFilters[m];
-    }
-
-    EqFilterSet::processCascade (boostFilters.data(), numColourMacros, buffer, numSamples);
-
-    if (colourCharacter == 1)
-    {
-        auto drive = 0.0f;
-        for (size_t m = 0; m < colourMacros.size(); ++m)
-            drive += dirtyWeights[m] * colourAmounts[m].getCurrentValue();
-
-        drive = juce::jlimit (0.0f, 1.0f, drive);
-
-        if (drive > amountThreshold)
-        {
-            const auto k = 1.0f + 2.2f * drive;
-            const auto normaliser = 1.0f / dspcore::exactTanh (k);
-
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            {
-                auto* data = buffer.getWritePointer (ch);
-                for (int i = 0; i < numSamples; ++i)
-                    data[i] += drive * (dspcore::exactTanh (k * data[i]) * normaliser - data[i]);
-            }
-        }
-    }
-
-    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.070);
-    const auto settle = [] (float v) { return v < 0.04f ? 0.0f : v; };
-
-    colourMaxBoostSmoothed = settle (b * colourMaxBoostSmoothed + (1.0f - b) * maxBoost);
-    display.colourMaxBoostDb = colourMaxBoostSmoothed;
-
-    for (size_t m = 0; m < colourMacros.size(); ++m)
-        colourBandDbSmoothed[m] = settle ((1.0f - b) * boosts[m] + b * colourBandDbSmoothed[m]);
-
-    display.warmthDb = colourBandDbSmoothed[0];
-    display.honeyDb = colourBandDbSmoothed[1];
-    display.biteDb = colourBandDbSmoothed[2];
-    display.silkDb = colourBandDbSmoothed[3];
 }
 
 void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    // While a centre, the Q or an amount moves, and until the cuts have
+    // settled after it, the cut filters follow their gains stretch by stretch
+    // and slide between designs (the detectors follow a moving centre too); at
+    // rest each cut takes the gain reached at the end of the block. The
+    // amounts' ramp in after a prepare follows per block, as the colour
+    // amounts' does.
+    const auto shapeMoving = mudShape.isShapeGliding() || boxShape.isShapeGliding();
+    const auto amountsMoving = mudAmount.isSmoothing() || boxAmount.isSmoothing();
+
+    if (shapeMoving || (amountsMoving && ! cleanupRampingIn))
+        cleanupSettleRemaining = (int) std::ceil (cleanupSettleSeconds * sampleRate);
+
+    const auto stretchwise = cleanupSettleRemaining > 0;
+    cleanupSettleRemaining = juce::jmax (0, cleanupSettleRemaining - numSamples);
+
+    dspcore::forEachGlideStretch (numSamples, stretchwise, [&] (int offset, int length)
+    {
+        if (shapeMoving)
+        {
+            mudShape.advance (length);
+            boxShape.advance (length);
+            designCleanupFilters (false);
+        }
+
+        detectCleanup (buffer.getReadPointer (0) + offset, length);
+
+        std::array<EqFilterSet*, 2> cuts;
+        auto numCuts = 0;
+
+        // A cut runs while it is deeper than 0.1 dB. Stretch by stretch it
+        // slides into and out of its design, so one that stops fades out to
+        // unity across its last stretch first.
+        const auto applyCut = [&] (float gain, const EqBandGlide& shape, EqFilterSet& filters, bool& engaged)
+        {
+            const auto g = dspcore::gainToDecibelsInFloat (gain, cutFloorDb);
+            const auto centreHz = shape.getFrequency();
+            const auto q = shape.getQ();
+
+            if (g < -bandRunThresholdDb)
+            {
+                const auto design = makePeak (sampleRate, centreHz, q, decibelsToGain (g));
+
+                if (stretchwise)
+                {
+                    if (! engaged)
+                        filters.setCoefficients (makePeak (sampleRate, centreHz, q, 1.0f));
+                    filters.rampTo (design, length);
+                }
+                else
+                {
+                    filters.setCoefficients (design);
+                }
+
+                cuts[(size_t) numCuts++] = &filters;
+                engaged = true;
+            }
+            else if (engaged)
+            {
+                const auto unity = makePeak (sampleRate, centreHz, q, 1.0f);
+
+                if (stretchwise)
+                {
+                    filters.rampTo (unity, length);
+                    cuts[(size_t) numCuts++] = &filters;
+                }
+                else
+                {
+                    filters.setCoefficients (unity);
+                }
+
+                engaged = false;
+            }
+        };
+
+        applyCut (mudGain, mudShape, mudCutFilters, mudCutEngaged);
+        applyCut (boxGain, boxShape, boxCutFilters, boxCutEngaged);
+        EqFilterSet::processCascade (cuts.data(), numCuts, buffer, offset, length);
+    });
+
+    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.050);
+    const auto displayDb = [] (float gain, float amount)
+    {
+        return amount > amountThreshold ? juce::jmax (-60.0f, dspcore::gainToDecibels (gain, levelFloorDb)) : 0.0f;
+    };
+    const auto settle = [] (float v) { return std::abs (v) < 0.05f ? 0.0f : v; };
+
+    mudCutDbSmoothed = settle ((1.0f - b) * displayDb (mudGain, mudAmount.getCurrentValue()) + b * mudCutDbSmoothed);
+    boxCutDbSmoothed = settle ((1.0f - b) * displayDb (boxGain, boxAmount.getCurrentValue()) + b * boxCutDbSmoothed);
+    display.mudCutDb = mudCutDbSmoothed;
+    display.boxCutDb = boxCutDbSmoothed;
+}
+
+// Both cuts' detectors, envelopes and gains over numSamples samples of the
+// first channel: each gain glides, sample by sample, towards the cut its
+// band's build-up asks for.
+void EqModule::detectCleanup (const float* detectorInput, int numSamples) noexcept
+{
     const auto attack = coefficient (sampleRate, 0.010);
     const auto release = coefficient (sampleRate, 0.085);
     const auto glide = coefficient (sampleRate, 0.025);
-    const auto* detectorInput = buffer.getReadPointer (0);
 
     // Detectors and envelopes in locals for the sample loop.
     auto mud = mudDetector.getSection (0), box = boxDetector.getSection (0);
@@ -859,43 +1095,6 @@ void EqModule::processCleanup (juce::AudioBuffer<float>& buffer, int numSamples)
     boxDetector.setState (0, box);
     mudDetector.snapToZero();
     boxDetector.snapToZero();
-
-    // The cut depth changes once per block, at the value reached at its end.
-    std::array<EqFilterSet*, 2> cuts;
-    auto numCuts = 0;
-
-    const auto applyCut = [&] (float gain, float centreHz, EqFilterSet& filters, bool& engaged)
-    {
-        const auto g = dspcore::gainToDecibelsInFloat (gain, cutFloorDb);
-
-        if (g < -bandRunThresholdDb)
-        {
-            filters.setCoefficients (makePeak (sampleRate, centreHz, cleanupQ, decibelsToGain (g)));
-            cuts[(size_t) numCuts++] = &filters;
-            engaged = true;
-        }
-        else if (engaged)
-        {
-            filters.setCoefficients (makePeak (sampleRate, centreHz, cleanupQ, 1.0f));
-            engaged = false;
-        }
-    };
-
-    applyCut (mudGain, mudHz, mudCutFilters, mudCutEngaged);
-    applyCut (boxGain, boxHz, boxCutFilters, boxCutEngaged);
-    EqFilterSet::processCascade (cuts.data(), numCuts, buffer, numSamples);
-
-    const auto b = (float) dspcore::poleForInterval ((double) numSamples / sampleRate, 0.050);
-    const auto displayDb = [] (float gain, float amount)
-    {
-        return amount > amountThreshold ? juce::jmax (-60.0f, dspcore::gainToDecibels (gain, levelFloorDb)) : 0.0f;
-    };
-    const auto settle = [] (float v) { return std::abs (v) < 0.05f ? 0.0f : v; };
-
-    mudCutDbSmoothed = settle ((1.0f - b) * displayDb (mudGain, mudAmount.getCurrentValue()) + b * mudCutDbSmoothed);
-    boxCutDbSmoothed = settle ((1.0f - b) * displayDb (boxGain, boxAmount.getCurrentValue()) + b * boxCutDbSmoothed);
-    display.mudCutDb = mudCutDbSmoothed;
-    display.boxCutDb = boxCutDbSmoothed;
 }
 
 // The gain each MUD/BOX cut heads for, per sample. The cut deepens with the

@@ -3,6 +3,7 @@
 #include "dsp/eq/CleanupAutoAnalyzer.h"
 #include "dsp/eq/CleanupAutoCapture.h"
 #include "dsp/eq/CleanupAutoResult.h"
+#include "dsp/eq/EqBandGlide.h"
 #include "dsp/eq/EqBandSettings.h"
 #include "dsp/eq/EqDisplayValues.h"
 #include "dsp/eq/EqFilterSet.h"
@@ -23,13 +24,21 @@
 // once per block. The Cleanup AUTO learner (capture and analysis) lives here
 // too.
 //
+// Moving settings glide: band gains, frequencies and Q over 20 ms, the MUD/BOX
+// centres and Q over 20 ms, the colour and cleanup amounts at their own
+// rates. While something glides, the filters it shapes are redesigned at each
+// stretch of at most dspcore::maxGlideSubBlock samples and slide between the
+// designs; the colour and cleanup gains follow their detectors stretch by
+// stretch too until they have settled after the move. At rest every filter is
+// designed once, and the detector-driven gains once per block.
+//
 // Threads: prepare() on the message thread while processing is stopped; the
 // setters, process() and the delta on the audio thread; the Cleanup AUTO
 // listen, poll, apply and reset on the message thread.
 class EqModule
 {
 public:
-    EqModule() = default;
+    EqModule();
 
     //==============================================================================
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -86,10 +95,9 @@ public:
     std::atomic<bool> forceCleanupUpdate { true };
 
     // Audio thread, by the chain when the EQ is switched on after being off:
-    // the tone and band gains take the values set meanwhile at once, as after
-    // a prepare, since the chain's enable ramp already fades the stage in. A
-    // gain gliding there in block-sized steps would jump the coefficients of
-    // a filter that is running on the signal (an Air shelf clicks that way).
+    // the tone and band gains, frequencies and Q and the MUD/BOX centres take
+    // the values set meanwhile at once, as after a prepare, since the chain's
+    // enable ramp already fades the stage in.
     void startAtSettings() noexcept;
 
     // Read by the editor for the path in use.
@@ -97,7 +105,7 @@ public:
 
     //==============================================================================
     // Read-outs for tests and displays.
-    float getMudHz() const noexcept { return mudHz; }
+    float getMudHz() const noexcept { return mudHz; } // where the MUD centre is heading
     float getBoxHz() const noexcept { return boxHz; }
     float getMudGain() const noexcept { return mudGain; }
     float getBoxGain() const noexcept { return boxGain; }
@@ -109,21 +117,32 @@ public:
 
     static constexpr int numBands = 8;
     static constexpr int numColourMacros = 4;
+    static constexpr int numToneBands = 3;
 
 private:
-    struct ToneDesign
+    // A tone or parametric band as it plays: its filters, the glides of its
+    // design, the type it is designed with, whether it ran in the last
+    // stretch, and whether a change that does not glide (a new type, a
+    // prepare) waits to be designed.
+    struct PlayingBand
     {
-        float hz = -1.0f;
-        float q = -1.0f;
-        int type = -1;
+        EqFilterSet filters;
+        EqBandGlide glide;
+        int type = 0;
+        bool running = false;
+        bool redesign = true;
     };
 
-    void updateToneFilters() noexcept;
-    void updateBandFilters() noexcept;
+    bool runsAtRest (size_t playingIndex) const noexcept;
     void updateCleanupCentres() noexcept;
+    void snapGlides() noexcept;
+    void designCleanupFilters (bool withCuts) noexcept;
     void processBands (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processColour (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void detectColour (const float* detectorInput, int numSamples) noexcept;
+    void applyDirty (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void processCleanup (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void detectCleanup (const float* detectorInput, int numSamples) noexcept;
     // Detector envelopes are followed sample by sample and turned into gains
     // in runs of this many samples, with several samples per SIMD operation.
     static constexpr int detectionChunk = 64;
@@ -135,7 +154,6 @@ private:
                                 const float (*amountRoots)[detectionChunk],
                                 float (*targets)[detectionChunk], int count) noexcept;
     void clearColourDisplay() noexcept;
-    bool toneDesignsChanged() const noexcept;
 
     double sampleRate = 44100.0;
     int numChannels = 2;
@@ -159,13 +177,11 @@ private:
     std::atomic<float> learnedTune { 0.0f };
     std::atomic<bool> useLearnedCentres { false };
 
-    // Tone bands.
-    EqFilterSet bodyFilters, clarityFilters, airFilters;
-    juce::SmoothedValue<float> bodyGainDb, clarityGainDb, airGainDb;
-    float bodyHz = 105.0f, clarityHz = 3000.0f, airHz = 10000.0f;
-    float bodyQ = 1.0f, clarityQ = 0.7f, airQ = 0.707f;
-    int bodyType = 0, clarityType = 0, airType = 2;
-    std::array<ToneDesign, 3> toneDesigns;
+    // Body, Clarity and Air, then the eight parametric bands: the order they run in.
+    std::array<PlayingBand, numToneBands + numBands> playingBands;
+    // The frequency, Q and centre glides start at the values of the first
+    // block after a prepare or a start, not at the defaults.
+    bool glidesStarted = false;
 
     // MUD/BOX cleanup.
     EqFilterSet mudCutFilters, boxCutFilters;
@@ -174,7 +190,10 @@ private:
     float mudEnvelope = 0.0f, boxEnvelope = 0.0f, widebandEnvelope = 0.0f;
     float loudMeanSquare = 1.0e-6f; // a wideband envelope at or above this is above -58 dB
     juce::SmoothedValue<float> mudAmount, boxAmount;
-    float mudHz = 250.0f, boxHz = 500.0f;
+    float mudHz = 250.0f, boxHz = 500.0f; // the centres' targets
+    EqBandGlide mudShape, boxShape;        // the centres and cleanupQ as they glide (gains unused)
+    int cleanupSettleRemaining = 0;        // samples the cuts still follow stretch by stretch
+    bool cleanupRampingIn = true;          // the amounts' first ramp after a prepare is under way
     float mudGain = 1.0f, boxGain = 1.0f;
     float mudCutDbSmoothed = 0.0f, boxCutDbSmoothed = 0.0f;
 
@@ -183,19 +202,19 @@ private:
     std::array<EqFilterSet, numColourMacros> colourDetectors;
     std::array<float, numColourMacros> colourEnvelopes {};
     std::array<float, numColourMacros> colourGains { 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<float, numColourMacros> colourDesignFactors {}; // gain factors of the boost filters' designs
     std::array<juce::SmoothedValue<float>, numColourMacros> colourAmounts;
     int colourCharacter = 0;
     float colourMaxBoostSmoothed = 0.0f;
     std::array<float, numColourMacros> colourBandDbSmoothed {};
+    int colourSettleRemaining = 0; // samples the boosts still follow stretch by stretch
+    bool colourRampingIn = true;   // the amounts' first ramp after a prepare is under way
 
     juce::AudioBuffer<float> dryCopy;
     int dryCopyLength = 0; // samples of the last block held in dryCopy
 
-    // Parametric bands.
+    // Parametric band settings as last stored (they play in playingBands).
     std::array<EqBandSettings, numBands> bands;
-    std::array<EqFilterSet, numBands> bandFilters;
-    std::array<juce::SmoothedValue<float>, numBands> bandGainDb;
-    bool bandsChanged = false;
 
     // Cleanup AUTO.
     CleanupAutoCapture cleanupCapture;

@@ -97,3 +97,68 @@ TEST (EqFilterSet, CascadeMatchesJuceFiltersExactly)
     }
 }
 } // namespace eqfiltersettest
+
+namespace eqfiltersettest
+{
+// A set ramping between two designs slides its coefficients sample by sample
+// across exactly the stretch processed, in every channel (SIMD groups of four
+// and leftovers alike), beside a set that holds still; afterwards it runs on
+// exactly the new design.
+TEST (EqFilterSet, RampSlidesToTheNewDesignAcrossOneStretch)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 37;
+    const auto from = makePeak (rate, 400.0f, 1.0f, 0.5f);
+    const auto to = makeHighShelf (rate, 3000.0f, 0.7f, 3.0f);
+    const auto still = makeBand (lowCut, 80.0f, 0.7f, 0.0f, rate);
+
+    for (const auto channels : { 1, 2, 5 })
+    {
+        EqFilterSet moving, holding;
+        moving.prepare (channels, from);
+        holding.prepare (channels, still);
+        EqFilterSet* chain[] { &holding, &moving };
+
+        auto buffer = testSignal (channels, 2 * length);
+        const auto input = buffer;
+
+        moving.rampTo (to, length);
+        EqFilterSet::processCascade (chain, 2, buffer, 0, length);
+        EXPECT_FALSE (moving.isRamping());
+        EqFilterSet::processCascade (chain, 2, buffer, length, length);
+
+        // Each channel in double: the still set, then coefficients a share
+        // k / length of the way from one design to the other at sample k.
+        const auto normalise = [] (const Array& v) { return std::array<double, 5> { v[0] / v[3], v[1] / v[3], v[2] / v[3], v[4] / v[3], v[5] / v[3] }; };
+        const auto a = normalise (from), b = normalise (to), h = normalise (still);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            double s[2][2] {};
+            for (int i = 0; i < 2 * length; ++i)
+            {
+                const auto share = std::min (1.0, (double) i / length);
+                std::array<double, 5> m;
+                for (size_t j = 0; j < 5; ++j)
+                    m[j] = a[j] + (b[j] - a[j]) * share;
+
+                auto x = (double) input.getSample (ch, i);
+                for (int k = 0; k < 2; ++k)
+                {
+                    const auto& c = k == 0 ? h : m;
+                    const auto y = c[0] * x + s[k][0];
+                    s[k][0] = c[1] * x - c[3] * y + s[k][1];
+                    s[k][1] = c[2] * x - c[4] * y;
+                    x = y;
+                }
+
+                ASSERT_NEAR (buffer.getSample (ch, i), x, 2.0e-5) << channels << " channels, channel " << ch << ", sample " << i;
+            }
+
+            const auto section = moving.getSection (ch);
+            EXPECT_EQ (section.b0, (float) (to[0] * (1.0f / to[3])));
+            EXPECT_EQ (section.a2, (float) (to[5] * (1.0f / to[3])));
+        }
+    }
+}
+} // namespace eqfiltersettest

@@ -493,10 +493,23 @@ TEST_F (EqFixture, ColourBoostsOnlyWhatTheVoiceLacksAndStaysBounded)
     EXPECT_GT (eq.display.colourMaxBoostDb, 0.5f);
     EXPECT_NE (output, voice);
 
-    // Amounts back to 0: the macros stop and their read-outs clear once the
-    // amount ramps have finished.
+    // Amounts back to 0 (a 120 ms ramp): the boosts glide home to unity
+    // before the macros stop, so they fade out rather than drop out at the
+    // end of the ramp; once home, the output is the input exactly and the
+    // read-outs clear.
     colour = { 0.0f, 0.0f, 0.0f, 0.0f };
-    run (std::vector<float> (voice.begin(), voice.begin() + (long) (0.3 * sampleRate)));
+    s.seconds = 2.5;
+    const auto longer = testvoice::makeVoice (s);
+    float boostAfterRamp = 0.0f;
+    const auto fading = run (longer, [&] (int start)
+    {
+        if (start <= (int) (0.25 * sampleRate))
+            boostAfterRamp = eq.display.colourMaxBoostDb;
+    });
+
+    EXPECT_GT (boostAfterRamp, 0.2f) << "still fading 0.25 s after the amounts reached 0";
+    const auto home = (size_t) (2.0 * sampleRate);
+    EXPECT_TRUE (std::equal (fading.begin() + (long) home, fading.end(), longer.begin() + (long) home));
     EXPECT_EQ (eq.display.colourMaxBoostDb, 0.0f);
     EXPECT_EQ (eq.display.silkDb, 0.0f);
 }
