@@ -35,6 +35,8 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
     fxDry.clear();
     effectScratch.setSize (4, 4 * block, false, false, true);
     effectScratch.clear();
+    alignScratch.setSize (2, block, false, false, true);
+    alignScratch.clear();
 
     const auto maxDelay = (int) std::ceil (2.0 * sampleRate);
     delayState.lineCount = std::min (channels, 2);
@@ -43,6 +45,10 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
         delayState.lines[(size_t) ch].setMaximumDelayInSamples (maxDelay);
         delayState.lines[(size_t) ch].prepare ({ sampleRate, spec.maximumBlockSize, 1 });
     }
+    for (auto* glide : { &delayState.feedback, &delayState.tone, &delayState.saturation, &delayState.duck, &delayState.width,
+                         &reverbState.size, &reverbState.tone, &reverbState.saturation, &reverbState.duck,
+                         &reverbState.width, &reverbState.mix })
+        glide->setLength (settingGlideSeconds, sampleRate);
 
     reverbState.tank.setSampleRate (sampleRate);
     const auto ringLength = std::max (1024, (int) std::lround (0.2 * sampleRate));
