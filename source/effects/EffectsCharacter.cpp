@@ -62,28 +62,14 @@ void EffectsCore::processCharacter (juce::AudioBuffer<float>& buffer)
     const bool full = audible && isCharacterFullPath();
     const bool subOn = audible && std::max (state.sub.getCurrent(), state.sub.getTarget()) > 0.001f;
 
-    if (state.fresh)
-    {
-        state.fullAlignment = full;
-        if (full)
-        {
-            clearCharacterRings();
-            worldShifter->requestReset();
-        }
-    }
-    else if (full != state.fullAlignment && ! state.fade.isActive())
-    {
-        switchCharacterAlignment (full);
-    }
-    state.fresh = false;
+    chooseCharacterAlignment (full);
 
     // While the alignment changes both are rendered: the full path in place,
     // the on-time output (the input, with the sub when it sounds) beside it.
     const bool fading = state.fade.isActive();
     const bool fadingFull = fading && ! state.fullAlignment;
     if (fading)
-        for (int ch = 0; ch < channels; ++ch)
-            alignScratch.copyFrom (ch, 0, buffer, ch, 0, length);
+        keepOnTimeAlignment (buffer, channels);
 
     if (state.fullAlignment || fading)
     {
@@ -103,23 +89,33 @@ void EffectsCore::processCharacter (juce::AudioBuffer<float>& buffer)
     }
 
     if (fading)
-    {
-        auto* const* late = buffer.getArrayOfWritePointers();
-        auto* const* onTime = alignScratch.getArrayOfWritePointers();
-        if (state.fullAlignment)
-            state.fade.blend (late, onTime, channels, length);
-        else
-        {
-            state.fade.blend (onTime, late, channels, length);
-            for (int ch = 0; ch < channels; ++ch)
-                buffer.copyFrom (ch, 0, alignScratch, ch, 0, length);
-        }
-    }
+        blendAlignments (state.fade, buffer, channels, state.fullAlignment);
 
     state.sub.advance (length);
     state.drive.advance (length);
     state.body.advance (length);
     state.wetWarmup = std::max (0, state.wetWarmup - length);
+}
+
+// The first block after a reset takes the alignment its settings ask for; a
+// later change of alignment waits for a running fade to end.
+void EffectsCore::chooseCharacterAlignment (bool full) noexcept
+{
+    auto& state = characterState;
+    if (state.fresh)
+    {
+        state.fresh = false;
+        state.fullAlignment = full;
+        if (full)
+        {
+            clearCharacterRings();
+            worldShifter->requestReset();
+        }
+    }
+    else if (full != state.fullAlignment && ! state.fade.isActive())
+    {
+        switchCharacterAlignment (full);
+    }
 }
 
 void EffectsCore::followCharacterSettings() noexcept
@@ -264,11 +260,25 @@ void EffectsCore::shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int len
     float* worldOutputs[] { world };
     worldShifter->exchangeAudio (world, worldOutputs, length);
 
+    // The blend takes one step per block; while it moves, the block walks
+    // from the last block's blend to the new one sample by sample.
     const auto blockRate = std::max (sampleRate, 8000.0) / length;
     const auto target = juce::jlimit (0.0f, 1.0f, (-pitch - 9.1f) / 0.8f);
+    const auto blendFrom = state.worldBlend;
     state.worldBlend += (target - state.worldBlend) * (float) dspcore::stepForTime (0.03, blockRate);
+    if (state.worldBlend == blendFrom)
+    {
+        for (int i = 0; i < length; ++i)
+            world[i] = (1.0f - state.worldBlend) * grain[i] + state.worldBlend * world[i];
+        return;
+    }
+
+    const auto blendStep = (state.worldBlend - blendFrom) / (float) length;
     for (int i = 0; i < length; ++i)
-        world[i] = (1.0f - state.worldBlend) * grain[i] + state.worldBlend * world[i];
+    {
+        const auto blend = blendFrom + blendStep * (float) (i + 1);
+        world[i] = (1.0f - blend) * grain[i] + blend * world[i];
+    }
 }
 
 // The drive's saturation on one channel's wet voice, with the drive per

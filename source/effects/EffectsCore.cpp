@@ -92,6 +92,28 @@ void EffectsCore::copyForBlend (const juce::AudioBuffer<float>& from, juce::Audi
         to.copyFrom (ch, 0, from, ch, 0, from.getNumSamples());
 }
 
+void EffectsCore::keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+        alignScratch.copyFrom (ch, 0, buffer, ch, 0, buffer.getNumSamples());
+}
+
+void EffectsCore::blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
+                                   bool lateIsNew) noexcept
+{
+    auto* const* late = buffer.getArrayOfWritePointers();
+    auto* const* onTime = alignScratch.getArrayOfWritePointers();
+    const auto length = buffer.getNumSamples();
+    if (lateIsNew)
+    {
+        fade.blend (late, onTime, channels, length);
+        return;
+    }
+    fade.blend (onTime, late, channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.copyFrom (ch, 0, alignScratch, ch, 0, length);
+}
+
 void EffectsCore::process (juce::AudioBuffer<float>& buffer)
 {
     const auto channels = buffer.getNumChannels();

@@ -128,6 +128,7 @@ private:
     void resetHarmony();
     void processCharacterMatched (juce::AudioBuffer<float>& buffer);
     void processCharacter (juce::AudioBuffer<float>& buffer);
+    void chooseCharacterAlignment (bool full) noexcept;
     void followCharacterSettings() noexcept;
     void switchCharacterAlignment (bool full) noexcept;
     void recordCharacterDry (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
@@ -154,6 +155,13 @@ private:
     void writeDebugLine();
 
     static void copyForBlend (const juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to);
+
+    // While a latency change crossfades: the block's first channels kept on
+    // time in alignScratch, then blended with the late alignment the effect
+    // made of the block in place, from the old alignment to the new.
+    void keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
+    void blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
+                          bool lateIsNew) noexcept;
     float smoothingStep (double seconds) const noexcept;
 
     // Starts a glide towards its setting, or puts it there at once on the

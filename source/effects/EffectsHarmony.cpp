@@ -186,25 +186,11 @@ void EffectsCore::alignLead (juce::AudioBuffer<float>& buffer, bool delayed) noe
 
     const bool fading = state.leadFade.isActive();
     const auto leads = std::min (buffer.getNumChannels(), 2);
-    const auto length = buffer.getNumSamples();
     if (fading)
-        for (int ch = 0; ch < leads; ++ch)
-            alignScratch.copyFrom (ch, 0, buffer, ch, 0, length);
-
+        keepOnTimeAlignment (buffer, leads);
     delayLead (buffer, state.leadDelayed || fading);
-    if (! fading)
-        return;
-
-    float* late[2] { buffer.getWritePointer (0), buffer.getWritePointer (leads - 1) };
-    float* onTime[2] { alignScratch.getWritePointer (0), alignScratch.getWritePointer (1) };
-    if (state.leadDelayed)
-    {
-        state.leadFade.blend (late, onTime, leads, length);
-        return;
-    }
-    state.leadFade.blend (onTime, late, leads, length);
-    for (int ch = 0; ch < leads; ++ch)
-        buffer.copyFrom (ch, 0, alignScratch, ch, 0, length);
+    if (fading)
+        blendAlignments (state.leadFade, buffer, leads, state.leadDelayed);
 }
 
 // Writes the lead into its delay line; with replace, the lead becomes the
