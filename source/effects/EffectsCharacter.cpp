@@ -121,9 +121,9 @@ void EffectsCore::chooseCharacterAlignment (bool full) noexcept
 void EffectsCore::followCharacterSettings() noexcept
 {
     auto& state = characterState;
-    followSetting (state.sub, juce::jlimit (0.0f, 1.0f, character.sub), state.fresh);
-    followSetting (state.drive, juce::jlimit (0.0f, 1.0f, character.drive), state.fresh);
-    followSetting (state.body, juce::jlimit (-1.0f, 1.0f, character.monster), state.fresh);
+    const GlidedField<Character> glided[] { { &Character::sub, state.sub }, { &Character::drive, state.drive },
+                                            { &Character::monster, state.body } };
+    followSettings (character, glided, state.fresh);
 }
 
 // The full path switches in or out: its output is late by the vocoder latency,

@@ -11,6 +11,7 @@
 #include "effects/WorldPitchShifter.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -164,14 +165,39 @@ private:
                           bool lateIsNew) noexcept;
     float smoothingStep (double seconds) const noexcept;
 
-    // Starts a glide towards its setting, or puts it there at once on the
-    // first block after a reset (so a render at fixed settings never glides).
-    static void followSetting (dspcore::LinearGlide& glide, float setting, bool snap) noexcept
+    // A setting that glides: its field in the effect's settings and its glide.
+    template <typename Settings>
+    struct GlidedField
     {
-        if (snap)
-            glide.snapTo (setting);
-        else
-            glide.setTarget (setting);
+        float Settings::*field;
+        dspcore::LinearGlide& glide;
+    };
+
+    // Starts each glide towards its field of settings, or puts it there at
+    // once on the first block after a reset (so a render at fixed settings
+    // never glides); true while any of them moves.
+    template <typename Settings, size_t count>
+    static bool followSettings (const Settings& settings, const GlidedField<Settings> (&fields)[count], bool snap) noexcept
+    {
+        bool gliding = false;
+        for (const auto& f : fields)
+        {
+            if (snap)
+                f.glide.snapTo (settings.*f.field);
+            else
+                f.glide.setTarget (settings.*f.field);
+            gliding = gliding || f.glide.isGliding();
+        }
+        return gliding;
+    }
+
+    // settings with each glided field where its glide stands samples on.
+    template <typename Settings, size_t count>
+    static Settings advanceSettings (Settings settings, const GlidedField<Settings> (&fields)[count], int samples) noexcept
+    {
+        for (const auto& f : fields)
+            settings.*f.field = f.glide.advance (samples);
+        return settings;
     }
 
     // The length of the settings' glides and of the alignment crossfades.

@@ -247,20 +247,20 @@ void returnGains (State& s, const EffectsCore::Delay& delay, float duckFrom, con
     }
 }
 
-// Where a stretch's loop gains and duck amount start: with moving set, at
-// from (the last stretch's), stepping to the stretch's own sample by sample.
-// A moving stretch is one chunk long at most.
+// Where a gliding stretch's loop gains and duck amount start (the last
+// stretch's), to step to the stretch's own sample by sample. A gliding
+// stretch is one chunk long at most.
 static_assert (dspcore::maxGlideSubBlock <= delayChunkLength);
 struct StretchStart
 {
-    bool moving;
     LoopGains from;
     float duckFrom;
 };
 
 // The echo loop over samples [first, last) of the block, in place, with one
-// set of loop constants: the settings delay holds for the stretch.
-template <typename State>
+// set of loop constants: the settings delay holds for the stretch. Moving:
+// the gains step from start's (held settings run the loop without that).
+template <bool moving, typename State>
 void runEchoes (State& s, LoopLanes& lanes, const EffectsCore::Delay& delay, const LoopConstants& k,
                 const StretchStart& start, const Steps& steps, float target, float* left, float* right, int first,
                 int last) noexcept
@@ -268,19 +268,26 @@ void runEchoes (State& s, LoopLanes& lanes, const EffectsCore::Delay& delay, con
     const bool stereo = right != nullptr;
     const int lines = stereo ? 2 : 1;
     const auto stretchLength = (float) (last - first);
-    const bool ducking = k.ducking || (start.moving && start.duckFrom > 0.001f);
+    const bool ducking = k.ducking || (moving && start.duckFrom > 0.001f);
 
     for (int chunk = first; chunk < last; chunk += delayChunkLength)
     {
         const auto count = std::min (delayChunkLength, last - chunk);
         float delays[delayChunkLength], gains[delayChunkLength];
         delayTimes (s, target, steps.time, k, delays, count);
-        returnGains (s, delay, start.moving ? start.duckFrom : delay.duck, steps, ducking, left + chunk,
+        returnGains (s, delay, moving ? start.duckFrom : delay.duck, steps, ducking, left + chunk,
                      stereo ? right + chunk : nullptr, gains, count);
 
         for (int i = chunk; i < chunk + count; ++i)
         {
-            const auto g = start.moving ? start.from.towards (k.gains, (float) (i - first + 1) / stretchLength) : k.gains;
+            const LoopGains* gainsNow = &k.gains;
+            LoopGains stepped;
+            if constexpr (moving)
+            {
+                stepped = start.from.towards (k.gains, (float) (i - first + 1) / stretchLength);
+                gainsNow = &stepped;
+            }
+            const auto& g = *gainsNow;
             const float inputs[2] { left[i], stereo ? right[i] : 0.0f };
             float delayed[2] {};
             for (int ch = 0; ch < lines; ++ch)
@@ -355,14 +362,11 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     if (s.smoothedDelay <= 1.0f)
         s.smoothedDelay = (float) D;
 
-    followSetting (s.feedback, delay.feedback, s.fresh);
-    followSetting (s.tone, delay.tone, s.fresh);
-    followSetting (s.saturation, delay.saturation, s.fresh);
-    followSetting (s.duck, delay.duck, s.fresh);
-    followSetting (s.width, delay.width, s.fresh);
+    const GlidedField<Delay> glided[] { { &Delay::feedback, s.feedback }, { &Delay::tone, s.tone },
+                                        { &Delay::saturation, s.saturation }, { &Delay::duck, s.duck },
+                                        { &Delay::width, s.width } };
+    const bool gliding = followSettings (delay, glided, s.fresh);
     s.fresh = false;
-    const bool gliding = s.feedback.isGliding() || s.tone.isGliding() || s.saturation.isGliding() || s.duck.isGliding()
-                         || s.width.isGliding();
 
     const auto timeMs = delayTimeMs (delay, tempoBpm);
     const Steps steps { smoothingStep (0.04), smoothingStep (0.012), smoothingStep (0.008),
@@ -376,26 +380,17 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     // While a setting glides, the loop constants are worked out again for
     // every short stretch, from the settings as they stand at its end, and the
     // gains step there from the last stretch's sample by sample.
-    StretchStart start { gliding, {}, s.duck.getCurrent() };
+    StretchStart start { {}, s.duck.getCurrent() };
     if (gliding)
-    {
-        auto settings = delay;
-        settings.feedback = s.feedback.getCurrent();
-        settings.tone = s.tone.getCurrent();
-        settings.saturation = s.saturation.getCurrent();
-        settings.width = s.width.getCurrent();
-        start.from = loopConstants (settings, timeMs, D, rate).gains;
-    }
+        start.from = loopConstants (advanceSettings (delay, glided, 0), timeMs, D, rate).gains;
 
     dspcore::forEachGlideStretch (length, gliding, [&] (int offset, int count) {
-        auto settings = delay;
-        settings.feedback = s.feedback.advance (count);
-        settings.tone = s.tone.advance (count);
-        settings.saturation = s.saturation.advance (count);
-        settings.duck = s.duck.advance (count);
-        settings.width = s.width.advance (count);
+        const auto settings = advanceSettings (delay, glided, count);
         const auto k = loopConstants (settings, timeMs, D, rate);
-        runEchoes (s, lanes, settings, k, start, steps, (float) D, left, right, offset, offset + count);
+        if (gliding)
+            runEchoes<true> (s, lanes, settings, k, start, steps, (float) D, left, right, offset, offset + count);
+        else
+            runEchoes<false> (s, lanes, settings, k, start, steps, (float) D, left, right, offset, offset + count);
         start.from = k.gains;
         start.duckFrom = settings.duck;
     });

@@ -88,7 +88,8 @@ void EffectsCore::processHarmony (juce::AudioBuffer<float>& buffer)
     if (liveChain || channels < 1 || length > effectScratch.getNumSamples())
         return;
 
-    followSetting (state.width, harmony.width, state.fresh);
+    const GlidedField<Harmony> glided[] { { &Harmony::width, state.width } };
+    followSettings (harmony, glided, state.fresh);
 
     bool anyShifted = false, anyDouble = false;
     float levelSum = 0.0f;

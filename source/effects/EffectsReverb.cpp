@@ -53,8 +53,9 @@ struct WetGains
 // The wet-path constants of one block (or of one stretch while a setting glides).
 struct WetConstants
 {
-    float split, lowPass, lowCut, lowCutDepth;
+    float split;
     WetGains gains;
+    float lowPass, lowCut, lowCutDepth;
     float o, A, t, e, inverseDrive, bias, biasTanh, blend, softness, outputTrim;
     float modStep, modDepth, crossFeed, gain;
     bool modulated;
@@ -163,20 +164,28 @@ float crossFed (float w, float u, const WetConstants& k, float width) noexcept
 // One channel's wet chain over a stretch, added to its dry samples: the filters
 // and the modulation sample by sample, the saturator's curve four samples at
 // a time, then the noise floor and the gains. other is the other channel's
-// tank output when it cross-feeds, else null. With from given, the gains
-// step from it to the stretch's own sample by sample (a stretch of one chunk
-// at most).
-template <typename Channel>
-void colourChannel (Channel& c, const float* tank, const float* other, float& angle, const WetConstants& k,
-                    const WetGains* from, const float* dryGain, const float* wetGain, float* out, int length) noexcept
+// tank output when it cross-feeds, else null. Moving: the gains step from
+// from to the stretch's own sample by sample (held settings run the chain
+// without that).
+template <bool moving, typename Channel>
+void colourChannel (Channel& c, const float* tank, const float* other, float& channelAngle, const WetConstants& k,
+                    const WetGains& from, const float* dryGain, const float* wetGain, float* out, int length) noexcept
 {
+    auto angle = channelAngle; // a local, so the loop keeps it in a register
     for (int start = 0; start < length; start += reverbChunkLength)
     {
         const auto count = std::min (reverbChunkLength, length - start);
         float w[reverbChunkLength];
         for (int i = 0; i < count; ++i)
         {
-            const auto g = from != nullptr ? from->towards (k.gains, (float) (start + i + 1) / (float) length) : k.gains;
+            const WetGains* gainsNow = &k.gains;
+            WetGains stepped;
+            if constexpr (moving)
+            {
+                stepped = from.towards (k.gains, (float) (start + i + 1) / (float) length);
+                gainsNow = &stepped;
+            }
+            const auto& g = *gainsNow;
             const auto input = other != nullptr ? crossFed (tank[start + i], other[start + i], k, g.width) : tank[start + i];
             w[i] = filterWet (c, input, angle, k, g);
         }
@@ -196,6 +205,7 @@ void colourChannel (Channel& c, const float* tank, const float* other, float& an
             out[n] = k.gain * wetGain[n] * addNoise (c, w[i], k) + dryGain[n] * out[n];
         }
     }
+    channelAngle = angle;
 }
 
 // The one-pole step sizes of the mix smoother and the duck follower.
@@ -216,11 +226,12 @@ void writeGains (State& s, const EffectsCore::Reverb& reverb, float duckFrom, co
     const bool ducking = std::max (reverb.duck, duckFrom) > 0.001f;
     if (ducking)
     {
+        const float* channels[2] { input.getReadPointer (0), input.getReadPointer (processed - 1) };
         for (int i = offset; i < offset + count; ++i)
         {
             float level = 0.0f;
             for (int ch = 0; ch < processed; ++ch)
-                level += std::abs (input.getSample (ch, i));
+                level += std::abs (channels[ch][i]);
             level /= (float) processed;
             s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? steps.attack : steps.release);
             wetGain[i] = s.duckEnvelope;
@@ -275,15 +286,11 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     if (processed < 1 || length > effectScratch.getNumSamples() || s.channels[0].preDelayRing.empty())
         return;
 
-    followSetting (s.size, reverb.size, s.fresh);
-    followSetting (s.tone, reverb.tone, s.fresh);
-    followSetting (s.saturation, reverb.saturation, s.fresh);
-    followSetting (s.duck, reverb.duck, s.fresh);
-    followSetting (s.width, reverb.width, s.fresh);
-    followSetting (s.mix, reverb.mix, s.fresh);
+    const GlidedField<Reverb> glided[] { { &Reverb::size, s.size },       { &Reverb::tone, s.tone },
+                                         { &Reverb::saturation, s.saturation }, { &Reverb::duck, s.duck },
+                                         { &Reverb::width, s.width },     { &Reverb::mix, s.mix } };
+    const bool gliding = followSettings (reverb, glided, s.fresh);
     s.fresh = false;
-    const bool gliding = s.size.isGliding() || s.tone.isGliding() || s.saturation.isGliding() || s.duck.isGliding()
-                         || s.width.isGliding() || s.mix.isGliding();
 
     // Each channel's modulation angle runs on from stretch to stretch.
     float angles[2] { s.modulationPhase, s.modulationPhase + dspcore::twoPi<float> * 0.25f };
@@ -293,19 +300,9 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     // the wet path's gains and the duck amount step there from the last
     // stretch's sample by sample. The smoothed mix moves the return's level
     // per sample; the mix glide moves the low-cut it shifts.
-    const auto glidedSettings = [&] (int advance) {
-        auto settings = reverb;
-        settings.size = s.size.advance (advance);
-        settings.tone = s.tone.advance (advance);
-        settings.saturation = s.saturation.advance (advance);
-        settings.duck = s.duck.advance (advance);
-        settings.width = s.width.advance (advance);
-        settings.mix = s.mix.advance (advance);
-        return settings;
-    };
-    auto from = glidedSettings (0);
+    auto from = advanceSettings (reverb, glided, 0);
     dspcore::forEachGlideStretch (length, gliding, [&] (int offset, int count) {
-        const auto settings = glidedSettings (count);
+        const auto settings = advanceSettings (reverb, glided, count);
         processReverbStretch (buffer, offset, count, settings, gliding ? &from : nullptr, angles);
         from = settings;
     });
@@ -377,8 +374,16 @@ void EffectsCore::processReverbStretch (juce::AudioBuffer<float>& buffer, int of
     const auto fromGains = from != nullptr ? wetConstants (*from, v, rate).gains : k.gains;
     const bool crossFeed = processed == 2 && std::abs (k.crossFeed) > 0.001f;
     for (int ch = 0; ch < processed; ++ch)
-        colourChannel (s.channels[(size_t) ch], effectScratch.getReadPointer (ch, offset),
-                       crossFeed ? effectScratch.getReadPointer (1 - ch, offset) : nullptr, angles[ch], k,
-                       from != nullptr ? &fromGains : nullptr, effectScratch.getReadPointer (2, offset),
-                       effectScratch.getReadPointer (3, offset), buffer.getWritePointer (ch, offset), count);
+    {
+        auto& c = s.channels[(size_t) ch];
+        const auto* tank = effectScratch.getReadPointer (ch, offset);
+        const auto* other = crossFeed ? effectScratch.getReadPointer (1 - ch, offset) : nullptr;
+        const auto* dryGain = effectScratch.getReadPointer (2, offset);
+        const auto* wetGain = effectScratch.getReadPointer (3, offset);
+        auto* out = buffer.getWritePointer (ch, offset);
+        if (from != nullptr)
+            colourChannel<true> (c, tank, other, angles[ch], k, fromGains, dryGain, wetGain, out, count);
+        else
+            colourChannel<false> (c, tank, other, angles[ch], k, fromGains, dryGain, wetGain, out, count);
+    }
 }

@@ -1,5 +1,6 @@
 #include "effects/EffectsCore.h"
 
+#include "dsp/DspTestSignals.h"
 #include "effects/AutocorrelationPitch.h"
 
 #include <gtest/gtest.h>
@@ -53,18 +54,6 @@ void run (EffectsCore& core, juce::AudioBuffer<float>& signal)
         juce::AudioBuffer<float> view (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, n);
         core.process (view);
     }
-}
-
-// The largest second difference in [from, to): a sine's own is small and
-// smooth; a jump in time or level shows as a spike far above it.
-float largestBend (const juce::AudioBuffer<float>& signal, int from, int to)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < signal.getNumChannels(); ++ch)
-        for (int i = std::max (from, 2); i < to; ++i)
-            largest = std::max (largest, std::abs (signal.getSample (ch, i) - 2.0f * signal.getSample (ch, i - 1)
-                                                   + signal.getSample (ch, i - 2)));
-    return largest;
 }
 
 // Normalised correlation of the output over [from, to) with the input lag samples earlier.
@@ -256,16 +245,16 @@ TEST (Character, MixLeavingAndReachingZeroCrossfadesTheAlignment)
 
         // A jump between the two alignments would bend the sine by about 0.24,
         // hundreds of times its own bend.
-        const auto sineBend = largestBend (input, 2, second);
+        const auto sineBend = dsptest::largestBend (input, 2, second);
         // Switching in: smooth, then the dry voice exactly the vocoder latency late.
-        EXPECT_LT (largestBend (output, second / 2, second + second / 5), 3.0f * sineBend) << block;
+        EXPECT_LT (dsptest::largestBend (output, second / 2, second + second / 5), 3.0f * sineBend) << block;
         EXPECT_GT (correlationAt (output, input, vocoderLatency, second + second / 20, second + second / 5), 0.999) << block;
         EXPECT_LT (correlationAt (output, input, vocoderLatency + 6, second + second / 20, second + second / 5), 0.99) << block;
         // Switching out once the mix has glided (35 ms) from 1 below 0.001,
         // which takes the shifted voice out first (its grains bend far more
         // than the sine): smooth from 10 ms before, then on time.
         const auto switchOut = 2 * second + (int) (0.035 * std::log (1000.0) * rate);
-        EXPECT_LT (largestBend (output, switchOut - second / 100, 3 * second), 3.0f * sineBend) << block;
+        EXPECT_LT (dsptest::largestBend (output, switchOut - second / 100, 3 * second), 3.0f * sineBend) << block;
         EXPECT_GT (correlationAt (output, input, 0, 2 * second + second / 2, 3 * second), 0.999) << block;
     }
 }

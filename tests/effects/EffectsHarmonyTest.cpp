@@ -1,5 +1,7 @@
 #include "effects/EffectsCore.h"
 
+#include "dsp/DspTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,24 +120,9 @@ TEST (EffectsHarmony, LeadIsDelayedOnlyWhileAVoiceIsShifted)
         }
     }
 }
-} // namespace effectsharmonytest
 
-namespace effectsharmonytest
-{
 namespace
 {
-// The largest second difference in [from, to): a sine's own is small and
-// smooth; a jump in time or level shows as a spike far above it.
-float largestBend (const juce::AudioBuffer<float>& signal, int from, int to)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < signal.getNumChannels(); ++ch)
-        for (int i = std::max (from, 2); i < to; ++i)
-            largest = std::max (largest, std::abs (signal.getSample (ch, i) - 2.0f * signal.getSample (ch, i - 1)
-                                                   + signal.getSample (ch, i - 2)));
-    return largest;
-}
-
 // The largest difference between the output and the input lag samples earlier, over [from, to).
 float largestMismatch (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int lag, int from, int to)
 {
@@ -181,9 +168,9 @@ TEST (EffectsHarmony, LeadCrossfadesWhenTheMixSwitchesTheVoicesInAndOut)
             }
 
             const auto latency = core.harmonyShifterLatency;
-            const auto sineBend = largestBend (input, 2, second);
+            const auto sineBend = dsptest::largestBend (input, 2, second);
             const auto name = std::to_string (channels) + " channels, block " + std::to_string (block);
-            EXPECT_LT (largestBend (output, second / 2, 3 * second), 1.5f * sineBend) << name;
+            EXPECT_LT (dsptest::largestBend (output, second / 2, 3 * second), 1.5f * sineBend) << name;
             EXPECT_LT (largestMismatch (output, input, latency, second + second / 10, 2 * second), 1.0e-3f) << name;
             EXPECT_LT (largestMismatch (output, input, 0, 2 * second + second / 10, 3 * second), 1.0e-3f) << name;
         }
