@@ -270,7 +270,7 @@ private:
         GrainPitchShifter shifter;
         std::vector<float> alignRing; // delays the grain path to the vocoder latency
         int alignWrite = 0;
-        float worldBlend = 0.0f;      // share of the vocoder in the wet voice, glides per block
+        float worldBlend = 0.0f;      // share of the vocoder in the wet voice: a step per block, walked per sample
         bool fullAlignment = false;   // the output is the full path's, late by the vocoder latency
         bool fresh = true;            // nothing has run since the reset
         dspcore::AlignmentFade fade;  // from the other alignment to this one
