@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 
 // Feeds the core one block after another from a second of input made up front,
 // so the loop times only the effects; "core" is the share of one core it needs.
-static void runBlocks (benchmark::State& state, EffectsCore& core, const juce::AudioBuffer<float>& source, int block, double rate)
+// beforeBlock, when given, changes the settings before each block.
+static void runBlocks (benchmark::State& state, EffectsCore& core, const juce::AudioBuffer<float>& source, int block,
+                       double rate, const std::function<void (EffectsCore&, int)>& beforeBlock = {})
 {
     const int blocks = source.getNumSamples() / block;
     juce::AudioBuffer<float> buffer (2, block);
@@ -16,6 +19,8 @@ static void runBlocks (benchmark::State& state, EffectsCore& core, const juce::A
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, source, ch, next * block, block);
+        if (beforeBlock)
+            beforeBlock (core, next);
         next = (next + 1) % blocks;
 
         core.process (buffer);
@@ -30,38 +35,65 @@ static void runBlocks (benchmark::State& state, EffectsCore& core, const juce::A
 // (Tape voicing, feedback, ducking) and the reverb (Hall, ducking) settled on.
 // Arg: 1 delay only, 2 reverb only, 3 both. "core" is the share of one core
 // the section needs in real time.
-static void effectsDelayReverb (benchmark::State& state)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
+static constexpr double delayReverbRate = 48000.0;
+static constexpr int delayReverbBlock = 256;
 
-    EffectsCore core;
+static void prepareDelayReverb (EffectsCore& core, bool delayOn, bool reverbOn)
+{
     core.on = true;
-    core.delay.on = (state.range (0) & 1) != 0;
+    core.delay.on = delayOn;
     core.delay.mode = 2;
     core.delay.feedback = 0.5f;
     core.delay.duck = 0.5f;
     core.delay.width = 0.5f;
     core.delay.saturation = 0.3f;
-    core.reverb.on = (state.range (0) & 2) != 0;
+    core.reverb.on = reverbOn;
     core.reverb.mode = 1;
     core.reverb.duck = 0.5f;
-    core.prepare ({ rate, (juce::uint32) block, 2 });
+    core.prepare ({ delayReverbRate, (juce::uint32) delayReverbBlock, 2 });
+}
 
-    // One second of input made up front, so the loop times only the effects.
-    constexpr int blocks = (int) rate / block;
-    juce::AudioBuffer<float> source (2, blocks * block);
+// One second of input made up front, so the loop times only the effects.
+static juce::AudioBuffer<float> delayReverbSource()
+{
+    constexpr int blocks = (int) delayReverbRate / delayReverbBlock;
+    juce::AudioBuffer<float> source (2, blocks * delayReverbBlock);
     for (int i = 0; i < source.getNumSamples(); ++i)
     {
-        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate;
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / delayReverbRate;
         const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase));
         source.setSample (0, i, v);
         source.setSample (1, i, v);
     }
+    return source;
+}
 
-    runBlocks (state, core, source, block, rate);
+static void effectsDelayReverb (benchmark::State& state)
+{
+    EffectsCore core;
+    prepareDelayReverb (core, (state.range (0) & 1) != 0, (state.range (0) & 2) != 0);
+    runBlocks (state, core, delayReverbSource(), delayReverbBlock, delayReverbRate);
 }
 BENCHMARK (effectsDelayReverb)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMicrosecond);
+
+// effectsDelayReverb/3 with settings that never settle: before every block the
+// delay's feedback and tone and the reverb's tone and duck move to new values,
+// so their glides always run (loop and wet-path filters set up every 32
+// samples, their gains and the duck amounts stepped per sample). Beside
+// effectsDelayReverb/3 it tells what gliding costs.
+static void effectsDelayReverbGliding (benchmark::State& state)
+{
+    EffectsCore core;
+    prepareDelayReverb (core, true, true);
+    runBlocks (state, core, delayReverbSource(), delayReverbBlock, delayReverbRate, [] (EffectsCore& c, int block) {
+        const auto up = (block & 1) != 0;
+        c.delay.feedback = up ? 0.6f : 0.4f;
+        c.delay.tone = up ? 0.7f : 0.3f;
+        c.reverb.tone = up ? 0.7f : 0.3f;
+        c.reverb.duck = up ? 0.6f : 0.4f;
+    });
+}
+BENCHMARK (effectsDelayReverbGliding)->Unit (benchmark::kMicrosecond);
 
 // The harmony with three shifted voices (3rd Up, 5th Up, Oct Up, in key in
 // C major) on a 220 Hz voice-like tone at 48 kHz stereo: one pitch tracker and

@@ -27,8 +27,9 @@ inline void follow (float levelDb, float& followerDb, float rise, float fall) no
 }
 
 // The depth of the cut in dB at levelDb, with the follower at followerDb.
-template <typename T>
-inline T depthDecibels (T levelDb, T followerDb, float amount, float maxDb) noexcept
+// amount is a float, or four lanes of amounts beside four levels.
+template <typename T, typename Amount>
+inline T depthDecibels (T levelDb, T followerDb, Amount amount, float maxDb) noexcept
 {
     using dspcore::max, dspcore::min;
     const auto threshold = max (followerDb - 18.0f, T (-46.0f));
@@ -53,12 +54,19 @@ inline float duckGain (float level, float amount, float maxDb, float& followerDb
 // duckGain over count envelope levels in order, in place: values[i] becomes
 // the gain for the level it held. Only the follower runs sample by sample;
 // the logarithms, depths and gains run four at a time, so this costs a
-// fraction of count single calls and gives the same numbers.
-inline void duckGains (float* values, int count, float amount, float maxDb, float& followerDb, float rise,
-                       float fall) noexcept
+// fraction of count single calls and gives the same numbers. With amountEnd
+// given, the amount moves in a straight line from amount towards amountEnd
+// and reaches it on the last level: values[i] uses amount + (amountEnd -
+// amount) (i + 1) / count.
+inline void duckGains (float* values, int count, float amount, float maxDb, float& followerDb, float rise, float fall,
+                       float amountEnd) noexcept
 {
     using dspcore::Float4;
     constexpr int chunk = 64;
+    const bool moving = amountEnd != amount && count > 0;
+    const auto amountStep = moving ? (amountEnd - amount) / (float) count : 0.0f;
+    const auto amountAt = [&] (int i) { return i + 1 == count ? amountEnd : amount + amountStep * (float) (i + 1); };
+
     for (int start = 0; start < count; start += chunk)
     {
         auto* v = values + start;
@@ -79,11 +87,20 @@ inline void duckGains (float* values, int count, float amount, float maxDb, floa
 
         for (i = 0; i + 4 <= length; i += 4)
         {
-            const auto depth = duckLaw::depthDecibels (Float4::loadUnaligned (v + i), Float4::loadUnaligned (followers + i),
-                                                       amount, maxDb);
+            const auto level = Float4::loadUnaligned (v + i), follower = Float4::loadUnaligned (followers + i);
+            const auto n = start + i;
+            const auto depth = moving ? duckLaw::depthDecibels (level, follower,
+                                                                Float4 (amountAt (n), amountAt (n + 1), amountAt (n + 2), amountAt (n + 3)),
+                                                                maxDb)
+                                      : duckLaw::depthDecibels (level, follower, amount, maxDb);
             duckLaw::gainForDepth (depth).storeUnaligned (v + i);
         }
         for (; i < length; ++i)
-            v[i] = duckLaw::gainForDepth (duckLaw::depthDecibels (v[i], followers[i], amount, maxDb));
+            v[i] = duckLaw::gainForDepth (duckLaw::depthDecibels (v[i], followers[i], moving ? amountAt (start + i) : amount, maxDb));
     }
+}
+
+inline void duckGains (float* values, int count, float amount, float maxDb, float& followerDb, float rise, float fall) noexcept
+{
+    duckGains (values, count, amount, maxDb, followerDb, rise, fall, amount);
 }

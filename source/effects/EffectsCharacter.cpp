@@ -53,65 +53,167 @@ void EffectsCore::processCharacter (juce::AudioBuffer<float>& buffer)
 {
     const auto channels = std::min (buffer.getNumChannels(), 2);
     const auto length = buffer.getNumSamples();
-    if (liveChain || std::max (character.smoothedMix, character.mix) <= 0.001f || channels < 1
-        || length + 4 > effectScratch.getNumSamples())
+    if (liveChain || channels < 1 || length + 4 > effectScratch.getNumSamples())
         return;
 
-    if (isCharacterFullPath())
+    auto& state = characterState;
+    followCharacterSettings();
+    const bool audible = std::max (character.smoothedMix, character.mix) > 0.001f;
+    const bool full = audible && isCharacterFullPath();
+    const bool subOn = audible && std::max (state.sub.getCurrent(), state.sub.getTarget()) > 0.001f;
+
+    chooseCharacterAlignment (full);
+
+    // While the alignment changes both are rendered: the full path in place,
+    // the on-time output (the input, with the sub when it sounds) beside it.
+    const bool fading = state.fade.isActive();
+    const bool fadingFull = fading && ! state.fullAlignment;
+    if (fading)
+        keepOnTimeAlignment (buffer, channels);
+
+    if (state.fullAlignment || fading)
     {
-        processCharacterFull (buffer, channels);
-        characterState.fullPathRan = true;
-        return;
+        auto& mixState = fadingFull ? state.fadingMix : character.smoothedMix;
+        processCharacterFull (buffer, channels, fadingFull, mixState, state.wetWarmup > 0 ? 0.0f : character.mix);
+    }
+    else
+    {
+        recordCharacterDry (buffer, channels);
     }
 
-    characterState.fullPathRan = false;
-    if (juce::jlimit (0.0f, 1.0f, character.sub) > 0.001f)
-        processCharacterSubOnly (buffer, channels);
+    if ((! state.fullAlignment || fading) && subOn)
+    {
+        auto* const* onTime = fading ? alignScratch.getArrayOfWritePointers() : buffer.getArrayOfWritePointers();
+        const bool fadingOnTime = fading && state.fullAlignment;
+        processCharacterSubOnly (onTime, channels, length, fadingOnTime, fadingOnTime ? state.fadingMix : character.smoothedMix);
+    }
+
+    if (fading)
+        blendAlignments (state.fade, buffer, channels, state.fullAlignment);
+
+    state.sub.advance (length);
+    state.drive.advance (length);
+    state.body.advance (length);
+    state.wetWarmup = std::max (0, state.wetWarmup - length);
 }
 
-void EffectsCore::processCharacterSubOnly (juce::AudioBuffer<float>& buffer, int channels)
+// The first block after a reset takes the alignment its settings ask for; a
+// later change of alignment waits for a running fade to end.
+void EffectsCore::chooseCharacterAlignment (bool full) noexcept
 {
-    const auto level = subLevel * juce::jlimit (0.0f, 1.0f, character.sub);
+    auto& state = characterState;
+    if (state.fresh)
+    {
+        state.fresh = false;
+        state.fullAlignment = full;
+        if (full)
+        {
+            clearCharacterRings();
+            worldShifter->requestReset();
+        }
+    }
+    else if (full != state.fullAlignment && ! state.fade.isActive())
+    {
+        switchCharacterAlignment (full);
+    }
+}
+
+void EffectsCore::followCharacterSettings() noexcept
+{
+    auto& state = characterState;
+    const GlidedField<Character> glided[] { { &Character::sub, state.sub }, { &Character::drive, state.drive },
+                                            { &Character::monster, state.body } };
+    followSettings (character, glided, state.fresh);
+}
+
+// The full path switches in or out: its output is late by the vocoder latency,
+// so the output crossfades from one alignment to the other. The side faded
+// out keeps its own smoothed mix and sub generator for the fade. A full path
+// that starts again begins from silence and lets its wet voice in only once
+// the pitch engines give it from the new audio; until then it is the dry
+// voice, late.
+void EffectsCore::switchCharacterAlignment (bool full) noexcept
+{
+    auto& state = characterState;
+    state.fullAlignment = full;
+    state.fade.start();
+    state.fadingMix = character.smoothedMix;
+    for (auto& channel : state.channels)
+        channel.fadingSub = channel.sub;
+
+    if (! full)
+        return;
+
+    std::fill (state.alignRing.begin(), state.alignRing.end(), 0.0f);
+    state.alignWrite = 0;
+    state.shifter.reset();
+    state.tracker.reset();
+    worldShifter->requestReset();
+    state.wetWarmup = vocoderLatency + state.shifter.getLatency();
+    character.smoothedMix = 0.0f;
+}
+
+// Off the full path the dry voice still runs through its delay line, so that
+// the late alignment is at hand when the full path switches in.
+void EffectsCore::recordCharacterDry (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& state = characterState.channels[(size_t) ch];
+        const auto ringLength = (int) state.dryRing.size();
+        if (ringLength < 4)
+            continue;
+
+        const auto* x = buffer.getReadPointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            state.dryRing[(size_t) state.dryWrite] = x[i];
+            state.dryWrite = (state.dryWrite + 1) % ringLength;
+        }
+    }
+}
+
+void EffectsCore::processCharacterSubOnly (float* const* data, int channels, int length, bool fadingSide, float& mixState)
+{
     const auto mixStep = characterMixStep();
-    float firstChannelMix = character.smoothedMix;
+    float firstChannelMix = mixState;
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        auto mix = character.smoothedMix;
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        auto& sub = fadingSide ? characterState.channels[(size_t) ch].fadingSub : characterState.channels[(size_t) ch].sub;
+        auto subGlide = characterState.sub;
+        auto level = subLevel * subGlide.getCurrent();
+        auto mix = mixState;
+        auto* x = data[ch];
+        for (int i = 0; i < length; ++i)
         {
-            const auto y = characterSubSample (data[i], ch);
+            const auto y = characterSubSample (x[i], sub);
             mix += (character.mix - mix) * mixStep;
-            data[i] += level * y * mix;
+            if (subGlide.isGliding())
+                level = subLevel * subGlide.next();
+            x[i] += level * y * mix;
         }
         if (ch == 0)
             firstChannelMix = mix;
     }
-    character.smoothedMix = firstChannelMix;
+    mixState = firstChannelMix;
 }
 
-void EffectsCore::processCharacterFull (juce::AudioBuffer<float>& buffer, int channels)
+void EffectsCore::processCharacterFull (juce::AudioBuffer<float>& buffer, int channels, bool fadingSide, float& mixState,
+                                        float mixTarget)
 {
-    // Coming back to the full path: what the rings hold is old audio.
-    if (! characterState.fullPathRan)
-    {
-        clearCharacterRings();
-        worldShifter->requestReset();
-    }
-
     const auto length = buffer.getNumSamples();
     shiftCharacterVoice (buffer, length);
 
-    float firstChannelMix = character.smoothedMix;
+    float firstChannelMix = mixState;
     for (int ch = 0; ch < channels; ++ch)
     {
-        auto mix = character.smoothedMix;
-        mixCharacterChannel (buffer, ch, mix);
+        auto mix = mixState;
+        mixCharacterChannel (buffer, ch, fadingSide, mix, mixTarget);
         if (ch == 0)
             firstChannelMix = mix;
     }
-    character.smoothedMix = firstChannelMix;
+    mixState = firstChannelMix;
 }
 
 // Leaves the wet mono voice in scratch channel 1: the grain path (aligned to
@@ -158,16 +260,60 @@ void EffectsCore::shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int len
     float* worldOutputs[] { world };
     worldShifter->exchangeAudio (world, worldOutputs, length);
 
+    // The blend takes one step per block; while it moves, the block walks
+    // from the last block's blend to the new one sample by sample.
     const auto blockRate = std::max (sampleRate, 8000.0) / length;
     const auto target = juce::jlimit (0.0f, 1.0f, (-pitch - 9.1f) / 0.8f);
+    const auto blendFrom = state.worldBlend;
     state.worldBlend += (target - state.worldBlend) * (float) dspcore::stepForTime (0.03, blockRate);
+    if (state.worldBlend == blendFrom)
+    {
+        for (int i = 0; i < length; ++i)
+            world[i] = (1.0f - state.worldBlend) * grain[i] + state.worldBlend * world[i];
+        return;
+    }
+
+    const auto blendStep = (state.worldBlend - blendFrom) / (float) length;
     for (int i = 0; i < length; ++i)
-        world[i] = (1.0f - state.worldBlend) * grain[i] + state.worldBlend * world[i];
+    {
+        const auto blend = blendFrom + blendStep * (float) (i + 1);
+        world[i] = (1.0f - blend) * grain[i] + blend * world[i];
+    }
+}
+
+// The drive's saturation on one channel's wet voice, with the drive per
+// sample while it glides.
+void EffectsCore::driveCharacterVoice (float* wet, int length) const noexcept
+{
+    auto drive = characterState.drive;
+    if (std::max (drive.getCurrent(), drive.getTarget()) <= 0.001f)
+        return;
+
+    if (! drive.isGliding())
+    {
+        const auto amount = drive.getCurrent();
+        const auto gain = 1.0f + 3.5f * amount;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = wet[i];
+            wet[i] = ((dspcore::fastTanh (x * gain) / gain - x) * 0.62f * amount + x) * (1.0f + 0.22f * amount);
+        }
+        return;
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto amount = drive.next();
+        const auto gain = 1.0f + 3.5f * amount;
+        const auto x = wet[i];
+        wet[i] = ((dspcore::fastTanh (x * gain) / gain - x) * 0.62f * amount + x) * (1.0f + 0.22f * amount);
+    }
 }
 
 // One channel of the full path: drive, body tilt and sub on the wet voice,
 // then the equal-power mix against the delayed dry voice.
-void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, float& mixState)
+void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, bool fadingSide, float& mixState,
+                                       float mixTarget)
 {
     auto& state = characterState.channels[(size_t) ch];
     const auto ringLength = (int) state.dryRing.size();
@@ -177,22 +323,18 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
     const auto length = buffer.getNumSamples();
     auto* wet = effectScratch.getWritePointer (2 + ch);
     std::copy (effectScratch.getReadPointer (1), effectScratch.getReadPointer (1) + length, wet);
+    driveCharacterVoice (wet, length);
 
-    const auto drive = juce::jlimit (0.0f, 1.0f, character.drive);
-    if (drive > 0.001f)
-    {
-        const auto gain = 1.0f + 3.5f * drive;
-        for (int i = 0; i < length; ++i)
-        {
-            const auto x = wet[i];
-            wet[i] = ((dspcore::fastTanh (x * gain) / gain - x) * 0.62f * drive + x) * (1.0f + 0.22f * drive);
-        }
-    }
+    // The body's tilt and the sub's level follow their glides per sample.
+    const auto tiltFor = [] (float b) { return 0.18f * std::max (b, 0.0f) - 0.15f * std::max (-b, 0.0f); };
+    auto body = characterState.body;
+    auto tilt = tiltFor (body.getCurrent());
+    auto subGlide = characterState.sub;
+    auto sub = subGlide.getCurrent();
+    const bool subOn = std::max (sub, subGlide.getTarget()) > 0.001f;
+    auto& subState = fadingSide ? state.fadingSub : state.sub;
 
     const auto bodyStep = (float) dspcore::stepForFrequency (260.0, std::max (sampleRate, 8000.0));
-    const auto b = juce::jlimit (-1.0f, 1.0f, character.monster);
-    const auto tilt = 0.18f * std::max (b, 0.0f) - 0.15f * std::max (-b, 0.0f);
-    const auto sub = juce::jlimit (0.0f, 1.0f, character.sub);
     const auto mixStep = characterMixStep();
     const auto dryDelay = std::min (vocoderLatency, ringLength - 1);
     auto* data = buffer.getWritePointer (ch);
@@ -203,13 +345,18 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
         const auto dry = state.dryRing[(size_t) ((state.dryWrite - dryDelay + ringLength) % ringLength)];
         state.dryWrite = (state.dryWrite + 1) % ringLength;
 
+        if (body.isGliding())
+            tilt = tiltFor (body.next());
+        if (subGlide.isGliding())
+            sub = subGlide.next();
+
         state.bodyLowPass += (wet[i] - state.bodyLowPass) * bodyStep;
         auto q = wet[i] + tilt * state.bodyLowPass;
-        if (sub > 0.001f)
-            q += subLevel * sub * characterSubSample (dry, ch);
+        if (subOn)
+            q += subLevel * sub * characterSubSample (dry, subState);
         q = std::isfinite (q) ? juce::jlimit (-1.25f, 1.25f, q) : 0.0f;
 
-        mixState += (character.mix - mixState) * mixStep;
+        mixState += (mixTarget - mixState) * mixStep;
         const auto angle = juce::jlimit (0.0f, 1.0f, mixState) * dspcore::pi<float> * 0.5f;
         data[i] = std::sin (angle) * q + std::cos (angle) * dry;
     }
@@ -218,37 +365,36 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
 // A sine an octave below the voice: each upward zero crossing of the
 // low-passed voice (with hysteresis) measures the period, and the sine's phase
 // step follows half that frequency.
-float EffectsCore::characterSubSample (float x, int ch) noexcept
+float EffectsCore::characterSubSample (float x, SubOctave& s) const noexcept
 {
-    auto& s = characterState.channels[(size_t) ch];
-    s.subLowPass += (x - s.subLowPass) * characterState.subLowPassStep;
-    const auto a = std::abs (s.subLowPass);
-    ++s.subCounter;
+    s.lowPass += (x - s.lowPass) * characterState.subLowPassStep;
+    const auto a = std::abs (s.lowPass);
+    ++s.counter;
     const auto threshold = std::max (0.0008f * std::sqrt (a), 0.00025f);
 
-    if (s.subPrevious < -threshold && s.subLowPass >= threshold)
+    if (s.previous < -threshold && s.lowPass >= threshold)
     {
         auto lo = (int) (sampleRate / 900.0);
         if (lo < 13)
             lo = 12;
         const auto hi = (int) (sampleRate / 45.0);
-        if (s.subCounter >= lo && s.subCounter <= std::max (lo + 1, hi))
+        if (s.counter >= lo && s.counter <= std::max (lo + 1, hi))
         {
-            const auto increment = dspcore::pi<float> / (float) s.subCounter;
-            s.subIncrement = s.subIncrement <= 0.0f ? increment : s.subIncrement + 0.18f * (increment - s.subIncrement);
+            const auto increment = dspcore::pi<float> / (float) s.counter;
+            s.increment = s.increment <= 0.0f ? increment : s.increment + 0.18f * (increment - s.increment);
         }
-        s.subCounter = 0;
+        s.counter = 0;
     }
 
-    s.subPrevious = s.subLowPass;
-    if (s.subIncrement <= 0.0f)
-        s.subIncrement = dspcore::pi<float> / std::max ((float) (sampleRate / 120.0), 1.0f);
+    s.previous = s.lowPass;
+    if (s.increment <= 0.0f)
+        s.increment = dspcore::pi<float> / std::max ((float) (sampleRate / 120.0), 1.0f);
 
-    s.subPhase += s.subIncrement;
-    if (s.subPhase >= dspcore::twoPi<float>)
-        s.subPhase -= dspcore::twoPi<float>;
-    s.subOutput += (0.42f * dspcore::fastTanh (2.4f * a) * std::sin (s.subPhase) - s.subOutput) * characterState.subSmoothingStep;
-    return s.subOutput;
+    s.phase += s.increment;
+    if (s.phase >= dspcore::twoPi<float>)
+        s.phase -= dspcore::twoPi<float>;
+    s.output += (0.42f * dspcore::fastTanh (2.4f * a) * std::sin (s.phase) - s.output) * characterState.subSmoothingStep;
+    return s.output;
 }
 
 void EffectsCore::clearCharacterRings() noexcept
@@ -277,10 +423,12 @@ void EffectsCore::clearCharacterState() noexcept
     clearCharacterRings();
     for (auto& channel : characterState.channels)
     {
-        channel.subLowPass = channel.subOutput = channel.subPrevious = channel.subPhase = channel.subIncrement = 0.0f;
-        channel.subCounter = 0;
+        channel.sub = channel.fadingSub = {};
         channel.bodyLowPass = 0.0f;
     }
+    characterState.fresh = true;
+    characterState.fade.finish();
+    characterState.wetWarmup = 0;
 }
 
 void EffectsCore::prepareCharacter (int maximumBlock)
@@ -296,7 +444,10 @@ void EffectsCore::prepareCharacter (int maximumBlock)
     characterState.alignRing.assign ((size_t) (std::max (0, vocoderLatency - grainLatency) + maximumBlock + 4), 0.0f);
     for (auto& channel : characterState.channels)
         channel.dryRing.assign ((size_t) (vocoderLatency + maximumBlock + 4), 0.0f);
-    characterState.fullPathRan = false;
+    characterState.fullAlignment = false;
+    characterState.fade.setLength (alignmentFadeSeconds, sampleRate);
+    for (auto* glide : { &characterState.sub, &characterState.drive, &characterState.body })
+        glide->setLength (settingGlideSeconds, sampleRate);
     const auto rate = std::max (sampleRate, 8000.0);
     characterState.subLowPassStep = (float) dspcore::stepForFrequency (320.0, rate);
     characterState.subSmoothingStep = 0.55f * (float) dspcore::stepForFrequency (120.0, rate);

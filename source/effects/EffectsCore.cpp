@@ -35,6 +35,8 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
     fxDry.clear();
     effectScratch.setSize (4, 4 * block, false, false, true);
     effectScratch.clear();
+    alignScratch.setSize (2, block, false, false, true);
+    alignScratch.clear();
 
     const auto maxDelay = (int) std::ceil (2.0 * sampleRate);
     delayState.lineCount = std::min (channels, 2);
@@ -43,6 +45,10 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
         delayState.lines[(size_t) ch].setMaximumDelayInSamples (maxDelay);
         delayState.lines[(size_t) ch].prepare ({ sampleRate, spec.maximumBlockSize, 1 });
     }
+    for (auto* glide : { &delayState.feedback, &delayState.tone, &delayState.saturation, &delayState.duck, &delayState.width,
+                         &reverbState.size, &reverbState.tone, &reverbState.saturation, &reverbState.duck,
+                         &reverbState.width, &reverbState.mix })
+        glide->setLength (settingGlideSeconds, sampleRate);
 
     reverbState.tank.setSampleRate (sampleRate);
     const auto ringLength = std::max (1024, (int) std::lround (0.2 * sampleRate));
@@ -84,6 +90,28 @@ void EffectsCore::copyForBlend (const juce::AudioBuffer<float>& from, juce::Audi
 
     for (int ch = 0; ch < from.getNumChannels(); ++ch)
         to.copyFrom (ch, 0, from, ch, 0, from.getNumSamples());
+}
+
+void EffectsCore::keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+{
+    for (int ch = 0; ch < channels; ++ch)
+        alignScratch.copyFrom (ch, 0, buffer, ch, 0, buffer.getNumSamples());
+}
+
+void EffectsCore::blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
+                                   bool lateIsNew) noexcept
+{
+    auto* const* late = buffer.getArrayOfWritePointers();
+    auto* const* onTime = alignScratch.getArrayOfWritePointers();
+    const auto length = buffer.getNumSamples();
+    if (lateIsNew)
+    {
+        fade.blend (late, onTime, channels, length);
+        return;
+    }
+    fade.blend (onTime, late, channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.copyFrom (ch, 0, alignScratch, ch, 0, length);
 }
 
 void EffectsCore::process (juce::AudioBuffer<float>& buffer)

@@ -4,11 +4,14 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/AutoGainMatcher.h"
+#include "dsp/core/AlignmentFade.h"
+#include "dsp/core/Glide.h"
 #include "effects/GrainPitchShifter.h"
 #include "effects/PitchTracker.h"
 #include "effects/WorldPitchShifter.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -21,6 +24,12 @@
 // shifter, which runs on its own thread. Delay and reverb add their wet return
 // to the dry signal. Everything is sized in prepare; process does not
 // allocate.
+//
+// Settings that shape the sound glide to each new value (about 20 ms) instead
+// of stepping at the block: gains per sample, filters redesigned every few
+// samples while a glide runs. Where a change switches the harmony's or the
+// character's pitch engines in or out, and so their latency, the output
+// crossfades from the old alignment to the new, both rendered for the fade.
 struct EffectsCore
 {
     bool on = false;          // "effectOn"
@@ -111,18 +120,26 @@ private:
     void prepareHarmony (int maximumBlock);
     void processMatchedHarmony (juce::AudioBuffer<float>& buffer);
     void processHarmony (juce::AudioBuffer<float>& buffer);
-    void runHarmonyShifters (int length) noexcept;
-    void delayLead (juce::AudioBuffer<float>& buffer) noexcept;
+    void startHarmonyVoices() noexcept;
+    void runHarmonyShifters (const juce::AudioBuffer<float>& buffer) noexcept;
+    void alignLead (juce::AudioBuffer<float>& buffer, bool delayed) noexcept;
+    void delayLead (juce::AudioBuffer<float>& buffer, bool replace) noexcept;
     void addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm) noexcept;
     void processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcept;
     void resetHarmony();
     void processCharacterMatched (juce::AudioBuffer<float>& buffer);
     void processCharacter (juce::AudioBuffer<float>& buffer);
-    void processCharacterSubOnly (juce::AudioBuffer<float>& buffer, int channels);
-    void processCharacterFull (juce::AudioBuffer<float>& buffer, int channels);
+    void chooseCharacterAlignment (bool full) noexcept;
+    void followCharacterSettings() noexcept;
+    void switchCharacterAlignment (bool full) noexcept;
+    void recordCharacterDry (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
+    void processCharacterSubOnly (float* const* data, int channels, int length, bool fadingSide, float& mixState);
+    void processCharacterFull (juce::AudioBuffer<float>& buffer, int channels, bool fadingSide, float& mixState, float mixTarget);
     void shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int length);
-    void mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, float& mixState);
-    float characterSubSample (float x, int ch) noexcept;
+    void driveCharacterVoice (float* wet, int length) const noexcept;
+    void mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, bool fadingSide, float& mixState, float mixTarget);
+    struct SubOctave;
+    float characterSubSample (float x, SubOctave& s) const noexcept;
     float characterFormantFactor() const noexcept;
     float characterMixStep() const noexcept;
     void clearCharacterRings() noexcept;
@@ -132,13 +149,65 @@ private:
     void processDelay (juce::AudioBuffer<float>& buffer);
     void resetDelay();
     void processReverb (juce::AudioBuffer<float>& buffer);
+    void processReverbStretch (juce::AudioBuffer<float>& buffer, int offset, int count, const Reverb& settings,
+                               const Reverb* from, float* angles);
+    static TankSettings tankSettingsFor (const Reverb& settings) noexcept;
     void resetReverb();
     void writeDebugLine();
 
     static void copyForBlend (const juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to);
+
+    // While a latency change crossfades: the block's first channels kept on
+    // time in alignScratch, then blended with the late alignment the effect
+    // made of the block in place, from the old alignment to the new.
+    void keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
+    void blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
+                          bool lateIsNew) noexcept;
     float smoothingStep (double seconds) const noexcept;
 
+    // A setting that glides: its field in the effect's settings and its glide.
+    template <typename Settings>
+    struct GlidedField
+    {
+        float Settings::*field;
+        dspcore::LinearGlide& glide;
+    };
+
+    // Starts each glide towards its field of settings, or puts it there at
+    // once on the first block after a reset (so a render at fixed settings
+    // never glides); true while any of them moves.
+    template <typename Settings, size_t count>
+    static bool followSettings (const Settings& settings, const GlidedField<Settings> (&fields)[count], bool snap) noexcept
+    {
+        bool gliding = false;
+        for (const auto& f : fields)
+        {
+            if (snap)
+                f.glide.snapTo (settings.*f.field);
+            else
+                f.glide.setTarget (settings.*f.field);
+            gliding = gliding || f.glide.isGliding();
+        }
+        return gliding;
+    }
+
+    // settings with each glided field where its glide stands samples on.
+    template <typename Settings, size_t count>
+    static Settings advanceSettings (Settings settings, const GlidedField<Settings> (&fields)[count], int samples) noexcept
+    {
+        for (const auto& f : fields)
+            settings.*f.field = f.glide.advance (samples);
+        return settings;
+    }
+
+    // The length of the settings' glides and of the alignment crossfades.
+    static constexpr double settingGlideSeconds = 0.02;
+    static constexpr double alignmentFadeSeconds = 0.02;
+
     juce::AudioBuffer<float> stageDry, fxDry, effectScratch;
+    // The other alignment of the harmony's lead or of the character's output
+    // while a latency change crossfades (two channels of the maximum block).
+    juce::AudioBuffer<float> alignScratch;
 
     static constexpr int doubleRingLength = 4096;
     struct DoubleChannel
@@ -153,7 +222,12 @@ private:
         std::array<GrainPitchShifter, 3> shifters;
         std::array<std::vector<float>, 2> dryDelay;
         std::array<int, 2> dryWrite {};
-        bool leadDelayed = false;  // the lead went through the delay on the last block
+        bool leadDelayed = false;    // the lead's alignment: late by the shifters' latency
+        dspcore::AlignmentFade leadFade;
+        bool fresh = true;           // nothing has run since the reset
+        bool voicesRunning = false;  // the tracker and shifters ran on the last block
+        int voiceWarmup = 0;         // samples before restarted shifters give their voices
+        dspcore::LinearGlide width;
         std::array<float, 3> voiceGains {};
         float doubleAmount = 0.0f, doublePhase = 0.0f;
         std::array<DoubleChannel, 2> doubles;
@@ -172,14 +246,22 @@ private:
         float smoothedDelay = 0.0f, smoothedMix = 0.0f, lfoPhase1 = 0.0f, lfoPhase2 = 0.0f;
         float duckEnvelope = 0.0f, duckFollowerDb = -42.0f;
         std::array<DelayChannel, 2> channels;
+        dspcore::LinearGlide feedback, tone, saturation, duck, width;
+        bool fresh = true;
     } delayState;
 
+    // The sub-octave generator of one channel.
+    struct SubOctave
+    {
+        float lowPass = 0.0f, output = 0.0f, previous = 0.0f, phase = 0.0f, increment = 0.0f;
+        int counter = 0;
+    };
     struct CharacterChannel
     {
         std::vector<float> dryRing; // delays the dry voice by the vocoder latency
         int dryWrite = 0;
-        float subLowPass = 0.0f, subOutput = 0.0f, subPrevious = 0.0f, subPhase = 0.0f, subIncrement = 0.0f;
-        int subCounter = 0;
+        SubOctave sub;
+        SubOctave fadingSub;        // the sub of the alignment faded out
         float bodyLowPass = 0.0f;
     };
     struct CharacterState
@@ -188,8 +270,13 @@ private:
         GrainPitchShifter shifter;
         std::vector<float> alignRing; // delays the grain path to the vocoder latency
         int alignWrite = 0;
-        float worldBlend = 0.0f;      // share of the vocoder in the wet voice, glides per block
-        bool fullPathRan = false;     // the last processed block took the full path
+        float worldBlend = 0.0f;      // share of the vocoder in the wet voice: a step per block, walked per sample
+        bool fullAlignment = false;   // the output is the full path's, late by the vocoder latency
+        bool fresh = true;            // nothing has run since the reset
+        dspcore::AlignmentFade fade;  // from the other alignment to this one
+        float fadingMix = 0.0f;       // the smoothed mix of the alignment faded out
+        int wetWarmup = 0;            // samples before a restarted full path lets its wet voice in
+        dspcore::LinearGlide sub, drive, body;
         float subLowPassStep = 1.0f;  // one-pole steps of the sub-octave follower at the prepared rate
         float subSmoothingStep = 0.0f;
         std::array<CharacterChannel, 2> channels;
@@ -211,5 +298,7 @@ private:
         juce::Reverb tank;
         std::array<ReverbChannel, 2> channels;
         float modulationPhase = 0.0f, smoothedMix = 0.0f, duckEnvelope = 0.0f, duckFollowerDb = -42.0f;
+        dspcore::LinearGlide size, tone, saturation, duck, width, mix;
+        bool fresh = true;
     } reverbState;
 };

@@ -32,14 +32,31 @@ constexpr DelayVoicing delayVoicings[] = {
 
 constexpr int slapbackMode = 3;
 
-// Everything the per-sample loop needs, worked out once per block.
+// The gains of the loop: while a setting glides they move sample by sample
+// from one stretch's values to the next.
+struct LoopGains
+{
+    float highGain, lowGain;    // tilt
+    float ao;                   // low-cut depth
+    float feedback, blend, trim, width;
+
+    // The gains the share f of the way from these to end.
+    LoopGains towards (const LoopGains& end, float f) const noexcept
+    {
+        const auto at = [f] (float a, float b) { return a + (b - a) * f; };
+        return { at (highGain, end.highGain), at (lowGain, end.lowGain), at (ao, end.ao), at (feedback, end.feedback),
+                 at (blend, end.blend), at (trim, end.trim), at (width, end.width) };
+    }
+};
+
+// Everything the per-sample loop needs, worked out once per block (or per
+// stretch while a setting glides).
 struct LoopConstants
 {
     float t, A, o;              // drive, smoothed drive, colour
     float inverseDrive, e, bias, biasTanh, softBlend, softness, outputTrim;  // loop saturator
-    float kLP, kHP, ao, kT;     // loop filters and tilt split
-    float highGain, lowGain;
-    float feedback, blend, trim;
+    float kLP, kHP, kT;         // loop filters and tilt split
+    LoopGains gains;
     float hissAmplitude, hissSmoothing;
     float lfo1Step, lfo2Step, lfo1Depth, lfo2Depth;
     bool modulated, ducking;
@@ -109,16 +126,18 @@ LoopConstants loopConstants (const EffectsCore::Delay& delay, float T, int D, fl
                           * (1.0f + 0.16f * a);
     k.kLP = (float) dspcore::poleForFrequency (lowPassHz, rate);
     k.kHP = (float) dspcore::poleForFrequency (lowCutHz, rate);
-    k.ao = juce::jlimit (0.72f, 0.96f, 0.76f + 0.18f * k.o + 0.05f * k.A);
+    auto& g = k.gains;
+    g.ao = juce::jlimit (0.72f, 0.96f, 0.76f + 0.18f * k.o + 0.05f * k.A);
     const auto tilt = juce::jlimit (-1.25f, 1.15f, 2.0f * (tone - 0.5f) + v.tilt);
-    k.highGain = 1.0f - 0.85f * std::max (-tilt, 0.0f);
-    k.lowGain = 1.0f - 0.85f * std::max (tilt, 0.0f);
+    g.highGain = 1.0f - 0.85f * std::max (-tilt, 0.0f);
+    g.lowGain = 1.0f - 0.85f * std::max (tilt, 0.0f);
     k.kT = (float) dspcore::poleForFrequency (1000.0, rate);
 
     const auto feedback = delay.mode == slapbackMode ? std::min (delay.feedback, 0.2f) : delay.feedback;
-    k.feedback = feedback * (1.0f - 0.16f * k.t - (0.05f + 0.1f * k.o) * k.A - 0.045f * a);
-    k.blend = juce::jlimit (0.0f, 0.46f, (1.0f - 0.35f * delay.width) * ((0.24f + 0.18f * k.A) * k.o + 0.12f * a));
-    k.trim = 1.0f - 0.035f * k.o - 0.035f * k.o * k.A - 0.025f * a;
+    g.feedback = feedback * (1.0f - 0.16f * k.t - (0.05f + 0.1f * k.o) * k.A - 0.045f * a);
+    g.blend = juce::jlimit (0.0f, 0.46f, (1.0f - 0.35f * delay.width) * ((0.24f + 0.18f * k.A) * k.o + 0.12f * a));
+    g.trim = 1.0f - 0.035f * k.o - 0.035f * k.o * k.A - 0.025f * a;
+    g.width = delay.width;
     k.hissAmplitude = (0.00001f + 0.00003f * k.A) * k.o * (1.0f + 1.8f * a);
     k.hissSmoothing = 0.045f + 0.035f * k.o;
     k.ducking = delay.duck > 0.001f;
@@ -169,14 +188,14 @@ struct LoopLanes
     }
 
     // The wet sample of each lane from the delayed sample y of its line.
-    dspcore::Float4 wet (dspcore::Float4 y, const LoopConstants& k) noexcept
+    dspcore::Float4 wet (dspcore::Float4 y, const LoopConstants& k, const LoopGains& g) noexcept
     {
         tiltLow += (y - tiltLow) * (1.0f - k.kT);
-        auto x = (y - tiltLow) * k.highGain + tiltLow * k.lowGain;
+        auto x = (y - tiltLow) * g.highGain + tiltLow * g.lowGain;
         x = saturateLoop (x, saturatorState, k);
         loopLowPass += (x - loopLowPass) * (1.0f - k.kLP);
         loopHighPass += (loopLowPass - loopHighPass) * (1.0f - k.kHP);
-        return loopLowPass - k.ao * loopHighPass;
+        return loopLowPass - g.ao * loopHighPass;
     }
 };
 
@@ -204,10 +223,11 @@ void delayTimes (State& s, float target, float step, const LoopConstants& k, flo
 }
 
 // The return gain for each sample of a chunk: the smoothed mix, ducked by the
-// input's envelope when ducking is on.
+// input's envelope when ducking is on, by an amount moving from duckFrom to
+// delay.duck over the chunk.
 template <typename State>
-void returnGains (State& s, const EffectsCore::Delay& delay, const Steps& steps, bool ducking, const float* left,
-                  const float* right, float* gains, int count) noexcept
+void returnGains (State& s, const EffectsCore::Delay& delay, float duckFrom, const Steps& steps, bool ducking,
+                  const float* left, const float* right, float* gains, int count) noexcept
 {
     if (ducking)
     {
@@ -217,13 +237,96 @@ void returnGains (State& s, const EffectsCore::Delay& delay, const Steps& steps,
             s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? steps.attack : steps.release);
             gains[i] = s.duckEnvelope;
         }
-        duckGains (gains, count, delay.duck, 16.0f, s.duckFollowerDb, steps.rise, steps.fall);
+        duckGains (gains, count, duckFrom, 16.0f, s.duckFollowerDb, steps.rise, steps.fall, delay.duck);
     }
 
     for (int i = 0; i < count; ++i)
     {
         s.smoothedMix += (delay.mix - s.smoothedMix) * steps.mix;
         gains[i] = ducking ? s.smoothedMix * gains[i] : s.smoothedMix;
+    }
+}
+
+// Where a gliding stretch's loop gains and duck amount start (the last
+// stretch's), to step to the stretch's own sample by sample. A gliding
+// stretch is one chunk long at most.
+static_assert (dspcore::maxGlideSubBlock <= delayChunkLength);
+struct StretchStart
+{
+    LoopGains from;
+    float duckFrom;
+};
+
+// The echo loop over samples [first, last) of the block, in place, with one
+// set of loop constants: the settings delay holds for the stretch. Moving:
+// the gains step from start's (held settings run the loop without that).
+template <bool moving, typename State>
+void runEchoes (State& s, LoopLanes& lanes, const EffectsCore::Delay& delay, const LoopConstants& k,
+                const StretchStart& start, const Steps& steps, float target, float* left, float* right, int first,
+                int last) noexcept
+{
+    const bool stereo = right != nullptr;
+    const int lines = stereo ? 2 : 1;
+    const auto stretchLength = (float) (last - first);
+    const bool ducking = k.ducking || (moving && start.duckFrom > 0.001f);
+
+    for (int chunk = first; chunk < last; chunk += delayChunkLength)
+    {
+        const auto count = std::min (delayChunkLength, last - chunk);
+        float delays[delayChunkLength], gains[delayChunkLength];
+        delayTimes (s, target, steps.time, k, delays, count);
+        returnGains (s, delay, moving ? start.duckFrom : delay.duck, steps, ducking, left + chunk,
+                     stereo ? right + chunk : nullptr, gains, count);
+
+        for (int i = chunk; i < chunk + count; ++i)
+        {
+            const LoopGains* gainsNow = &k.gains;
+            LoopGains stepped;
+            if constexpr (moving)
+            {
+                stepped = start.from.towards (k.gains, (float) (i - first + 1) / stretchLength);
+                gainsNow = &stepped;
+            }
+            const auto& g = *gainsNow;
+            const float inputs[2] { left[i], stereo ? right[i] : 0.0f };
+            float delayed[2] {};
+            for (int ch = 0; ch < lines; ++ch)
+            {
+                s.lines[(size_t) ch].setDelay (delays[i - chunk]);
+                delayed[ch] = s.lines[(size_t) ch].popSample (0);
+            }
+
+            const auto wetLanes = lanes.wet ({ delayed[0], delayed[1], 0.0f, 0.0f }, k, g);
+            float wet[2] { wetLanes.get (0), wetLanes.get (1) };
+            if (k.o > 0.001f)
+                for (int ch = 0; ch < lines; ++ch)
+                {
+                    auto& c = s.channels[(size_t) ch];
+                    wet[ch] += k.hissAmplitude * nextHiss (c.hissSeed, c.hissState, k.hissSmoothing)
+                               * juce::jlimit (0.0f, 1.0f, 3.0f * (std::abs (wet[ch]) + std::abs (inputs[ch])));
+                }
+
+            if (stereo)
+            {
+                if (g.blend > 0.001f)
+                {
+                    const auto mid = (wet[0] + wet[1]) * 0.5f;
+                    wet[0] += (mid - wet[0]) * g.blend;
+                    wet[1] += (mid - wet[1]) * g.blend;
+                }
+                wet[0] *= g.trim;
+                wet[1] *= g.trim;
+                s.lines[0].pushSample (0, inputs[0] + g.feedback * ((1.0f - g.width) * wet[0] + g.width * wet[1]));
+                s.lines[1].pushSample (0, inputs[1] + g.feedback * ((1.0f - g.width) * wet[1] + g.width * wet[0]));
+                right[i] = inputs[1] + gains[i - chunk] * wet[1];
+            }
+            else
+            {
+                wet[0] *= g.trim;
+                s.lines[0].pushSample (0, inputs[0] + g.feedback * wet[0]);
+            }
+            left[i] = inputs[0] + gains[i - chunk] * wet[0];
+        }
     }
 }
 } // namespace
@@ -243,6 +346,7 @@ void EffectsCore::resetDelay()
     s.channels = {};
     s.channels[0].hissSeed = 0x13579BDFu;
     s.channels[1].hissSeed = 0x2468ACE1u;
+    s.fresh = true;
 }
 
 void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
@@ -258,66 +362,38 @@ void EffectsCore::processDelay (juce::AudioBuffer<float>& buffer)
     if (s.smoothedDelay <= 1.0f)
         s.smoothedDelay = (float) D;
 
-    const auto k = loopConstants (delay, delayTimeMs (delay, tempoBpm), D, rate);
+    const GlidedField<Delay> glided[] { { &Delay::feedback, s.feedback }, { &Delay::tone, s.tone },
+                                        { &Delay::saturation, s.saturation }, { &Delay::duck, s.duck },
+                                        { &Delay::width, s.width } };
+    const bool gliding = followSettings (delay, glided, s.fresh);
+    s.fresh = false;
+
+    const auto timeMs = delayTimeMs (delay, tempoBpm);
     const Steps steps { smoothingStep (0.04), smoothingStep (0.012), smoothingStep (0.008),
                         smoothingStep (0.3),  smoothingStep (0.2),   smoothingStep (4.0) };
     const bool stereo = channels >= 2 && s.lineCount >= 2;
-    const int lines = stereo ? 2 : 1;
-    const auto width = delay.width;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
     auto lanes = LoopLanes::load (s.channels);
 
-    for (int start = 0; start < length; start += delayChunkLength)
-    {
-        const auto count = std::min (delayChunkLength, length - start);
-        float delays[delayChunkLength], gains[delayChunkLength];
-        delayTimes (s, (float) D, steps.time, k, delays, count);
-        returnGains (s, delay, steps, k.ducking, left + start, stereo ? right + start : nullptr, gains, count);
+    // While a setting glides, the loop constants are worked out again for
+    // every short stretch, from the settings as they stand at its end, and the
+    // gains step there from the last stretch's sample by sample.
+    StretchStart start { {}, s.duck.getCurrent() };
+    if (gliding)
+        start.from = loopConstants (advanceSettings (delay, glided, 0), timeMs, D, rate).gains;
 
-        for (int i = start; i < start + count; ++i)
-        {
-            const float inputs[2] { left[i], stereo ? right[i] : 0.0f };
-            float delayed[2] {};
-            for (int ch = 0; ch < lines; ++ch)
-            {
-                s.lines[(size_t) ch].setDelay (delays[i - start]);
-                delayed[ch] = s.lines[(size_t) ch].popSample (0);
-            }
+    dspcore::forEachGlideStretch (length, gliding, [&] (int offset, int count) {
+        const auto settings = advanceSettings (delay, glided, count);
+        const auto k = loopConstants (settings, timeMs, D, rate);
+        if (gliding)
+            runEchoes<true> (s, lanes, settings, k, start, steps, (float) D, left, right, offset, offset + count);
+        else
+            runEchoes<false> (s, lanes, settings, k, start, steps, (float) D, left, right, offset, offset + count);
+        start.from = k.gains;
+        start.duckFrom = settings.duck;
+    });
 
-            const auto wetLanes = lanes.wet ({ delayed[0], delayed[1], 0.0f, 0.0f }, k);
-            float wet[2] { wetLanes.get (0), wetLanes.get (1) };
-            if (k.o > 0.001f)
-                for (int ch = 0; ch < lines; ++ch)
-                {
-                    auto& c = s.channels[(size_t) ch];
-                    wet[ch] += k.hissAmplitude * nextHiss (c.hissSeed, c.hissState, k.hissSmoothing)
-                               * juce::jlimit (0.0f, 1.0f, 3.0f * (std::abs (wet[ch]) + std::abs (inputs[ch])));
-                }
-
-            if (stereo)
-            {
-                if (k.blend > 0.001f)
-                {
-                    const auto mid = (wet[0] + wet[1]) * 0.5f;
-                    wet[0] += (mid - wet[0]) * k.blend;
-                    wet[1] += (mid - wet[1]) * k.blend;
-                }
-                wet[0] *= k.trim;
-                wet[1] *= k.trim;
-                s.lines[0].pushSample (0, inputs[0] + k.feedback * ((1.0f - width) * wet[0] + width * wet[1]));
-                s.lines[1].pushSample (0, inputs[1] + k.feedback * ((1.0f - width) * wet[1] + width * wet[0]));
-                right[i] = inputs[1] + gains[i - start] * wet[1];
-            }
-            else
-            {
-                wet[0] *= k.trim;
-                s.lines[0].pushSample (0, inputs[0] + k.feedback * wet[0]);
-            }
-            left[i] = inputs[0] + gains[i - start] * wet[0];
-        }
-    }
-
-    lanes.store (s.channels, lines);
+    lanes.store (s.channels, stereo ? 2 : 1);
 }

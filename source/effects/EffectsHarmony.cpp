@@ -83,65 +83,82 @@ void EffectsCore::processMatchedHarmony (juce::AudioBuffer<float>& buffer)
 void EffectsCore::processHarmony (juce::AudioBuffer<float>& buffer)
 {
     auto& state = harmonyState;
-    const bool leadWasDelayed = state.leadDelayed;
-    state.leadDelayed = false;
-
     const auto channels = buffer.getNumChannels();
     const auto length = buffer.getNumSamples();
     if (liveChain || channels < 1 || length > effectScratch.getNumSamples())
         return;
 
-    auto* mono = effectScratch.getWritePointer (0);
-    if (channels >= 2)
-        for (int i = 0; i < length; ++i)
-            mono[i] = (buffer.getSample (0, i) + buffer.getSample (1, i)) * 0.5f;
-    else
-        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, mono);
+    const GlidedField<Harmony> glided[] { { &Harmony::width, state.width } };
+    followSettings (harmony, glided, state.fresh);
 
     bool anyShifted = false, anyDouble = false;
     float levelSum = 0.0f;
+    bool voicesAlive = false;
     for (int i = 0; i < 3; ++i)
     {
         anyShifted = anyShifted || isShifted (harmony.voices[i]);
         anyDouble = anyDouble || harmony.voices[i] == doubleChoice;
         levelSum += harmony.voices[i] != 0 ? harmony.levels[i] : 0.0f;
+        voicesAlive = voicesAlive || state.voiceGains[(size_t) i] > deadGain;
     }
-    const bool doubleAlive = state.doubleAmount > deadGain;
-    if ((! anyShifted && ! anyDouble && ! doubleAlive) || harmony.mix <= 0.001f)
-        return;
 
-    if (! anyShifted)
+    // With the mix at 0 or no voice shifted any more, the voices fade out
+    // before the shifters stop and the lead leaves their latency; the Double
+    // path fades out on its own.
+    const bool mixOn = harmony.mix > 0.001f;
+    const bool runVoices = (anyShifted && mixOn) || voicesAlive;
+    const bool runDouble = (anyDouble && mixOn) || state.doubleAmount > deadGain;
+
+    if (runVoices)
     {
-        processDoubleVoices (buffer);
-        return;
+        if (! state.voicesRunning && ! state.fresh)
+            startHarmonyVoices();
+        for (int i = 0; i < 3; ++i)
+            if (isShifted (harmony.voices[i]))
+                state.shifters[(size_t) i].ratio = std::clamp (std::exp2 (harmonyInterval (harmony.voices[i]) / 12.0f), 0.5f, 2.0f);
+        runHarmonyShifters (buffer);
     }
+    state.voicesRunning = runVoices;
 
-    for (int i = 0; i < 3; ++i)
-        if (isShifted (harmony.voices[i]))
-            state.shifters[(size_t) i].ratio = std::clamp (std::exp2 (harmonyInterval (harmony.voices[i]) / 12.0f), 0.5f, 2.0f);
+    alignLead (buffer, runVoices);
 
-    runHarmonyShifters (length);
-
-    // A voice engaging again starts the lead's delay from silence rather than
-    // from lead audio left over from the last time it ran.
-    if (! leadWasDelayed)
-        for (auto& ring : state.dryDelay)
-            std::fill (ring.begin(), ring.end(), 0.0f);
-    delayLead (buffer);
-    state.leadDelayed = true;
-
-    if (anyDouble || doubleAlive)
+    if (runDouble)
         processDoubleVoices (buffer);
 
-    addHarmonyVoices (buffer, std::sqrt (1.0f + 0.75f * harmony.mix * levelSum));
+    if (runVoices)
+        addHarmonyVoices (buffer, std::sqrt (1.0f + 0.75f * harmony.mix * levelSum));
+
+    state.width.advance (length);
+    state.voiceWarmup = std::max (0, state.voiceWarmup - length);
+    state.fresh = false;
+}
+
+// Shifters that start again after a pause begin from silence rather than
+// from what they held; their voices stay out until the grains come from the
+// new audio.
+void EffectsCore::startHarmonyVoices() noexcept
+{
+    auto& state = harmonyState;
+    state.tracker.reset();
+    for (auto& shifter : state.shifters)
+        shifter.reset();
+    state.voiceWarmup = harmonyShifterLatency;
 }
 
 // All three shifters run every block, whatever their slot holds, so their
 // histories stay current for a voice switched on later.
-void EffectsCore::runHarmonyShifters (int length) noexcept
+void EffectsCore::runHarmonyShifters (const juce::AudioBuffer<float>& buffer) noexcept
 {
     auto& state = harmonyState;
-    const auto period = state.tracker.process (effectScratch.getReadPointer (0), length);
+    const auto length = buffer.getNumSamples();
+    auto* mono = effectScratch.getWritePointer (0);
+    if (buffer.getNumChannels() >= 2)
+        for (int i = 0; i < length; ++i)
+            mono[i] = (buffer.getSample (0, i) + buffer.getSample (1, i)) * 0.5f;
+    else
+        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, mono);
+
+    const auto period = state.tracker.process (mono, length);
     for (int i = 0; i < 3; ++i)
     {
         auto& shifter = state.shifters[(size_t) i];
@@ -153,8 +170,33 @@ void EffectsCore::runHarmonyShifters (int length) noexcept
     }
 }
 
-// The lead, delayed by the shifters' latency so the voices line up with it.
-void EffectsCore::delayLead (juce::AudioBuffer<float>& buffer) noexcept
+// The lead on time, or late by the shifters' latency while voices sound, so
+// they line up with it. The lead's delay line runs whenever the harmony does,
+// so when the voices start or stop the lead crossfades from one alignment to
+// the other instead of jumping in time.
+void EffectsCore::alignLead (juce::AudioBuffer<float>& buffer, bool delayed) noexcept
+{
+    auto& state = harmonyState;
+    if (state.fresh)
+        state.leadDelayed = delayed;
+    else if (delayed != state.leadDelayed && ! state.leadFade.isActive())
+    {
+        state.leadDelayed = delayed;
+        state.leadFade.start();
+    }
+
+    const bool fading = state.leadFade.isActive();
+    const auto leads = std::min (buffer.getNumChannels(), 2);
+    if (fading)
+        keepOnTimeAlignment (buffer, leads);
+    delayLead (buffer, state.leadDelayed || fading);
+    if (fading)
+        blendAlignments (state.leadFade, buffer, leads, state.leadDelayed);
+}
+
+// Writes the lead into its delay line; with replace, the lead becomes the
+// sample written the shifters' latency earlier.
+void EffectsCore::delayLead (juce::AudioBuffer<float>& buffer, bool replace) noexcept
 {
     auto& state = harmonyState;
     const auto latency = harmonyShifterLatency;
@@ -171,10 +213,13 @@ void EffectsCore::delayLead (juce::AudioBuffer<float>& buffer) noexcept
         for (int i = 0; i < length; ++i)
         {
             ring[(size_t) write] = x[i];
-            auto read = write - latency;
-            if (read < 0)
-                read += size;
-            x[i] = ring[(size_t) read];
+            if (replace)
+            {
+                auto read = write - latency;
+                if (read < 0)
+                    read += size;
+                x[i] = ring[(size_t) read];
+            }
             if (++write == size)
                 write = 0;
         }
@@ -187,21 +232,25 @@ void EffectsCore::addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm
     const auto channels = buffer.getNumChannels();
     const auto length = buffer.getNumSamples();
     const auto step = smoothingStep (0.018);
-    const float pans[3] { -harmony.width, harmony.width, 0.0f };
+    const bool warm = harmonyState.voiceWarmup <= 0;
+    const float panSigns[3] { -1.0f, 1.0f, 0.0f };
 
     for (int slot = 0; slot < 3; ++slot)
     {
         auto& gain = gains[(size_t) slot];
         const bool shifted = isShifted (harmony.voices[slot]);
-        if (! shifted && gain <= deadGain)
+        const auto target = shifted && warm ? harmony.levels[slot] * harmony.mix / norm : 0.0f;
+        if (target == 0.0f && gain <= deadGain)
         {
             gain = 0.0f;
             continue;
         }
 
-        const auto target = shifted ? harmony.levels[slot] * harmony.mix / norm : 0.0f;
+        // The width glides per sample; the shares are worked out once while it holds.
+        auto width = harmonyState.width;
+        const auto pan = panSigns[slot] * width.getCurrent();
+        auto leftShare = (1.0f - pan) * 0.5f, rightShare = (1.0f + pan) * 0.5f;
         const auto* voice = effectScratch.getReadPointer (slot + 1);
-        const auto leftShare = (1.0f - pans[slot]) * 0.5f, rightShare = (1.0f + pans[slot]) * 0.5f;
         auto* left = buffer.getWritePointer (0);
         auto* right = channels >= 2 ? buffer.getWritePointer (1) : nullptr;
         for (int i = 0; i < length; ++i)
@@ -212,11 +261,17 @@ void EffectsCore::addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm
                 left[i] += gain * voice[i];
                 continue;
             }
+            if (width.isGliding())
+            {
+                const auto p = panSigns[slot] * width.next();
+                leftShare = (1.0f - p) * 0.5f;
+                rightShare = (1.0f + p) * 0.5f;
+            }
             left[i] += leftShare * gain * voice[i];
             right[i] += rightShare * gain * voice[i];
         }
 
-        if (! shifted && gain <= deadGain)
+        if (target == 0.0f && gain <= deadGain)
             gain = 0.0f;
     }
 }
@@ -234,15 +289,26 @@ void EffectsCore::processDoubleVoices (juce::AudioBuffer<float>& buffer) noexcep
     const auto lowPassStep = (float) dspcore::stepForFrequency (6200.0, rate);
     const auto highPassStep = (float) dspcore::stepForFrequency (140.0, rate);
     const auto increment = (float) (dspcore::twoPi<double> * 0.38 / rate);
-    const auto depth = 0.55f + 0.75f * harmony.width;
 
     const auto channels = std::min (buffer.getNumChannels(), 2);
     const float baseDelay[2] { (float) (8.5 * rate / 1000.0), (float) (11.5 * rate / 1000.0) };
     const float phaseOffset[2] { 0.0f, 1.9792035f };
-    const float weight[2] { channels == 1 ? 1.0f : 1.0f - 0.28f * harmony.width, 1.0f + 0.28f * harmony.width };
+
+    // The modulation depth and the channel weights follow the width, per
+    // sample while it glides.
+    auto width = state.width;
+    float depth = 0.0f, weight[2] {};
+    const auto followWidth = [&] (float w) {
+        depth = 0.55f + 0.75f * w;
+        weight[0] = channels == 1 ? 1.0f : 1.0f - 0.28f * w;
+        weight[1] = 1.0f + 0.28f * w;
+    };
+    followWidth (width.getCurrent());
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
+        if (width.isGliding())
+            followWidth (width.next());
         state.doubleAmount += (target - state.doubleAmount) * amountStep;
         state.doublePhase += increment;
         if (state.doublePhase > (float) dspcore::twoPi<double>)
@@ -282,6 +348,10 @@ void EffectsCore::resetHarmony()
         std::fill (ring.begin(), ring.end(), 0.0f);
     state.dryWrite = {};
     state.leadDelayed = false;
+    state.leadFade.finish();
+    state.fresh = true;
+    state.voicesRunning = false;
+    state.voiceWarmup = 0;
     state.voiceGains = {};
     state.doubleAmount = 0.0f;
     state.doublePhase = 0.0f;
@@ -298,6 +368,8 @@ void EffectsCore::prepareHarmony (int maximumBlock)
     harmonyShifterLatency = state.shifters[0].getLatency();
     for (auto& ring : state.dryDelay)
         ring.assign ((size_t) (maximumBlock + harmonyShifterLatency + 4), 0.0f);
+    state.leadFade.setLength (alignmentFadeSeconds, sampleRate);
+    state.width.setLength (settingGlideSeconds, sampleRate);
 
     harmonyAutoGain.reset (sampleRate);
     harmonyAutoGain.setLimits (6.0f, 18.0f);

@@ -35,12 +35,29 @@ const ReverbVoicing& voicingFor (int mode) noexcept
     return reverbVoicings[mode >= 0 && mode <= 3 ? mode : 1];
 }
 
-// The wet-path constants of one block.
+// The gains of the wet path: while a setting glides they move sample by
+// sample from one stretch's values to the next.
+struct WetGains
+{
+    float highGain, lowGain; // tilt
+    float width;             // of the cross-feed
+
+    // The gains the share f of the way from these to end.
+    WetGains towards (const WetGains& end, float f) const noexcept
+    {
+        const auto at = [f] (float a, float b) { return a + (b - a) * f; };
+        return { at (highGain, end.highGain), at (lowGain, end.lowGain), at (width, end.width) };
+    }
+};
+
+// The wet-path constants of one block (or of one stretch while a setting glides).
 struct WetConstants
 {
-    float split, highGain, lowGain, lowPass, lowCut, lowCutDepth;
+    float split;
+    WetGains gains;
+    float lowPass, lowCut, lowCutDepth;
     float o, A, t, e, inverseDrive, bias, biasTanh, blend, softness, outputTrim;
-    float modStep, modDepth, crossFeed, width, gain;
+    float modStep, modDepth, crossFeed, gain;
     bool modulated;
 };
 
@@ -48,8 +65,8 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const ReverbVoicing& v,
 {
     WetConstants k {};
     const auto tilt = juce::jlimit (-1.35f, 1.35f, 2.0f * (r.tone - 0.5f) + v.tilt);
-    k.highGain = 1.0f + 0.85f * tilt;
-    k.lowGain = 1.0f - 0.85f * tilt;
+    k.gains.highGain = 1.0f + 0.85f * tilt;
+    k.gains.lowGain = 1.0f - 0.85f * tilt;
     k.split = (float) dspcore::stepForFrequency (1200.0, rate);
 
     k.t = v.grit;
@@ -73,7 +90,7 @@ WetConstants wetConstants (const EffectsCore::Reverb& r, const ReverbVoicing& v,
     k.modStep = dspcore::twoPi<float> * v.modHz / rate;
     k.modDepth = v.modDepth;
     k.crossFeed = v.crossFeed;
-    k.width = r.width;
+    k.gains.width = r.width;
     k.gain = v.gain;
     return k;
 }
@@ -93,10 +110,10 @@ T saturate (T x, const WetConstants& k) noexcept
 // Tilt, tone filters and modulated delay on one sample of the tank's output
 // for one channel, then the saturator's emphasis: the value its curve takes.
 template <typename Channel>
-float filterWet (Channel& c, float w, float& angle, const WetConstants& k) noexcept
+float filterWet (Channel& c, float w, float& angle, const WetConstants& k, const WetGains& g) noexcept
 {
     c.tiltLow += (w - c.tiltLow) * k.split;
-    w = (w - c.tiltLow) * k.highGain + c.tiltLow * k.lowGain;
+    w = (w - c.tiltLow) * g.highGain + c.tiltLow * g.lowGain;
 
     c.toneLowPass += (w - c.toneLowPass) * k.lowPass;
     c.toneLowCut += (c.toneLowPass - c.toneLowCut) * k.lowCut;
@@ -137,29 +154,40 @@ float addNoise (Channel& c, float w, const WetConstants& k) noexcept
 }
 
 // The tank output of one channel, after the cross-feed from the other.
-float crossFed (float w, float u, const WetConstants& k) noexcept
+float crossFed (float w, float u, const WetConstants& k, float width) noexcept
 {
     if (k.crossFeed > 0.0f)
-        return w + (1.0f - 0.35f * k.width) * k.crossFeed * (u - w);
-    return (1.0f - k.crossFeed * k.width) * w + k.crossFeed * k.width * u;
+        return w + (1.0f - 0.35f * width) * k.crossFeed * (u - w);
+    return (1.0f - k.crossFeed * width) * w + k.crossFeed * width * u;
 }
 
-// One channel's wet chain over a block, added to its dry samples: the filters
+// One channel's wet chain over a stretch, added to its dry samples: the filters
 // and the modulation sample by sample, the saturator's curve four samples at
 // a time, then the noise floor and the gains. other is the other channel's
-// tank output when it cross-feeds, else null.
-template <typename Channel>
-void colourChannel (Channel& c, const float* tank, const float* other, float angle, const WetConstants& k,
-                    const float* dryGain, const float* wetGain, float* out, int length) noexcept
+// tank output when it cross-feeds, else null. Moving: the gains step from
+// from to the stretch's own sample by sample (held settings run the chain
+// without that).
+template <bool moving, typename Channel>
+void colourChannel (Channel& c, const float* tank, const float* other, float& channelAngle, const WetConstants& k,
+                    const WetGains& from, const float* dryGain, const float* wetGain, float* out, int length) noexcept
 {
+    auto angle = channelAngle; // a local, so the loop keeps it in a register
     for (int start = 0; start < length; start += reverbChunkLength)
     {
         const auto count = std::min (reverbChunkLength, length - start);
         float w[reverbChunkLength];
         for (int i = 0; i < count; ++i)
         {
-            const auto input = other != nullptr ? crossFed (tank[start + i], other[start + i], k) : tank[start + i];
-            w[i] = filterWet (c, input, angle, k);
+            const WetGains* gainsNow = &k.gains;
+            WetGains stepped;
+            if constexpr (moving)
+            {
+                stepped = from.towards (k.gains, (float) (start + i + 1) / (float) length);
+                gainsNow = &stepped;
+            }
+            const auto& g = *gainsNow;
+            const auto input = other != nullptr ? crossFed (tank[start + i], other[start + i], k, g.width) : tank[start + i];
+            w[i] = filterWet (c, input, angle, k, g);
         }
 
         if (k.o > 0.001f)
@@ -177,6 +205,7 @@ void colourChannel (Channel& c, const float* tank, const float* other, float ang
             out[n] = k.gain * wetGain[n] * addNoise (c, w[i], k) + dryGain[n] * out[n];
         }
     }
+    channelAngle = angle;
 }
 
 // The one-pole step sizes of the mix smoother and the duck follower.
@@ -185,29 +214,32 @@ struct DuckSteps
     float mix, attack, release, rise, fall;
 };
 
-// The per-sample dry gain (1) and wet gain: the smoothed mix, ducked by the
-// envelope of the mean level of the processed input channels.
+// The per-sample dry gain (1) and wet gain over samples [offset, offset +
+// count): the smoothed mix, ducked by the envelope of the mean level of the
+// processed input channels.
+// The duck amount moves from duckFrom to reverb.duck over the stretch.
 template <typename State>
-void writeGains (State& s, const EffectsCore::Reverb& reverb, const DuckSteps& steps,
-                 const juce::AudioBuffer<float>& input, int processed, float* dryGain, float* wetGain) noexcept
+void writeGains (State& s, const EffectsCore::Reverb& reverb, float duckFrom, const DuckSteps& steps,
+                 const juce::AudioBuffer<float>& input, int processed, int offset, int count, float* dryGain,
+                 float* wetGain) noexcept
 {
-    const auto length = input.getNumSamples();
-    const bool ducking = reverb.duck > 0.001f;
+    const bool ducking = std::max (reverb.duck, duckFrom) > 0.001f;
     if (ducking)
     {
-        for (int i = 0; i < length; ++i)
+        const float* channels[2] { input.getReadPointer (0), input.getReadPointer (processed - 1) };
+        for (int i = offset; i < offset + count; ++i)
         {
             float level = 0.0f;
             for (int ch = 0; ch < processed; ++ch)
-                level += std::abs (input.getSample (ch, i));
+                level += std::abs (channels[ch][i]);
             level /= (float) processed;
             s.duckEnvelope += (level - s.duckEnvelope) * (level > s.duckEnvelope ? steps.attack : steps.release);
             wetGain[i] = s.duckEnvelope;
         }
-        duckGains (wetGain, length, reverb.duck, 14.0f, s.duckFollowerDb, steps.rise, steps.fall);
+        duckGains (wetGain + offset, count, duckFrom, 14.0f, s.duckFollowerDb, steps.rise, steps.fall, reverb.duck);
     }
 
-    for (int i = 0; i < length; ++i)
+    for (int i = offset; i < offset + count; ++i)
     {
         s.smoothedMix += (reverb.mix - s.smoothedMix) * steps.mix;
         wetGain[i] = ducking ? s.smoothedMix * wetGain[i] : s.smoothedMix;
@@ -216,12 +248,17 @@ void writeGains (State& s, const EffectsCore::Reverb& reverb, const DuckSteps& s
 }
 } // namespace
 
+EffectsCore::TankSettings EffectsCore::tankSettingsFor (const Reverb& settings) noexcept
+{
+    const auto& v = voicingFor (settings.mode);
+    return { juce::jlimit (0.0f, 0.98f, v.roomMin + (v.roomMax - v.roomMin) * settings.size),
+             juce::jlimit (0.03f, 0.92f, v.damping + 0.62f * (0.5f - settings.tone) + 0.08f * settings.size),
+             juce::jlimit (0.0f, 1.0f, v.width * settings.width) };
+}
+
 EffectsCore::TankSettings EffectsCore::getTankSettings() const noexcept
 {
-    const auto& v = voicingFor (reverb.mode);
-    return { juce::jlimit (0.0f, 0.98f, v.roomMin + (v.roomMax - v.roomMin) * reverb.size),
-             juce::jlimit (0.03f, 0.92f, v.damping + 0.62f * (0.5f - reverb.tone) + 0.08f * reverb.size),
-             juce::jlimit (0.0f, 1.0f, v.width * reverb.width) };
+    return tankSettingsFor (reverb);
 }
 
 void EffectsCore::resetReverb()
@@ -238,6 +275,7 @@ void EffectsCore::resetReverb()
     s.channels[0].noiseSeed = 0xA341316Cu;
     s.channels[1].noiseSeed = 0xC8013EA4u;
     s.duckEnvelope = s.modulationPhase = 0.0f;
+    s.fresh = true;
 }
 
 void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
@@ -248,8 +286,46 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     if (processed < 1 || length > effectScratch.getNumSamples() || s.channels[0].preDelayRing.empty())
         return;
 
+    const GlidedField<Reverb> glided[] { { &Reverb::size, s.size },       { &Reverb::tone, s.tone },
+                                         { &Reverb::saturation, s.saturation }, { &Reverb::duck, s.duck },
+                                         { &Reverb::width, s.width },     { &Reverb::mix, s.mix } };
+    const bool gliding = followSettings (reverb, glided, s.fresh);
+    s.fresh = false;
+
+    // Each channel's modulation angle runs on from stretch to stretch.
+    float angles[2] { s.modulationPhase, s.modulationPhase + dspcore::twoPi<float> * 0.25f };
+
+    // While a setting glides, the tank and the wet path are set up again for
+    // every short stretch, from the settings as they stand at its end, and
+    // the wet path's gains and the duck amount step there from the last
+    // stretch's sample by sample. The smoothed mix moves the return's level
+    // per sample; the mix glide moves the low-cut it shifts.
+    auto from = advanceSettings (reverb, glided, 0);
+    dspcore::forEachGlideStretch (length, gliding, [&] (int offset, int count) {
+        const auto settings = advanceSettings (reverb, glided, count);
+        processReverbStretch (buffer, offset, count, settings, gliding ? &from : nullptr, angles);
+        from = settings;
+    });
+
     const auto& v = voicingFor (reverb.mode);
-    const auto tankSettings = getTankSettings();
+    if (v.modDepth > 0.01f)
+    {
+        s.modulationPhase += (float) length * (dspcore::twoPi<float> * v.modHz / (float) sampleRate);
+        s.modulationPhase = std::fmod (s.modulationPhase, dspcore::twoPi<float>);
+    }
+}
+
+// The reverb over samples [offset, offset + count) of the block: pre-delay,
+// tank, gains and the wet path at settings. With from given, the wet path's
+// gains and the duck amount step from their values at from sample by sample.
+// The return's level follows the smoothed mix, whatever the stretch's mix.
+void EffectsCore::processReverbStretch (juce::AudioBuffer<float>& buffer, int offset, int count, const Reverb& settings,
+                                        const Reverb* from, float* angles)
+{
+    auto& s = reverbState;
+    const auto processed = std::min (buffer.getNumChannels(), 2);
+    const auto& v = voicingFor (settings.mode);
+    const auto tankSettings = tankSettingsFor (settings);
     juce::Reverb::Parameters parameters;
     parameters.roomSize = tankSettings.roomSize;
     parameters.damping = tankSettings.damping;
@@ -262,13 +338,13 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     // Pre-delay into scratch channels 0 and 1.
     const auto ringLength = (int) s.channels[0].preDelayRing.size();
     const auto preDelay = juce::jlimit (0, ringLength - 1,
-                                        (int) std::round (v.preDelay * reverb.predelayMs * 0.001f * (float) sampleRate));
+                                        (int) std::round (v.preDelay * settings.predelayMs * 0.001f * (float) sampleRate));
     for (int ch = 0; ch < processed; ++ch)
     {
         auto& c = s.channels[(size_t) ch];
-        const auto* in = buffer.getReadPointer (ch);
-        auto* out = effectScratch.getWritePointer (ch);
-        for (int i = 0; i < length; ++i)
+        const auto* in = buffer.getReadPointer (ch, offset);
+        auto* out = effectScratch.getWritePointer (ch, offset);
+        for (int i = 0; i < count; ++i)
         {
             c.preDelayRing[(size_t) c.preDelayWrite] = in[i];
             auto read = c.preDelayWrite - preDelay;
@@ -281,27 +357,33 @@ void EffectsCore::processReverb (juce::AudioBuffer<float>& buffer)
     }
 
     if (processed == 1)
-        s.tank.processMono (effectScratch.getWritePointer (0), length);
+        s.tank.processMono (effectScratch.getWritePointer (0, offset), count);
     else
-        s.tank.processStereo (effectScratch.getWritePointer (0), effectScratch.getWritePointer (1), length);
+        s.tank.processStereo (effectScratch.getWritePointer (0, offset), effectScratch.getWritePointer (1, offset), count);
 
     // Per-sample dry and wet gains into scratch channels 2 and 3.
     const auto rate = (float) sampleRate;
     const DuckSteps steps { smoothingStep (0.016), smoothingStep (0.01), smoothingStep (0.42), smoothingStep (0.2),
                             smoothingStep (4.0) };
-    writeGains (s, reverb, steps, buffer, processed, effectScratch.getWritePointer (2), effectScratch.getWritePointer (3));
+    auto returnSettings = settings;
+    returnSettings.mix = reverb.mix;
+    writeGains (s, returnSettings, from != nullptr ? from->duck : settings.duck, steps, buffer, processed, offset, count,
+                effectScratch.getWritePointer (2), effectScratch.getWritePointer (3));
 
-    const auto k = wetConstants (reverb, v, rate);
+    const auto k = wetConstants (settings, v, rate);
+    const auto fromGains = from != nullptr ? wetConstants (*from, v, rate).gains : k.gains;
     const bool crossFeed = processed == 2 && std::abs (k.crossFeed) > 0.001f;
     for (int ch = 0; ch < processed; ++ch)
-        colourChannel (s.channels[(size_t) ch], effectScratch.getReadPointer (ch),
-                       crossFeed ? effectScratch.getReadPointer (1 - ch) : nullptr,
-                       ch == 0 ? s.modulationPhase : s.modulationPhase + dspcore::twoPi<float> * 0.25f, k, effectScratch.getReadPointer (2),
-                       effectScratch.getReadPointer (3), buffer.getWritePointer (ch), length);
-
-    if (k.modulated)
     {
-        s.modulationPhase += (float) length * k.modStep;
-        s.modulationPhase = std::fmod (s.modulationPhase, dspcore::twoPi<float>);
+        auto& c = s.channels[(size_t) ch];
+        const auto* tank = effectScratch.getReadPointer (ch, offset);
+        const auto* other = crossFeed ? effectScratch.getReadPointer (1 - ch, offset) : nullptr;
+        const auto* dryGain = effectScratch.getReadPointer (2, offset);
+        const auto* wetGain = effectScratch.getReadPointer (3, offset);
+        auto* out = buffer.getWritePointer (ch, offset);
+        if (from != nullptr)
+            colourChannel<true> (c, tank, other, angles[ch], k, fromGains, dryGain, wetGain, out, count);
+        else
+            colourChannel<false> (c, tank, other, angles[ch], k, fromGains, dryGain, wetGain, out, count);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -67,6 +68,18 @@ inline double thd (const float* data, int numSamples, double frequency, double r
         sum += a * a;
     }
     return std::sqrt (sum) / std::max (fundamental, 1.0e-12);
+}
+
+// The largest second difference over [from, to) of every channel: a sine's
+// own is small and smooth; a jump in time or level shows as a spike far above it.
+inline float largestBend (const juce::AudioBuffer<float>& signal, int from, int to)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+        for (int i = std::max (from, 2); i < to; ++i)
+            largest = std::max (largest, std::abs (signal.getSample (ch, i) - 2.0f * signal.getSample (ch, i - 1)
+                                                   + signal.getSample (ch, i - 2)));
+    return largest;
 }
 
 // Fills every channel of a buffer with the same samples.

@@ -1,5 +1,6 @@
 #include "effects/EffectsCore.h"
 
+#include "dsp/DspTestSignals.h"
 #include "effects/AutocorrelationPitch.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,19 @@ void run (EffectsCore& core, juce::AudioBuffer<float>& signal)
     }
 }
 
+// Normalised correlation of the output over [from, to) with the input lag samples earlier.
+double correlationAt (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int lag, int from, int to)
+{
+    double dot = 0.0, e0 = 0.0, e1 = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const auto a = (double) output.getSample (0, i), b = (double) input.getSample (0, i - lag);
+        dot += a * b;
+        e0 += a * a;
+        e1 += b * b;
+    }
+    return dot / std::sqrt (e0 * e1 + 1e-30);
+}
 } // namespace
 
 TEST (Character, FullPathFollowsPitchFormantAndDrive)
@@ -202,6 +216,47 @@ TEST (Character, ReturningToTheFullPathReplaysNoOldAudio)
     quiet.clear();
     run (*core, quiet);
     EXPECT_LT (quiet.getMagnitude (0, 0, quiet.getNumSamples()), 1e-3f);
+}
+
+// The full path's output is late by the vocoder latency. The mix leaving 0
+// crossfades from the on-time voice to the late dry voice (the shifted voice
+// follows once the pitch engines give it from the new audio); the mix back
+// at 0 glides the shifted voice out and then crossfades to the on-time voice.
+// A sine stays as smooth as itself throughout, instead of jumping in time.
+TEST (Character, MixLeavingAndReachingZeroCrossfadesTheAlignment)
+{
+    constexpr int second = (int) rate;
+    for (const int block : { 64, maxBlock })
+    {
+        auto core = characterCore (1);
+        core->character.pitch = -5.0f;
+        core->character.mix = core->character.smoothedMix = 0.0f;
+
+        juce::AudioBuffer<float> input (1, 3 * second);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (0, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / rate));
+        auto output = input;
+        for (int start = 0; start < output.getNumSamples(); start += block)
+        {
+            core->character.mix = start >= second && start < 2 * second ? 1.0f : 0.0f;
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, start, std::min (block, output.getNumSamples() - start));
+            core->process (view);
+        }
+
+        // A jump between the two alignments would bend the sine by about 0.24,
+        // hundreds of times its own bend.
+        const auto sineBend = dsptest::largestBend (input, 2, second);
+        // Switching in: smooth, then the dry voice exactly the vocoder latency late.
+        EXPECT_LT (dsptest::largestBend (output, second / 2, second + second / 5), 3.0f * sineBend) << block;
+        EXPECT_GT (correlationAt (output, input, vocoderLatency, second + second / 20, second + second / 5), 0.999) << block;
+        EXPECT_LT (correlationAt (output, input, vocoderLatency + 6, second + second / 20, second + second / 5), 0.99) << block;
+        // Switching out once the mix has glided (35 ms) from 1 below 0.001,
+        // which takes the shifted voice out first (its grains bend far more
+        // than the sine): smooth from 10 ms before, then on time.
+        const auto switchOut = 2 * second + (int) (0.035 * std::log (1000.0) * rate);
+        EXPECT_LT (dsptest::largestBend (output, switchOut - second / 100, 3 * second), 3.0f * sineBend) << block;
+        EXPECT_GT (correlationAt (output, input, 0, 2 * second + second / 2, 3 * second), 0.999) << block;
+    }
 }
 
 TEST (Character, LiveChainLeavesTheVoiceUntouched)

@@ -1,5 +1,7 @@
 #include "effects/EffectsCore.h"
 
+#include "dsp/DspTestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,5 +119,60 @@ TEST (EffectsHarmony, LeadIsDelayedOnlyWhileAVoiceIsShifted)
             EXPECT_EQ (first, expected) << c.name << ", channel " << ch;
         }
     }
+}
+
+namespace
+{
+// The largest difference between the output and the input lag samples earlier, over [from, to).
+float largestMismatch (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int lag, int from, int to)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        for (int i = from; i < to; ++i)
+            largest = std::max (largest, std::abs (output.getSample (ch, i) - input.getSample (ch, i - lag)));
+    return largest;
+}
+} // namespace
+
+// Voices at level 0, so only the lead sounds: the mix leaving 0 moves the lead
+// to the shifters' latency and the mix back at 0 returns it on time, each by
+// a crossfade of the two alignments instead of a jump in time, in mono and
+// stereo, at a small and a large block.
+TEST (EffectsHarmony, LeadCrossfadesWhenTheMixSwitchesTheVoicesInAndOut)
+{
+    constexpr double rate = 48000.0;
+    constexpr int second = 48000;
+    for (const int channels : { 1, 2 })
+        for (const int block : { 64, 1024 })
+        {
+            EffectsCore core;
+            core.on = true;
+            core.harmony.on = true;
+            core.harmony.voices[0] = 6;
+            core.harmony.levels[0] = 0.0f;
+            core.harmony.mix = 0.0f;
+            core.prepare ({ rate, (juce::uint32) block, (juce::uint32) channels });
+
+            juce::AudioBuffer<float> input (channels, 3 * second);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    input.setSample (ch, i, 0.3f * (float) std::sin (6.283185307 * 200.0 * i / rate));
+            auto output = input;
+
+            for (int start = 0; start < output.getNumSamples(); start += block)
+            {
+                core.harmony.mix = start >= second && start < 2 * second ? 0.5f : 0.0f;
+                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), channels, start,
+                                               std::min (block, output.getNumSamples() - start));
+                core.process (view);
+            }
+
+            const auto latency = core.harmonyShifterLatency;
+            const auto sineBend = dsptest::largestBend (input, 2, second);
+            const auto name = std::to_string (channels) + " channels, block " + std::to_string (block);
+            EXPECT_LT (dsptest::largestBend (output, second / 2, 3 * second), 1.5f * sineBend) << name;
+            EXPECT_LT (largestMismatch (output, input, latency, second + second / 10, 2 * second), 1.0e-3f) << name;
+            EXPECT_LT (largestMismatch (output, input, 0, 2 * second + second / 10, 3 * second), 1.0e-3f) << name;
+        }
 }
 } // namespace effectsharmonytest

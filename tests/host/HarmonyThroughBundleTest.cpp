@@ -253,8 +253,8 @@ TEST (HarmonyThroughBundle, VoicesArePannedByTheirSlotAndTheWidth)
 }
 
 // Leaving the shifted voices for a Double and coming back: the lead's delay
-// starts again from silence, so lead audio from before the pause is not heard
-// a second time.
+// line runs on while no voice is shifted, so coming back crossfades to the
+// lead of a moment ago, never to lead audio from before the pause.
 TEST (HarmonyThroughBundle, ReturningToAShiftedVoiceDoesNotReplayTheOldLead)
 {
     constexpr double rate = 48000.0;
