@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 namespace automationclickstest
 {
@@ -17,6 +18,9 @@ struct Group
     const char* name;
     std::vector<Case> cases;
 };
+
+// Test listings show a group by its name rather than by its bytes.
+void PrintTo (const Group& group, std::ostream* os) { *os << group.name; }
 
 Settings with (Settings base, const Settings& more)
 {
