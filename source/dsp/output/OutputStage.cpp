@@ -64,6 +64,8 @@ void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (outputOn)
     {
         auto mutableBlock = block;
+        if (outputGain.isGliding() || previousLevelFactor != levelFactor)
+            limiter.noteLevelMoving();
         outputGain.process (juce::dsp::ProcessContextReplacing<float> (mutableBlock));
 
         if (std::abs (previousLevelFactor - 1.0f) > unityTolerance || std::abs (levelFactor - 1.0f) > unityTolerance)

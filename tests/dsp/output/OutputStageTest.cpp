@@ -35,14 +35,16 @@ struct OutputStageFixture : public ::testing::Test
 };
 } // namespace
 
-TEST (GainModule, isNamedGainAndRampsToItsTargetIn10Ms)
+TEST (GainModule, isNamedGainAndRampsToItsTargetIn20Ms)
 {
     GainModule module;
     EXPECT_STREQ (module.getName(), "gain");
     EXPECT_EQ (module.getLatencySamples(), 0);
 
     module.prepare ({ rate, 1024, 1 });
+    EXPECT_FALSE (module.isGliding());
     module.setGainLinear (0.5f);
+    EXPECT_TRUE (module.isGliding());
 
     juce::AudioBuffer<float> buffer (1, 1024);
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 1024);
@@ -50,9 +52,10 @@ TEST (GainModule, isNamedGainAndRampsToItsTargetIn10Ms)
     module.process (juce::dsp::ProcessContextReplacing<float> (block));
 
     EXPECT_GT (buffer.getSample (0, 0), 0.99f) << "starts at the prepared unity gain";
-    EXPECT_NEAR (buffer.getSample (0, 240), 0.75f, 0.01f) << "half-way after 5 ms";
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 480), 0.5f);
+    EXPECT_NEAR (buffer.getSample (0, 480), 0.75f, 0.01f) << "half-way after 10 ms";
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 960), 0.5f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 1023), 0.5f);
+    EXPECT_FALSE (module.isGliding());
 
     module.setGainLinear (0.25f);
     module.reset();
@@ -71,7 +74,7 @@ TEST_F (OutputStageFixture, appliesTrimAndLevelRampThenClampsToFullScale)
     stage.getGainModule().setGainLinear (2.0f);
     auto first = run (0.4f, 960);
     EXPECT_NEAR (first.getSample (0, 0), 0.4f, 0.01f);
-    EXPECT_FLOAT_EQ (first.getSample (1, 959), 0.8f) << "the trim ramp ends after 10 ms";
+    EXPECT_FLOAT_EQ (first.getSample (1, 959), 0.8f) << "the trim ramp ends after 20 ms";
 
     auto clamped = run (0.6f, 64);
     EXPECT_FLOAT_EQ (clamped.getSample (0, 10), 1.0f) << "1.2 is clamped to full scale";
