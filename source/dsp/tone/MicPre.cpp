@@ -75,12 +75,22 @@ void subtractTrackers (float* first, float* second, int count, float pole, doubl
 }
 } // namespace
 
+namespace
+{
+constexpr float driveThreshold = 0.001f; // below it the stage passes the block untouched
+} // namespace
+
 void MicPre::prepare (double chainRate) noexcept
 {
     sampleRate = chainRate;
     states = {};
     states[0].noiseSeed = seedLeft;
     states[1].noiseSeed = seedRight;
+
+    const auto rate = chainRate > 0.0 ? chainRate : 44100.0;
+    for (auto* glide : { &driveGlide, &mixGlide, &presence })
+        glide->setLength (glideSeconds, rate);
+    parametersSet = false;
 }
 
 void MicPre::setParameters (int newType, int newMode, float newDrive, float newMix) noexcept
@@ -89,6 +99,20 @@ void MicPre::setParameters (int newType, int newMode, float newDrive, float newM
     mode = newMode;
     drive = juce::jlimit (0.0f, 1.0f, newDrive);
     mix = juce::jlimit (0.0f, 1.0f, newMix);
+    const auto present = drive < driveThreshold ? 0.0f : 1.0f;
+
+    if (! parametersSet)
+    {
+        driveGlide.snapTo (drive);
+        mixGlide.snapTo (mix);
+        presence.snapTo (present);
+        parametersSet = true;
+        return;
+    }
+
+    driveGlide.setTarget (drive);
+    mixGlide.setTarget (mix);
+    presence.setTarget (present);
 }
 
 void MicPre::setScopeFifos (ScopeFifo* before, ScopeFifo* after) noexcept
@@ -255,58 +279,109 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
 }
 
 template <int model>
+void MicPre::colourStretch (const std::array<float*, 2>& data, int start, int count, const BlockSettings& b, States& st,
+                            ChannelPairs& wetOut) noexcept
+{
+    std::array<ShaperLane, 2> shaper;
+    // The sample loop's inputs for a chunk, the two channels interleaved.
+    ChannelPairs top, shaped;
+
+    // The split's low-pass is a recursion bound by its latency: the two
+    // channels run side by side, on locals the buffer stores cannot alias.
+    // In the form keep s + pole x, whose recursion waits on one multiply and one add.
+    const auto splitStep = b.splitStep, splitKeep = 1.0f - splitStep;
+    float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
+    float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
+    for (int i = 0; i < count; ++i)
+    {
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto x = data[c][start + i];
+            splitLowPass[c] = splitKeep * splitLowPass[c] + splitStep * x;
+            const auto low = splitLowPass[c];
+            top[(size_t) (2 * i) + c] = x - low;
+            shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
+            shaper[c][(size_t) (2 * i + 1)] = low;
+            previousSplit[c] = low;
+        }
+    }
+    for (size_t c = 0; c < 2; ++c)
+    {
+        st[c].splitLowPass = splitLowPass[c];
+        st[c].previousSplit = previousSplit[c];
+    }
+
+    shapeChunk<model> (b.shaper, st, shaper, 2 * count);
+
+    for (int i = 0; i < count; ++i)
+        for (size_t c = 0; c < 2; ++c)
+            shaped[(size_t) (2 * i) + c] = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
+
+    colourChunk<model> (b, st, shaped, top, wetOut, count);
+}
+
+template <int model>
 void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept
 {
     const auto n = buffer.getNumSamples();
     // With one channel the second lane runs on a copy of the first and its state is never stored.
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     auto st = states;
-
-    std::array<ShaperLane, 2> shaper;
-    // The sample loop's inputs and output for a chunk, the two channels interleaved.
-    ChannelPairs top, shaped, wetOut;
+    ChannelPairs wetOut;
 
     for (int start = 0; start < n; start += chunkSize)
     {
         const auto count = std::min (chunkSize, n - start);
-
-        // The split's low-pass is a recursion bound by its latency: the two
-        // channels run side by side, on locals the buffer stores cannot alias.
-        // In the form keep s + pole x, whose recursion waits on one multiply and one add.
-        const auto splitStep = b.splitStep, splitKeep = 1.0f - splitStep;
-        float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
-        float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
-        for (int i = 0; i < count; ++i)
-        {
-            for (size_t c = 0; c < 2; ++c)
-            {
-                const auto x = data[c][start + i];
-                splitLowPass[c] = splitKeep * splitLowPass[c] + splitStep * x;
-                const auto low = splitLowPass[c];
-                top[(size_t) (2 * i) + c] = x - low;
-                shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
-                shaper[c][(size_t) (2 * i + 1)] = low;
-                previousSplit[c] = low;
-            }
-        }
-        for (size_t c = 0; c < 2; ++c)
-        {
-            st[c].splitLowPass = splitLowPass[c];
-            st[c].previousSplit = previousSplit[c];
-        }
-
-        shapeChunk<model> (b.shaper, st, shaper, 2 * count);
-
-        for (int i = 0; i < count; ++i)
-            for (size_t c = 0; c < 2; ++c)
-                shaped[(size_t) (2 * i) + c] = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
-
-        colourChunk<model> (b, st, shaped, top, wetOut, count);
+        colourStretch<model> (data, start, count, b, st, wetOut);
 
         for (size_t c = 0; c < (size_t) channels; ++c)
             for (int i = 0; i < count; ++i)
                 data[c][start + i] = wetOut[(size_t) (2 * i) + c] * b.wet + data[c][start + i] * b.dry;
     }
+
+    for (size_t c = 0; c < (size_t) channels; ++c)
+        states[c] = st[c];
+}
+
+template <int model>
+void MicPre::processModelGliding (juce::AudioBuffer<float>& buffer, int channels, int modelType, int voicing) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
+    auto st = states;
+    ChannelPairs wetOut;
+
+    // The dry and wet gains move in straight lines from one chunk's settings to the next.
+    const auto halfPi = juce::MathConstants<float>::halfPi;
+    auto wetFrom = std::sin (mixGlide.getCurrent() * halfPi), dryFrom = std::cos (mixGlide.getCurrent() * halfPi);
+    std::array<float, chunkSize> wetGains, dryGains, presences;
+    static_assert (chunkSize >= dspcore::maxGlideSubBlock);
+
+    dspcore::forEachGlideStretch (n, true, [&] (int start, int count)
+    {
+        const auto b = settingsFor (modelType, voicing, driveGlide.advance (count), mixGlide.advance (count));
+        colourStretch<model> (data, start, count, b, st, wetOut);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto along = (float) (i + 1) / (float) count;
+            wetGains[(size_t) i] = wetFrom + (b.wet - wetFrom) * along;
+            dryGains[(size_t) i] = dryFrom + (b.dry - dryFrom) * along;
+            presences[(size_t) i] = presence.next();
+        }
+        wetFrom = b.wet;
+        dryFrom = b.dry;
+
+        for (size_t c = 0; c < (size_t) channels; ++c)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto x = data[c][start + i];
+                const auto coloured = wetOut[(size_t) (2 * i) + c] * wetGains[(size_t) i] + x * dryGains[(size_t) i];
+                data[c][start + i] = x + (coloured - x) * presences[(size_t) i];
+            }
+        }
+    });
 
     for (size_t c = 0; c < (size_t) channels; ++c)
         states[c] = st[c];
@@ -405,27 +480,17 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
     st[1].noiseSeed = seedRight;
 }
 
-void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
+MicPre::BlockSettings MicPre::settingsFor (int modelType, int voicing, float d, float m) const noexcept
 {
-    const auto n = buffer.getNumSamples();
-    const auto channels = std::min (2, buffer.getNumChannels());
-
-    if (channels <= 0 || n <= 0 || drive < 0.001f)
-        return;
-
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const auto d = drive;
     const auto h = d * d;
     const auto halfPi = juce::MathConstants<float>::halfPi;
-
-    const auto modelType = (type == typeTube || type == typeSolidState) ? type : (int) typeTransformer;
-    const auto voicing = (mode == voicingLow || mode == voicingHigh) ? mode : (int) voicingFull;
 
     BlockSettings b;
     b.shaper = makeShaper (h, voicing == voicingLow ? -1.0f : (voicing == voicingHigh ? 1.0f : 0.0f), rate);
     b.voicing = voicing;
-    b.wet = std::sin (mix * halfPi);
-    b.dry = std::cos (mix * halfPi);
+    b.wet = std::sin (m * halfPi);
+    b.dry = std::cos (m * halfPi);
 
     const auto outputCorner = modelType == typeSolidState ? 22000.0 : 10000.0 - 2500.0 * d;
     b.outputStep = stepForCorner (6.2832 * outputCorner, rate);
@@ -472,6 +537,33 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto tiltRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     b.tiltLowStep = stepForCorner (1130.976, tiltRate);   // 180 Hz
     b.tiltHighStep = stepForCorner (31415.998, tiltRate); // 5 kHz
+    return b;
+}
+
+void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    const auto channels = std::min (2, buffer.getNumChannels());
+    const auto gliding = driveGlide.isGliding() || mixGlide.isGliding() || presence.isGliding();
+
+    if (channels <= 0 || n <= 0 || (! gliding && drive < driveThreshold))
+        return;
+
+    const auto modelType = (type == typeTube || type == typeSolidState) ? type : (int) typeTransformer;
+    const auto voicing = (mode == voicingLow || mode == voicingHigh) ? mode : (int) voicingFull;
+
+    if (gliding)
+    {
+        if (modelType == typeTube)
+            processModelGliding<typeTube> (buffer, channels, modelType, voicing);
+        else if (modelType == typeSolidState)
+            processModelGliding<typeSolidState> (buffer, channels, modelType, voicing);
+        else
+            processModelGliding<typeTransformer> (buffer, channels, modelType, voicing);
+        return;
+    }
+
+    const auto b = settingsFor (modelType, voicing, drive, mix);
 
     if (modelType == typeTube)
         processModel<typeTube> (buffer, channels, b);
