@@ -35,7 +35,10 @@ public:
     // enable ramp would let through as a click).
     void listenWhileIdle (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    // Targets set every chunk by the block road; clamped here, smoothed per block.
+    // Targets set every chunk by the block road; clamped here and glided: while
+    // frequency, width, amount or sensitivity move, the filters and the gain
+    // curve follow in stretches of at most 32 samples (the release, a time,
+    // once per block).
     void setAmount (float amount) noexcept { amountSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, amount)); }
     void setFrequency (float hz) noexcept { splitSmoothed.setTargetValue (juce::jlimit (2000.0f, 12000.0f, hz)); }
     void setWidth (float width) noexcept { widthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, width)); }
@@ -64,7 +67,7 @@ public:
 private:
     // Pass one, per channel pair: crossover, look-ahead delay and the two
     // band-passes, into the frames below; for a single pair also pass two.
-    template <bool alsoDetect>
+    template <bool alsoDetect, bool rampCoefficients>
     void splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept;
     // Pass two: envelopes and detector across all channels.
     void detectSibilance (int channels, int n, float& detectorPeak) noexcept;
@@ -81,7 +84,23 @@ private:
     void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept;
     // Where channel ch's values sit in its pair's frames.
     size_t frameOffset (int ch) const noexcept { return (size_t) ((ch / 2) * maximumBlock * 4 + (ch % 2)); }
+    using Section = dspcore::BiquadSection<dspcore::Float4>;
+    // The coefficients of the crossover sections (both alike) and the band-passes.
+    struct FilterDesign
+    {
+        Section crossover, band;
+    };
+    FilterDesign designOf (double crossover, double centre, double q) const noexcept;
+    FilterDesign designFor (float split, float width) const noexcept;
+    void applyDesign (const FilterDesign& design) noexcept;
     void updateFilters (float split, float width) noexcept;
+    // Moves every filter's coefficients from their design to the one for
+    // split and width in equal steps over the next length samples.
+    void rampFiltersTo (float split, float width, int length) noexcept;
+    // Takes the gliding settings for the next stretch of length samples:
+    // redesigns the filters when the split or width moved (ramping to the new
+    // design over the stretch when rampFilters is set), and sets the curve.
+    void takeStretchSettings (int length, bool rampFilters) noexcept;
     // Keeps the block's first channels in the input history ring.
     void rememberInput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept;
     // Runs the split and the detector envelopes from a cleared state over the
@@ -99,6 +118,10 @@ private:
     // crossover sections, and { detector 0, detector 1, output 0, output 1 }.
     std::vector<dspcore::BiquadSection<dspcore::Float4>> crossoverA, crossoverB, bandPasses;
     int numPairs = 1;
+    // While a stretch ramps the filters: the design it ends on and the
+    // per-sample steps of the coefficients towards it.
+    FilterDesign rampTarget, rampStep;
+    bool rampingFilters = false;
 
     juce::SmoothedValue<float> splitSmoothed, widthSmoothed, sensitivitySmoothed, amountSmoothed, releaseSmoothed;
 
