@@ -172,6 +172,8 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 
     lastSplit = -1.0f;
     lastWidth = -1.0f;
+    settlingFromPrepare = true;
+    amountSet = splitSet = widthSet = sensitivitySet = false;
     reductionOut = 0.0f;
     detectorOut = 0.0f;
 
@@ -399,8 +401,12 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     // While the frequency, width, amount or sensitivity glide, the block runs
     // in stretches of at most 32 samples, each with its own filters and curve.
-    const auto gliding = splitSmoothed.isSmoothing() || widthSmoothed.isSmoothing() || amountSmoothed.isSmoothing()
-                         || sensitivitySmoothed.isSmoothing();
+    const auto moving = [this]
+    {
+        return splitSmoothed.isSmoothing() || widthSmoothed.isSmoothing() || amountSmoothed.isSmoothing()
+               || sensitivitySmoothed.isSmoothing();
+    };
+    const auto gliding = moving() && ! settlingFromPrepare;
     float lowestGain = 1.0f;
     float detectorPeak = 0.0f;
 
@@ -425,6 +431,9 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
         writeOutput (stretch, channels, length);
     });
 
+    if (! moving())
+        settlingFromPrepare = false;
+
     for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
         for (auto& lanes : *set)
             lanes.flushTinyState();
@@ -435,6 +444,15 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     reductionOut = smoothedReduction;
     smoothedDetector = z * smoothedDetector + (1.0f - z) * detectorPeak;
     detectorOut = juce::jlimit (0.0f, 1.0f, smoothedDetector);
+}
+
+void DeEsser::retarget (juce::SmoothedValue<float>& value, bool& setSincePrepare, float target) noexcept
+{
+    if (setSincePrepare && target != value.getTargetValue())
+        settlingFromPrepare = false;
+
+    setSincePrepare = true;
+    value.setTargetValue (target);
 }
 
 void DeEsser::takeStretchSettings (int length, bool rampFilters) noexcept
@@ -745,6 +763,11 @@ void DeEsser::copyStateFrom (const DeEsser& other) noexcept
             inputHistory.copyFrom (ch, 0, other.inputHistory, ch, 0, historyLength);
     historyWrite = other.historyWrite;
     primePending = other.primePending;
+    settlingFromPrepare = other.settlingFromPrepare;
+    amountSet = other.amountSet;
+    splitSet = other.splitSet;
+    widthSet = other.widthSet;
+    sensitivitySet = other.sensitivitySet;
     reductionOut = other.reductionOut;
     detectorOut = other.detectorOut;
     splitOut = other.splitOut;

@@ -39,10 +39,10 @@ public:
     // frequency, width, amount or sensitivity move, the filters and the gain
     // curve follow in stretches of at most 32 samples (the release, a time,
     // once per block).
-    void setAmount (float amount) noexcept { amountSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, amount)); }
-    void setFrequency (float hz) noexcept { splitSmoothed.setTargetValue (juce::jlimit (2000.0f, 12000.0f, hz)); }
-    void setWidth (float width) noexcept { widthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, width)); }
-    void setSensitivity (float s) noexcept { sensitivitySmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s)); }
+    void setAmount (float amount) noexcept { retarget (amountSmoothed, amountSet, juce::jlimit (0.0f, 1.0f, amount)); }
+    void setFrequency (float hz) noexcept { retarget (splitSmoothed, splitSet, juce::jlimit (2000.0f, 12000.0f, hz)); }
+    void setWidth (float width) noexcept { retarget (widthSmoothed, widthSet, juce::jlimit (0.0f, 1.0f, width)); }
+    void setSensitivity (float s) noexcept { retarget (sensitivitySmoothed, sensitivitySet, juce::jlimit (0.0f, 1.0f, s)); }
     void setReleaseMs (float ms) noexcept { releaseSmoothed.setTargetValue (juce::jlimit (20.0f, 250.0f, ms)); }
     void setDelta (bool shouldOutputDelta) noexcept { delta = shouldOutputDelta; }
     bool isDeltaOn() const noexcept { return delta; }
@@ -94,6 +94,9 @@ private:
     FilterDesign designFor (float split, float width) const noexcept;
     void applyDesign (const FilterDesign& design) noexcept;
     void updateFilters (float split, float width) noexcept;
+    // Sets a glided value's target; a change after its first setting since the
+    // prepare ends the settling from the prepare.
+    void retarget (juce::SmoothedValue<float>& value, bool& setSincePrepare, float target) noexcept;
     // Moves every filter's coefficients from their design to the one for
     // split and width in equal steps over the next length samples.
     void rampFiltersTo (float split, float width, int length) noexcept;
@@ -122,6 +125,11 @@ private:
     // per-sample steps of the coefficients towards it.
     FilterDesign rampTarget, rampStep;
     bool rampingFilters = false;
+    // From a prepare until the smoothers first settle on their first settings
+    // (or one of them moves) they move once per block, as they always have,
+    // so a fixed setting sounds the same from its first block.
+    bool settlingFromPrepare = true;
+    bool amountSet = false, splitSet = false, widthSet = false, sensitivitySet = false;
 
     juce::SmoothedValue<float> splitSmoothed, widthSmoothed, sensitivitySmoothed, amountSmoothed, releaseSmoothed;
 

@@ -236,6 +236,7 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     levelShaping.setLength (presenceSeconds, sampleRate);
     amountsSet = false;
     levelShapingSet = false;
+    settlingFromPrepare = true;
 
     const auto resetSmoother = [this] (juce::SmoothedValue<float>& smoother, double seconds, float value)
     {
@@ -266,6 +267,16 @@ void Dynamics::setParameters (int newStyle, bool newPeakOn, bool newLevelOn, flo
                               float peakAttackMs, float peakReleaseMs, float levelAttackMs, float levelReleaseMs,
                               bool newPeakFirst) noexcept
 {
+    const auto shapingTargets = [this]
+    {
+        return std::array<float, 7> { peakThresholdSmoothed.getTargetValue(), peakRatioSmoothed.getTargetValue(),
+                                      levelThresholdSmoothed.getTargetValue(), levelRatioSmoothed.getTargetValue(),
+                                      peakPushSmoothed.getTargetValue(), levelPushSmoothed.getTargetValue(),
+                                      mixSmoothed.getTargetValue() };
+    };
+    const auto targetsBefore = shapingTargets();
+    const auto firstSet = ! amountsSet;
+
     style = juce::jlimit (0, 2, newStyle);
     peakFirst = newPeakFirst;
     peakOn = newPeakOn;
@@ -299,6 +310,10 @@ void Dynamics::setParameters (int newStyle, bool newPeakOn, bool newLevelOn, flo
     peakReleaseSmoothed.setTargetValue (juce::jlimit (50.0f, 1100.0f, peakReleaseMs));
     levelAttackSmoothed.setTargetValue (juce::jlimit (8.0f, 80.0f, levelAttackMs));
     levelReleaseSmoothed.setTargetValue (juce::jlimit (500.0f, 6000.0f, levelReleaseMs));
+
+    // A setting that moves after the first ones ends the settling from the prepare.
+    if (! firstSet && shapingTargets() != targetsBefore)
+        settlingFromPrepare = false;
 }
 
 void Dynamics::updateStyleTargets() noexcept
@@ -353,6 +368,15 @@ bool Dynamics::anythingGliding() const noexcept
            || levelPresence.isGliding() || levelShaping.isGliding();
 }
 
+bool Dynamics::stretchesNeeded() const noexcept
+{
+    if (! settlingFromPrepare)
+        return anythingGliding();
+
+    return peakAmountGlide.isGliding() || levelAmountGlide.isGliding() || peakPresence.isGliding()
+           || levelPresence.isGliding();
+}
+
 void Dynamics::takeStretchValues (int length) noexcept
 {
     k.peakThreshold = peakThresholdSmoothed.getCurrentValue();
@@ -378,7 +402,7 @@ void Dynamics::takeStretchValues (int length) noexcept
     k.levelDrive = juce::jlimit (0.0f, 0.1f, l * 0.055f + k.levelPush * 0.006f);
 
     const auto shaping = k.levelDrive > 0.001f ? 1.0f : 0.0f;
-    if (levelShapingSet)
+    if (levelShapingSet && ! settlingFromPrepare)
         levelShaping.setTarget (shaping);
     else
         levelShaping.snapTo (shaping);
@@ -435,7 +459,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     k.sustainStep = 1.0f / (2.0f * rate);
 
     // The mix: one value for the block while it holds, one per sample while it glides.
-    const auto mixGliding = mixSmoothed.isSmoothing();
+    const auto mixGliding = mixSmoothed.isSmoothing() && ! settlingFromPrepare;
     const auto mix = mixSmoothed.getCurrentValue();
     const auto useDry = (mix < 0.999f || mixGliding) && c <= dryBuffer.getNumChannels() && n <= dryBuffer.getNumSamples();
     if (useDry && mixGliding)
@@ -461,7 +485,7 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     // While anything glides the block runs in stretches of at most 32
     // samples, each with its own thresholds, ratios, pushes, knees and drives.
-    dspcore::forEachGlideStretch (n, anythingGliding(), [&] (int offset, int length)
+    dspcore::forEachGlideStretch (n, stretchesNeeded(), [&] (int offset, int length)
     {
         takeStretchValues (length);
 
@@ -516,6 +540,9 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     writeMeterOutputs();
     averageReductionOut = juce::jlimit (-30.0f, 0.0f, averageMeter);
+
+    if (settlingFromPrepare && ! anythingGliding() && ! mixSmoothed.isSmoothing())
+        settlingFromPrepare = false;
 }
 
 void Dynamics::keepStageInput (const float* const* channels, int count, int n) noexcept
@@ -1029,6 +1056,7 @@ void Dynamics::copyStateFrom (const Dynamics& other) noexcept
     amountsSet = other.amountsSet;
     levelShaping = other.levelShaping;
     levelShapingSet = other.levelShapingSet;
+    settlingFromPrepare = other.settlingFromPrepare;
 
     peakMeter = other.peakMeter;
     levelMeter = other.levelMeter;

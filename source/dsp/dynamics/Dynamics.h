@@ -93,6 +93,9 @@ private:
     // Takes the gliding values for the next stretch of length samples and
     // works out what the stages derive from them.
     void takeStretchValues (int length) noexcept;
+    // What makes the block run in stretches: any glide, or while settling
+    // from a prepare only the amounts and presences.
+    bool stretchesNeeded() const noexcept;
     // A stage fading in or out: its input is kept, then its output is blended
     // with it along the stage's presence, per sample.
     void keepStageInput (const float* const* channels, int count, int n) noexcept;
@@ -151,6 +154,11 @@ private:
     // crossfades between the two forms instead of switching.
     dspcore::LinearGlide levelShaping;
     bool levelShapingSet = false;
+    // From a prepare until the smoothers first settle on the first settings
+    // (or a setting moves), they move from their prepared values once per
+    // block, as they always have, so a fixed setting sounds the same from its
+    // first block.
+    bool settlingFromPrepare = true;
     // A fading stage's input, per channel, for a stretch of at most 32 samples.
     std::array<float, maximumChannels * dspcore::maxGlideSubBlock> stageInput {};
     // The mix of each sample of a block while it glides.

@@ -96,6 +96,8 @@ void LookaheadLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 
     ceiling.reset ((int) std::floor (ceilingRampSeconds * sampleRate));
     ceiling.setCurrentAndTargetValue (-1.0f);
+    ceilingSettling = true;
+    ceilingSetSincePrepare = false;
     clearRunningState();
 }
 
@@ -134,7 +136,12 @@ void LookaheadLimiter::setOn (bool shouldBeOn) noexcept
 
 void LookaheadLimiter::setCeilingDb (float ceilingDb) noexcept
 {
-    ceiling.setTargetValue (juce::jlimit (-12.0f, 0.0f, ceilingDb));
+    const auto target = juce::jlimit (-12.0f, 0.0f, ceilingDb);
+    if (ceilingSetSincePrepare && target != ceiling.getTargetValue())
+        ceilingSettling = false;
+
+    ceilingSetSincePrepare = true;
+    ceiling.setTargetValue (target);
 }
 
 void LookaheadLimiter::setReleaseMs (float newReleaseMs) noexcept
@@ -378,7 +385,7 @@ float LookaheadLimiter::easedGain (float windowGain) noexcept
     easeIndex = easeIndex + 1 == easeLength ? 0 : easeIndex + 1;
     const auto average = (float) (easeSum / easeLength);
 
-    if (ceiling.isSmoothing() || levelMoving)
+    if (ceilingMoving() || levelMoving)
         easeHoldRemaining = easeHoldSamples;
     else if (average == 1.0f && windowGain == 1.0f)
     {
@@ -392,7 +399,7 @@ float LookaheadLimiter::easedGain (float windowGain) noexcept
     // the ceiling move again).
     if (easeHoldRemaining > 0)
     {
-        if (! ceiling.isSmoothing() && ! levelMoving)
+        if (! ceilingMoving() && ! levelMoving)
             --easeHoldRemaining;
         easeBackPosition = juce::jmax (0, easeBackPosition - 1);
     }
@@ -421,7 +428,7 @@ void LookaheadLimiter::followLookahead (int wanted) noexcept
 
 bool LookaheadLimiter::beginCeilingTracking() noexcept
 {
-    const auto track = ceiling.isSmoothing() || ceilingTrail > 0;
+    const auto track = ceilingMoving() || ceilingTrail > 0;
 
     // Before the ramp every sample in the delay had the steady ceiling.
     if (track && ! ceilingTracked)
@@ -434,7 +441,7 @@ bool LookaheadLimiter::beginCeilingTracking() noexcept
 void LookaheadLimiter::endCeilingTracking (bool tracked, bool rampedAtStart, int length) noexcept
 {
     if (tracked)
-        ceilingTrail = rampedAtStart || ceiling.isSmoothing() ? ringLength : juce::jmax (0, ceilingTrail - length);
+        ceilingTrail = rampedAtStart || ceilingMoving() ? ringLength : juce::jmax (0, ceilingTrail - length);
 }
 
 void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -492,7 +499,8 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
         followLookahead (wantedLookahead);
         // While the alignment fades the window covers the longer of the two delays.
         const auto windowSpan = alignmentFade.isActive() ? juce::jmax (lookahead, previousLookahead) : lookahead;
-        const auto rampedAtStart = ceiling.isSmoothing();
+        // The ramp from the prepared ceiling to the first one set runs as it always has.
+        const auto rampedAtStart = ceilingMoving();
         const auto delayedCeilings = beginCeilingTracking();
         if (rampedAtStart || levelMoving || easing)
             beginEasing (windowSpan);
@@ -554,6 +562,8 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     }
 
     levelMoving = false;
+    if (! ceiling.isSmoothing())
+        ceilingSettling = false;
     gain = runningGain;
     hold = holdRemaining;
     limitingTime = limiting;

@@ -155,6 +155,12 @@ private:
     std::vector<float> ceilingRing;
     bool ceilingTracked = false;
     int ceilingTrail = 0;
+    // The ramp from the prepared ceiling to the first one set runs as it
+    // always has (no easing or per-sample clamp), so a fixed ceiling sounds
+    // the same from the first block; a later change of ceiling ends it.
+    bool ceilingSettling = true;
+    bool ceilingSetSincePrepare = false;
+    bool ceilingMoving() const noexcept { return ceiling.isSmoothing() && ! ceilingSettling; }
 
     // Easing: while the ceiling ramps or the level feeding the limiter glides,
     // and for a while after, the gain applied is the window gain's average

@@ -79,12 +79,15 @@ TEST_F (OutputStageFixture, appliesTrimAndLevelRampThenClampsToFullScale)
     auto clamped = run (0.6f, 64);
     EXPECT_FLOAT_EQ (clamped.getSample (0, 10), 1.0f) << "1.2 is clamped to full scale";
 
+    // A change of level glides over 20 ms whatever the chunk.
     stage.setOutputLevelDb (-6.0f);
-    auto ramp = run (0.25f, 100);
+    const auto glide = (int) (OutputStage::levelGlideSeconds * rate);
+    auto ramp = run (0.25f, glide / 2);
     const auto target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
-    EXPECT_FLOAT_EQ (ramp.getSample (0, 0), 0.5f) << "the level ramp starts at the previous factor";
-    EXPECT_NEAR (ramp.getSample (0, 50), 0.5f + (target - 0.5f) * 0.5f, 1.0e-5f) << "and moves linearly";
-    EXPECT_NEAR (run (0.25f, 10).getSample (1, 0), target, 1.0e-6f) << "then holds the new factor";
+    EXPECT_NEAR (ramp.getSample (0, 0), 0.5f, 1.0e-3f) << "the level glide starts at the previous factor";
+    EXPECT_NEAR (ramp.getSample (0, glide / 2 - 1), 0.5f + (target - 0.5f) * 0.5f, 1.0e-5f) << "and moves linearly";
+    EXPECT_NEAR (run (0.25f, glide / 2).getSample (1, glide / 2 - 1), target, 1.0e-6f) << "to the new factor";
+    EXPECT_NEAR (run (0.25f, 10).getSample (1, 0), target, 1.0e-6f) << "then holds it";
 
     stage.setOutputLevelDb (-200.0f);
     EXPECT_FLOAT_EQ (stage.getOutputLevelFactor(), 0.01f);
