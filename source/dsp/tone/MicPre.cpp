@@ -278,110 +278,93 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
     }
 }
 
-template <int model>
-void MicPre::colourStretch (const std::array<float*, 2>& data, int start, int count, const BlockSettings& b, States& st,
-                            ChannelPairs& wetOut) noexcept
-{
-    std::array<ShaperLane, 2> shaper;
-    // The sample loop's inputs for a chunk, the two channels interleaved.
-    ChannelPairs top, shaped;
-
-    // The split's low-pass is a recursion bound by its latency: the two
-    // channels run side by side, on locals the buffer stores cannot alias.
-    // In the form keep s + pole x, whose recursion waits on one multiply and one add.
-    const auto splitStep = b.splitStep, splitKeep = 1.0f - splitStep;
-    float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
-    float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
-    for (int i = 0; i < count; ++i)
-    {
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const auto x = data[c][start + i];
-            splitLowPass[c] = splitKeep * splitLowPass[c] + splitStep * x;
-            const auto low = splitLowPass[c];
-            top[(size_t) (2 * i) + c] = x - low;
-            shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
-            shaper[c][(size_t) (2 * i + 1)] = low;
-            previousSplit[c] = low;
-        }
-    }
-    for (size_t c = 0; c < 2; ++c)
-    {
-        st[c].splitLowPass = splitLowPass[c];
-        st[c].previousSplit = previousSplit[c];
-    }
-
-    shapeChunk<model> (b.shaper, st, shaper, 2 * count);
-
-    for (int i = 0; i < count; ++i)
-        for (size_t c = 0; c < 2; ++c)
-            shaped[(size_t) (2 * i) + c] = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
-
-    colourChunk<model> (b, st, shaped, top, wetOut, count);
-}
-
-template <int model>
-void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept
+template <int model, bool gliding>
+void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, BlockSettings b) noexcept
 {
     const auto n = buffer.getNumSamples();
     // With one channel the second lane runs on a copy of the first and its state is never stored.
     std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
     auto st = states;
-    ChannelPairs wetOut;
+
+    std::array<ShaperLane, 2> shaper;
+    // The sample loop's inputs and output for a chunk, the two channels interleaved.
+    ChannelPairs top, shaped, wetOut;
+
+    // While gliding: the settings follow the glides chunk by chunk, the dry
+    // and wet gains and the stage's presence sample by sample (the gains in
+    // straight lines from one chunk's settings to the next).
+    [[maybe_unused]] auto wetFrom = b.wet, dryFrom = b.dry;
+    [[maybe_unused]] std::array<float, chunkSize> wetGains, dryGains, presences;
 
     for (int start = 0; start < n; start += chunkSize)
     {
         const auto count = std::min (chunkSize, n - start);
-        colourStretch<model> (data, start, count, b, st, wetOut);
 
-        for (size_t c = 0; c < (size_t) channels; ++c)
-            for (int i = 0; i < count; ++i)
-                data[c][start + i] = wetOut[(size_t) (2 * i) + c] * b.wet + data[c][start + i] * b.dry;
-    }
-
-    for (size_t c = 0; c < (size_t) channels; ++c)
-        states[c] = st[c];
-}
-
-template <int model>
-void MicPre::processModelGliding (juce::AudioBuffer<float>& buffer, int channels, int modelType, int voicing) noexcept
-{
-    const auto n = buffer.getNumSamples();
-    std::array<float*, 2> data { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
-    auto st = states;
-    ChannelPairs wetOut;
-
-    // The dry and wet gains move in straight lines from one chunk's settings to the next.
-    const auto halfPi = juce::MathConstants<float>::halfPi;
-    auto wetFrom = std::sin (mixGlide.getCurrent() * halfPi), dryFrom = std::cos (mixGlide.getCurrent() * halfPi);
-    std::array<float, chunkSize> wetGains, dryGains, presences;
-    static_assert (chunkSize >= dspcore::maxGlideSubBlock);
-
-    dspcore::forEachGlideStretch (n, true, [&] (int start, int count)
-    {
-        const auto b = settingsFor (modelType, voicing, driveGlide.advance (count), mixGlide.advance (count));
-        colourStretch<model> (data, start, count, b, st, wetOut);
-
-        for (int i = 0; i < count; ++i)
+        if constexpr (gliding)
         {
-            const auto along = (float) (i + 1) / (float) count;
-            wetGains[(size_t) i] = wetFrom + (b.wet - wetFrom) * along;
-            dryGains[(size_t) i] = dryFrom + (b.dry - dryFrom) * along;
-            presences[(size_t) i] = presence.next();
-        }
-        wetFrom = b.wet;
-        dryFrom = b.dry;
-
-        for (size_t c = 0; c < (size_t) channels; ++c)
-        {
+            b = settingsFor (model, b.voicing, driveGlide.advance (count), mixGlide.advance (count));
             for (int i = 0; i < count; ++i)
             {
+                const auto along = (float) (i + 1) / (float) count;
+                wetGains[(size_t) i] = wetFrom + (b.wet - wetFrom) * along;
+                dryGains[(size_t) i] = dryFrom + (b.dry - dryFrom) * along;
+                presences[(size_t) i] = presence.next();
+            }
+            wetFrom = b.wet;
+            dryFrom = b.dry;
+        }
+
+        // The split's low-pass is a recursion bound by its latency: the two
+        // channels run side by side, on locals the buffer stores cannot alias.
+        // In the form keep s + pole x, whose recursion waits on one multiply and one add.
+        const auto splitStep = b.splitStep, splitKeep = 1.0f - splitStep;
+        float splitLowPass[2] { st[0].splitLowPass, st[1].splitLowPass };
+        float previousSplit[2] { st[0].previousSplit, st[1].previousSplit };
+        for (int i = 0; i < count; ++i)
+        {
+            for (size_t c = 0; c < 2; ++c)
+            {
                 const auto x = data[c][start + i];
-                const auto coloured = wetOut[(size_t) (2 * i) + c] * wetGains[(size_t) i] + x * dryGains[(size_t) i];
-                data[c][start + i] = x + (coloured - x) * presences[(size_t) i];
+                splitLowPass[c] = splitKeep * splitLowPass[c] + splitStep * x;
+                const auto low = splitLowPass[c];
+                top[(size_t) (2 * i) + c] = x - low;
+                shaper[c][(size_t) (2 * i)] = 0.5f * (low + previousSplit[c]);
+                shaper[c][(size_t) (2 * i + 1)] = low;
+                previousSplit[c] = low;
             }
         }
-    });
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].splitLowPass = splitLowPass[c];
+            st[c].previousSplit = previousSplit[c];
+        }
+
+        shapeChunk<model> (b.shaper, st, shaper, 2 * count);
+
+        for (int i = 0; i < count; ++i)
+            for (size_t c = 0; c < 2; ++c)
+                shaped[(size_t) (2 * i) + c] = 0.5f * (shaper[c][(size_t) (2 * i)] + shaper[c][(size_t) (2 * i + 1)]);
+
+        colourChunk<model> (b, st, shaped, top, wetOut, count);
+
+        for (size_t c = 0; c < (size_t) channels; ++c)
+        {
+            if constexpr (gliding)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto x = data[c][start + i];
+                    const auto coloured = wetOut[(size_t) (2 * i) + c] * wetGains[(size_t) i] + x * dryGains[(size_t) i];
+                    data[c][start + i] = x + (coloured - x) * presences[(size_t) i];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    data[c][start + i] = wetOut[(size_t) (2 * i) + c] * b.wet + data[c][start + i] * b.dry;
+            }
+        }
+    }
 
     for (size_t c = 0; c < (size_t) channels; ++c)
         states[c] = st[c];
@@ -552,23 +535,23 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto modelType = (type == typeTube || type == typeSolidState) ? type : (int) typeTransformer;
     const auto voicing = (mode == voicingLow || mode == voicingHigh) ? mode : (int) voicingFull;
 
+    // While gliding the settings start from where the glides are.
+    const auto b = gliding ? settingsFor (modelType, voicing, driveGlide.getCurrent(), mixGlide.getCurrent())
+                           : settingsFor (modelType, voicing, drive, mix);
+
     if (gliding)
-    {
-        if (modelType == typeTube)
-            processModelGliding<typeTube> (buffer, channels, modelType, voicing);
-        else if (modelType == typeSolidState)
-            processModelGliding<typeSolidState> (buffer, channels, modelType, voicing);
-        else
-            processModelGliding<typeTransformer> (buffer, channels, modelType, voicing);
-        return;
-    }
-
-    const auto b = settingsFor (modelType, voicing, drive, mix);
-
-    if (modelType == typeTube)
-        processModel<typeTube> (buffer, channels, b);
-    else if (modelType == typeSolidState)
-        processModel<typeSolidState> (buffer, channels, b);
+        processModelOfType<true> (buffer, channels, modelType, b);
     else
-        processModel<typeTransformer> (buffer, channels, b);
+        processModelOfType<false> (buffer, channels, modelType, b);
+}
+
+template <bool gliding>
+void MicPre::processModelOfType (juce::AudioBuffer<float>& buffer, int channels, int modelType, const BlockSettings& b) noexcept
+{
+    if (modelType == typeTube)
+        processModel<typeTube, gliding> (buffer, channels, b);
+    else if (modelType == typeSolidState)
+        processModel<typeSolidState, gliding> (buffer, channels, b);
+    else
+        processModel<typeTransformer, gliding> (buffer, channels, b);
 }

@@ -100,8 +100,9 @@ private:
 
     static Shaper makeShaper (float h, float g, double rate) noexcept;
 
-    // Samples per chunk of the shaper's stages.
-    static constexpr int chunkSize = 32;
+    // Samples per chunk of the shaper's stages, which is also the stretch over
+    // which the settings hold while drive or mix glide.
+    static constexpr int chunkSize = dspcore::maxGlideSubBlock;
 
     // The shaper's input and output for a chunk: per channel, the half-sample
     // point and the sample itself, in turn, as the shaper sees them.
@@ -135,16 +136,13 @@ private:
     static void colourChunk (const BlockSettings& b, States& states, const ChannelPairs& shaped, const ChannelPairs& top,
                              ChannelPairs& wetOut, int count) noexcept;
 
-    // The model's wet output of one chunk of both channels (data[1] may be data[0]).
-    template <int model>
-    static void colourStretch (const std::array<float*, 2>& data, int start, int count, const BlockSettings& b,
-                               States& st, ChannelPairs& wetOut) noexcept;
-
-    template <int model>
-    void processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept;
-    // The same while drive, mix or the stage's presence glide.
-    template <int model>
-    void processModelGliding (juce::AudioBuffer<float>& buffer, int channels, int modelType, int voicing) noexcept;
+    // The model over the block in chunks; while gliding, drive, mix and the
+    // stage's presence move along their glides (b then holds the settings
+    // where they start).
+    template <int model, bool gliding>
+    void processModel (juce::AudioBuffer<float>& buffer, int channels, BlockSettings b) noexcept;
+    template <bool gliding>
+    void processModelOfType (juce::AudioBuffer<float>& buffer, int channels, int modelType, const BlockSettings& b) noexcept;
 
     // Everything the sample loop needs for a drive and mix.
     BlockSettings settingsFor (int modelType, int voicing, float d, float m) const noexcept;
