@@ -186,7 +186,7 @@ void MicPre::solidCeilingStages (const Shaper& s, float* values, int count) noex
 }
 
 template <int model>
-void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>& values, int count) noexcept
+forcedinline void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>& values, int count) noexcept
 {
     if constexpr (model == typeTube)
     {
@@ -390,7 +390,7 @@ float nextNoise (std::uint32_t& seed) noexcept
 } // namespace
 
 template <int model>
-void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
+forcedinline void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
                           ChannelPairs& wetOut, int count) noexcept
 {
     // Both channels at once, one per lane.
