@@ -73,8 +73,16 @@ void reportRealtime (benchmark::State& state)
 }
 
 const juce::dsp::ProcessSpec benchSpec { dynamicsBenchRate, (juce::uint32) benchBlock, (juce::uint32) benchChannels };
+
+// A setting moving all the time, as automation draws it: a new target every
+// block along a slow sine between low and high.
+float automatedSetting (int block, float low, float high)
+{
+    return low + (high - low) * 0.5f * (1.0f + (float) std::sin (0.05 * block));
+}
 } // namespace
 
+// Arg 0: mix 1; 1: mix 0.6; 2: level amount and mix moving all the time.
 static void dynamicsWithMakeup (benchmark::State& state)
 {
     BlockFeeder feeder;
@@ -82,11 +90,15 @@ static void dynamicsWithMakeup (benchmark::State& state)
     DynamicsMakeup makeup;
     dynamics.prepare (benchSpec);
     makeup.prepare (dynamicsBenchRate);
-    const auto mix = state.range (0) == 0 ? 1.0f : 0.6f;
+    const auto moving = state.range (0) == 2;
+    int block = 0;
 
     for (auto _ : state)
     {
-        dynamics.setParameters (Dynamics::styleStudio, true, true, 0.7f, 0.6f, mix, 8.0f, 3.0f, 0.1f, 120.0f, 10.0f,
+        const auto mix = moving ? automatedSetting (block, 0.5f, 1.0f) : (state.range (0) == 0 ? 1.0f : 0.6f);
+        const auto level = moving ? automatedSetting (block, 0.2f, 0.9f) : 0.6f;
+        ++block;
+        dynamics.setParameters (Dynamics::styleStudio, true, true, 0.7f, level, mix, 8.0f, 3.0f, 0.1f, 120.0f, 10.0f,
                                 800.0f, true);
         auto& buffer = feeder.next();
         dynamics.process (juce::dsp::AudioBlock<float> (buffer));
@@ -95,8 +107,9 @@ static void dynamicsWithMakeup (benchmark::State& state)
     }
     reportRealtime (state);
 }
-BENCHMARK (dynamicsWithMakeup)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (dynamicsWithMakeup)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
+// Arg 0: POST; 1: LIVE; 2: POST with the frequency moving all the time.
 static void deEsser (benchmark::State& state)
 {
     BlockFeeder feeder;
@@ -104,11 +117,13 @@ static void deEsser (benchmark::State& state)
     stage.prepare (benchSpec);
     stage.setLiveMode (state.range (0) == 1);
     stage.setActive (true);
+    const auto moving = state.range (0) == 2;
+    int block = 0;
 
     for (auto _ : state)
     {
         stage.setAmount (0.6f);
-        stage.setFrequency (6500.0f);
+        stage.setFrequency (moving ? automatedSetting (block++, 4000.0f, 9000.0f) : 6500.0f);
         stage.setWidth (0.62f);
         stage.setSensitivity (0.5f);
         stage.setReleaseMs (90.0f);
@@ -118,7 +133,7 @@ static void deEsser (benchmark::State& state)
     }
     reportRealtime (state);
 }
-BENCHMARK (deEsser)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (deEsser)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 static void micPre (benchmark::State& state)
 {
@@ -137,6 +152,27 @@ static void micPre (benchmark::State& state)
 }
 BENCHMARK (micPre)->Arg (MicPre::typeTube)->Arg (MicPre::typeTransformer)->Arg (MicPre::typeSolidState)
     ->Unit (benchmark::kMicrosecond);
+
+// The tube model with drive and mix moving all the time.
+static void micPreMoving (benchmark::State& state)
+{
+    BlockFeeder feeder;
+    MicPre stage;
+    stage.prepare (dynamicsBenchRate);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        stage.setParameters (MicPre::typeTube, MicPre::voicingFull, automatedSetting (block, 0.3f, 0.9f),
+                             automatedSetting (block, 0.5f, 1.0f));
+        ++block;
+        auto& buffer = feeder.next();
+        stage.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealtime (state);
+}
+BENCHMARK (micPreMoving)->Unit (benchmark::kMicrosecond);
 
 static void tapeStage (benchmark::State& state)
 {

@@ -32,10 +32,13 @@ void reportRealtime (benchmark::State& state, int block)
 }
 } // namespace
 
-// The whole output stage (trim, level ramp, 2 ms look-ahead limiter, clamp) per block.
+// The whole output stage (trim, level ramp, 2 ms look-ahead limiter, clamp)
+// per block; with the second argument 1 the ceiling moves all the time (a new
+// target every block along a slow sine), so the limiter eases throughout.
 static void outputStageBlock (benchmark::State& state)
 {
     const int block = (int) state.range (0);
+    const auto ceilingMoving = state.range (1) == 1;
     OutputStage stage;
     stage.prepare ({ outputBenchRate, (juce::uint32) block, 2 });
     stage.getGainModule().setGainLinear (1.5f);
@@ -51,6 +54,8 @@ static void outputStageBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
+        if (ceilingMoving)
+            stage.getLimiter().setCeilingDb (-4.0f + 3.0f * (float) std::sin (0.05 * index));
         const auto offset = (index++ % stretchBlocks) * block;
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, stretch, ch, offset, block);
@@ -62,7 +67,7 @@ static void outputStageBlock (benchmark::State& state)
 
     reportRealtime (state, block);
 }
-BENCHMARK (outputStageBlock)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (outputStageBlock)->Args ({ 64, 0 })->Args ({ 512, 0 })->Args ({ 64, 1 })->Args ({ 512, 1 })->Unit (benchmark::kMicrosecond);
 
 // The meter per block: input and metered side, peaks, RMS windows and loudness.
 static void levelLoudnessMeterBlock (benchmark::State& state)

@@ -2,12 +2,14 @@
 
 #include "dsp/IModule.h"
 
-// The output trim: a smoothed gain with a 10 ms ramp that can be bypassed.
+// The output trim: a smoothed gain with a 20 ms ramp that can be bypassed.
 // The engine sets the target every chunk (auto-level trim times output gain).
+// The ramp runs per sample; its length spreads a large jump (up to 48 dB) into
+// the limiter, which eases its own gain while the trim moves.
 class GainModule final : public IModule
 {
 public:
-    static constexpr double rampSeconds = 0.01;
+    static constexpr double rampSeconds = 0.02;
 
     GainModule() = default;
 
@@ -20,6 +22,8 @@ public:
     // Target of the smoothed gain, as a linear factor.
     void setGainLinear (float newGain) noexcept { gain.setGainLinear (newGain); }
     float getGainLinear() const noexcept { return gain.getGainLinear(); }
+    // The gain is moving towards its target (and will while it is not bypassed).
+    bool isGliding() const noexcept { return ! bypassed && gain.isSmoothing(); }
 
     void setBypassed (bool shouldBeBypassed) noexcept { bypassed = shouldBeBypassed; }
     bool isBypassed() const noexcept { return bypassed; }

@@ -1,5 +1,6 @@
 #include "dsp/dynamics/DeEsser.h"
 #include "dsp/core/Decibels.h"
+#include "dsp/core/Glide.h"
 #include "dsp/core/OnePole.h"
 
 #include <algorithm>
@@ -171,6 +172,8 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 
     lastSplit = -1.0f;
     lastWidth = -1.0f;
+    settlingFromPrepare = true;
+    amountSet = splitSet = widthSet = sensitivitySet = false;
     reductionOut = 0.0f;
     detectorOut = 0.0f;
 
@@ -259,49 +262,111 @@ void DeEsser::splitAndDetect (const juce::dsp::AudioBlock<float>& block, int cha
     const auto pairs = (channels + 1) / 2;
     if (pairs == 1)
     {
-        splitBands<true> (block, 0, n, detectorPeak);
+        if (rampingFilters)
+            splitBands<true, true> (block, 0, n, detectorPeak);
+        else
+            splitBands<true, false> (block, 0, n, detectorPeak);
     }
     else
     {
         for (int pair = 0; pair < pairs; ++pair)
-            splitBands<false> (block, pair, n, detectorPeak);
+        {
+            if (rampingFilters)
+                splitBands<false, true> (block, pair, n, detectorPeak);
+            else
+                splitBands<false, false> (block, pair, n, detectorPeak);
+        }
         detectSibilance (channels, n, detectorPeak);
     }
     ringIndex = (ringIndex + n) % (currentLookAhead + 1);
+
+    // The ramp ends exactly on the new design.
+    if (rampingFilters)
+    {
+        applyDesign (rampTarget);
+        rampingFilters = false;
+    }
 }
 
-void DeEsser::updateFilters (float split, float width) noexcept
-{
-    const auto upper = std::max ((double) minimumSplitHz, maximumFrequencyOfRate * sampleRate);
-    const auto f = juce::jlimit ((double) minimumSplitHz, upper, (double) split);
-    const auto crossover = 0.65 * f < minimumCrossoverHz ? (double) minimumCrossoverHz
-                                                         : std::min (maximumFrequencyOfRate * sampleRate, 0.65 * f);
-    const auto q = 6.0 - 5.5 * (double) width;
-
-    designFilters (crossover, f, q);
-}
-
-void DeEsser::designFilters (double crossover, double centre, double q) noexcept
+DeEsser::FilterDesign DeEsser::designOf (double crossover, double centre, double q) const noexcept
 {
     namespace design = dspcore::biquadDesign;
     const auto high = design::highPass (sampleRate, crossover, deesserQ);
     const auto low = design::lowPass (sampleRate, crossover, deesserQ);
     const auto band = design::bandPass (sampleRate, centre, q);
 
+    // Lanes { high 0, high 1, low 0, low 1 } and { detector 0, detector 1, output 0, output 1 }.
+    FilterDesign d;
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        d.crossover.setLaneCoefficients (lane, high);
+        d.crossover.setLaneCoefficients (lane + 2, low);
+        d.band.setLaneCoefficients (lane, band);
+        d.band.setLaneCoefficients (lane + 2, band);
+    }
+    return d;
+}
+
+DeEsser::FilterDesign DeEsser::designFor (float split, float width) const noexcept
+{
+    const auto upper = std::max ((double) minimumSplitHz, maximumFrequencyOfRate * sampleRate);
+    const auto f = juce::jlimit ((double) minimumSplitHz, upper, (double) split);
+    const auto crossover = 0.65 * f < minimumCrossoverHz ? (double) minimumCrossoverHz
+                                                         : std::min (maximumFrequencyOfRate * sampleRate, 0.65 * f);
+    const auto q = 6.0 - 5.5 * (double) width;
+    return designOf (crossover, f, q);
+}
+
+void DeEsser::updateFilters (float split, float width) noexcept
+{
+    applyDesign (designFor (split, width));
+}
+
+namespace
+{
+template <typename Section>
+void copyCoefficients (const Section& from, Section& to) noexcept
+{
+    to.b0 = from.b0;
+    to.b1 = from.b1;
+    to.b2 = from.b2;
+    to.a1 = from.a1;
+    to.a2 = from.a2;
+}
+} // namespace
+
+void DeEsser::applyDesign (const FilterDesign& d) noexcept
+{
     for (int pair = 0; pair < numPairs; ++pair)
     {
-        for (int lane = 0; lane < 2; ++lane)
-        {
-            for (auto* crossoverSection : { &crossoverA, &crossoverB })
-            {
-                auto& lanes = (*crossoverSection)[(size_t) pair];
-                lanes.setLaneCoefficients (lane, high);
-                lanes.setLaneCoefficients (lane + 2, low);
-            }
-            bandPasses[(size_t) pair].setLaneCoefficients (lane, band);
-            bandPasses[(size_t) pair].setLaneCoefficients (lane + 2, band);
-        }
+        copyCoefficients (d.crossover, crossoverA[(size_t) pair]);
+        copyCoefficients (d.crossover, crossoverB[(size_t) pair]);
+        copyCoefficients (d.band, bandPasses[(size_t) pair]);
     }
+}
+
+void DeEsser::designFilters (double crossover, double centre, double q) noexcept
+{
+    applyDesign (designOf (crossover, centre, q));
+}
+
+void DeEsser::rampFiltersTo (float split, float width, int length) noexcept
+{
+    rampTarget = designFor (split, width);
+    const Float4 perSample (1.0f / (float) length);
+    const auto stepsTowards = [&perSample] (const Section& from, const Section& to)
+    {
+        Section step;
+        step.b0 = (to.b0 - from.b0) * perSample;
+        step.b1 = (to.b1 - from.b1) * perSample;
+        step.b2 = (to.b2 - from.b2) * perSample;
+        step.a1 = (to.a1 - from.a1) * perSample;
+        step.a2 = (to.a2 - from.a2) * perSample;
+        return step;
+    };
+    rampStep.crossover = stepsTowards (crossoverA[0], rampTarget.crossover);
+    rampStep.band = stepsTowards (bandPasses[0], rampTarget.band);
+    rampingFilters = true;
 }
 
 void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -320,28 +385,9 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (n <= 0 || n > maximumBlock || channels <= 0)
         return;
 
-    const auto rate = (float) sampleRate;
-    const auto upper = std::max (minimumSplitHz, (float) maximumFrequencyOfRate * rate);
-
-    const auto s1 = splitSmoothed.getNextValue();
-    splitSmoothed.skip (n - 1);
-    const auto f = s1 < minimumSplitHz ? minimumSplitHz : std::min (s1, upper);
-    const auto w = widthSmoothed.getNextValue();
-    widthSmoothed.skip (n - 1);
-    const auto amount = amountSmoothed.getCurrentValue();
-    const auto sensitivity = sensitivitySmoothed.getCurrentValue();
+    // The release is a time: taken once per block, at its start.
     const auto releaseMs = releaseSmoothed.getCurrentValue();
-    amountSmoothed.skip (n);
-    sensitivitySmoothed.skip (n);
     releaseSmoothed.skip (n);
-    splitOut = f;
-
-    if (std::abs (f - lastSplit) > 0.5f || std::abs (w - lastWidth) > 0.005f)
-    {
-        lastSplit = f;
-        lastWidth = w;
-        updateFilters (f, w);
-    }
 
     const auto coefficient = [this] (float seconds) { return (float) dspcore::poleForTime (seconds, sampleRate); };
     times.sibilanceAttack = coefficient (0.001f);
@@ -353,27 +399,40 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     times.gainAttack = coefficient (0.00015f);
     times.gainRelease = coefficient (std::max (10.0f, 0.7f * releaseMs) / 1000.0f);
 
-    times.floorDb = -20.0f * amount;
-    times.floorGain = dspcore::decibelsToGain (times.floorDb);
-    times.knee = 4.0f * (1.0f - amount) + 4.0f;
-    times.ratio = 10.0f * amount + 2.0f;
-    times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
-
-    if (primePending)
-        primeFromHistory();
-    rememberInput (block, channels, n);
-
-    // One channel pair (mono or stereo) is split and detected in one loop, so
-    // the filters' and envelopes' sample-to-sample chains overlap.
+    // While the frequency, width, amount or sensitivity glide, the block runs
+    // in stretches of at most 32 samples, each with its own filters and curve.
+    const auto moving = [this]
+    {
+        return splitSmoothed.isSmoothing() || widthSmoothed.isSmoothing() || amountSmoothed.isSmoothing()
+               || sensitivitySmoothed.isSmoothing();
+    };
+    const auto gliding = moving() && ! settlingFromPrepare;
     float lowestGain = 1.0f;
     float detectorPeak = 0.0f;
-    splitAndDetect (block, channels, n, detectorPeak);
 
-    decibelsOfReduction (n);
-    gainsOfReduction (n); // 0 dB gives exactly 1
+    dspcore::forEachGlideStretch (n, gliding, [&] (int offset, int length)
+    {
+        takeStretchSettings (length, gliding);
 
-    followGain (n, lowestGain);
-    writeOutput (block, channels, n);
+        if (primePending)
+            primeFromHistory();
+
+        const auto stretch = block.getSubBlock ((size_t) offset, (size_t) length);
+        rememberInput (stretch, channels, length);
+
+        // One channel pair (mono or stereo) is split and detected in one loop, so
+        // the filters' and envelopes' sample-to-sample chains overlap.
+        splitAndDetect (stretch, channels, length, detectorPeak);
+
+        decibelsOfReduction (length);
+        gainsOfReduction (length); // 0 dB gives exactly 1
+
+        followGain (length, lowestGain);
+        writeOutput (stretch, channels, length);
+    });
+
+    if (! moving())
+        settlingFromPrepare = false;
 
     for (auto* set : { &crossoverA, &crossoverB, &bandPasses })
         for (auto& lanes : *set)
@@ -387,7 +446,51 @@ void DeEsser::process (const juce::dsp::AudioBlock<float>& block) noexcept
     detectorOut = juce::jlimit (0.0f, 1.0f, smoothedDetector);
 }
 
-template <bool alsoDetect>
+void DeEsser::retarget (juce::SmoothedValue<float>& value, bool& setSincePrepare, float target) noexcept
+{
+    if (setSincePrepare && target != value.getTargetValue())
+        settlingFromPrepare = false;
+
+    setSincePrepare = true;
+    value.setTargetValue (target);
+}
+
+void DeEsser::takeStretchSettings (int length, bool rampFilters) noexcept
+{
+    // The split frequency and width one step along (the rest of the stretch
+    // skipped); amount and sensitivity at the stretch's start.
+    const auto upper = std::max (minimumSplitHz, (float) maximumFrequencyOfRate * (float) sampleRate);
+    const auto s1 = splitSmoothed.getNextValue();
+    splitSmoothed.skip (length - 1);
+    const auto f = s1 < minimumSplitHz ? minimumSplitHz : std::min (s1, upper);
+    const auto w = widthSmoothed.getNextValue();
+    widthSmoothed.skip (length - 1);
+    const auto amount = amountSmoothed.getCurrentValue();
+    const auto sensitivity = sensitivitySmoothed.getCurrentValue();
+    amountSmoothed.skip (length);
+    sensitivitySmoothed.skip (length);
+    splitOut = f;
+
+    if (std::abs (f - lastSplit) > 0.5f || std::abs (w - lastWidth) > 0.005f)
+    {
+        // While gliding (and not about to prime) the coefficients move to the
+        // new design sample by sample over the stretch.
+        if (rampFilters && ! primePending && lastSplit > 0.0f)
+            rampFiltersTo (f, w, length);
+        else
+            updateFilters (f, w);
+        lastSplit = f;
+        lastWidth = w;
+    }
+
+    times.floorDb = -20.0f * amount;
+    times.floorGain = dspcore::decibelsToGain (times.floorDb);
+    times.knee = 4.0f * (1.0f - amount) + 4.0f;
+    times.ratio = 10.0f * amount + 2.0f;
+    times.threshold = 0.85f - 0.75f * (0.3f * sensitivity * sensitivity + 0.7f * sensitivity);
+}
+
+template <bool alsoDetect, bool rampCoefficients>
 void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept
 {
     const auto* left = block.getChannelPointer ((size_t) (2 * pair));
@@ -409,8 +512,24 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
     PairEnvelopes envelopes { Float4::loadUnaligned (envelopeLanes.data()), Float4::loadUnaligned (envelopeLanes.data() + 4) };
     auto peak = detectorPeak;
 
+    const auto stepCoefficients = [] (Section& section, const Section& step) noexcept
+    {
+        section.b0 = section.b0 + step.b0;
+        section.b1 = section.b1 + step.b1;
+        section.b2 = section.b2 + step.b2;
+        section.a1 = section.a1 + step.a1;
+        section.a2 = section.a2 + step.a2;
+    };
+
     for (int i = 0; i < n; ++i)
     {
+        if constexpr (rampCoefficients)
+        {
+            stepCoefficients (sectionA, rampStep.crossover);
+            stepCoefficients (sectionB, rampStep.crossover);
+            stepCoefficients (bands, rampStep.band);
+        }
+
         // { high 0, high 1, low 0, low 1 }; a missing second channel runs on silence.
         const auto second = right != nullptr ? right[i] : 0.0f;
         const auto highLow = sectionB.processSample (sectionA.processSample (Float4 (left[i], second, left[i], second)));
@@ -644,6 +763,11 @@ void DeEsser::copyStateFrom (const DeEsser& other) noexcept
             inputHistory.copyFrom (ch, 0, other.inputHistory, ch, 0, historyLength);
     historyWrite = other.historyWrite;
     primePending = other.primePending;
+    settlingFromPrepare = other.settlingFromPrepare;
+    amountSet = other.amountSet;
+    splitSet = other.splitSet;
+    widthSet = other.widthSet;
+    sensitivitySet = other.sensitivitySet;
     reductionOut = other.reductionOut;
     detectorOut = other.detectorOut;
     splitOut = other.splitOut;

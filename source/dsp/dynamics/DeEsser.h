@@ -35,11 +35,14 @@ public:
     // enable ramp would let through as a click).
     void listenWhileIdle (const juce::dsp::AudioBlock<float>& block) noexcept;
 
-    // Targets set every chunk by the block road; clamped here, smoothed per block.
-    void setAmount (float amount) noexcept { amountSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, amount)); }
-    void setFrequency (float hz) noexcept { splitSmoothed.setTargetValue (juce::jlimit (2000.0f, 12000.0f, hz)); }
-    void setWidth (float width) noexcept { widthSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, width)); }
-    void setSensitivity (float s) noexcept { sensitivitySmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, s)); }
+    // Targets set every chunk by the block road; clamped here and glided: while
+    // frequency, width, amount or sensitivity move, the filters and the gain
+    // curve follow in stretches of at most 32 samples (the release, a time,
+    // once per block).
+    void setAmount (float amount) noexcept { retarget (amountSmoothed, amountSet, juce::jlimit (0.0f, 1.0f, amount)); }
+    void setFrequency (float hz) noexcept { retarget (splitSmoothed, splitSet, juce::jlimit (2000.0f, 12000.0f, hz)); }
+    void setWidth (float width) noexcept { retarget (widthSmoothed, widthSet, juce::jlimit (0.0f, 1.0f, width)); }
+    void setSensitivity (float s) noexcept { retarget (sensitivitySmoothed, sensitivitySet, juce::jlimit (0.0f, 1.0f, s)); }
     void setReleaseMs (float ms) noexcept { releaseSmoothed.setTargetValue (juce::jlimit (20.0f, 250.0f, ms)); }
     void setDelta (bool shouldOutputDelta) noexcept { delta = shouldOutputDelta; }
     bool isDeltaOn() const noexcept { return delta; }
@@ -64,7 +67,7 @@ public:
 private:
     // Pass one, per channel pair: crossover, look-ahead delay and the two
     // band-passes, into the frames below; for a single pair also pass two.
-    template <bool alsoDetect>
+    template <bool alsoDetect, bool rampCoefficients>
     void splitBands (const juce::dsp::AudioBlock<float>& block, int pair, int n, float& detectorPeak) noexcept;
     // Pass two: envelopes and detector across all channels.
     void detectSibilance (int channels, int n, float& detectorPeak) noexcept;
@@ -81,7 +84,26 @@ private:
     void writeOutput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept;
     // Where channel ch's values sit in its pair's frames.
     size_t frameOffset (int ch) const noexcept { return (size_t) ((ch / 2) * maximumBlock * 4 + (ch % 2)); }
+    using Section = dspcore::BiquadSection<dspcore::Float4>;
+    // The coefficients of the crossover sections (both alike) and the band-passes.
+    struct FilterDesign
+    {
+        Section crossover, band;
+    };
+    FilterDesign designOf (double crossover, double centre, double q) const noexcept;
+    FilterDesign designFor (float split, float width) const noexcept;
+    void applyDesign (const FilterDesign& design) noexcept;
     void updateFilters (float split, float width) noexcept;
+    // Sets a glided value's target; a change after its first setting since the
+    // prepare ends the settling from the prepare.
+    void retarget (juce::SmoothedValue<float>& value, bool& setSincePrepare, float target) noexcept;
+    // Moves every filter's coefficients from their design to the one for
+    // split and width in equal steps over the next length samples.
+    void rampFiltersTo (float split, float width, int length) noexcept;
+    // Takes the gliding settings for the next stretch of length samples:
+    // redesigns the filters when the split or width moved (ramping to the new
+    // design over the stretch when rampFilters is set), and sets the curve.
+    void takeStretchSettings (int length, bool rampFilters) noexcept;
     // Keeps the block's first channels in the input history ring.
     void rememberInput (const juce::dsp::AudioBlock<float>& block, int channels, int n) noexcept;
     // Runs the split and the detector envelopes from a cleared state over the
@@ -99,6 +121,15 @@ private:
     // crossover sections, and { detector 0, detector 1, output 0, output 1 }.
     std::vector<dspcore::BiquadSection<dspcore::Float4>> crossoverA, crossoverB, bandPasses;
     int numPairs = 1;
+    // While a stretch ramps the filters: the design it ends on and the
+    // per-sample steps of the coefficients towards it.
+    FilterDesign rampTarget, rampStep;
+    bool rampingFilters = false;
+    // From a prepare until the smoothers first settle on their first settings
+    // (or one of them moves) they move once per block, as they always have,
+    // so a fixed setting sounds the same from its first block.
+    bool settlingFromPrepare = true;
+    bool amountSet = false, splitSet = false, widthSet = false, sensitivitySet = false;
 
     juce::SmoothedValue<float> splitSmoothed, widthSmoothed, sensitivitySmoothed, amountSmoothed, releaseSmoothed;
 

@@ -227,6 +227,16 @@ void Dynamics::prepare (const juce::dsp::ProcessSpec& spec)
     levelSustain = 0.0f;
 
     dryBuffer.setSize (numChannels, maximumBlock, false, true, false);
+    mixTrace.assign ((size_t) maximumBlock, 1.0f);
+
+    peakAmountGlide.setLength (amountGlideSeconds, sampleRate);
+    levelAmountGlide.setLength (amountGlideSeconds, sampleRate);
+    peakPresence.setLength (presenceSeconds, sampleRate);
+    levelPresence.setLength (presenceSeconds, sampleRate);
+    levelShaping.setLength (presenceSeconds, sampleRate);
+    amountsSet = false;
+    levelShapingSet = false;
+    settlingFromPrepare = true;
 
     const auto resetSmoother = [this] (juce::SmoothedValue<float>& smoother, double seconds, float value)
     {
@@ -257,6 +267,16 @@ void Dynamics::setParameters (int newStyle, bool newPeakOn, bool newLevelOn, flo
                               float peakAttackMs, float peakReleaseMs, float levelAttackMs, float levelReleaseMs,
                               bool newPeakFirst) noexcept
 {
+    const auto shapingTargets = [this]
+    {
+        return std::array<float, 7> { peakThresholdSmoothed.getTargetValue(), peakRatioSmoothed.getTargetValue(),
+                                      levelThresholdSmoothed.getTargetValue(), levelRatioSmoothed.getTargetValue(),
+                                      peakPushSmoothed.getTargetValue(), levelPushSmoothed.getTargetValue(),
+                                      mixSmoothed.getTargetValue() };
+    };
+    const auto targetsBefore = shapingTargets();
+    const auto firstSet = ! amountsSet;
+
     style = juce::jlimit (0, 2, newStyle);
     peakFirst = newPeakFirst;
     peakOn = newPeakOn;
@@ -267,11 +287,33 @@ void Dynamics::setParameters (int newStyle, bool newPeakOn, bool newLevelOn, flo
     levelRatio = clampLevelRatio (newLevelRatio);
     updateStyleTargets();
 
+    const auto peakPresent = peakOn && peakAmount > 0.001f ? 1.0f : 0.0f;
+    const auto levelPresent = levelOn && levelAmount > 0.001f ? 1.0f : 0.0f;
+    if (! amountsSet)
+    {
+        peakAmountGlide.snapTo (peakAmount);
+        levelAmountGlide.snapTo (levelAmount);
+        peakPresence.snapTo (peakPresent);
+        levelPresence.snapTo (levelPresent);
+        amountsSet = true;
+    }
+    else
+    {
+        peakAmountGlide.setTarget (peakAmount);
+        levelAmountGlide.setTarget (levelAmount);
+        peakPresence.setTarget (peakPresent);
+        levelPresence.setTarget (levelPresent);
+    }
+
     mixSmoothed.setTargetValue (juce::jlimit (0.0f, 1.0f, mix));
     peakAttackSmoothed.setTargetValue (juce::jlimit (0.02f, 0.8f, peakAttackMs));
     peakReleaseSmoothed.setTargetValue (juce::jlimit (50.0f, 1100.0f, peakReleaseMs));
     levelAttackSmoothed.setTargetValue (juce::jlimit (8.0f, 80.0f, levelAttackMs));
     levelReleaseSmoothed.setTargetValue (juce::jlimit (500.0f, 6000.0f, levelReleaseMs));
+
+    // A setting that moves after the first ones ends the settling from the prepare.
+    if (! firstSet && shapingTargets() != targetsBefore)
+        settlingFromPrepare = false;
 }
 
 void Dynamics::updateStyleTargets() noexcept
@@ -318,14 +360,64 @@ void Dynamics::writeMeterOutputs() noexcept
     totalReductionOut = juce::jlimit (-30.0f, 0.0f, peakMeter + levelMeter);
 }
 
+bool Dynamics::anythingGliding() const noexcept
+{
+    return peakThresholdSmoothed.isSmoothing() || peakRatioSmoothed.isSmoothing() || peakPushSmoothed.isSmoothing()
+           || levelThresholdSmoothed.isSmoothing() || levelRatioSmoothed.isSmoothing() || levelPushSmoothed.isSmoothing()
+           || peakAmountGlide.isGliding() || levelAmountGlide.isGliding() || peakPresence.isGliding()
+           || levelPresence.isGliding() || levelShaping.isGliding();
+}
+
+bool Dynamics::stretchesNeeded() const noexcept
+{
+    if (! settlingFromPrepare)
+        return anythingGliding();
+
+    return peakAmountGlide.isGliding() || levelAmountGlide.isGliding() || peakPresence.isGliding()
+           || levelPresence.isGliding();
+}
+
+void Dynamics::takeStretchValues (int length) noexcept
+{
+    k.peakThreshold = peakThresholdSmoothed.getCurrentValue();
+    k.peakRatio = peakRatioSmoothed.getCurrentValue();
+    k.levelThreshold = levelThresholdSmoothed.getCurrentValue();
+    k.levelRatio = levelRatioSmoothed.getCurrentValue();
+    k.peakPush = peakPushSmoothed.getCurrentValue();
+    k.peakPushDriveGain = dspcore::decibelsToGain (0.11f * k.peakPush);
+    k.levelPush = levelPushSmoothed.getCurrentValue();
+
+    for (auto* smoother : { &peakThresholdSmoothed, &peakRatioSmoothed, &levelThresholdSmoothed, &levelRatioSmoothed,
+                            &peakPushSmoothed, &levelPushSmoothed })
+        smoother->skip (length);
+
+    const auto p = peakAmountGlide.getCurrent();
+    const auto l = levelAmountGlide.getCurrent();
+    peakAmountGlide.advance (length);
+    levelAmountGlide.advance (length);
+
+    k.peakKnee = style == styleHot ? (1.0f - p) * 1.05f + 0.75f : (1.0f - p) * 1.75f + 1.25f;
+    k.levelKnee = (1.0f - l) * 6.0f + 9.0f;
+    k.peakDrive = juce::jlimit (0.0f, 0.24f, k.peakPush * 0.012f + p * 0.13f);
+    k.levelDrive = juce::jlimit (0.0f, 0.1f, l * 0.055f + k.levelPush * 0.006f);
+
+    const auto shaping = k.levelDrive > 0.001f ? 1.0f : 0.0f;
+    if (levelShapingSet && ! settlingFromPrepare)
+        levelShaping.setTarget (shaping);
+    else
+        levelShaping.snapTo (shaping);
+    levelShapingSet = true;
+}
+
 void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto n = (int) block.getNumSamples();
     const auto c = std::min ((int) block.getNumChannels(), numChannels);
     const auto rate = (float) sampleRate;
 
-    k.peakActive = peakOn && peakAmount > 0.001f;
-    k.levelActive = levelOn && levelAmount > 0.001f;
+    // A stage runs while it is present or fading.
+    k.peakActive = peakPresence.getCurrent() > 0.0f || peakPresence.isGliding();
+    k.levelActive = levelPresence.getCurrent() > 0.0f || levelPresence.isGliding();
 
     if (! k.peakActive && ! k.levelActive)
     {
@@ -344,21 +436,13 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (n <= 0)
         return;
 
-    k.peakThreshold = peakThresholdSmoothed.getCurrentValue();
-    k.peakRatio = peakRatioSmoothed.getCurrentValue();
+    // Times are taken once per block, at its start.
     const auto peakAttackMs = peakAttackSmoothed.getCurrentValue();
     const auto peakReleaseMs = peakReleaseSmoothed.getCurrentValue();
-    k.levelThreshold = levelThresholdSmoothed.getCurrentValue();
-    k.levelRatio = levelRatioSmoothed.getCurrentValue();
     const auto levelAttackMs = levelAttackSmoothed.getCurrentValue();
     const auto levelReleaseMs = levelReleaseSmoothed.getCurrentValue();
-    k.peakPush = peakPushSmoothed.getCurrentValue();
-    k.peakPushDriveGain = dspcore::decibelsToGain (0.11f * k.peakPush);
-    k.levelPush = levelPushSmoothed.getCurrentValue();
 
-    for (auto* smoother : { &peakThresholdSmoothed, &peakRatioSmoothed, &peakAttackSmoothed, &peakReleaseSmoothed,
-                            &levelThresholdSmoothed, &levelRatioSmoothed, &levelAttackSmoothed,
-                            &levelReleaseSmoothed, &peakPushSmoothed, &levelPushSmoothed })
+    for (auto* smoother : { &peakAttackSmoothed, &peakReleaseSmoothed, &levelAttackSmoothed, &levelReleaseSmoothed })
         smoother->skip (n);
 
     const auto poleForMs = [rate] (float ms) { return (float) dspcore::poleForTime (std::max (ms, 0.01f) * 0.001, rate); };
@@ -374,16 +458,15 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     k.levelMeanSquare = (float) dspcore::poleForTime (0.085, rate);
     k.sustainStep = 1.0f / (2.0f * rate);
 
-    const auto p = peakAmount;
-    const auto l = levelAmount;
-    k.peakKnee = style == styleHot ? (1.0f - p) * 1.05f + 0.75f : (1.0f - p) * 1.75f + 1.25f;
-    k.levelKnee = (1.0f - l) * 6.0f + 9.0f;
-    k.peakDrive = juce::jlimit (0.0f, 0.24f, k.peakPush * 0.012f + p * 0.13f);
-    k.levelDrive = juce::jlimit (0.0f, 0.1f, l * 0.055f + k.levelPush * 0.006f);
-
+    // The mix: one value for the block while it holds, one per sample while it glides.
+    const auto mixGliding = mixSmoothed.isSmoothing() && ! settlingFromPrepare;
     const auto mix = mixSmoothed.getCurrentValue();
-    mixSmoothed.skip (n);
-    const auto useDry = mix < 0.999f && c <= dryBuffer.getNumChannels() && n <= dryBuffer.getNumSamples();
+    const auto useDry = (mix < 0.999f || mixGliding) && c <= dryBuffer.getNumChannels() && n <= dryBuffer.getNumSamples();
+    if (useDry && mixGliding)
+        for (int i = 0; i < n; ++i)
+            mixTrace[(size_t) i] = mixSmoothed.getNextValue();
+    else
+        mixSmoothed.skip (n);
 
     std::array<float*, maximumChannels> channels {};
     const auto used = std::min (c, (int) channels.size());
@@ -400,20 +483,27 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
     k.lowestPeak = 0.0f;
     k.lowestLevel = 0.0f;
 
-    for (int start = 0; start < n; start += chunkLength)
+    // While anything glides the block runs in stretches of at most 32
+    // samples, each with its own thresholds, ratios, pushes, knees and drives.
+    dspcore::forEachGlideStretch (n, stretchesNeeded(), [&] (int offset, int length)
     {
-        const auto length = std::min (chunkLength, n - start);
-        std::array<float*, maximumChannels> chunk {};
-        for (int ch = 0; ch < used; ++ch)
-            chunk[(size_t) ch] = channels[(size_t) ch] + start;
+        takeStretchValues (length);
 
-        if (used == 1)
-            processChunk<1> (chunk.data(), used, length, inputPeak, reductionSum);
-        else if (used == 2)
-            processChunk<2> (chunk.data(), used, length, inputPeak, reductionSum);
-        else
-            processChunk<0> (chunk.data(), used, length, inputPeak, reductionSum);
-    }
+        for (int start = offset; start < offset + length; start += chunkLength)
+        {
+            const auto chunkSamples = std::min (chunkLength, offset + length - start);
+            std::array<float*, maximumChannels> chunk {};
+            for (int ch = 0; ch < used; ++ch)
+                chunk[(size_t) ch] = channels[(size_t) ch] + start;
+
+            if (used == 1)
+                processChunk<1> (chunk.data(), used, chunkSamples, inputPeak, reductionSum);
+            else if (used == 2)
+                processChunk<2> (chunk.data(), used, chunkSamples, inputPeak, reductionSum);
+            else
+                processChunk<0> (chunk.data(), used, chunkSamples, inputPeak, reductionSum);
+        }
+    });
 
     for (auto& filter : sideChainHighPass)
         filter.flushTinyState();
@@ -424,8 +514,16 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
         {
             auto* wet = channels[(size_t) ch];
             const auto* dry = dryBuffer.getReadPointer (ch);
-            for (int i = 0; i < n; ++i)
-                wet[i] = (1.0f - mix) * dry[i] + mix * wet[i];
+            if (mixGliding)
+            {
+                for (int i = 0; i < n; ++i)
+                    wet[i] = (1.0f - mixTrace[(size_t) i]) * dry[i] + mixTrace[(size_t) i] * wet[i];
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                    wet[i] = (1.0f - mix) * dry[i] + mix * wet[i];
+            }
         }
     }
 
@@ -442,6 +540,31 @@ void Dynamics::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     writeMeterOutputs();
     averageReductionOut = juce::jlimit (-30.0f, 0.0f, averageMeter);
+
+    if (settlingFromPrepare && ! anythingGliding() && ! mixSmoothed.isSmoothing())
+        settlingFromPrepare = false;
+}
+
+void Dynamics::keepStageInput (const float* const* channels, int count, int n) noexcept
+{
+    jassert (n <= dspcore::maxGlideSubBlock);
+    for (int ch = 0; ch < count; ++ch)
+        std::copy (channels[ch], channels[ch] + n, stageInput.begin() + ch * dspcore::maxGlideSubBlock);
+}
+
+void Dynamics::blendWithStageInput (dspcore::LinearGlide& presence, float* const* channels, int count, int n) noexcept
+{
+    std::array<float, dspcore::maxGlideSubBlock> weights;
+    for (int i = 0; i < n; ++i)
+        weights[(size_t) i] = presence.next();
+
+    for (int ch = 0; ch < count; ++ch)
+    {
+        const auto* input = stageInput.data() + ch * dspcore::maxGlideSubBlock;
+        auto* out = channels[ch];
+        for (int i = 0; i < n; ++i)
+            out[i] = input[i] + (out[i] - input[i]) * weights[(size_t) i];
+    }
 }
 
 // Each stage runs over a chunk in three passes: the detector of every sample,
@@ -474,7 +597,8 @@ void Dynamics::processChunk (float* const* channels, int count, int n, float& in
 template <int channelCount>
 void Dynamics::runPeakStage (float* const* channels, int count, int n) noexcept
 {
-    if (! k.peakActive)
+    // A stage that has faded out within the block stops there.
+    if (! k.peakActive || ! (peakPresence.getCurrent() > 0.0f || peakPresence.isGliding()))
     {
         for (int i = 0; i < n; ++i)
             peakTrace[(size_t) i] = (peakReduction *= k.decay);
@@ -482,22 +606,36 @@ void Dynamics::runPeakStage (float* const* channels, int count, int n) noexcept
         return;
     }
 
+    const auto fading = peakPresence.isGliding();
+    if (fading)
+        keepStageInput (channels, count, n);
+
     detectAndFollowPeaks<channelCount> (channels, count, n);
     applyPeakGain (channels, count, n);
+
+    if (fading)
+        blendWithStageInput (peakPresence, channels, count, n);
 }
 
 template <int channelCount>
 void Dynamics::runLevelStage (float* const* channels, int count, int n) noexcept
 {
-    if (! k.levelActive)
+    if (! k.levelActive || ! (levelPresence.getCurrent() > 0.0f || levelPresence.isGliding()))
     {
         for (int i = 0; i < n; ++i)
             levelTrace[(size_t) i] = (levelReduction *= k.decay);
         return;
     }
 
+    const auto fading = levelPresence.isGliding();
+    if (fading)
+        keepStageInput (channels, count, n);
+
     detectAndFollowLevels<channelCount> (channels, count, n);
     applyLevelGain (channels, count, n);
+
+    if (fading)
+        blendWithStageInput (levelPresence, channels, count, n);
 }
 
 // Peak detector and gain follower. The detector (the side chain high-passed,
@@ -806,8 +944,14 @@ void Dynamics::detectAndFollowLevels (const float* const* channels, int count, i
 // a make-up for it. Four samples at a time, as the peak gain.
 void Dynamics::applyLevelGain (float* const* channels, int count, int n) noexcept
 {
+    if (levelShaping.isGliding())
+    {
+        applyLevelGainWhileShapingFades (channels, count, n);
+        return;
+    }
+
     const auto drive = k.levelDrive;
-    const auto shaping = drive > 0.001f;
+    const auto shaping = levelShaping.getCurrent() > 0.5f;
     const auto makeUpNumerator = 1.0f + 0.45f * drive;
     static constexpr float fullDriveDb = 8.0f; // the reduction at which the whole drive applies
 
@@ -832,6 +976,32 @@ void Dynamics::applyLevelGain (float* const* channels, int count, int n) noexcep
         for (int ch = 0; ch < count; ++ch)
             storeAt (channels[ch] + i, dspcore::fastTanh (scale * loadAt<T> (channels[ch] + i)) * makeUp);
     });
+}
+
+// The level gain with and without its drive, blended along the shaping fade
+// sample by sample (a stretch of at most 32 samples).
+void Dynamics::applyLevelGainWhileShapingFades (float* const* channels, int count, int n) noexcept
+{
+    const auto drive = k.levelDrive;
+    const auto makeUpNumerator = 1.0f + 0.45f * drive;
+    static constexpr float fullDriveDb = 8.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto r = levelTrace[(size_t) i];
+        const auto g = dspcore::fastDecibelsToGain (r);
+        const auto s = 1.0f + drive * (1.8f + 3.0f * std::min (std::abs (r) * (1.0f / fullDriveDb), 1.0f));
+        const auto scale = s * g;
+        const auto makeUp = makeUpNumerator / s;
+        const auto weight = levelShaping.next();
+
+        for (int ch = 0; ch < count; ++ch)
+        {
+            const auto x = channels[ch][i];
+            const auto plain = x * g;
+            channels[ch][i] = plain + (dspcore::fastTanh (scale * x) * makeUp - plain) * weight;
+        }
+    }
 }
 
 void Dynamics::copyStateFrom (const Dynamics& other) noexcept
@@ -879,6 +1049,14 @@ void Dynamics::copyStateFrom (const Dynamics& other) noexcept
     mixSmoothed = other.mixSmoothed;
     peakPushSmoothed = other.peakPushSmoothed;
     levelPushSmoothed = other.levelPushSmoothed;
+    peakAmountGlide = other.peakAmountGlide;
+    levelAmountGlide = other.levelAmountGlide;
+    peakPresence = other.peakPresence;
+    levelPresence = other.levelPresence;
+    amountsSet = other.amountsSet;
+    levelShaping = other.levelShaping;
+    levelShapingSet = other.levelShapingSet;
+    settlingFromPrepare = other.settlingFromPrepare;
 
     peakMeter = other.peakMeter;
     levelMeter = other.levelMeter;

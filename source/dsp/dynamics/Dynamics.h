@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/core/BiquadCascade.h"
+#include "dsp/core/Glide.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -17,6 +18,11 @@ float dynamicsGainCurve (float level, float threshold, float ratio, float knee) 
 // knee, attack, program-dependent release and a reduction-dependent soft
 // saturation, followed by a parallel dry/wet mix. It also produces the meter
 // values the editor shows. Make-up gain is a separate step (DynamicsMakeup).
+//
+// While thresholds, ratios, pushes or amounts glide, the values the stages
+// derive from them (knees and drives included) follow in stretches of at most
+// 32 samples, and the mix moves per sample. A stage whose amount reaches 0
+// fades out along presenceSeconds before it stops, and one that starts fades in.
 class Dynamics
 {
 public:
@@ -27,13 +33,18 @@ public:
         styleHot = 2
     };
 
+    static constexpr double amountGlideSeconds = 0.05; // as the pushes and thresholds the amounts set
+    static constexpr double presenceSeconds = 0.02;
+
     Dynamics() = default;
 
     // Message thread, processing stopped: sizes everything for the chain's spec.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Audio thread, every chunk. Argument order follows the block road's call;
-    // values are clamped here and the continuous ones smoothed.
+    // values are clamped here and the continuous ones smoothed (the amounts
+    // and the stages' presence are taken at once on the first call after a
+    // prepare).
     void setParameters (int style, bool peakOn, bool levelOn, float peakAmount, float levelAmount, float mix,
                         float peakRatio, float levelRatio, float peakAttackMs, float peakReleaseMs,
                         float levelAttackMs, float levelReleaseMs, bool peakFirst) noexcept;
@@ -77,7 +88,19 @@ private:
     template <int channelCount>
     void detectAndFollowLevels (const float* const* channels, int count, int n) noexcept;
     void applyLevelGain (float* const* channels, int count, int n) noexcept;
+    void applyLevelGainWhileShapingFades (float* const* channels, int count, int n) noexcept;
     void writeMeterOutputs() noexcept;
+    // Takes the gliding values for the next stretch of length samples and
+    // works out what the stages derive from them.
+    void takeStretchValues (int length) noexcept;
+    // What makes the block run in stretches: any glide, or while settling
+    // from a prepare only the amounts and presences.
+    bool stretchesNeeded() const noexcept;
+    // A stage fading in or out: its input is kept, then its output is blended
+    // with it along the stage's presence, per sample.
+    void keepStageInput (const float* const* channels, int count, int n) noexcept;
+    void blendWithStageInput (dspcore::LinearGlide& presence, float* const* channels, int count, int n) noexcept;
+    bool anythingGliding() const noexcept;
 
     struct BlockCoefficients
     {
@@ -121,6 +144,25 @@ private:
     float levelSustain = 0.0f;
 
     juce::AudioBuffer<float> dryBuffer;
+
+    // The amounts as the knees and drives see them, and how present each
+    // stage is (1 running, 0 stopped).
+    dspcore::LinearGlide peakAmountGlide, levelAmountGlide, peakPresence, levelPresence;
+    bool amountsSet = false;
+    // 1 while the level stage's drive shapes the gained signal (drive above
+    // 0.001), 0 while it does not; a gliding amount that crosses that line
+    // crossfades between the two forms instead of switching.
+    dspcore::LinearGlide levelShaping;
+    bool levelShapingSet = false;
+    // From a prepare until the smoothers first settle on the first settings
+    // (or a setting moves), they move from their prepared values once per
+    // block, as they always have, so a fixed setting sounds the same from its
+    // first block.
+    bool settlingFromPrepare = true;
+    // A fading stage's input, per channel, for a stretch of at most 32 samples.
+    std::array<float, maximumChannels * dspcore::maxGlideSubBlock> stageInput {};
+    // The mix of each sample of a block while it glides.
+    std::vector<float> mixTrace;
 
     juce::SmoothedValue<float> peakThresholdSmoothed, peakRatioSmoothed, peakAttackSmoothed, peakReleaseSmoothed,
         levelThresholdSmoothed, levelRatioSmoothed, levelAttackSmoothed, levelReleaseSmoothed, mixSmoothed,

@@ -6,6 +6,7 @@
 #include "dsp/core/OnePole.h"
 #include "dsp/core/SampleGuards.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,10 @@ constexpr double attackSeconds = 0.0002;
 constexpr double holdSeconds = 0.002;
 constexpr double ceilingRampSeconds = 0.015;
 constexpr double limitingUnitSeconds = 0.02;  // after this much limiting the release is at its slowest
+// After the ceiling has stopped the eased gain stays for easeHoldSeconds, while
+// the gain settles at the new ceiling, then fades back to the window gain.
+constexpr double easeHoldSeconds = 0.3;
+constexpr double easeBackSeconds = 0.02;
 constexpr float kneeHalfWidthDb = 1.5f;       // 3 dB soft knee around the ceiling
 constexpr float detectorFloorDb = -120.0f;
 
@@ -79,11 +84,20 @@ void LookaheadLimiter::prepare (const juce::dsp::ProcessSpec& spec)
     ringLength = maximumLookahead + 1;
 
     delayLines.setSize (channels, ringLength);
+    ceilingRing.assign ((size_t) ringLength, 0.0f);
+    easeRing.assign ((size_t) ringLength, 1.0f);
+    easeHoldSamples = (int) (easeHoldSeconds * sampleRate);
+    easeBackLength = juce::jmax (1, (int) (easeBackSeconds * sampleRate));
     window.assign ((size_t) maximumLookahead + 2, {});
     recentInputs.setSize (channels, historyLength + stretch + 3); // three more for the last group of four
+    oldAlignment.setSize (channels, stretch);
+    freshPointers.assign ((size_t) channels, nullptr);
+    alignmentFade.setLength (alignmentFadeSeconds, sampleRate);
 
     ceiling.reset ((int) std::floor (ceilingRampSeconds * sampleRate));
     ceiling.setCurrentAndTargetValue (-1.0f);
+    ceilingSettling = true;
+    ceilingSetSincePrepare = false;
     clearRunningState();
 }
 
@@ -102,6 +116,12 @@ void LookaheadLimiter::clearRunningState() noexcept
     limitingTime = 0;
     blockMinimum = 0.0f;
     needsClear = false;
+
+    lookaheadSettled = false;
+    alignmentFade.finish();
+    ceilingTracked = false;
+    ceilingTrail = 0;
+    easing = false;
 }
 
 void LookaheadLimiter::setOn (bool shouldBeOn) noexcept
@@ -116,7 +136,12 @@ void LookaheadLimiter::setOn (bool shouldBeOn) noexcept
 
 void LookaheadLimiter::setCeilingDb (float ceilingDb) noexcept
 {
-    ceiling.setTargetValue (juce::jlimit (-12.0f, 0.0f, ceilingDb));
+    const auto target = juce::jlimit (-12.0f, 0.0f, ceilingDb);
+    if (ceilingSetSincePrepare && target != ceiling.getTargetValue())
+        ceilingSettling = false;
+
+    ceilingSetSincePrepare = true;
+    ceiling.setTargetValue (target);
 }
 
 void LookaheadLimiter::setReleaseMs (float newReleaseMs) noexcept
@@ -242,39 +267,181 @@ void LookaheadLimiter::findPeaks (int numChannels, int length, float* peaks) con
     }
 }
 
-void LookaheadLimiter::delayAndApply (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length,
-                                      const float* windowGains, const float* ceilingLevels) noexcept
+void LookaheadLimiter::readAligned (const float* ring, const float* inputs, int delaySamples, int length,
+                                    const float* windowGains, const float* ceilings, const float* ceilingHistory,
+                                    float* output) const noexcept
 {
-    // Sample i leaves the delay lookahead samples after it entered: from this
-    // stretch's inputs from i = lookahead on, from the ring before that. The
-    // ring keeps the last inputs once the stretch is out.
-    const auto start = writeIndex;
-    const auto readStart = start - lookahead < 0 ? start - lookahead + ringLength : start - lookahead;
-    const auto fromRing = juce::jmin (lookahead, length);
+    // Sample i leaves the delay delaySamples after it entered: from this
+    // stretch's inputs from i = delaySamples on, from the ring before that.
+    const auto readStart = writeIndex - delaySamples < 0 ? writeIndex - delaySamples + ringLength : writeIndex - delaySamples;
+    const auto fromRing = juce::jmin (delaySamples, length);
+    auto read = readStart;
+
+    if (ceilingHistory == nullptr)
+    {
+        for (int i = 0; i < fromRing; ++i)
+        {
+            output[i] = juce::jlimit (-ceilings[i], ceilings[i], windowGains[i] * ring[read]);
+            if (++read == ringLength)
+                read = 0;
+        }
+
+        for (int i = fromRing; i < length; ++i)
+            output[i] = juce::jlimit (-ceilings[i], ceilings[i], windowGains[i] * inputs[i - delaySamples]);
+
+        return;
+    }
+
+    // Each sample with the ceiling it entered the delay with.
+    for (int i = 0; i < fromRing; ++i)
+    {
+        const auto limit = ceilingHistory[read];
+        output[i] = juce::jlimit (-limit, limit, windowGains[i] * ring[read]);
+        if (++read == ringLength)
+            read = 0;
+    }
+
+    for (int i = fromRing; i < length; ++i)
+    {
+        const auto limit = ceilings[i - delaySamples];
+        output[i] = juce::jlimit (-limit, limit, windowGains[i] * inputs[i - delaySamples]);
+    }
+}
+
+void LookaheadLimiter::delayAndApply (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length,
+                                      const float* windowGains, const float* ceilingLevels, bool delayedCeilings) noexcept
+{
+    const auto fading = alignmentFade.isActive();
+    const auto* ceilingHistory = delayedCeilings ? ceilingRing.data() : nullptr;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* ring = delayLines.getReadPointer (ch);
         const auto* inputs = recentInputs.getReadPointer (ch) + historyLength;
         auto* output = block.getChannelPointer ((size_t) ch) + offset;
-        auto read = readStart;
+        readAligned (ring, inputs, lookahead, length, windowGains, ceilingLevels, ceilingHistory, output);
 
-        for (int i = 0; i < fromRing; ++i)
+        if (fading)
         {
-            output[i] = juce::jlimit (-ceilingLevels[i], ceilingLevels[i], windowGains[i] * ring[read]);
-            if (++read == ringLength)
-                read = 0;
+            readAligned (ring, inputs, previousLookahead, length, windowGains, ceilingLevels, ceilingHistory,
+                         oldAlignment.getWritePointer (ch));
+            freshPointers[(size_t) ch] = output;
         }
+    }
 
-        for (int i = fromRing; i < length; ++i)
-            output[i] = juce::jlimit (-ceilingLevels[i], ceilingLevels[i], windowGains[i] * inputs[i - lookahead]);
+    if (fading)
+        alignmentFade.blend (freshPointers.data(), oldAlignment.getArrayOfReadPointers(), numChannels, length);
 
-        const auto kept = juce::jmin (length, ringLength);
-        const auto keptStart = (start + length - kept) % ringLength;
+    // The ring keeps the last inputs (and, while tracked, their ceilings) once the stretch is out.
+    const auto start = writeIndex;
+    const auto kept = juce::jmin (length, ringLength);
+    const auto keptStart = (start + length - kept) % ringLength;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* inputs = recentInputs.getReadPointer (ch) + historyLength;
         copyIntoRing (delayLines.getWritePointer (ch), ringLength, keptStart, inputs + length - kept, kept);
     }
 
+    if (delayedCeilings)
+        copyIntoRing (ceilingRing.data(), ringLength, keptStart, ceilingLevels + length - kept, kept);
+
     writeIndex = (start + length) % ringLength;
+}
+
+void LookaheadLimiter::beginEasing (int windowSpan) noexcept
+{
+    const auto length = juce::jmin (windowSpan + 1, (int) easeRing.size());
+    if (length <= 1)
+    {
+        easing = false;
+        return;
+    }
+
+    // Until it has values of its own the average holds the current window
+    // gain, which already covers every sample in the delay.
+    if (! easing)
+    {
+        easeHoldRemaining = easeHoldSamples;
+        easeBackPosition = 0;
+    }
+
+    if (! easing || length != easeLength)
+    {
+        const auto current = windowLength > 0 ? window[(size_t) windowHead].gain : gain;
+        std::fill (easeRing.begin(), easeRing.begin() + length, current);
+        easeSum = (double) current * length;
+        easeLength = length;
+        easeIndex = 0;
+    }
+
+    easing = true;
+}
+
+float LookaheadLimiter::easedGain (float windowGain) noexcept
+{
+    easeSum += (double) windowGain - (double) easeRing[(size_t) easeIndex];
+    easeRing[(size_t) easeIndex] = windowGain;
+    easeIndex = easeIndex + 1 == easeLength ? 0 : easeIndex + 1;
+    const auto average = (float) (easeSum / easeLength);
+
+    if (ceilingMoving() || levelMoving)
+        easeHoldRemaining = easeHoldSamples;
+    else if (average == 1.0f && windowGain == 1.0f)
+    {
+        // Nothing in the delay is limited: the easing can end here without a step.
+        easing = false;
+        return windowGain;
+    }
+
+    // While the ceiling moves and for a while after, the average alone; then
+    // a straight crossfade back to the window gain (which turns back should
+    // the ceiling move again).
+    if (easeHoldRemaining > 0)
+    {
+        if (! ceilingMoving() && ! levelMoving)
+            --easeHoldRemaining;
+        easeBackPosition = juce::jmax (0, easeBackPosition - 1);
+    }
+    else if (++easeBackPosition >= easeBackLength)
+    {
+        easing = false;
+        return windowGain;
+    }
+
+    if (easeBackPosition == 0)
+        return average;
+
+    const auto back = (float) easeBackPosition / (float) easeBackLength;
+    return average + (windowGain - average) * back;
+}
+
+void LookaheadLimiter::followLookahead (int wanted) noexcept
+{
+    if (alignmentFade.isActive() || wanted == lookahead)
+        return;
+
+    previousLookahead = lookahead;
+    lookahead = wanted;
+    alignmentFade.start();
+}
+
+bool LookaheadLimiter::beginCeilingTracking() noexcept
+{
+    const auto track = ceilingMoving() || ceilingTrail > 0;
+
+    // Before the ramp every sample in the delay had the steady ceiling.
+    if (track && ! ceilingTracked)
+        std::fill (ceilingRing.begin(), ceilingRing.end(), levelOf (ceiling.getCurrentValue()));
+
+    ceilingTracked = track;
+    return track;
+}
+
+void LookaheadLimiter::endCeilingTracking (bool tracked, bool rampedAtStart, int length) noexcept
+{
+    if (tracked)
+        ceilingTrail = rampedAtStart || ceilingMoving() ? ringLength : juce::jmax (0, ceilingTrail - length);
 }
 
 void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -295,7 +462,13 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     if (needsClear)
         clearRunningState();
 
-    lookahead = computeLookaheadSamples();
+    // The first block after a prepare or a switch-on takes the look-ahead as it is.
+    const auto wantedLookahead = computeLookaheadSamples();
+    if (! lookaheadSettled)
+    {
+        lookahead = previousLookahead = wantedLookahead;
+        lookaheadSettled = true;
+    }
 
     const auto attack = (float) dspcore::poleForTime (attackSeconds, sampleRate);
     const auto fastRelease = (float) dspcore::poleForTime (juce::jmax (0.5 * releaseMs, 30.0) * 0.001, sampleRate);
@@ -323,6 +496,14 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
     for (int offset = 0; offset < numSamples; offset += stretch)
     {
         const auto length = juce::jmin (stretch, numSamples - offset);
+        followLookahead (wantedLookahead);
+        // While the alignment fades the window covers the longer of the two delays.
+        const auto windowSpan = alignmentFade.isActive() ? juce::jmax (lookahead, previousLookahead) : lookahead;
+        // The ramp from the prepared ceiling to the first one set runs as it always has.
+        const auto rampedAtStart = ceilingMoving();
+        const auto delayedCeilings = beginCeilingTracking();
+        if (rampedAtStart || levelMoving || easing)
+            beginEasing (windowSpan);
         takeInputs (block, numChannels, offset, length, peaks.data());
 
         for (int i = 0; i < length; ++i)
@@ -366,7 +547,9 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
             // window also sees the target of the newest sample, which is the gain
             // that sample needs when it leaves the delay.
             const auto needed = juce::jlimit (minimumGain, 1.0f, juce::jmin (runningGain, target));
-            const auto windowGain = lookahead == 0 ? needed : pushWindow (needed, lookahead);
+            auto windowGain = windowSpan == 0 ? needed : pushWindow (needed, windowSpan);
+            if (easing)
+                windowGain = easedGain (windowGain);
             ++sampleCounter;
 
             windowGains[(size_t) i] = windowGain;
@@ -374,9 +557,13 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
             lowestWindowGain = juce::jmin (lowestWindowGain, windowGain);
         }
 
-        delayAndApply (block, numChannels, offset, length, windowGains.data(), ceilingLevels.data());
+        delayAndApply (block, numChannels, offset, length, windowGains.data(), ceilingLevels.data(), delayedCeilings);
+        endCeilingTracking (delayedCeilings, rampedAtStart, length);
     }
 
+    levelMoving = false;
+    if (! ceiling.isSmoothing())
+        ceilingSettling = false;
     gain = runningGain;
     hold = holdRemaining;
     limitingTime = limiting;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/AlignmentFade.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -20,12 +22,21 @@
 // instantaneous target of the sample itself: the gain is already down when a
 // peak leaves the delay, so gain reduction (not the final clamp) holds the
 // ceiling. Every output sample is still clamped to the ceiling as a last guard.
+//
+// A change of look-ahead moves the output in time. The delay line holds both
+// alignments, so the output crossfades from the old one to the new over
+// alignmentFadeSeconds; a change that comes while a fade runs is taken when
+// it has ended. While the ceiling ramps, each sample is clamped to the ceiling
+// its gain was worked out for, which the delay carries along with it, and the
+// gain is eased (see easeRing), as it is while the level feeding
+// the limiter glides.
 class LookaheadLimiter
 {
 public:
     static constexpr double maximumLookaheadSeconds = 0.005;
     static constexpr float minimumGain = 0.0625f;       // -24 dB: below that only the clamp limits
     static constexpr float minimumReportedDb = -48.0f;  // floor of the gain-reduction read-out
+    static constexpr double alignmentFadeSeconds = 0.015;
 
     LookaheadLimiter();
 
@@ -42,6 +53,9 @@ public:
     void setCeilingDb (float ceilingDb) noexcept;       // clamped to -12..0, ramped over 15 ms
     void setReleaseMs (float releaseMs) noexcept;       // clamped to 20..500
     void setLookaheadMs (float lookaheadMs) noexcept;   // clamped to 0..5
+    // Called before a block whose level the stage before has moved (a gain
+    // glide): the limiter then eases its gain as while its ceiling moves.
+    void noteLevelMoving() noexcept { levelMoving = true; }
 
     bool isOn() const noexcept { return on; }
     bool isLive() const noexcept { return live; }
@@ -50,7 +64,8 @@ public:
     int getMaximumLookaheadSamples() const noexcept { return maximumLookahead; }
 
     // The delay the next block will apply, in samples: 0 when off or in LIVE,
-    // else the look-ahead time rounded to the nearest sample.
+    // else the look-ahead time rounded to the nearest sample. (While a change
+    // of look-ahead crossfades, the output moves from the old delay to it.)
     int getLatencySamples() const noexcept;
 
     // Lowest window gain of the last block in dB (-48..0); 0 while off.
@@ -82,9 +97,25 @@ private:
     void takeInputs (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length, float* peaks) noexcept;
     // The true-peak estimate over the channels of each sample of the stretch in recentInputs.
     void findPeaks (int numChannels, int length, float* peaks) const noexcept;
-    // Passes a stretch through the delay, scaled by its window gains and clamped to its ceiling levels.
+    // Passes a stretch through the delay, scaled by its window gains and clamped
+    // to its ceiling levels (those of the samples leaving the delay while
+    // delayedCeilings is set); during a look-ahead change the old alignment is
+    // faded into the new.
     void delayAndApply (const juce::dsp::AudioBlock<float>& block, int numChannels, int offset, int length,
-                        const float* windowGains, const float* ceilingLevels) noexcept;
+                        const float* windowGains, const float* ceilingLevels, bool delayedCeilings) noexcept;
+    // One channel's stretch as it leaves a delay of delaySamples, gained and clamped, into output.
+    void readAligned (const float* ring, const float* inputs, int delaySamples, int length, const float* windowGains,
+                      const float* ceilings, const float* ceilingHistory, float* output) const noexcept;
+    // Starts a crossfade to the wanted look-ahead when it differs from the one in use and no fade runs.
+    void followLookahead (int wanted) noexcept;
+    // Whether the stretch must clamp each sample to its own delayed ceiling:
+    // while the ceiling ramps and until the last ramped sample has left the delay.
+    bool beginCeilingTracking() noexcept;
+    void endCeilingTracking (bool tracked, bool rampedAtStart, int length) noexcept;
+    // Starts (or keeps) easing the window gain over windowSpan + 1 samples.
+    void beginEasing (int windowSpan) noexcept;
+    // The gain to apply for a window gain while easing; ends the easing where it may.
+    float easedGain (float windowGain) noexcept;
 
     double sampleRate = 44100.0;
     int channels = 2;
@@ -92,7 +123,12 @@ private:
     bool live = false;
     bool needsClear = false;
     int maximumLookahead = 0;
-    int lookahead = 0;
+    int lookahead = 0;          // the alignment in use
+    int previousLookahead = 0;  // the alignment faded out while the fade runs
+    bool lookaheadSettled = false; // false until the first block takes the look-ahead without a fade
+    dspcore::AlignmentFade alignmentFade;
+    juce::AudioBuffer<float> oldAlignment; // a stretch of the old alignment per channel
+    std::vector<float*> freshPointers;      // the output's channels at the stretch, for the fade
     float releaseMs = 100.0f;
     float lookaheadMs = 2.0f;
 
@@ -114,6 +150,32 @@ private:
     juce::AudioBuffer<float> recentInputs;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ceiling;
+    // The ceiling level of each sample in the delay, kept while the ceiling
+    // ramps (and until the ramped samples have left), at the delay's positions.
+    std::vector<float> ceilingRing;
+    bool ceilingTracked = false;
+    int ceilingTrail = 0;
+    // The ramp from the prepared ceiling to the first one set runs as it
+    // always has (no easing or per-sample clamp), so a fixed ceiling sounds
+    // the same from the first block; a later change of ceiling ends it.
+    bool ceilingSettling = true;
+    bool ceilingSetSincePrepare = false;
+    bool ceilingMoving() const noexcept { return ceiling.isSmoothing() && ! ceilingSettling; }
+
+    // Easing: while the ceiling ramps or the level feeding the limiter glides,
+    // and for a while after, the gain applied is the window gain's average
+    // over the last look-ahead + 1 samples. Every one of those window gains
+    // covers the sample leaving the delay, so the average has come down to
+    // that sample's gain by the time it leaves, and the steps a moving level
+    // makes at each new peak are spread over the look-ahead. The easing then
+    // crossfades back to the window gain, or ends at once where nothing in the
+    // delay is limited.
+    std::vector<float> easeRing;
+    double easeSum = 0.0;
+    int easeLength = 1, easeIndex = 0;
+    int easeHoldSamples = 0, easeHoldRemaining = 0, easeBackLength = 1, easeBackPosition = 0;
+    bool easing = false;
+    bool levelMoving = false; // for the next block only
     float gain = 1.0f;
     int hold = 0;
     int limitingTime = 0;

@@ -18,6 +18,9 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
     outputGain.prepare (spec);
     limiter.prepare (spec);
     reportedReduction = 0.0f;
+    settlingFromPrepare = true;
+    levelGlide.setLength (levelGlideSeconds, spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0);
+    levelGlide.snapTo (levelFactor);
 }
 
 void OutputStage::setOutputLevelDb (float levelDb) noexcept
@@ -59,18 +62,57 @@ void OutputStage::applyRamp (const juce::dsp::AudioBlock<float>& block, float fr
     }
 }
 
+void OutputStage::applyLevelGlide (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    static constexpr int stretch = 256;
+    float gains[stretch];
+
+    for (int offset = 0; offset < numSamples; offset += stretch)
+    {
+        const auto length = std::min (stretch, numSamples - offset);
+        for (int i = 0; i < length; ++i)
+            gains[i] = levelGlide.next();
+
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* data = block.getChannelPointer (ch) + offset;
+            for (int i = 0; i < length; ++i)
+                data[i] *= gains[i];
+        }
+    }
+}
+
 void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (outputOn)
     {
         auto mutableBlock = block;
+
+        // Until trim and level first rest after a prepare the level ramps over
+        // the block, as it always has; then it glides.
+        if (! settlingFromPrepare)
+            levelGlide.setTarget (levelFactor);
+
+        const auto levelMoving = outputGain.isGliding() || previousLevelFactor != levelFactor || levelGlide.isGliding();
+        if (levelMoving && ! settlingFromPrepare)
+            limiter.noteLevelMoving();
+
         outputGain.process (juce::dsp::ProcessContextReplacing<float> (mutableBlock));
 
-        if (std::abs (previousLevelFactor - 1.0f) > unityTolerance || std::abs (levelFactor - 1.0f) > unityTolerance)
+        if (levelGlide.isGliding())
+            applyLevelGlide (block);
+        else if (std::abs (previousLevelFactor - 1.0f) > unityTolerance || std::abs (levelFactor - 1.0f) > unityTolerance)
             applyRamp (block, previousLevelFactor, levelFactor);
 
         previousLevelFactor = levelFactor;
         limiter.process (block);
+
+        if (settlingFromPrepare && ! levelMoving)
+        {
+            settlingFromPrepare = false;
+            levelGlide.snapTo (levelFactor);
+        }
     }
 
     // Non-finite samples become 0; with the output on the rest are clamped to +-1.

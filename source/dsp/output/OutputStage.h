@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/GainModule.h"
+#include "dsp/core/Glide.h"
 #include "dsp/output/LookaheadLimiter.h"
 
 // The last step of every chunk: output trim, the output level ramp and the
@@ -10,6 +11,8 @@
 class OutputStage
 {
 public:
+    static constexpr double levelGlideSeconds = 0.02;
+
     OutputStage() = default;
 
     // Message thread: prepares the trim gain and the limiter at the base rate.
@@ -21,7 +24,9 @@ public:
     void setOutputOn (bool shouldBeOn) noexcept { outputOn = shouldBeOn; }
     bool isOutputOn() const noexcept { return outputOn; }
 
-    // Output level ("outputLoudness") in dB; applied as a per-block ramp.
+    // Output level ("outputLoudness") in dB; a change glides over
+    // levelGlideSeconds, per sample (the first setting after a prepare ramps
+    // over the block).
     void setOutputLevelDb (float levelDb) noexcept;
     float getOutputLevelFactor() const noexcept { return levelFactor; }
 
@@ -38,6 +43,7 @@ public:
 
 private:
     static void applyRamp (const juce::dsp::AudioBlock<float>& block, float from, float to) noexcept;
+    void applyLevelGlide (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     GainModule outputGain;
     LookaheadLimiter limiter;
@@ -45,6 +51,10 @@ private:
     float levelFactor = 1.0f;
     float previousLevelFactor = 1.0f;
     float reportedReduction = 0.0f;
+    // From a prepare until trim and level first reach their settings; their
+    // moves then are no reason for the limiter to ease.
+    bool settlingFromPrepare = true;
+    dspcore::LinearGlide levelGlide;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStage)
 };

@@ -75,12 +75,22 @@ void subtractTrackers (float* first, float* second, int count, float pole, doubl
 }
 } // namespace
 
+namespace
+{
+constexpr float driveThreshold = 0.001f; // below it the stage passes the block untouched
+} // namespace
+
 void MicPre::prepare (double chainRate) noexcept
 {
     sampleRate = chainRate;
     states = {};
     states[0].noiseSeed = seedLeft;
     states[1].noiseSeed = seedRight;
+
+    const auto rate = chainRate > 0.0 ? chainRate : 44100.0;
+    for (auto* glide : { &driveGlide, &mixGlide, &presence })
+        glide->setLength (glideSeconds, rate);
+    parametersSet = false;
 }
 
 void MicPre::setParameters (int newType, int newMode, float newDrive, float newMix) noexcept
@@ -89,6 +99,20 @@ void MicPre::setParameters (int newType, int newMode, float newDrive, float newM
     mode = newMode;
     drive = juce::jlimit (0.0f, 1.0f, newDrive);
     mix = juce::jlimit (0.0f, 1.0f, newMix);
+    const auto present = drive < driveThreshold ? 0.0f : 1.0f;
+
+    if (! parametersSet)
+    {
+        driveGlide.snapTo (drive);
+        mixGlide.snapTo (mix);
+        presence.snapTo (present);
+        parametersSet = true;
+        return;
+    }
+
+    driveGlide.setTarget (drive);
+    mixGlide.setTarget (mix);
+    presence.setTarget (present);
 }
 
 void MicPre::setScopeFifos (ScopeFifo* before, ScopeFifo* after) noexcept
@@ -162,7 +186,7 @@ void MicPre::solidCeilingStages (const Shaper& s, float* values, int count) noex
 }
 
 template <int model>
-void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>& values, int count) noexcept
+forcedinline void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>& values, int count) noexcept
 {
     if constexpr (model == typeTube)
     {
@@ -254,8 +278,8 @@ void MicPre::shapeChunk (const Shaper& s, States& st, std::array<ShaperLane, 2>&
     }
 }
 
-template <int model>
-void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept
+template <int model, bool gliding>
+void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, BlockSettings b) noexcept
 {
     const auto n = buffer.getNumSamples();
     // With one channel the second lane runs on a copy of the first and its state is never stored.
@@ -266,9 +290,29 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
     // The sample loop's inputs and output for a chunk, the two channels interleaved.
     ChannelPairs top, shaped, wetOut;
 
+    // While gliding: the settings follow the glides chunk by chunk, the dry
+    // and wet gains and the stage's presence sample by sample (the gains in
+    // straight lines from one chunk's settings to the next).
+    [[maybe_unused]] auto wetFrom = b.wet, dryFrom = b.dry;
+    [[maybe_unused]] std::array<float, chunkSize> wetGains, dryGains, presences;
+
     for (int start = 0; start < n; start += chunkSize)
     {
         const auto count = std::min (chunkSize, n - start);
+
+        if constexpr (gliding)
+        {
+            b = settingsFor (model, b.voicing, driveGlide.advance (count), mixGlide.advance (count));
+            for (int i = 0; i < count; ++i)
+            {
+                const auto along = (float) (i + 1) / (float) count;
+                wetGains[(size_t) i] = wetFrom + (b.wet - wetFrom) * along;
+                dryGains[(size_t) i] = dryFrom + (b.dry - dryFrom) * along;
+                presences[(size_t) i] = presence.next();
+            }
+            wetFrom = b.wet;
+            dryFrom = b.dry;
+        }
 
         // The split's low-pass is a recursion bound by its latency: the two
         // channels run side by side, on locals the buffer stores cannot alias.
@@ -304,8 +348,22 @@ void MicPre::processModel (juce::AudioBuffer<float>& buffer, int channels, const
         colourChunk<model> (b, st, shaped, top, wetOut, count);
 
         for (size_t c = 0; c < (size_t) channels; ++c)
-            for (int i = 0; i < count; ++i)
-                data[c][start + i] = wetOut[(size_t) (2 * i) + c] * b.wet + data[c][start + i] * b.dry;
+        {
+            if constexpr (gliding)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto x = data[c][start + i];
+                    const auto coloured = wetOut[(size_t) (2 * i) + c] * wetGains[(size_t) i] + x * dryGains[(size_t) i];
+                    data[c][start + i] = x + (coloured - x) * presences[(size_t) i];
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                    data[c][start + i] = wetOut[(size_t) (2 * i) + c] * b.wet + data[c][start + i] * b.dry;
+            }
+        }
     }
 
     for (size_t c = 0; c < (size_t) channels; ++c)
@@ -332,7 +390,7 @@ float nextNoise (std::uint32_t& seed) noexcept
 } // namespace
 
 template <int model>
-void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
+forcedinline void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs& shapedIn, const ChannelPairs& topIn,
                           ChannelPairs& wetOut, int count) noexcept
 {
     // Both channels at once, one per lane.
@@ -405,27 +463,17 @@ void MicPre::colourChunk (const BlockSettings& b, States& st, const ChannelPairs
     st[1].noiseSeed = seedRight;
 }
 
-void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
+MicPre::BlockSettings MicPre::settingsFor (int modelType, int voicing, float d, float m) const noexcept
 {
-    const auto n = buffer.getNumSamples();
-    const auto channels = std::min (2, buffer.getNumChannels());
-
-    if (channels <= 0 || n <= 0 || drive < 0.001f)
-        return;
-
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    const auto d = drive;
     const auto h = d * d;
     const auto halfPi = juce::MathConstants<float>::halfPi;
-
-    const auto modelType = (type == typeTube || type == typeSolidState) ? type : (int) typeTransformer;
-    const auto voicing = (mode == voicingLow || mode == voicingHigh) ? mode : (int) voicingFull;
 
     BlockSettings b;
     b.shaper = makeShaper (h, voicing == voicingLow ? -1.0f : (voicing == voicingHigh ? 1.0f : 0.0f), rate);
     b.voicing = voicing;
-    b.wet = std::sin (mix * halfPi);
-    b.dry = std::cos (mix * halfPi);
+    b.wet = std::sin (m * halfPi);
+    b.dry = std::cos (m * halfPi);
 
     const auto outputCorner = modelType == typeSolidState ? 22000.0 : 10000.0 - 2500.0 * d;
     b.outputStep = stepForCorner (6.2832 * outputCorner, rate);
@@ -472,11 +520,38 @@ void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
     const auto tiltRate = sampleRate > 0.0 ? sampleRate : 44100.0;
     b.tiltLowStep = stepForCorner (1130.976, tiltRate);   // 180 Hz
     b.tiltHighStep = stepForCorner (31415.998, tiltRate); // 5 kHz
+    return b;
+}
 
-    if (modelType == typeTube)
-        processModel<typeTube> (buffer, channels, b);
-    else if (modelType == typeSolidState)
-        processModel<typeSolidState> (buffer, channels, b);
+void MicPre::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    const auto channels = std::min (2, buffer.getNumChannels());
+    const auto gliding = driveGlide.isGliding() || mixGlide.isGliding() || presence.isGliding();
+
+    if (channels <= 0 || n <= 0 || (! gliding && drive < driveThreshold))
+        return;
+
+    const auto modelType = (type == typeTube || type == typeSolidState) ? type : (int) typeTransformer;
+    const auto voicing = (mode == voicingLow || mode == voicingHigh) ? mode : (int) voicingFull;
+
+    // While gliding the settings start from where the glides are.
+    const auto b = gliding ? settingsFor (modelType, voicing, driveGlide.getCurrent(), mixGlide.getCurrent())
+                           : settingsFor (modelType, voicing, drive, mix);
+
+    if (gliding)
+        processModelOfType<true> (buffer, channels, modelType, b);
     else
-        processModel<typeTransformer> (buffer, channels, b);
+        processModelOfType<false> (buffer, channels, modelType, b);
+}
+
+template <bool gliding>
+void MicPre::processModelOfType (juce::AudioBuffer<float>& buffer, int channels, int modelType, const BlockSettings& b) noexcept
+{
+    if (modelType == typeTube)
+        processModel<typeTube, gliding> (buffer, channels, b);
+    else if (modelType == typeSolidState)
+        processModel<typeSolidState, gliding> (buffer, channels, b);
+    else
+        processModel<typeTransformer, gliding> (buffer, channels, b);
 }

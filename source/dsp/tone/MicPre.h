@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/Glide.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -13,6 +15,11 @@ class ScopeFifo;
 // half-sample points, band-limited and DC-blocked; a little low body and the
 // untouched top are added back, an envelope compresses gently and a trace of
 // level-dependent noise is added. Only the first two channels are coloured.
+//
+// Drive and mix glide over glideSeconds; while they move the model's settings
+// follow per chunk of 32 samples and the dry/wet gains per sample. A drive
+// that reaches 0 (the stage then passes the block untouched) fades the stage
+// out along the same glide, and one that leaves 0 fades it in.
 class MicPre
 {
 public:
@@ -32,6 +39,7 @@ public:
 
     static constexpr std::uint32_t seedLeft = 0x91E10DA5u;
     static constexpr std::uint32_t seedRight = 0xC2B2AE35u;
+    static constexpr double glideSeconds = 0.02;
 
     MicPre() = default;
 
@@ -40,7 +48,8 @@ public:
     void prepare (double chainRate) noexcept;
 
     // Audio thread, every chunk: type and voicing stored as given (unknown
-    // values act as "TRANSFORMER" and "FULL"), drive and mix clamped to 0..1.
+    // values act as "TRANSFORMER" and "FULL"), drive and mix clamped to 0..1
+    // and glided to (the first call after a prepare takes them at once).
     void setParameters (int newType, int newMode, float newDrive, float newMix) noexcept;
 
     // The two scope taps of the stage (signal entering and leaving it); null
@@ -91,8 +100,9 @@ private:
 
     static Shaper makeShaper (float h, float g, double rate) noexcept;
 
-    // Samples per chunk of the shaper's stages.
-    static constexpr int chunkSize = 32;
+    // Samples per chunk of the shaper's stages, which is also the stretch over
+    // which the settings hold while drive or mix glide.
+    static constexpr int chunkSize = dspcore::maxGlideSubBlock;
 
     // The shaper's input and output for a chunk: per channel, the half-sample
     // point and the sample itself, in turn, as the shaper sees them.
@@ -126,13 +136,25 @@ private:
     static void colourChunk (const BlockSettings& b, States& states, const ChannelPairs& shaped, const ChannelPairs& top,
                              ChannelPairs& wetOut, int count) noexcept;
 
-    template <int model>
-    void processModel (juce::AudioBuffer<float>& buffer, int channels, const BlockSettings& b) noexcept;
+    // The model over the block in chunks; while gliding, drive, mix and the
+    // stage's presence move along their glides (b then holds the settings
+    // where they start).
+    template <int model, bool gliding>
+    void processModel (juce::AudioBuffer<float>& buffer, int channels, BlockSettings b) noexcept;
+    template <bool gliding>
+    void processModelOfType (juce::AudioBuffer<float>& buffer, int channels, int modelType, const BlockSettings& b) noexcept;
+
+    // Everything the sample loop needs for a drive and mix.
+    BlockSettings settingsFor (int modelType, int voicing, float d, float m) const noexcept;
 
     int type = typeTube;
     int mode = voicingFull;
     float drive = 0.0f;
     float mix = 1.0f;
+    // Drive and mix as they glide to the values set, and how present the
+    // stage is (1 while the drive is above the threshold, 0 below).
+    dspcore::LinearGlide driveGlide, mixGlide, presence;
+    bool parametersSet = false;
     double sampleRate = 44100.0;
     std::array<ChannelState, 2> states {};
 

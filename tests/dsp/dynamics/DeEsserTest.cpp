@@ -290,4 +290,50 @@ TEST (DeEsser, SplitIsLimitedByTheRate)
         EXPECT_FLOAT_EQ (rig.deEsser.getSplitOut(), expected) << rate << " " << split;
     }
 }
+// The frequency glides inside a block: a change lands in the block it is set
+// (the glide is shorter than this block), and a tone through the crossover
+// moves on without a step while the filters follow. Its largest second
+// difference may grow a little where the crossover's phase starts and stops
+// moving (a glide's corners), not by the many times a step in it brings.
+TEST (DeEsser, FrequencyGlidesWithinTheBlockWithoutSteps)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 2048;
+    DeEsser deEsser;
+    deEsser.prepare ({ rate, (juce::uint32) block, 2 });
+    deEsser.setLiveMode (false);
+    deEsser.setActive (true);
+    deEsser.setAmount (0.5f);
+    deEsser.setFrequency (2000.0f);
+
+    const auto signal = dsptest::sine (220.0, rate, 12 * block, 0.5f);
+    juce::AudioBuffer<float> buffer (2, block);
+    std::vector<float> out;
+    for (int b = 0; b < 12; ++b)
+    {
+        if (b == 4)
+            deEsser.setFrequency (12000.0f);
+        if (b == 8)
+            deEsser.setFrequency (2000.0f);
+        dsptest::fill (buffer, signal, b * block);
+        juce::dsp::AudioBlock<float> audio (buffer);
+        deEsser.process (audio);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        if (b == 4)
+        {
+            EXPECT_FLOAT_EQ (deEsser.getSplitOut(), 12000.0f) << "in the block it was set";
+        }
+    }
+
+    const auto largestBend = [&out] (int from, int to)
+    {
+        float largest = 0.0f;
+        for (int i = from + 2; i < to; ++i)
+            largest = std::max (largest, std::abs (out[(size_t) i] - 2.0f * out[(size_t) (i - 1)] + out[(size_t) (i - 2)]));
+        return largest;
+    };
+
+    const auto held = largestBend (2 * block, 4 * block);
+    EXPECT_LE (largestBend (4 * block, 12 * block), 2.0f * held);
+}
 } // namespace deessertest

@@ -224,16 +224,22 @@ TEST (DynamicsProcess, MixZeroPassesInputAndBothOffDecaysMeters)
     for (size_t i = 4096; i < out.size(); ++i)
         ASSERT_NEAR (out[i], input[i], 1.0e-6f) << i;
 
-    // Both stages off: meters fall toward 0 with 5 ms and the input level toward -100 dB.
+    // Both stages off: they fade out over their presence glide, then stop;
+    // meters fall toward 0 with 5 ms and the input level toward -100 dB.
     runCompressor (dynamics, 8.0f, out);
+    dynamics.setParameters (Dynamics::styleStudio, false, false, 0.0f, 0.0f, 1.0f, 8.0f, 3.0f, 0.1f, 120.0f, 10.0f,
+                            800.0f, true);
+    juce::AudioBuffer<float> fading (2, (int) (Dynamics::presenceSeconds * rate));
+    dsptest::fill (fading, dsptest::vowel (180.0, 2000.0, rate, fading.getNumSamples(), 0.9f));
+    juce::dsp::AudioBlock<float> fadingBlock (fading);
+    dynamics.process (fadingBlock);
+
     const auto peakBefore = dynamics.getPeakReductionOut();
     const auto inputBefore = dynamics.getInputLevelOut();
     ASSERT_LT (peakBefore, -1.0f);
 
     juce::AudioBuffer<float> buffer (2, 240);
     dsptest::fill (buffer, dsptest::sine (200.0, rate, 240, 0.9f));
-    dynamics.setParameters (Dynamics::styleStudio, false, false, 0.0f, 0.0f, 1.0f, 8.0f, 3.0f, 0.1f, 120.0f, 10.0f,
-                            800.0f, true);
     juce::dsp::AudioBlock<float> block (buffer);
     dynamics.process (block);
 
@@ -241,6 +247,63 @@ TEST (DynamicsProcess, MixZeroPassesInputAndBothOffDecaysMeters)
     EXPECT_NEAR (dynamics.getPeakReductionOut(), peakBefore * b, 0.02f);
     EXPECT_NEAR (dynamics.getInputLevelOut(), b * inputBefore - (1.0f - b) * 100.0f, 0.02f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 10), dsptest::sine (200.0, rate, 240, 0.9f)[10]); // untouched
+}
+
+// Amounts, mix and ratio move without steps: each stage fades in when its
+// amount leaves 0 and out when it returns there (then the block passes
+// untouched), and what the stage does to the signal (output less input) moves
+// between two samples no further than it does while the settings hold. Large
+// blocks show the per-stretch glide inside a block.
+TEST (DynamicsProcess, MovingSettingsGlideWithoutSteps)
+{
+    constexpr int block = 2048;
+    constexpr int blocks = 40;
+    const auto signal = dsptest::sine (220.0, rate, blocks * block, 0.5f);
+
+    struct Move
+    {
+        const char* name;
+        std::function<void (int blockIndex, float& peak, float& level, float& mix, float& ratio)> at;
+    };
+    const Move moves[] {
+        { "peak", [] (int b, float& peak, float&, float&, float&) { peak = b < 4 ? 1.0f : b < 12 ? 0.0f : b < 20 ? 1.0f : 0.3f; } },
+        { "level", [] (int b, float&, float& level, float&, float&) { level = b < 4 ? 1.0f : b < 12 ? 0.0f : b < 20 ? 0.05f : 1.0f; } },
+        { "mix", [] (int b, float&, float&, float& mix, float&) { mix = b < 4 ? 1.0f : b < 12 ? 0.0f : 1.0f; } },
+        { "peak ratio", [] (int b, float&, float&, float&, float& ratio) { ratio = b < 4 ? 4.0f : b < 12 ? 20.0f : 4.0f; } },
+    };
+
+    for (const auto& move : moves)
+    {
+        Dynamics dynamics;
+        dynamics.prepare ({ rate, (juce::uint32) block, 2 });
+        juce::AudioBuffer<float> buffer (2, block);
+        std::vector<float> added;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            float peak = 1.0f, level = 1.0f, mix = 1.0f, ratio = 8.0f;
+            move.at (b, peak, level, mix, ratio);
+            dynamics.setParameters (Dynamics::styleStudio, peak > 0.001f, level > 0.001f, peak, level, mix, ratio, 3.0f,
+                                    0.08f, 120.0f, 10.0f, 1500.0f, true);
+            dsptest::fill (buffer, signal, b * block);
+            juce::dsp::AudioBlock<float> audio (buffer);
+            dynamics.process (audio);
+            for (int i = 0; i < block; ++i)
+                added.push_back (buffer.getSample (0, i) - signal[(size_t) (b * block + i)]);
+        }
+
+        const auto largestStep = [&added] (int from, int to)
+        {
+            float largest = 0.0f;
+            for (int i = from + 1; i < to; ++i)
+                largest = std::max (largest, std::abs (added[(size_t) i] - added[(size_t) (i - 1)]));
+            return largest;
+        };
+
+        const auto held = largestStep (2 * block, 4 * block);
+        ASSERT_GT (held, 0.0f) << move.name;
+        EXPECT_LE (largestStep (4 * block, blocks * block), 1.2f * held) << move.name;
+    }
 }
 
 TEST (DynamicsProcess, OddBlockSizesAndChannelCountsAreSafe)

@@ -220,6 +220,61 @@ TEST (LookaheadLimiter, delayEqualsTheReportedLookahead)
     }
 }
 
+// A change of look-ahead moves the output in time: it crossfades from the old
+// alignment to the new over at least 10 ms, without a step, and a change
+// asked for while a fade runs follows once it has ended. Below the ceiling the
+// output is the input delayed, so each alignment can be checked exactly.
+TEST (LookaheadLimiter, lookaheadChangesCrossfadeBetweenAlignments)
+{
+    const double rate = 48000.0;
+    const auto input = [rate] (int i) { return 0.5f * (float) std::sin (2.0 * pi * 220.0 * i / rate); };
+
+    LookaheadLimiter limiter;
+    limiter.prepare (makeSpec (rate, 1));
+    limiter.setLookaheadMs (0.0f);
+
+    constexpr int block = 64, total = 9600, firstChange = 1024, secondChange = 1280;
+    juce::AudioBuffer<float> buffer (1, total);
+    for (int i = 0; i < total; ++i)
+        buffer.setSample (0, i, input (i));
+
+    juce::dsp::AudioBlock<float> whole (buffer);
+    for (int start = 0; start < total; start += block)
+    {
+        if (start == firstChange)
+            limiter.setLookaheadMs (5.0f);
+        if (start == secondChange)
+            limiter.setLookaheadMs (2.0f);
+        limiter.process (whole.getSubBlock ((size_t) start, (size_t) block));
+    }
+
+    const auto fadeLength = (int) std::lround (LookaheadLimiter::alignmentFadeSeconds * rate);
+    ASSERT_GE (fadeLength, (int) (0.01 * rate));
+    const auto delayedBy = [&] (int i, int delay) { return i >= delay ? input (i - delay) : 0.0f; };
+
+    for (int i = 0; i < firstChange; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), input (i)) << i;
+
+    // The first fade runs whole to 5 ms (240 samples); the 2 ms (96 samples)
+    // follows it from the next block on.
+    const auto firstEnd = firstChange + fadeLength;
+    const auto secondStart = (firstEnd + block - 1) / block * block;
+    ASSERT_LT (firstEnd, secondStart);
+    for (int i = firstEnd; i < secondStart; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), delayedBy (i, 240), 1.0e-6f) << i;
+    for (int i = secondStart + fadeLength; i < total; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), delayedBy (i, 96), 1.0e-6f) << i;
+
+    // No sample steps further than the input itself moves in a sample, plus the
+    // change the fade's weights make (the two alignments differ by at most 1).
+    const auto inputStep = (float) (0.5 * 2.0 * pi * 220.0 / rate);
+    const auto weightStep = (float) (pi / fadeLength);
+    for (int i = 1; i < total; ++i)
+        ASSERT_LE (std::abs (buffer.getSample (0, i) - buffer.getSample (0, i - 1)), inputStep + weightStep) << i;
+
+    EXPECT_EQ (limiter.getLatencySamples(), 96) << "the reported delay is the one asked for";
+}
+
 TEST (LookaheadLimiter, offPassesTheSignalUntouchedAndReportsNothing)
 {
     LookaheadLimiter limiter;

@@ -35,14 +35,16 @@ struct OutputStageFixture : public ::testing::Test
 };
 } // namespace
 
-TEST (GainModule, isNamedGainAndRampsToItsTargetIn10Ms)
+TEST (GainModule, isNamedGainAndRampsToItsTargetIn20Ms)
 {
     GainModule module;
     EXPECT_STREQ (module.getName(), "gain");
     EXPECT_EQ (module.getLatencySamples(), 0);
 
     module.prepare ({ rate, 1024, 1 });
+    EXPECT_FALSE (module.isGliding());
     module.setGainLinear (0.5f);
+    EXPECT_TRUE (module.isGliding());
 
     juce::AudioBuffer<float> buffer (1, 1024);
     juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, 1024);
@@ -50,9 +52,10 @@ TEST (GainModule, isNamedGainAndRampsToItsTargetIn10Ms)
     module.process (juce::dsp::ProcessContextReplacing<float> (block));
 
     EXPECT_GT (buffer.getSample (0, 0), 0.99f) << "starts at the prepared unity gain";
-    EXPECT_NEAR (buffer.getSample (0, 240), 0.75f, 0.01f) << "half-way after 5 ms";
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 480), 0.5f);
+    EXPECT_NEAR (buffer.getSample (0, 480), 0.75f, 0.01f) << "half-way after 10 ms";
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 960), 0.5f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 1023), 0.5f);
+    EXPECT_FALSE (module.isGliding());
 
     module.setGainLinear (0.25f);
     module.reset();
@@ -71,17 +74,20 @@ TEST_F (OutputStageFixture, appliesTrimAndLevelRampThenClampsToFullScale)
     stage.getGainModule().setGainLinear (2.0f);
     auto first = run (0.4f, 960);
     EXPECT_NEAR (first.getSample (0, 0), 0.4f, 0.01f);
-    EXPECT_FLOAT_EQ (first.getSample (1, 959), 0.8f) << "the trim ramp ends after 10 ms";
+    EXPECT_FLOAT_EQ (first.getSample (1, 959), 0.8f) << "the trim ramp ends after 20 ms";
 
     auto clamped = run (0.6f, 64);
     EXPECT_FLOAT_EQ (clamped.getSample (0, 10), 1.0f) << "1.2 is clamped to full scale";
 
+    // A change of level glides over 20 ms whatever the chunk.
     stage.setOutputLevelDb (-6.0f);
-    auto ramp = run (0.25f, 100);
+    const auto glide = (int) (OutputStage::levelGlideSeconds * rate);
+    auto ramp = run (0.25f, glide / 2);
     const auto target = 0.5f * std::pow (10.0f, -6.0f / 20.0f);
-    EXPECT_FLOAT_EQ (ramp.getSample (0, 0), 0.5f) << "the level ramp starts at the previous factor";
-    EXPECT_NEAR (ramp.getSample (0, 50), 0.5f + (target - 0.5f) * 0.5f, 1.0e-5f) << "and moves linearly";
-    EXPECT_NEAR (run (0.25f, 10).getSample (1, 0), target, 1.0e-6f) << "then holds the new factor";
+    EXPECT_NEAR (ramp.getSample (0, 0), 0.5f, 1.0e-3f) << "the level glide starts at the previous factor";
+    EXPECT_NEAR (ramp.getSample (0, glide / 2 - 1), 0.5f + (target - 0.5f) * 0.5f, 1.0e-5f) << "and moves linearly";
+    EXPECT_NEAR (run (0.25f, glide / 2).getSample (1, glide / 2 - 1), target, 1.0e-6f) << "to the new factor";
+    EXPECT_NEAR (run (0.25f, 10).getSample (1, 0), target, 1.0e-6f) << "then holds it";
 
     stage.setOutputLevelDb (-200.0f);
     EXPECT_FLOAT_EQ (stage.getOutputLevelFactor(), 0.01f);

@@ -53,6 +53,51 @@ TEST (MicPre, DriveBelowThresholdLeavesBlockUntouched)
         }
 }
 
+// Drive glides: a drive set to 0 fades the colouring out over the glide and
+// then passes the block untouched, one set from 0 fades it in, and a change of
+// drive or mix between blocks moves the colouring without a step. What the
+// stage adds (output less input) must never move between two samples by more
+// than it does while the settings hold.
+TEST (MicPre, DriveAndMixGlideWithoutSteps)
+{
+    const auto glide = (int) (MicPre::glideSeconds * rate);
+    const auto signal = dsptest::sine (220.0, rate, 24 * blockSize, 0.5f);
+
+    for (const auto type : { MicPre::typeTube, MicPre::typeTransformer, MicPre::typeSolidState })
+    {
+        MicPre pre;
+        pre.prepare (rate);
+        pre.setParameters (type, 1, 1.0f, 1.0f);
+
+        std::vector<float> added;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int block = 0; block < 24; ++block)
+        {
+            if (block == 4) pre.setParameters (type, 1, 0.0f, 1.0f);
+            if (block == 10) pre.setParameters (type, 1, 0.8f, 1.0f);
+            if (block == 16) pre.setParameters (type, 1, 0.3f, 0.2f);
+            dsptest::fill (buffer, signal, block * blockSize);
+            pre.process (buffer);
+            for (int i = 0; i < blockSize; ++i)
+                added.push_back (buffer.getSample (0, i) - signal[(size_t) (block * blockSize + i)]);
+        }
+
+        const auto largestStep = [&added] (int from, int to)
+        {
+            float largest = 0.0f;
+            for (int i = std::max (1, from); i < to; ++i)
+                largest = std::max (largest, std::abs (added[(size_t) i] - added[(size_t) (i - 1)]));
+            return largest;
+        };
+
+        const auto held = largestStep (2 * blockSize, 4 * blockSize);
+        EXPECT_LE (largestStep (4 * blockSize, 24 * blockSize), 1.2f * held) << type;
+
+        for (int i = 4 * blockSize + glide; i < 10 * blockSize; ++i)
+            ASSERT_EQ (added[(size_t) i], 0.0f) << type << " untouched once the drive has reached 0, sample " << i;
+    }
+}
+
 TEST (MicPre, MixControlsEqualPowerBlend)
 {
     const auto signal = dsptest::vowel (170.0, 8000.0, rate, 8 * blockSize, 0.7f);
