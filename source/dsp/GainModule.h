@@ -2,14 +2,14 @@
 
 #include "dsp/IModule.h"
 
-// The output trim: a smoothed gain with a 20 ms ramp that can be bypassed.
+// The output trim: a smoothed gain with a 10 ms ramp that can be bypassed.
 // The engine sets the target every chunk (auto-level trim times output gain).
-// The ramp runs per sample; its length spreads a large jump (up to 48 dB) into
-// the limiter, which eases its own gain while the trim moves.
+// The ramp runs per sample; the limiter after it eases its own gain while the
+// trim moves, so even a 48 dB jump into it does not click.
 class GainModule final : public IModule
 {
 public:
-    static constexpr double rampSeconds = 0.02;
+    static constexpr double rampSeconds = 0.01;
 
     GainModule() = default;
 

@@ -534,7 +534,12 @@ void KestrelDuneAudioProcessor::applyInputGain (const juce::AudioBuffer<float>& 
     }
 
     // While it glides the gain runs linearly from stretch to stretch, so each
-    // sample gets the glide's value at its own time.
+    // sample gets the glide's value at its own time. A level that moves into
+    // the limiter would meet its gain stepping at each new peak: the limiter
+    // eases its gain while it hears of the move.
+    if (inputGainGlide.isGliding())
+        engine.getOutputStage().getLimiter().noteLevelMoving();
+
     dspcore::forEachGlideStretch (n, inputGainGlide.isGliding(), [&] (int offset, int length)
     {
         const auto from = inputGainGlide.getCurrent();

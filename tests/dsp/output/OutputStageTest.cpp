@@ -35,7 +35,7 @@ struct OutputStageFixture : public ::testing::Test
 };
 } // namespace
 
-TEST (GainModule, isNamedGainAndRampsToItsTargetIn20Ms)
+TEST (GainModule, isNamedGainAndRampsToItsTargetIn10Ms)
 {
     GainModule module;
     EXPECT_STREQ (module.getName(), "gain");
@@ -52,8 +52,8 @@ TEST (GainModule, isNamedGainAndRampsToItsTargetIn20Ms)
     module.process (juce::dsp::ProcessContextReplacing<float> (block));
 
     EXPECT_GT (buffer.getSample (0, 0), 0.99f) << "starts at the prepared unity gain";
-    EXPECT_NEAR (buffer.getSample (0, 480), 0.75f, 0.01f) << "half-way after 10 ms";
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 960), 0.5f);
+    EXPECT_NEAR (buffer.getSample (0, 240), 0.75f, 0.01f) << "half-way after 5 ms";
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 480), 0.5f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 1023), 0.5f);
     EXPECT_FALSE (module.isGliding());
 
@@ -74,7 +74,7 @@ TEST_F (OutputStageFixture, appliesTrimAndLevelRampThenClampsToFullScale)
     stage.getGainModule().setGainLinear (2.0f);
     auto first = run (0.4f, 960);
     EXPECT_NEAR (first.getSample (0, 0), 0.4f, 0.01f);
-    EXPECT_FLOAT_EQ (first.getSample (1, 959), 0.8f) << "the trim ramp ends after 20 ms";
+    EXPECT_FLOAT_EQ (first.getSample (1, 959), 0.8f) << "the trim ramp ends after 10 ms";
 
     auto clamped = run (0.6f, 64);
     EXPECT_FLOAT_EQ (clamped.getSample (0, 10), 1.0f) << "1.2 is clamped to full scale";
