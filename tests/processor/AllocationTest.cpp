@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace allocationtest
 {
 // processBlock must never touch the heap. Every stage of the chain is switched
 // on, and modes, oversampling, bypass and block sizes change between blocks
-// while a voice-like signal plays.
+// while a voice-like signal plays; at the end the host swings continuous
+// settings back and forth, so their glides and crossfades run too.
 TEST (AudioThread, processBlockNeverAllocates)
 {
     if (! testsupport::allocationCounting)
@@ -28,6 +30,18 @@ TEST (AudioThread, processBlockNeverAllocates)
             { "tapeOn", 1.0f }, { "tapeSat", 0.6f }, { "tapeWow", 0.5f }, { "tapeVibe", 0.5f },
             { "outputOn", 1.0f }, { "limiterOn", 1.0f }, { "limiterLookaheadMs", 5.0f }, { "outputLoudness", 6.0f },
             { "tuningOn", 1.0f }, { "tuningAmount", 1.0f }, { "tuningKey", 0.0f }, { "tuningMode", 1.0f },
+            { "effectOn", 1.0f }, { "effectHarmonyOn", 1.0f }, { "effectCharacterOn", 1.0f }, { "effectCharacterPitch", -4.0f },
+            { "effectDelayOn", 1.0f }, { "effectReverbOn", 1.0f },
+        };
+        // Settings a host automates in the last blocks, so every glide, sub-block
+        // walk and alignment crossfade runs: each swings between these two values.
+        const std::tuple<const char*, float, float> moving[] {
+            { "inputGainDb", -6.0f, 6.0f }, { "inputHpfHz", 40.0f, 160.0f }, { "air", -1.0f, 1.0f }, { "peqFreq_3", 200.0f, 5000.0f },
+            { "mud", 0.0f, 0.8f }, { "eqColourWarmth", 0.0f, 0.7f }, { "deesserFreqHz", 3000.0f, 9000.0f }, { "level", 0.0f, 0.9f },
+            { "dynMix", 0.2f, 1.0f }, { "micPreMix", 0.0f, 1.0f }, { "cleanGateAmount", 0.0f, 0.8f }, { "cleanDenoiseAmount", 0.0f, 0.6f },
+            { "effectHarmonyMix", 0.0f, 0.8f }, { "effectCharacterMix", 0.0f, 1.0f }, { "effectDelayFeedback", 0.1f, 0.8f },
+            { "effectReverbTone", 0.0f, 1.0f }, { "limiterCeilingDb", -9.0f, 0.0f }, { "limiterLookaheadMs", 0.0f, 5.0f },
+            { "outputGainDb", -6.0f, 6.0f },
         };
         for (const auto& [id, value] : everything)
             f.set (id, value);
@@ -60,6 +74,10 @@ TEST (AudioThread, processBlockNeverAllocates)
             if (block == 160) f.set ("globalBypass", 0.0f);
             if (block == 200) f.set ("deesserPlacement", 0.0f);
             if (block == 250) f.set ("dynamicsOn", 0.0f);
+            if (block == 260) f.set ("dynamicsOn", 1.0f);
+            if (block >= 270)
+                for (const auto& [id, low, high] : moving)
+                    f.set (id, (block / 7) % 2 == 0 ? low : high);
 
             testsupport::ScopedAllocationCounter counter;
             f.processor.processBlock (buffer, f.midi);
