@@ -1,6 +1,8 @@
 #include "dsp/clean/DeBreather.h"
 
 #include "analysis/BreathAnalyzer.h"
+#include "dsp/RingCopy.h"
+#include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
 
@@ -120,11 +122,34 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeBreather::reset() noexcept
 {
-    bandFilters.reset();
-    outputSplit.reset();
-
     delayBuffer.clear();
     writeIndex = 0;
+    clearState();
+}
+
+void DeBreather::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int channels = std::min ((int) block.getNumChannels(), delayBuffer.getNumChannels());
+    const int n = (int) block.getNumSamples();
+    if (channels == 0 || n == 0)
+        return;
+
+    int next = writeIndex;
+    for (int c = 0; c < channels; ++c)
+        next = feedRing (delayBuffer.getWritePointer (c), delayBuffer.getNumSamples(), writeIndex, block.getChannelPointer ((size_t) c), n);
+    writeIndex = next;
+}
+
+void DeBreather::resumeWithDelayLine() noexcept
+{
+    clearState();
+    glideInFromZero (amount);
+}
+
+void DeBreather::clearState() noexcept
+{
+    bandFilters.reset();
+    outputSplit.reset();
 
     std::fill (levelHistory.begin(), levelHistory.end(), 1.0e-8f);
     std::fill (sortedHistory.begin(), sortedHistory.end(), 1.0e-8f);
