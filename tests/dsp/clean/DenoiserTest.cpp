@@ -408,6 +408,45 @@ TEST (Denoiser, HumNotchesLowerTheHumByTheirDepth)
     EXPECT_NEAR (changeDb (1000.0), 0.0, 0.1);
 }
 
+// The notches' depth follows the amount as it glides, a stretch at a time and
+// without restarting the notches: the hum is lowered further without a click,
+// nothing appears above a few kilohertz that the steady sound lacks.
+TEST (Denoiser, HumNotchesFollowTheAmountWithoutAClick)
+{
+    const double rate = 48000.0;
+    NoiseAnalyzer analyzer;
+    NoiseMap map;
+    map.humHz = 60.0f;
+    for (auto& db : map.humHarmonicDb)
+        db = 20.0f;
+    markReady (analyzer, map, 1); // profile path with no noise: only the notches act
+
+    Denoiser denoiser;
+    denoiser.prepare ({ rate, 512, 1 });
+    denoiser.setNoiseAnalyzer (&analyzer);
+    denoiser.setAmount (0.2f);
+
+    const int length = (int) (2.0 * rate), change = (int) (1.0 * rate);
+    juce::AudioBuffer<float> input (1, length);
+    input.clear();
+    for (const double hz : { 60.0, 120.0, 180.0 })
+        addSine (input, rate, hz, 0.05f);
+    addSine (input, rate, 1000.0, 0.1f);
+    auto output = input;
+    processInBlocks (denoiser, output, 512, timelineFrom (0), nullptr, [&] (int start)
+    {
+        if (start >= change)
+            denoiser.setAmount (1.0f);
+    });
+
+    const double steady = peakAboveDb (output, 0, change / 2, change, rate, 3000.0);
+    const double moving = peakAboveDb (output, 0, change, length, rate, 3000.0);
+    EXPECT_LT (moving, std::max (steady + 10.0, -100.0));
+    const auto changeDb = [&] (int from, int to)
+    { return toDb (toneAmplitude (output, 0, from, to, rate, 60.0) / toneAmplitude (input, 0, from, to, rate, 60.0)); };
+    EXPECT_LT (changeDb (length - change / 2, length), changeDb (change / 2, change) - 10.0);
+}
+
 TEST (Denoiser, DeltaIncludingTheHumIsAlignedWithTheOutput)
 {
     const double rate = 44100.0;
