@@ -1,6 +1,5 @@
 #include "dsp/clean/CleanGate.h"
 
-#include "dsp/RingCopy.h"
 #include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
@@ -149,17 +148,9 @@ void CleanGate::clearDetector() noexcept
 
 void CleanGate::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const int channels = std::min ((int) block.getNumChannels(), delayBuffer.getNumChannels());
-    const int numSamples = (int) block.getNumSamples();
-
     // Without look-ahead the ring is never read.
-    if (latencySamples == 0 || channels == 0 || numSamples == 0)
-        return;
-
-    int next = writeIndex;
-    for (int c = 0; c < channels; ++c)
-        next = feedRing (delayBuffer.getWritePointer (c), delayBuffer.getNumSamples(), writeIndex, block.getChannelPointer ((size_t) c), numSamples);
-    writeIndex = next;
+    if (latencySamples > 0)
+        writeIndex = feedDelayRing (delayBuffer, writeIndex, block);
 }
 
 void CleanGate::resumeWithDelayLine (float thresholdFromDb, float rangeFromDb) noexcept

@@ -1,7 +1,6 @@
 #include "dsp/clean/DeBreather.h"
 
 #include "analysis/BreathAnalyzer.h"
-#include "dsp/RingCopy.h"
 #include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
@@ -129,15 +128,7 @@ void DeBreather::reset() noexcept
 
 void DeBreather::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const int channels = std::min ((int) block.getNumChannels(), delayBuffer.getNumChannels());
-    const int n = (int) block.getNumSamples();
-    if (channels == 0 || n == 0)
-        return;
-
-    int next = writeIndex;
-    for (int c = 0; c < channels; ++c)
-        next = feedRing (delayBuffer.getWritePointer (c), delayBuffer.getNumSamples(), writeIndex, block.getChannelPointer ((size_t) c), n);
-    writeIndex = next;
+    writeIndex = feedDelayRing (delayBuffer, writeIndex, block);
 }
 
 void DeBreather::resumeWithDelayLine() noexcept

@@ -1,7 +1,6 @@
 #include "dsp/clean/DeRoom.h"
 
 #include "analysis/RoomAnalyzer.h"
-#include "dsp/RingCopy.h"
 #include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/BiquadDesign.h"
 #include "dsp/core/Glide.h"
@@ -229,15 +228,7 @@ void DeRoom::reset() noexcept
 
 void DeRoom::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const auto channels = std::min ((int) block.getNumChannels(), delayBuffer.getNumChannels());
-    const auto n = (int) block.getNumSamples();
-    if (channels == 0 || n == 0)
-        return;
-
-    int next = writeIndex;
-    for (int c = 0; c < channels; ++c)
-        next = feedRing (delayBuffer.getWritePointer (c), delayBuffer.getNumSamples(), writeIndex, block.getChannelPointer ((size_t) c), n);
-    writeIndex = next;
+    writeIndex = feedDelayRing (delayBuffer, writeIndex, block);
 }
 
 void DeRoom::resumeWithDelayLine() noexcept

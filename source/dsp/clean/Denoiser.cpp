@@ -1,7 +1,6 @@
 #include "dsp/clean/Denoiser.h"
 
 #include "analysis/NoiseAnalyzer.h"
-#include "dsp/RingCopy.h"
 #include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/BiquadDesign.h"
 #include "dsp/core/Decibels.h"
@@ -107,16 +106,8 @@ void Denoiser::reset() noexcept
 
 void Denoiser::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    const int channels = std::min ((int) block.getNumChannels(), delayLine.getNumChannels());
-    const int n = (int) block.getNumSamples();
-    if (channels == 0 || n == 0)
-        return;
-
     // The notches are out with the stage, so what the line takes is the input itself.
-    int next = writeIndex;
-    for (int c = 0; c < channels; ++c)
-        next = feedRing (delayLine.getWritePointer (c), delayLine.getNumSamples(), writeIndex, block.getChannelPointer ((size_t) c), n);
-    writeIndex = next;
+    writeIndex = feedDelayRing (delayLine, writeIndex, block);
 }
 
 void Denoiser::resumeWithDelayLine() noexcept
