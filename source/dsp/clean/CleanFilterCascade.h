@@ -96,13 +96,12 @@ public:
             const int count = std::min (Float4::lanes, channels - first);
             auto& history = histories[(size_t) group];
 
+            float* data[Float4::lanes] {};
+            channelPointers (block, first, count, data);
+
             for (size_t i = n - std::min (n, (size_t) 2); i < n; ++i)
             {
-                float x[Float4::lanes] {};
-                for (int j = 0; j < count; ++j)
-                    x[j] = block.getChannelPointer ((size_t) (first + j))[i];
-
-                const auto value = Float4 (x[0], x[1], x[2], x[3]);
+                const auto value = lanesAt (data, count, i);
                 for (auto& h : history)
                     h = { value, h.x1, value, h.y1 };
             }
@@ -125,18 +124,11 @@ public:
             auto& cascade = groups[(size_t) group];
             auto& history = histories[(size_t) group];
             float* data[Float4::lanes] {};
-            for (int j = 0; j < count; ++j)
-                data[j] = block.getChannelPointer ((size_t) (first + j));
+            channelPointers (block, first, count, data);
 
             for (size_t i = 0; i < n; ++i)
             {
-                float x[Float4::lanes] {};
-                for (int j = 0; j < count; ++j)
-                    x[j] = data[j][i];
-
-                // Assembled from the values, not loaded from x: a whole load of
-                // lanes just stored one by one would stall on store forwarding.
-                auto value = Float4 (x[0], x[1], x[2], x[3]);
+                auto value = lanesAt (data, count, i);
 
                 // The last two samples section by section, kept for a retune.
                 if (i + 2 >= n)
@@ -161,6 +153,24 @@ private:
     };
     using Cascade = dspcore::BiquadCascade<Float4, numSections>;
     using History = std::array<SectionHistory, (size_t) numSections>;
+
+    static void channelPointers (const juce::dsp::AudioBlock<float>& block, int first, int count, float* (&data)[Float4::lanes]) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+            data[j] = block.getChannelPointer ((size_t) (first + j));
+    }
+
+    // Sample i of count channels, one per lane; the lanes past them silent.
+    static Float4 lanesAt (float* const* data, int count, size_t i) noexcept
+    {
+        float x[Float4::lanes] {};
+        for (int j = 0; j < count; ++j)
+            x[j] = data[j][i];
+
+        // Assembled from the values, not loaded from x: a whole load of
+        // lanes just stored one by one would stall on store forwarding.
+        return Float4 (x[0], x[1], x[2], x[3]);
+    }
 
     // The states a section would hold after its last input x1 and output y1,
     // with x2 and y2 the ones before: the terms of the transposed form's

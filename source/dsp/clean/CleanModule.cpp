@@ -176,19 +176,25 @@ int CleanModule::deltaStageOf (Stage stage) noexcept
     return -1;
 }
 
+template <typename Call>
+void CleanModule::withStage (Stage stage, Call&& call)
+{
+    switch (stage)
+    {
+        case declickStage: call (deClicker); break;
+        case denoiseStage: call (denoiser); break;
+        case debreathStage: call (deBreather); break;
+        case deroomStage: call (deRoom); break;
+        case gateStage: call (gate); break;
+        case numStages: break;
+    }
+}
+
 void CleanModule::resetStage (Stage stage) noexcept
 {
     // A stage and the delta ring that carries the earlier stages' delta across
     // its latency restart together, so the delta stays aligned with the output.
-    switch (stage)
-    {
-        case declickStage: deClicker.reset(); break;
-        case denoiseStage: denoiser.reset(); break;
-        case debreathStage: deBreather.reset(); break;
-        case deroomStage: deRoom.reset(); break;
-        case gateStage: gate.reset(); break;
-        case numStages: break;
-    }
+    withStage (stage, [] (auto& s) { s.reset(); });
 
     if (const int ring = deltaStageOf (stage); ring >= 0)
         clearDeltaRing (ring);
@@ -202,6 +208,7 @@ void CleanModule::resumeStage (Stage stage) noexcept
         case denoiseStage: denoiser.resumeWithDelayLine(); break;
         case debreathStage: deBreather.resumeWithDelayLine(); break;
         case deroomStage: deRoom.resumeWithDelayLine(); break;
+        // The gate comes back from the threshold and range of amount 0.
         case gateStage: gate.resumeWithDelayLine (gateThresholdDb (0.0f), gateRangeDb (0.0f)); break;
         case numStages: break;
     }
@@ -209,15 +216,7 @@ void CleanModule::resumeStage (Stage stage) noexcept
 
 void CleanModule::feedStage (Stage stage, const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    switch (stage)
-    {
-        case declickStage: deClicker.feedDelayLine (block); break;
-        case denoiseStage: denoiser.feedDelayLine (block); break;
-        case debreathStage: deBreather.feedDelayLine (block); break;
-        case deroomStage: deRoom.feedDelayLine (block); break;
-        case gateStage: gate.feedDelayLine (block); break;
-        case numStages: break;
-    }
+    withStage (stage, [&block] (auto& s) { s.feedDelayLine (block); });
 }
 
 void CleanModule::switchStages() noexcept

@@ -164,6 +164,9 @@ private:
     };
 
     bool isEnabled (Stage stage) const noexcept;
+    // Calls call (the stage's record).
+    template <typename Call>
+    void withStage (Stage stage, Call&& call);
     // Moves each stage's switch on by a chunk: starts the fade of a stage that
     // switches, resumes or resets a stage that comes in, and resets a stage
     // whose line starts to be fed after it was left stale.

@@ -37,6 +37,14 @@ int countDelayMismatches (const juce::AudioBuffer<float>& input, const juce::Aud
 }
 
 constexpr float mapFloor = 0.6f;
+
+// A stage at 48 kHz whose room analysis finished without regions: it runs its fallback.
+void prepareFallback (DeRoom& stage, RoomAnalyzer& analyzer, int blockSize)
+{
+    fill (analyzer, {});
+    stage.prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
+    stage.setRoomAnalyzer (&analyzer);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -255,11 +263,8 @@ TEST (DeRoom, FallbackShortensRoomTailsWithinItsBandFloors)
 {
     const double rate = 48000.0;
     RoomAnalyzer analyzer;
-    fill (analyzer, {});
-
     DeRoom stage;
-    stage.prepare ({ rate, 512, 1 });
-    stage.setRoomAnalyzer (&analyzer);
+    prepareFallback (stage, analyzer, 512);
     stage.setAmount (1.0f);
     stage.setTailMs (300.0f);
 
@@ -306,11 +311,8 @@ TEST (DeRoom, FallbackToneFollowsAmountAndTailWithoutAZipper)
 {
     const double rate = 48000.0;
     RoomAnalyzer analyzer;
-    fill (analyzer, {});
-
     DeRoom stage;
-    stage.prepare ({ rate, 1024, 1 });
-    stage.setRoomAnalyzer (&analyzer);
+    prepareFallback (stage, analyzer, 1024);
     stage.setAmount (0.2f);
     stage.setTailMs (60.0f);
 
@@ -335,11 +337,8 @@ TEST (DeRoom, PresenceLiftSettlesAndDecaysOnceSwitchedOff)
 {
     const double rate = 48000.0;
     RoomAnalyzer analyzer;
-    fill (analyzer, {});
-
     DeRoom stage;
-    stage.prepare ({ rate, 480, 1 });
-    stage.setRoomAnalyzer (&analyzer);
+    prepareFallback (stage, analyzer, 480);
     stage.setPresence (1.0f);
 
     juce::AudioBuffer<float> buffer (1, (int) (10.0 * rate));

@@ -19,6 +19,16 @@ void markReady (NoiseAnalyzer& analyzer, NoiseMap map, int regionsFound)
     analyzer.publishResult (std::move (map));
 }
 
+// A result with hum at hz, each of its harmonics prominent by harmonicDb.
+NoiseMap humAt (float hz, float harmonicDb)
+{
+    NoiseMap map;
+    map.humHz = hz;
+    for (auto& db : map.humHarmonicDb)
+        db = harmonicDb;
+    return map;
+}
+
 // Mean |band| of a signal through the same 80/300/1200/3500/9000 Hz cascade, in dB.
 std::array<float, 6> bandLevelsDb (const juce::AudioBuffer<float>& buffer, double rate)
 {
@@ -415,11 +425,7 @@ TEST (Denoiser, HumNotchesFollowTheAmountWithoutAClick)
 {
     const double rate = 48000.0;
     NoiseAnalyzer analyzer;
-    NoiseMap map;
-    map.humHz = 60.0f;
-    for (auto& db : map.humHarmonicDb)
-        db = 20.0f;
-    markReady (analyzer, map, 1); // profile path with no noise: only the notches act
+    markReady (analyzer, humAt (60.0f, 20.0f), 1); // profile path with no noise: only the notches act
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 512, 1 });
@@ -451,11 +457,7 @@ TEST (Denoiser, DeltaIncludingTheHumIsAlignedWithTheOutput)
 {
     const double rate = 44100.0;
     NoiseAnalyzer analyzer;
-    NoiseMap map;
-    map.humHz = 50.0f;
-    for (auto& db : map.humHarmonicDb)
-        db = 12.0f;
-    markReady (analyzer, map, 0);
+    markReady (analyzer, humAt (50.0f, 12.0f), 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 300, 2 });
