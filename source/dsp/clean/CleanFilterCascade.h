@@ -126,21 +126,12 @@ public:
             float* data[Float4::lanes] {};
             channelPointers (block, first, count, data);
 
-            for (size_t i = 0; i < n; ++i)
-            {
-                auto value = lanesAt (data, count, i);
-
-                // The last two samples section by section, kept for a retune.
-                if (i + 2 >= n)
-                    value = processKeepingHistory (cascade, history, value);
-                else
-                    value = cascade.processSample (value);
-
-                alignas (16) float y[Float4::lanes];
-                value.store (y);
-                for (int j = 0; j < count; ++j)
-                    data[j][i] = y[j];
-            }
+            // The last two samples go section by section, kept for a retune.
+            const size_t kept = n - std::min (n, (size_t) 2);
+            for (size_t i = 0; i < kept; ++i)
+                storeLanes (data, count, i, cascade.processSample (lanesAt (data, count, i)));
+            for (size_t i = kept; i < n; ++i)
+                storeLanes (data, count, i, processKeepingHistory (cascade, history, lanesAt (data, count, i)));
 
             cascade.flushTinyState();
         }
@@ -170,6 +161,14 @@ private:
         // Assembled from the values, not loaded from x: a whole load of
         // lanes just stored one by one would stall on store forwarding.
         return Float4 (x[0], x[1], x[2], x[3]);
+    }
+
+    static void storeLanes (float* const* data, int count, size_t i, Float4 value) noexcept
+    {
+        alignas (16) float y[Float4::lanes];
+        value.store (y);
+        for (int j = 0; j < count; ++j)
+            data[j][i] = y[j];
     }
 
     // The states a section would hold after its last input x1 and output y1,

@@ -260,17 +260,6 @@ void DeRoom::setTailMs (float newTailMs) noexcept { tail.setTargetValue (juce::j
 
 void DeRoom::setPresence (float newPresence) noexcept { presenceAmount = juce::jlimit (0.0f, 1.0f, newPresence); }
 
-int DeRoom::readIndex() const noexcept
-{
-    // The line holds 2049 samples, so the sample 2048 behind the write is right after it.
-    return writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
-}
-
-void DeRoom::advanceWriteIndex() noexcept
-{
-    writeIndex = writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
-}
-
 float DeRoom::lookUpRoomRegion (const RoomAnalyzer& analysis, int64_t position) noexcept
 {
     if (analysis.status.state.load (std::memory_order_acquire) != AnalysisStatus::ready)
@@ -580,8 +569,14 @@ float DeRoom::applyMapGain (const juce::dsp::AudioBlock<float>& stretch, size_t 
     const auto channels = (int) stretch.getNumChannels();
     const auto fall = (float) dspcore::poleForTime (0.08, sampleRate);
     const auto rise = (float) dspcore::poleForTime (0.25, sampleRate);
+    const int lineLength = delayBuffer.getNumSamples();
+    float* const* line = delayBuffer.getArrayOfWritePointers();
 
-    float lowestMapGain = 1.0f;
+    // The gain, its hold and the line's position in locals, which the stores
+    // to the audio cannot alias.
+    float gain = mapGain, lowestMapGain = 1.0f;
+    int32_t hold = mapHold;
+    int write = writeIndex;
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -589,8 +584,9 @@ float DeRoom::applyMapGain (const juce::dsp::AudioBlock<float>& stretch, size_t 
         tail.getNextValue();
 
         for (int c = 0; c < channels; ++c)
-            delayBuffer.getWritePointer (c)[writeIndex] = stretch.getChannelPointer ((size_t) c)[i];
-        const int read = readIndex();
+            line[c][write] = stretch.getChannelPointer ((size_t) c)[i];
+        // The line holds 2049 samples, so the sample 2048 behind the write is right after it.
+        const int read = write + 1 < lineLength ? write + 1 : 0;
 
         float e = 0.0f;
         if (hasPosition && map != nullptr)
@@ -605,34 +601,37 @@ float DeRoom::applyMapGain (const juce::dsp::AudioBlock<float>& stretch, size_t 
             target = std::max (roomMapFloorGain, dspcore::fastDecibelsToGain (roomMapDepthDb * a * e));
 
         if (target < mapHoldThreshold)
-            mapHold = roomMapHoldSamples;
+            hold = roomMapHoldSamples;
 
-        if (target < mapGain)
+        if (target < gain)
         {
-            mapHold = roomMapHoldSamples;
-            mapGain = fall * mapGain + (1.0f - fall) * target;
+            hold = roomMapHoldSamples;
+            gain = fall * gain + (1.0f - fall) * target;
         }
-        else if (mapHold > 0)
+        else if (hold > 0)
         {
-            --mapHold;
+            --hold;
         }
         else
         {
-            mapGain = rise * mapGain + (1.0f - rise) * target;
+            gain = rise * gain + (1.0f - rise) * target;
         }
-        mapGain = juce::jlimit (roomMapFloorGain, 1.0f, mapGain);
+        gain = juce::jlimit (roomMapFloorGain, 1.0f, gain);
 
         for (int c = 0; c < channels; ++c)
         {
-            const float delayed = delayBuffer.getReadPointer (c)[read];
-            const float out = delayed * mapGain;
+            const float delayed = line[c][read];
+            const float out = delayed * gain;
             stretch.getChannelPointer ((size_t) c)[i] = out;
             deltaWriter.add (c, offset + i, delayed - out);
         }
 
-        advanceWriteIndex();
-        lowestMapGain = std::min (lowestMapGain, mapGain);
+        write = read;
+        lowestMapGain = std::min (lowestMapGain, gain);
     }
 
+    mapGain = gain;
+    mapHold = hold;
+    writeIndex = write;
     return lowestMapGain;
 }

@@ -97,8 +97,6 @@ private:
     // the one the delta was taken for.
     void suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs, size_t deltaOffset) noexcept;
     void updateToneFilters (float amountValue, float tailMs) noexcept;
-    int readIndex() const noexcept;
-    void advanceWriteIndex() noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
