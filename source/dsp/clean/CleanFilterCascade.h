@@ -18,9 +18,12 @@
 // by the coefficients they were built with: new coefficients set straight
 // into a running filter jump its output, by about the change of coefficients
 // times the signal, even where the response hardly moves. retuneCoefficients
-// is for filters whose coefficients follow a gliding value: it rebuilds the
-// states from the last two samples each section took and gave, as a direct
-// form would hold them, so that the output moves only as the response does.
+// is for filters whose coefficients follow a gliding value: the new
+// coefficients take over once the sections have taken two more samples, their
+// states then rebuilt from those two inputs and outputs as a direct form
+// would hold them, so that the output moves only as the response does. Only a
+// waiting retune keeps those samples: a cascade whose coefficients stay runs
+// as it always did.
 template <int numSections>
 class CleanFilterCascade
 {
@@ -40,12 +43,48 @@ public:
             group.reset();
         for (auto& history : histories)
             history = {};
+        keptSamples = 0;
+        waitingSections = 0;
         switchedIn = false;
     }
 
+    void setCoefficients (int section, const dspcore::BiquadCoefficients& c) noexcept
+    {
+        for (auto& group : groups)
+            group.section (section).setCoefficients (c);
+        waitingSections &= ~(1u << section);
+    }
+
+    // Sets a section's coefficients in a running filter, two samples on (see above).
+    void retuneCoefficients (int section, const dspcore::BiquadCoefficients& c) noexcept
+    {
+        waiting[(size_t) section] = c;
+        waitingSections |= 1u << section;
+    }
+
+    // Runs the block's channels (at most the prepared count) through the cascade in place.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        if (waitingSections == 0)
+        {
+            run<false> (block, 0, block.getNumSamples());
+            return;
+        }
+
+        const auto n = block.getNumSamples();
+        const auto start = run<true> (block, 0, std::min (n, (size_t) (2 - keptSamples)));
+        if (keptSamples < 2)
+            return;
+
+        takeWaitingCoefficients();
+        if (start < n)
+            run<false> (block, start, n);
+    }
+
     // For a cascade its owner leaves out of the signal at times (where it is
-    // near unity): process() while it stays in; coming back in, the block's
-    // first two samples pass as they are (passThrough) and the rest is filtered.
+    // near unity): process() while it stays in; coming back in, its first two
+    // samples pass as they are and are kept as what the sections took and
+    // gave, their states rebuilt from them, and filtering takes over after.
     void processSwitchedIn (const juce::dsp::AudioBlock<float>& block) noexcept
     {
         if (switchedIn)
@@ -54,87 +93,27 @@ public:
             return;
         }
 
-        const auto lead = std::min (block.getNumSamples(), (size_t) 2);
-        passThrough (block.getSubBlock (0, lead));
-        if (block.getNumSamples() > lead)
-            process (block.getSubBlock (lead));
+        const auto n = block.getNumSamples();
+        const auto lead = std::min (n, (size_t) (2 - keptSamples));
+        passThrough (block, lead);
+        if (keptSamples < 2)
+            return;
+
+        takeWaitingCoefficients();
+        for (size_t g = 0; g < groups.size(); ++g)
+            for (int k = 0; k < numSections; ++k)
+                rebuildStates (groups[g].section (k), histories[g][(size_t) k]);
         switchedIn = true;
+
+        if (lead < n)
+            run<false> (block, lead, n);
     }
 
     // The cascade is left out from this block on.
-    void switchOut() noexcept { switchedIn = false; }
-
-    void setCoefficients (int section, const dspcore::BiquadCoefficients& c) noexcept
+    void switchOut() noexcept
     {
-        for (auto& group : groups)
-            group.section (section).setCoefficients (c);
-    }
-
-    // Sets a section's coefficients in a running filter, its states rebuilt
-    // for them from the section's last two inputs and outputs.
-    void retuneCoefficients (int section, const dspcore::BiquadCoefficients& c) noexcept
-    {
-        for (size_t g = 0; g < groups.size(); ++g)
-        {
-            auto& s = groups[g].section (section);
-            s.setCoefficients (c);
-            rebuildStates (s, histories[g][(size_t) section]);
-        }
-    }
-
-    // The block's channels pass as they are, for a cascade that was left out
-    // until now: its sections take the block's last two samples as what they
-    // took and gave, and their states are rebuilt from them, so that
-    // filtering from the next sample on takes over without a jump.
-    void passThrough (const juce::dsp::AudioBlock<float>& block) noexcept
-    {
-        const int channels = std::min ((int) block.getNumChannels(), (int) groups.size() * Float4::lanes);
-        const auto n = block.getNumSamples();
-
-        for (int group = 0, first = 0; first < channels; ++group, first += Float4::lanes)
-        {
-            const int count = std::min (Float4::lanes, channels - first);
-            auto& history = histories[(size_t) group];
-
-            float* data[Float4::lanes] {};
-            channelPointers (block, first, count, data);
-
-            for (size_t i = n - std::min (n, (size_t) 2); i < n; ++i)
-            {
-                const auto value = lanesAt (data, count, i);
-                for (auto& h : history)
-                    h = { value, h.x1, value, h.y1 };
-            }
-
-            auto& cascade = groups[(size_t) group];
-            for (int k = 0; k < numSections; ++k)
-                rebuildStates (cascade.section (k), history[(size_t) k]);
-        }
-    }
-
-    // Runs the block's channels (at most the prepared count) through the cascade in place.
-    void process (const juce::dsp::AudioBlock<float>& block) noexcept
-    {
-        const int channels = std::min ((int) block.getNumChannels(), (int) groups.size() * Float4::lanes);
-        const auto n = block.getNumSamples();
-
-        for (int group = 0, first = 0; first < channels; ++group, first += Float4::lanes)
-        {
-            const int count = std::min (Float4::lanes, channels - first);
-            auto& cascade = groups[(size_t) group];
-            auto& history = histories[(size_t) group];
-            float* data[Float4::lanes] {};
-            channelPointers (block, first, count, data);
-
-            // The last two samples go section by section, kept for a retune.
-            const size_t kept = n - std::min (n, (size_t) 2);
-            for (size_t i = 0; i < kept; ++i)
-                storeLanes (data, count, i, cascade.processSample (lanesAt (data, count, i)));
-            for (size_t i = kept; i < n; ++i)
-                storeLanes (data, count, i, processKeepingHistory (cascade, history, lanesAt (data, count, i)));
-
-            cascade.flushTinyState();
-        }
+        switchedIn = false;
+        keptSamples = 0;
     }
 
 private:
@@ -171,6 +150,93 @@ private:
             data[j][i] = y[j];
     }
 
+    static void keep (SectionHistory& h, Float4 in, Float4 out) noexcept { h = { in, h.x1, out, h.y1 }; }
+
+    // Samples [from, to) of the block's channels through the cascade, each
+    // section's inputs and outputs kept when asked; returns to. Out of line:
+    // inlined into its callers, which hold it up to three times, the loop
+    // came out of the compiler costing more instructions a sample.
+    template <bool keepingHistory>
+    [[gnu::noinline]] size_t run (const juce::dsp::AudioBlock<float>& block, size_t from, size_t to) noexcept
+    {
+        const int channels = std::min ((int) block.getNumChannels(), (int) groups.size() * Float4::lanes);
+
+        for (int group = 0, first = 0; first < channels; ++group, first += Float4::lanes)
+        {
+            const int count = std::min (Float4::lanes, channels - first);
+            auto& cascade = groups[(size_t) group];
+            float* data[Float4::lanes] {};
+            channelPointers (block, first, count, data);
+
+            if constexpr (keepingHistory)
+            {
+                auto& history = histories[(size_t) group];
+                for (size_t i = from; i < to; ++i)
+                {
+                    auto value = lanesAt (data, count, i);
+                    for (int k = 0; k < numSections; ++k)
+                    {
+                        const auto out = cascade.section (k).processSample (value);
+                        keep (history[(size_t) k], value, out);
+                        value = out;
+                    }
+                    storeLanes (data, count, i, value);
+                }
+            }
+            else
+            {
+                for (size_t i = from; i < to; ++i)
+                    storeLanes (data, count, i, cascade.processSample (lanesAt (data, count, i)));
+            }
+
+            cascade.flushTinyState();
+        }
+
+        keptSamples = keepingHistory ? std::min (2, keptSamples + (int) (to - from)) : (to > from ? 0 : keptSamples);
+        return to;
+    }
+
+    // The first count samples of the block pass as they are and are kept as
+    // every section's input and output.
+    void passThrough (const juce::dsp::AudioBlock<float>& block, size_t count) noexcept
+    {
+        const int channels = std::min ((int) block.getNumChannels(), (int) groups.size() * Float4::lanes);
+
+        for (int group = 0, first = 0; first < channels; ++group, first += Float4::lanes)
+        {
+            const int lanesUsed = std::min (Float4::lanes, channels - first);
+            float* data[Float4::lanes] {};
+            channelPointers (block, first, lanesUsed, data);
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                const auto value = lanesAt (data, lanesUsed, i);
+                for (auto& h : histories[(size_t) group])
+                    keep (h, value, value);
+            }
+        }
+
+        keptSamples = std::min (2, keptSamples + (int) count);
+    }
+
+    // The waiting coefficients, each section's states rebuilt for them.
+    void takeWaitingCoefficients() noexcept
+    {
+        for (int k = 0; k < numSections; ++k)
+        {
+            if ((waitingSections & (1u << k)) == 0)
+                continue;
+
+            for (size_t g = 0; g < groups.size(); ++g)
+            {
+                auto& s = groups[g].section (k);
+                s.setCoefficients (waiting[(size_t) k]);
+                rebuildStates (s, histories[g][(size_t) k]);
+            }
+        }
+        waitingSections = 0;
+    }
+
     // The states a section would hold after its last input x1 and output y1,
     // with x2 and y2 the ones before: the terms of the transposed form's
     // states, weighted by the section's coefficients now.
@@ -180,22 +246,10 @@ private:
         s.s2 = s.b2 * h.x1 - s.a2 * h.y1;
     }
 
-    static Float4 processKeepingHistory (Cascade& cascade, History& history, Float4 value) noexcept
-    {
-        for (int k = 0; k < cascade.getActiveSections(); ++k)
-        {
-            auto& h = history[(size_t) k];
-            const auto out = cascade.section (k).processSample (value);
-            h.x2 = h.x1;
-            h.x1 = value;
-            h.y2 = h.y1;
-            h.y1 = out;
-            value = out;
-        }
-        return value;
-    }
-
     std::vector<Cascade> groups;
     std::vector<History> histories;
+    std::array<dspcore::BiquadCoefficients, (size_t) numSections> waiting {};
+    unsigned int waitingSections = 0; // a bit for each section with a retune waiting
+    int keptSamples = 0;              // the last samples, up to two, that the histories hold
     bool switchedIn = false;
 };

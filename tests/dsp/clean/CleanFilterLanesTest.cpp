@@ -202,9 +202,9 @@ dspcore::BiquadCoefficients inFloat (const dspcore::BiquadCoefficients& c)
 
 // Filters whose coefficients follow a gliding value: retuned every 32 samples
 // while running, and left out for a while and switched in again, the cascade
-// gives what direct-form sections give with the same coefficients, whose
-// past never jumps, up to float rounding. Plain new coefficients in the
-// transposed form jump the output by far more.
+// gives what direct-form sections give with the same coefficients from two
+// samples on, whose past never jumps, up to float rounding. Plain new
+// coefficients in the transposed form jump the output by far more.
 TEST (CleanFilterCascade, RetunedOrSwitchedInItFollowsTheDirectForm)
 {
     constexpr double rate = 48000.0;
@@ -243,8 +243,6 @@ TEST (CleanFilterCascade, RetunedOrSwitchedInItFollowsTheDirectForm)
                     cascade.retuneCoefficients (k, now[(size_t) k]);
                 else
                     cascade.setCoefficients (k, now[(size_t) k]);
-                for (auto& channel : reference)
-                    channel.sections[(size_t) k].c = inFloat (now[(size_t) k]);
             }
 
             const auto block = whole.getSubBlock ((size_t) start, (size_t) stretch);
@@ -253,11 +251,16 @@ TEST (CleanFilterCascade, RetunedOrSwitchedInItFollowsTheDirectForm)
             else
                 cascade.switchOut();
 
-            for (int c = 0; c < 2; ++c)
-                for (int i = start; i < start + stretch; ++i)
+            // Retuned coefficients, and a cascade switched in, take over two samples on.
+            const int takeOver = start + (retune ? 2 : 0);
+            for (int i = start; i < start + stretch; ++i)
+                for (int c = 0; c < 2; ++c)
                 {
-                    // Switched in, the cascade lets two samples pass before it filters.
-                    const bool filtered = filtering && ! (start == inAgain && i < inAgain + 2) && ! (start == 0 && i < 2);
+                    if (i == takeOver)
+                        for (int k = 0; k < 2; ++k)
+                            reference[(size_t) c].sections[(size_t) k].c = inFloat (now[(size_t) k]);
+
+                    const bool filtered = filtering && ! ((start == inAgain || start == 0) && i < start + 2);
                     const double expected = reference[(size_t) c].process (input.getSample (c, i), filtered);
                     worst = std::max (worst, std::abs (expected - output.getSample (c, i)));
                 }
