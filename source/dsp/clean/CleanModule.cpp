@@ -67,7 +67,7 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
         stageSwitch.engaged = stageSwitch.fadingIn = stageSwitch.lineKept = false;
         stageSwitch.fade.setLength (alignmentFadeSeconds, sampleRate);
     }
-    deltaRingsStale = false;
+    deltaRingKept.fill (true);
     return ringLength;
 }
 
@@ -147,6 +147,15 @@ void CleanModule::clearDeltaRing (int stage) noexcept
         std::fill (channel.begin(), channel.end(), 0.0f);
 
     ring.writePositions = {};
+    deltaRingKept[(size_t) stage] = true;
+}
+
+void CleanModule::keepDeltaRing (int stage) noexcept
+{
+    // A ring that missed chunks would hold what was removed before them; the
+    // delta of those chunks is not known, so it starts again from silence.
+    if (! deltaRingKept[(size_t) stage])
+        clearDeltaRing (stage);
 }
 
 bool CleanModule::isEnabled (Stage stage) const noexcept
@@ -292,20 +301,8 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
     const bool anyRunning = std::any_of (stageSwitches.begin(), stageSwitches.end(), [] (const StageSwitch& s) { return s.runs(); });
     const bool collect = (auditionDelta || (on && anyRunning)) && deltaBuffer.getNumSamples() >= numSamples;
 
-    // Without a delta the rings miss a chunk; the delta was nothing then, and
-    // the rings start again from silence when one is collected.
-    if (on && ! collect)
-        deltaRingsStale = true;
-
     if (collect)
     {
-        if (deltaRingsStale)
-        {
-            for (int ring = 0; ring < (int) deltaDelayRings.size(); ++ring)
-                clearDeltaRing (ring);
-            deltaRingsStale = false;
-        }
-
         for (int c = 0; c < std::min (channels, deltaBuffer.getNumChannels()); ++c)
             deltaBuffer.clear (c, 0, numSamples);
 
@@ -390,10 +387,17 @@ void CleanModule::runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffe
     if (! stageSwitch.runs())
     {
         if (armed[(size_t) stage])
-        {
             feedStage (stage, block);
-            if (collect && ring >= 0)
+
+        // While the stage is out its ring matters only to the audition (the
+        // activity meter does without the delta of a stage coming in), so
+        // only then is it kept fed.
+        if (ring >= 0)
+        {
+            if (armed[(size_t) stage] && auditionDelta && collect)
                 feedDeltaRing (ring, channels, numSamples);
+            else
+                deltaRingKept[(size_t) ring] = false;
         }
         return;
     }
@@ -402,8 +406,13 @@ void CleanModule::runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffe
     if (fading)
         keepStageInput (buffer, channels, numSamples, collect);
 
-    if (collect && ring >= 0)
-        delayDeltaForStage (ring, latency, channels, numSamples);
+    if (ring >= 0)
+    {
+        if (collect)
+            delayDeltaForStage (ring, latency, channels, numSamples);
+        else
+            deltaRingKept[(size_t) ring] = false;
+    }
 
     run (block);
 
@@ -474,6 +483,7 @@ float CleanModule::computeActivityTarget (int channels, int numSamples) const no
 void CleanModule::feedDeltaRing (int stage, int channels, int numSamples) noexcept
 {
     // The delta passes the stage unchanged; its ring keeps it for when the stage comes in.
+    keepDeltaRing (stage);
     auto& ring = deltaDelayRings[(size_t) stage];
     const int ringChannels = std::min ({ channels, 2, deltaBuffer.getNumChannels() });
 
@@ -489,6 +499,8 @@ void CleanModule::delayDeltaForStage (int stage, int latency, int channels, int 
 {
     if (latency <= 0)
         return;
+
+    keepDeltaRing (stage);
 
     auto& ring = deltaDelayRings[(size_t) stage];
     const int ringChannels = std::min ({ channels, 2, deltaBuffer.getNumChannels() });

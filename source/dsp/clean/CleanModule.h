@@ -183,6 +183,7 @@ private:
     void keepStageInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept;
     void blendAlignments (StageSwitch& stageSwitch, juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept;
     void clearDeltaRing (int stage) noexcept;
+    void keepDeltaRing (int stage) noexcept;
     void feedDeltaRing (int stage, int channels, int numSamples) noexcept;
     void delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept;
     float smoothActivity (float target, int numSamples) noexcept;
@@ -241,7 +242,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> deltaBuffer;
     std::array<DeltaDelayRing, 4> deltaDelayRings;
-    bool deltaRingsStale = false; // a chunk went by without a delta while Clean was on
+    std::array<bool, 4> deltaRingKept {}; // each ring took the delta of every chunk since it was cleared
 
     // The stages' switches, and which of them could come in by their amount
     // alone (Clean on, the mode and the analysis they need there).
