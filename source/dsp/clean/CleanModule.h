@@ -108,10 +108,10 @@ public:
     //
     // A stage switching in or out changes the Clean latency, and what leaves
     // the stage moves in time. While Clean is on, a stage that is out but could
-    // be switched in by its amount alone keeps its delay line (and its delta
-    // ring) fed with its input; switched in, it resumes over that line and its
-    // output is faded in from its input over alignmentFadeSeconds, the delta
-    // with it. Switched out, it runs on for the same fade, its input faded in
+    // be switched in by its amount alone keeps its delay line (and, while Clean
+    // is auditioned, its delta ring) fed with its input; switched in, it
+    // resumes over that line and its output is faded in from its input over
+    // alignmentFadeSeconds, the delta with it. Switched out, it runs on for the same fade, its input faded in
     // over its output. A stage switched in without a kept line (after Clean
     // was off, at the start, or when its analysis has just finished or the
     // mode changed) is reset first, together with its delta ring, and starts
