@@ -19,3 +19,14 @@ inline void copyOutOfRing (const float* ring, int ringLength, int start, float* 
     std::copy (ring + start, ring + start + first, data);
     std::copy (ring, ring + n - first, data + first);
 }
+
+// Writes n samples (any number) into the ring from position start on, as a
+// delay running over them would, without reading: the ring keeps the last
+// ringLength of them. Returns the write position after them.
+inline int feedRing (float* ring, int ringLength, int start, const float* data, int n) noexcept
+{
+    const auto kept = std::min (n, ringLength);
+    const auto from = (start + (n - kept)) % ringLength;
+    copyIntoRing (ring, ringLength, from, data + (n - kept), kept);
+    return (start + n) % ringLength;
+}

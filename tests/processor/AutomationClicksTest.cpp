@@ -68,7 +68,7 @@ std::vector<Group> groups()
             { "cleanDenoiseAmount", clean, 0, 0 },
             { "cleanDenoisePresence", with (clean, { { "cleanDenoiseAmount", 0.5f } }), 0, 0 },
             { "cleanDeroomAmount", clean, 0, 0 },
-            { "cleanDeroomPresence", with (clean, { { "cleanDeroomAmount", 0.5f } }), 0, 0 },
+            { "cleanDeroomPresence", with (clean, { { "cleanDeroomAmount", 0.5f } }), 0, 0, automationrig::RoomAnalysis::noRegions },
             { "cleanDebreathAmount", clean, 0, 0 },
             { "cleanDebreathSensitivity", with (clean, { { "cleanDebreathAmount", 0.5f } }), 0, 0 } } },
         { "micPre",

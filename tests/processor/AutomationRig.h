@@ -26,11 +26,21 @@ constexpr int rampSteps = 16;
 
 using Settings = std::vector<std::pair<std::string, float>>;
 
+// What the room analysis holds: de-room follows the room map over its
+// regions; finished without a region, it runs its fallback (the tail
+// suppressor, the tone correction and the presence lift).
+enum class RoomAnalysis
+{
+    regions,
+    noRegions
+};
+
 struct Case
 {
     std::string id;
     Settings setup; // what the parameter needs to act on the tone
     float from, to; // plain values; from = to = 0 means the ends of its range
+    RoomAnalysis room = RoomAnalysis::regions;
 };
 
 enum class Movement
@@ -63,10 +73,13 @@ inline std::vector<TimedChange> changesFor (Movement movement, float from, float
 
 // The analyses the analysis-driven Clean stages need, covering the whole
 // render, so they act on the tone as on a take.
-inline void publishAnalyses (KestrelDuneAudioProcessor& p)
+inline void publishAnalyses (KestrelDuneAudioProcessor& p, RoomAnalysis room)
 {
     const int64_t end = (int64_t) (10.0 * rate);
-    p.getRoomAnalyzer().publishResult ({ { 0, end, 0, end, 0.8f, { 0.5f, 0.7f, 0.6f, 0.5f } } }, rate);
+    if (room == RoomAnalysis::regions)
+        p.getRoomAnalyzer().publishResult ({ { 0, end, 0, end, 0.8f, { 0.5f, 0.7f, 0.6f, 0.5f } } }, rate);
+    else
+        p.getRoomAnalyzer().publishResult ({}, rate);
 
     NoiseMap noise;
     noise.sampleRate = rate;
@@ -199,7 +212,7 @@ inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int bl
     PlayingTransport transport;
     f.processor.setPlayHead (&transport);
     f.prepare (rate, blockSize);
-    publishAnalyses (f.processor);
+    publishAnalyses (f.processor, c.room);
 
     auto output = steadyTone();
     const auto length = output.getNumSamples();

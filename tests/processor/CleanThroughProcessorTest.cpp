@@ -125,12 +125,15 @@ TEST (CleanThroughProcessor, auditionIsWhatTheStagesTookOut)
     EXPECT_GT (largestRemoved, 0.02f) << "the gate and the de-clicker removed something";
 }
 
-// A finished analysis switches its stage on at the next chunk, and so does
-// raising its amount from 0 again later. Each time the stage starts with an
-// empty delay line, and without a host position it only delays: the output
-// turns into silence for the stage's latency, then into the input delayed by
-// it. The host hears of each new latency from the housekeeping timer.
-TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisOrAmountStartsEmpty)
+// A finished analysis switches its stage on at the next chunk: the stage
+// starts with an empty delay line, and without a host position it only
+// delays, so the output turns into silence for the stage's latency, then into
+// the input delayed by it. Its amount going to 0 takes it out and raising it
+// again brings it back, each time with a crossfade between the two
+// alignments; in between, its delay line kept taking the input, so what
+// fades in is the input delayed. The host hears of each new latency from the
+// housekeeping timer.
+TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisStartsEmptyAndByItsAmountFades)
 {
     struct Case
     {
@@ -198,13 +201,22 @@ TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisOrAmountStartsEmpty)
         f.processor.runHousekeeping();
         EXPECT_EQ (f.processor.getLatencySamples(), c.latency);
 
+        dspcore::AlignmentFade fade;
+        fade.setLength (CleanModule::alignmentFadeSeconds, rate);
         const auto expectedAt = [&] (int ch, int n)
         {
-            if (n < analysed || (n >= amountOff && n < amountOn))
+            const auto delayed = [&] { return n < c.latency ? 0.0f : input.getSample (ch, n - c.latency); };
+            if (n < analysed)
                 return input.getSample (ch, n);
+            if (n < amountOff)
+                return n < analysed + c.latency ? 0.0f : delayed();
 
-            const int switchedOn = n < amountOff ? analysed : amountOn;
-            return n < switchedOn + c.latency ? 0.0f : input.getSample (ch, n - c.latency);
+            // Out of the signal and back in, each time with the stage's
+            // alignment faded out and in again.
+            const bool comingBack = n >= amountOn;
+            const float w = fade.weightAt (n - (comingBack ? amountOn : amountOff));
+            const float stage = delayed(), passed = input.getSample (ch, n);
+            return comingBack ? passed + (stage - passed) * w : stage + (passed - stage) * w;
         };
 
         for (int ch = 0; ch < 2; ++ch)

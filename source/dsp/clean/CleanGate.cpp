@@ -1,5 +1,6 @@
 #include "dsp/clean/CleanGate.h"
 
+#include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/OnePole.h"
@@ -131,6 +132,11 @@ void CleanGate::reset() noexcept
 {
     delayBuffer.clear();
     writeIndex = 0;
+    clearDetector();
+}
+
+void CleanGate::clearDetector() noexcept
+{
     sidechain.reset();
 
     rmsEnvelope = peakEnvelope = presenceEnvelope = 0.0f;
@@ -138,6 +144,24 @@ void CleanGate::reset() noexcept
     gainTarget = gain = 0.0f;
     holdCounter = 0;
     reductionDb = 0.0f;
+}
+
+void CleanGate::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    // Without look-ahead the ring is never read.
+    if (latencySamples > 0)
+        writeIndex = feedDelayRing (delayBuffer, writeIndex, block);
+}
+
+void CleanGate::resumeWithDelayLine (float thresholdFromDb, float rangeFromDb) noexcept
+{
+    clearDetector();
+
+    // The signal passed while the gate was out: it comes back open.
+    gainTarget = gain = 1.0f;
+
+    glideInFrom (thresholdDb, thresholdFromDb);
+    glideInFrom (rangeDb, rangeFromDb);
 }
 
 void CleanGate::setTargets (float threshold, float range, float attack, float release, float hold, bool automatic) noexcept

@@ -30,6 +30,17 @@ public:
 
     void process (const juce::dsp::AudioBlock<float>& block);
 
+    // While the gate is out of the signal path and Clean is on, its look-ahead
+    // ring keeps taking the input (LIVE has none), so that it holds real audio
+    // when the gate comes back.
+    void feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Brings the gate back into the signal path over the ring it was fed: the
+    // detector starts again from rest with the gate open (the signal passed
+    // while it was out), and threshold and range glide to their targets from
+    // the given values, those of the amount it comes back from.
+    void resumeWithDelayLine (float thresholdFromDb, float rangeFromDb) noexcept;
+
     // Targets of the smoothers (threshold and range over 30 ms, times over 20 ms).
     void setTargets (float thresholdDb, float rangeDb, float attackMs, float releaseMs, float holdMs, bool automatic) noexcept;
 
@@ -51,6 +62,9 @@ private:
         float threshold, thresholdRise, release, attackCoef, releaseCoef, rangeGain;
         int holdSamples;
     };
+
+    // Everything but the look-ahead ring, the smoothers and the mode.
+    void clearDetector() noexcept;
 
     // Advances the smoothers by a sample; rebuilds the coefficients they moved.
     SampleParameters nextParameters (double msToSamples) noexcept;

@@ -18,6 +18,10 @@ constexpr double activityFallSeconds = 0.120;          // activity meter decay
 constexpr float activityScale = 24.0f;         // the meter's full scale
 constexpr int clicksForFullMeter = 6;
 constexpr int64_t jumpTolerance = 2048;        // denoiser position steps this small keep the profile
+
+// The gate's threshold and range for an amount a in 0..1.
+float gateThresholdDb (float a) noexcept { return a * 45.0f - 70.0f; }
+float gateRangeDb (float a) noexcept { return -40.0f - a * 40.0f; }
 } // namespace
 
 int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
@@ -33,6 +37,12 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     deltaBuffer.clear();
     activity = 0.0f;
+
+    for (auto* scratch : { &stageInput, &deltaInput })
+        if (scratch->getNumChannels() != channels || scratch->getNumSamples() != maxBlock)
+            scratch->setSize (channels, maxBlock);
+    blendTo.assign ((size_t) (2 * channels), nullptr);
+    blendFrom.assign ((size_t) (2 * channels), nullptr);
 
     deClicker.prepare (spec);
     prepareDenoiser (spec);
@@ -50,8 +60,14 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
         ring.writePositions = {};
     }
 
-    // Every stage starts from a clean state now; the first chunk finds none running.
-    running = {};
+    // Every stage starts from a clean state now; the first chunk finds none
+    // running and no line kept, so nothing fades in at the start.
+    for (auto& stageSwitch : stageSwitches)
+    {
+        stageSwitch.engaged = stageSwitch.fadingIn = stageSwitch.lineKept = false;
+        stageSwitch.fade.setLength (alignmentFadeSeconds, sampleRate);
+    }
+    deltaRingKept.fill (true);
     return ringLength;
 }
 
@@ -65,6 +81,12 @@ void CleanModule::setStageEnables (const EnableInputs& in) noexcept
     declickOn = analysisPath && in.clickSensitivity > activeAbove;
     debreathOn = analysisPath && in.breathReady && in.debreathAmount > activeAbove;
     auditionDelta = on && in.auditionSelector == auditionDelta::clean;
+
+    armed[declickStage] = analysisPath;
+    armed[denoiseStage] = analysisPath && in.noiseReady;
+    armed[debreathStage] = analysisPath && in.breathReady;
+    armed[deroomStage] = analysisPath && in.roomReady;
+    armed[gateStage] = on;
 }
 
 void CleanModule::setCleanParameters (float gateAmount, float gateAttackMs, float gateReleaseMs, bool gateAuto,
@@ -74,8 +96,8 @@ void CleanModule::setCleanParameters (float gateAmount, float gateAttackMs, floa
                                       float debreathAmount, float debreathSensitivity) noexcept
 {
     const float a = juce::jlimit (0.0f, 1.0f, gateAmount);
-    const float threshold = a * 45.0f - 70.0f;
-    const float range = -40.0f - a * 40.0f;
+    const float threshold = gateThresholdDb (a);
+    const float range = gateRangeDb (a);
 
     if (gateAuto)
         gate.setTargets (threshold, range, 3.2f - a * 2.35f, 260.0f - a * 115.0f, 210.0f + (95.0f - 210.0f) * a, true);
@@ -125,42 +147,132 @@ void CleanModule::clearDeltaRing (int stage) noexcept
         std::fill (channel.begin(), channel.end(), 0.0f);
 
     ring.writePositions = {};
+    deltaRingKept[(size_t) stage] = true;
 }
 
-void CleanModule::resetStagesSwitchedOn() noexcept
+void CleanModule::keepDeltaRing (int stage) noexcept
+{
+    // A ring that missed chunks would hold what was removed before them; the
+    // delta of those chunks is not known, so it starts again from silence.
+    if (! deltaRingKept[(size_t) stage])
+        clearDeltaRing (stage);
+}
+
+bool CleanModule::isEnabled (Stage stage) const noexcept
+{
+    switch (stage)
+    {
+        case declickStage: return declickOn;
+        case denoiseStage: return denoiseOn;
+        case debreathStage: return debreathOn;
+        case deroomStage: return deroomOn;
+        case gateStage: return gateOn;
+        case numStages: break;
+    }
+    return false;
+}
+
+int CleanModule::deltaStageOf (Stage stage) noexcept
+{
+    switch (stage)
+    {
+        case denoiseStage: return denoiseDeltaStage;
+        case debreathStage: return debreathDeltaStage;
+        case deroomStage: return deroomDeltaStage;
+        case gateStage: return gateDeltaStage;
+        case declickStage: case numStages: break;
+    }
+    return -1;
+}
+
+template <typename Call>
+void CleanModule::withStage (Stage stage, Call&& call)
+{
+    switch (stage)
+    {
+        case declickStage: call (deClicker); break;
+        case denoiseStage: call (denoiser); break;
+        case debreathStage: call (deBreather); break;
+        case deroomStage: call (deRoom); break;
+        case gateStage: call (gate); break;
+        case numStages: break;
+    }
+}
+
+void CleanModule::resetStage (Stage stage) noexcept
 {
     // A stage and the delta ring that carries the earlier stages' delta across
     // its latency restart together, so the delta stays aligned with the output.
-    const RunningStages now { on && declickOn, on && denoiseOn, on && debreathOn, on && deroomOn, on && gateOn };
+    withStage (stage, [] (auto& s) { s.reset(); });
 
-    if (now.declick && ! running.declick)
-        deClicker.reset();
+    if (const int ring = deltaStageOf (stage); ring >= 0)
+        clearDeltaRing (ring);
+}
 
-    if (now.denoise && ! running.denoise)
+void CleanModule::resumeStage (Stage stage) noexcept
+{
+    switch (stage)
     {
-        denoiser.reset();
-        clearDeltaRing (denoiseDeltaStage);
+        case declickStage: deClicker.resumeWithDelayLine(); break;
+        case denoiseStage: denoiser.resumeWithDelayLine(); break;
+        case debreathStage: deBreather.resumeWithDelayLine(); break;
+        case deroomStage: deRoom.resumeWithDelayLine(); break;
+        // The gate comes back from the threshold and range of amount 0.
+        case gateStage: gate.resumeWithDelayLine (gateThresholdDb (0.0f), gateRangeDb (0.0f)); break;
+        case numStages: break;
     }
+}
 
-    if (now.debreath && ! running.debreath)
+void CleanModule::feedStage (Stage stage, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    withStage (stage, [&block] (auto& s) { s.feedDelayLine (block); });
+}
+
+void CleanModule::switchStages() noexcept
+{
+    for (int index = 0; index < numStages; ++index)
     {
-        deBreather.reset();
-        clearDeltaRing (debreathDeltaStage);
-    }
+        const auto stage = (Stage) index;
+        auto& stageSwitch = stageSwitches[(size_t) index];
 
-    if (now.deroom && ! running.deroom)
-    {
-        deRoom.reset();
-        clearDeltaRing (deroomDeltaStage);
-    }
+        // Clean off: nothing runs and no line is kept.
+        if (! on)
+        {
+            stageSwitch.engaged = stageSwitch.lineKept = false;
+            stageSwitch.fade.finish();
+            continue;
+        }
 
-    if (now.gate && ! running.gate)
-    {
-        gate.reset();
-        clearDeltaRing (gateDeltaStage);
-    }
+        // A switch met while a fade runs waits for its end.
+        const bool wanted = isEnabled (stage);
+        if (! stageSwitch.fade.isActive() && wanted != stageSwitch.engaged)
+        {
+            if (! wanted)
+            {
+                stageSwitch.fadingIn = false;
+                stageSwitch.fade.start();
+            }
+            else if (stageSwitch.lineKept)
+            {
+                resumeStage (stage);
+                stageSwitch.fadingIn = true;
+                stageSwitch.fade.start();
+            }
+            else
+            {
+                resetStage (stage);
+            }
 
-    running = now;
+            stageSwitch.engaged = wanted;
+        }
+
+        // A line fed again after a gap would hold audio from before it: it starts empty.
+        const bool fed = ! stageSwitch.runs() && armed[(size_t) index];
+        if (fed && ! stageSwitch.lineKept)
+            resetStage (stage);
+
+        stageSwitch.lineKept = stageSwitch.runs() || fed;
+    }
 }
 
 int CleanModule::getLatencySamples() const noexcept
@@ -182,11 +294,12 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
 
-    resetStagesSwitchedOn();
+    switchStages();
 
     const bool anyStage = gateOn || deroomOn || denoiseOn || declickOn || debreathOn;
     const bool active = on && anyStage;
-    const bool collect = (auditionDelta || active) && deltaBuffer.getNumSamples() >= numSamples;
+    const bool anyRunning = std::any_of (stageSwitches.begin(), stageSwitches.end(), [] (const StageSwitch& s) { return s.runs(); });
+    const bool collect = (auditionDelta || (on && anyRunning)) && deltaBuffer.getNumSamples() >= numSamples;
 
     if (collect)
     {
@@ -213,42 +326,28 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
 
     if (on)
     {
-        const int upstreamOfDenoise = declickOn ? deClicker.getLatencySamples() : 0;
-        const int upstreamOfDeBreather = upstreamOfDenoise + (denoiseOn ? denoiserLatency() : 0);
-        const int upstreamOfDeRoom = upstreamOfDeBreather + (debreathOn ? deBreatherLatency() : 0);
+        // The stages after one count its latency once its alignment is the one leaving it.
+        const auto engaged = [this] (Stage stage) { return stageSwitches[(size_t) stage].engaged; };
+        const int upstreamOfDenoise = engaged (declickStage) ? deClicker.getLatencySamples() : 0;
+        const int upstreamOfDeBreather = upstreamOfDenoise + (engaged (denoiseStage) ? denoiserLatency() : 0);
+        const int upstreamOfDeRoom = upstreamOfDeBreather + (engaged (debreathStage) ? deBreatherLatency() : 0);
 
-        if (declickOn)
-            deClicker.process (block);
-
-        if (denoiseOn)
-        {
-            if (collect)
-                delayDeltaForStage (denoiseDeltaStage, denoiserLatency(), channels, numSamples);
-            runDenoiser (block);
-        }
-
-        if (debreathOn)
+        runSwitchedStage (declickStage, buffer, block, deClicker.getLatencySamples(), collect,
+                          [this] (const auto& b) { deClicker.process (b); });
+        runSwitchedStage (denoiseStage, buffer, block, denoiserLatency(), collect,
+                          [this] (const auto& b) { runDenoiser (b); });
+        runSwitchedStage (debreathStage, buffer, block, deBreatherLatency(), collect, [this, upstreamOfDeBreather] (const auto& b)
         {
             setDeBreatherUpstreamLatency (upstreamOfDeBreather);
-            if (collect)
-                delayDeltaForStage (debreathDeltaStage, deBreatherLatency(), channels, numSamples);
-            runDeBreather (block);
-        }
-
-        if (deroomOn)
+            runDeBreather (b);
+        });
+        runSwitchedStage (deroomStage, buffer, block, deRoomLatency(), collect, [this, upstreamOfDeRoom] (const auto& b)
         {
             setDeRoomUpstreamLatency (upstreamOfDeRoom);
-            if (collect)
-                delayDeltaForStage (deroomDeltaStage, deRoomLatency(), channels, numSamples);
-            runDeRoom (block);
-        }
-
-        if (gateOn)
-        {
-            if (collect)
-                delayDeltaForStage (gateDeltaStage, gate.getLatencySamples(), channels, numSamples);
-            gate.process (block);
-        }
+            runDeRoom (b);
+        });
+        runSwitchedStage (gateStage, buffer, block, gate.getLatencySamples(), collect,
+                          [this] (const auto& b) { gate.process (b); });
     }
 
     const float target = (active && collect) ? computeActivityTarget (channels, numSamples) : 0.0f;
@@ -276,6 +375,87 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+template <typename Run>
+void CleanModule::runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& block,
+                                    int latency, bool collect, Run&& run)
+{
+    auto& stageSwitch = stageSwitches[(size_t) stage];
+    const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    const int ring = deltaStageOf (stage);
+
+    if (! stageSwitch.runs())
+    {
+        if (armed[(size_t) stage])
+            feedStage (stage, block);
+
+        // While the stage is out its ring matters only to the audition (the
+        // activity meter does without the delta of a stage coming in), so
+        // only then is it kept fed.
+        if (ring >= 0)
+        {
+            if (armed[(size_t) stage] && auditionDelta && collect)
+                feedDeltaRing (ring, channels, numSamples);
+            else
+                deltaRingKept[(size_t) ring] = false;
+        }
+        return;
+    }
+
+    const bool fading = stageSwitch.fade.isActive();
+    if (fading)
+        keepStageInput (buffer, channels, numSamples, collect);
+
+    if (ring >= 0)
+    {
+        if (collect)
+            delayDeltaForStage (ring, latency, channels, numSamples);
+        else
+            deltaRingKept[(size_t) ring] = false;
+    }
+
+    run (block);
+
+    if (fading)
+        blendAlignments (stageSwitch, buffer, channels, numSamples, collect);
+}
+
+void CleanModule::keepStageInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept
+{
+    for (int c = 0; c < std::min (channels, stageInput.getNumChannels()); ++c)
+        stageInput.copyFrom (c, 0, buffer, c, 0, numSamples);
+
+    if (collect)
+        for (int c = 0; c < std::min ({ channels, deltaBuffer.getNumChannels(), deltaInput.getNumChannels() }); ++c)
+            deltaInput.copyFrom (c, 0, deltaBuffer, c, 0, numSamples);
+}
+
+void CleanModule::blendAlignments (StageSwitch& stageSwitch, juce::AudioBuffer<float>& buffer, int channels, int numSamples,
+                                   bool collect) noexcept
+{
+    // The audio channels, then the delta's, all with the same weights: the
+    // stage's output and the delta after it on one side, its input and the
+    // delta before it on the other.
+    const int audio = std::min (channels, stageInput.getNumChannels());
+    const int deltas = collect ? std::min ({ channels, deltaBuffer.getNumChannels(), deltaInput.getNumChannels() }) : 0;
+    const auto stageSide = [&] (int k) { return k < audio ? buffer.getWritePointer (k) : deltaBuffer.getWritePointer (k - audio); };
+    const auto inputSide = [&] (int k) { return k < audio ? stageInput.getWritePointer (k) : deltaInput.getWritePointer (k - audio); };
+    const int count = audio + deltas;
+
+    for (int k = 0; k < count; ++k)
+    {
+        blendTo[(size_t) k] = stageSwitch.fadingIn ? stageSide (k) : inputSide (k);
+        blendFrom[(size_t) k] = stageSwitch.fadingIn ? inputSide (k) : stageSide (k);
+    }
+
+    stageSwitch.fade.blend (blendTo.data(), blendFrom.data(), count, numSamples);
+
+    // Fading out, the blend landed on the input side.
+    if (! stageSwitch.fadingIn)
+        for (int k = 0; k < count; ++k)
+            std::copy_n (blendTo[(size_t) k], numSamples, stageSide (k));
+}
+
 float CleanModule::computeActivityTarget (int channels, int numSamples) const noexcept
 {
     const int m = std::min ({ deltaBuffer.getNumChannels(), dryBuffer.getNumChannels(), channels });
@@ -300,10 +480,27 @@ float CleanModule::computeActivityTarget (int channels, int numSamples) const no
     return target;
 }
 
+void CleanModule::feedDeltaRing (int stage, int channels, int numSamples) noexcept
+{
+    // The delta passes the stage unchanged; its ring keeps it for when the stage comes in.
+    keepDeltaRing (stage);
+    auto& ring = deltaDelayRings[(size_t) stage];
+    const int ringChannels = std::min ({ channels, 2, deltaBuffer.getNumChannels() });
+
+    for (int c = 0; c < ringChannels; ++c)
+    {
+        auto& data = ring.channels[(size_t) c];
+        ring.writePositions[(size_t) c] = feedRing (data.data(), (int) data.size(), ring.writePositions[(size_t) c],
+                                                    deltaBuffer.getReadPointer (c), numSamples);
+    }
+}
+
 void CleanModule::delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept
 {
     if (latency <= 0)
         return;
+
+    keepDeltaRing (stage);
 
     auto& ring = deltaDelayRings[(size_t) stage];
     const int ringChannels = std::min ({ channels, 2, deltaBuffer.getNumChannels() });

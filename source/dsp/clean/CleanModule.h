@@ -5,6 +5,7 @@
 #include "dsp/clean/DeBreather.h"
 #include "dsp/clean/DeRoom.h"
 #include "dsp/clean/Denoiser.h"
+#include "dsp/core/AlignmentFade.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -103,10 +104,22 @@ public:
     void setLive (bool isLive) noexcept;
 
     // Cleans the buffer in place; true when it now holds the audition signal
-    // (what Clean removed) instead of the cleaned audio. A stage that runs in
-    // this chunk but did not run in the previous one is reset first, together
-    // with its delta ring, so it never replays audio from before it was off.
+    // (what Clean removed) instead of the cleaned audio.
+    //
+    // A stage switching in or out changes the Clean latency, and what leaves
+    // the stage moves in time. While Clean is on, a stage that is out but could
+    // be switched in by its amount alone keeps its delay line (and, while Clean
+    // is auditioned, its delta ring) fed with its input; switched in, it
+    // resumes over that line and its output is faded in from its input over
+    // alignmentFadeSeconds, the delta with it. Switched out, it runs on for the same fade, its input faded in
+    // over its output. A stage switched in without a kept line (after Clean
+    // was off, at the start, or when its analysis has just finished or the
+    // mode changed) is reset first, together with its delta ring, and starts
+    // empty, so it never replays audio from before it was off.
     bool process (juce::AudioBuffer<float>& buffer);
+
+    // The crossfade from one alignment to the other when a stage switches.
+    static constexpr double alignmentFadeSeconds = 0.010;
 
     // Samples by which the enabled stages delay the signal.
     int getLatencySamples() const noexcept;
@@ -128,18 +141,50 @@ private:
         std::array<int, 2> writePositions {};
     };
 
-    // Which stages ran in the last processed chunk.
-    struct RunningStages
+    // The stages in their order.
+    enum Stage
     {
-        bool declick = false;
-        bool denoise = false;
-        bool debreath = false;
-        bool deroom = false;
-        bool gate = false;
+        declickStage,
+        denoiseStage,
+        debreathStage,
+        deroomStage,
+        gateStage,
+        numStages
     };
 
-    void resetStagesSwitchedOn() noexcept;
+    // How one stage stands in the signal path.
+    struct StageSwitch
+    {
+        bool engaged = false;  // its alignment is what leaves it, or will be once the fade ends
+        bool fadingIn = false; // the running fade brings the stage in (else takes it out)
+        bool lineKept = false; // its delay line took the last chunk's input (the stage ran or was fed)
+        dspcore::AlignmentFade fade;
+
+        bool runs() const noexcept { return engaged || fade.isActive(); }
+    };
+
+    bool isEnabled (Stage stage) const noexcept;
+    // Calls call (the stage's record).
+    template <typename Call>
+    void withStage (Stage stage, Call&& call);
+    // Moves each stage's switch on by a chunk: starts the fade of a stage that
+    // switches, resumes or resets a stage that comes in, and resets a stage
+    // whose line starts to be fed after it was left stale.
+    void switchStages() noexcept;
+    void resetStage (Stage stage) noexcept;
+    void resumeStage (Stage stage) noexcept;
+    void feedStage (Stage stage, const juce::dsp::AudioBlock<float>& block) noexcept;
+    // The delta ring that carries the earlier stages' delta across a stage's latency; -1 for none.
+    static int deltaStageOf (Stage stage) noexcept;
+    // One stage over the block: run, faded in or out, or fed while it is out.
+    template <typename Run>
+    void runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& block,
+                           int latency, bool collect, Run&& run);
+    void keepStageInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept;
+    void blendAlignments (StageSwitch& stageSwitch, juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept;
     void clearDeltaRing (int stage) noexcept;
+    void keepDeltaRing (int stage) noexcept;
+    void feedDeltaRing (int stage, int channels, int numSamples) noexcept;
     void delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept;
     float smoothActivity (float target, int numSamples) noexcept;
     void updateMeters (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -197,7 +242,18 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> deltaBuffer;
     std::array<DeltaDelayRing, 4> deltaDelayRings;
-    RunningStages running;
+    std::array<bool, 4> deltaRingKept {}; // each ring took the delta of every chunk since it was cleared
+
+    // The stages' switches, and which of them could come in by their amount
+    // alone (Clean on, the mode and the analysis they need there).
+    std::array<StageSwitch, numStages> stageSwitches;
+    std::array<bool, numStages> armed {};
+
+    // A fading stage's input and the delta up to it (the old alignment when it
+    // comes in, the new one when it goes out), and the channel pointers of a blend.
+    juce::AudioBuffer<float> stageInput, deltaInput;
+    std::vector<float*> blendTo;
+    std::vector<const float*> blendFrom;
     double sampleRate = 44100.0;
     float activity = 0.0f;
 

@@ -1,6 +1,7 @@
 #include "dsp/clean/DeBreather.h"
 
 #include "analysis/BreathAnalyzer.h"
+#include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
 
@@ -120,11 +121,26 @@ void DeBreather::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeBreather::reset() noexcept
 {
-    bandFilters.reset();
-    outputSplit.reset();
-
     delayBuffer.clear();
     writeIndex = 0;
+    clearState();
+}
+
+void DeBreather::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    writeIndex = feedDelayRing (delayBuffer, writeIndex, block);
+}
+
+void DeBreather::resumeWithDelayLine() noexcept
+{
+    clearState();
+    glideInFromZero (amount);
+}
+
+void DeBreather::clearState() noexcept
+{
+    bandFilters.reset();
+    outputSplit.reset();
 
     std::fill (levelHistory.begin(), levelHistory.end(), 1.0e-8f);
     std::fill (sortedHistory.begin(), sortedHistory.end(), 1.0e-8f);

@@ -32,6 +32,15 @@ public:
     // breath detector and the gains; keeps the parameters and the analyzer.
     void reset() noexcept;
 
+    // While the stage is out of the signal path and Clean is on, its delay
+    // line keeps taking the input, so that it holds real audio when the stage
+    // comes back.
+    void feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Brings the stage back into the signal path over the delay line it was
+    // fed: everything else starts again from rest and the amount glides in from 0.
+    void resumeWithDelayLine() noexcept;
+
     // Processes in place. The output is always the input delayed by
     // getLatencySamples(), also while the host gives no position.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -75,6 +84,8 @@ private:
         float broadband, high;
     };
 
+    // Everything but the delay line.
+    void clearState() noexcept;
     void processWithBreathMap (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
     void processWithLevelDetector (const juce::dsp::AudioBlock<float>& block) noexcept;
     void replaceInSortedHistory (float oldLevel, float newLevel) noexcept;

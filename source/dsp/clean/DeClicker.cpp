@@ -1,6 +1,8 @@
 #include "dsp/clean/DeClicker.h"
 
 #include "analysis/ClickAnalyzer.h"
+#include "dsp/RingCopy.h"
+#include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/Float4.h"
 #include "dsp/core/OnePole.h"
@@ -111,13 +113,18 @@ void DeClicker::prepare (const juce::dsp::ProcessSpec& spec)
 void DeClicker::reset()
 {
     std::fill (history.begin(), history.end(), 0.0f);
+    writePos.fill (0);
+    resetDetectors();
+}
+
+void DeClicker::resetDetectors() noexcept
+{
     std::fill (removed.begin(), removed.end(), 0.0f);
     std::fill (hfGainRing.begin(), hfGainRing.end(), 1.0f);
     std::fill (gainRing.begin(), gainRing.end(), 1.0f);
 
     for (int c = 0; c < maxChannels; ++c)
     {
-        writePos[(size_t) c] = 0;
         prevSample[(size_t) c] = 0.0f;
         prevDiff[(size_t) c] = 0.0f;
         runLength[(size_t) c] = 0;
@@ -143,6 +150,81 @@ void DeClicker::reset()
     clicksInBlock = 0;
     gainDips = 0;
     repairs = 0;
+}
+
+void DeClicker::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int channels = std::min (numChannels, (int) block.getNumChannels());
+    const int numSamples = (int) block.getNumSamples();
+
+    for (int c = 0; c < channels; ++c)
+        writePos[(size_t) c] = feedRing (history.data() + c * ringSize, ringSize, writePos[(size_t) c],
+                                         block.getChannelPointer ((size_t) c), numSamples);
+}
+
+void DeClicker::resumeWithDelayLine() noexcept
+{
+    resetDetectors();
+
+    for (int c = 0; c < numChannels; ++c)
+        warmUpEnvelopes (c);
+
+    glideInFromZero (sensitivity);
+}
+
+void DeClicker::warmUpEnvelopes (int c) noexcept
+{
+    const auto ci = (size_t) c;
+    // The history's samples oldest first; the newest is the one before the write position.
+    const auto at = [this, c] (int k) { return historyAt (c, writePos[(size_t) c] + k); };
+
+    // The mean levels each envelope follows, with the detector's high-pass
+    // running from rest (it settles within the first millisecond).
+    double sumAbs = 0.0, sumSquares = 0.0, sumSteps = 0.0, sumBends = 0.0, sumHigh = 0.0;
+    SvfState highPass {};
+    float previous = at (0), previousStep = 0.0f;
+    for (int k = 0; k < ringSize; ++k)
+    {
+        const float x = at (k), step = x - previous;
+        sumAbs += std::abs (x);
+        sumSquares += (double) x * x;
+        sumSteps += std::abs (step);
+        sumBends += std::abs (step - previousStep);
+        sumHigh += std::abs (detectorHighPass.step (x, highPass).high);
+        previous = x;
+        previousStep = step;
+    }
+
+    const auto mean = [] (double sum) { return std::max ((float) (sum / ringSize), envelopeFloor); };
+    const float level = mean (sumAbs), high = mean (sumHigh);
+    energyEnv[ci] = mean (sumSquares);
+    diffEnv[ci] = mean (sumSteps);
+    diff2Env[ci] = mean (sumBends);
+    envelopes[ci] = { {}, high, high, level, level, level, level };
+
+    // Then the followers over the history, a chunk at a time.
+    EnvelopeReadings readings;
+    float chunk[sensitivityChunk];
+    previous = at (0);
+    previousStep = 0.0f;
+    for (int start = 0; start < ringSize; start += sensitivityChunk)
+    {
+        const int count = std::min (sensitivityChunk, ringSize - start);
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = at (start + i), step = x - previous;
+            chunk[i] = x;
+            followEnvelope (energyEnv[ci], x * x, energyAttack, energyRelease);
+            followEnvelope (diffEnv[ci], std::abs (step), diffAttack, diffRelease);
+            followEnvelope (diff2Env[ci], std::abs (step - previousStep), diff2Attack, diff2Release);
+            previous = x;
+            previousStep = step;
+        }
+        followEnvelopes (c, 0, chunk, count, readings);
+    }
+
+    prevSample[ci] = previous;
+    prevDiff[ci] = previousStep;
 }
 
 void DeClicker::setSensitivity (float newSensitivity) noexcept

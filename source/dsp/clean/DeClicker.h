@@ -36,6 +36,16 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset();
 
+    // While the stage is out of the signal path and Clean is on, its history
+    // ring (its delay line) keeps taking the input, so that it holds the real
+    // audio of the last ringSize samples when the stage comes back.
+    void feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Brings the stage back into the signal path over the history it was fed:
+    // repairs and gain dips start again from rest, the detectors' envelopes
+    // measured over that history, and the sensitivity glides in from 0.
+    void resumeWithDelayLine() noexcept;
+
     // In place; the output is the input delayed by latencySamples.
     void process (const juce::dsp::AudioBlock<float>& block);
 
@@ -75,6 +85,14 @@ private:
 
     float& ring (std::vector<float>& r, int channel, int index) noexcept { return r[(size_t) (channel * ringSize + (index & ringMask))]; }
     float historyAt (int channel, int index) const noexcept;
+
+    // Everything but the history ring and its write positions.
+    void resetDetectors() noexcept;
+
+    // Sets one channel's envelopes as if the detectors had run over the
+    // history: the slow ones start at the history's mean levels, then all of
+    // them follow it.
+    void warmUpEnvelopes (int channel) noexcept;
 
     void processWithOwnDetector (const juce::dsp::AudioBlock<float>& block, int channels, int numSamples);
     // The gain detector's envelope followers of one channel.

@@ -1,7 +1,9 @@
 #include "dsp/clean/DeRoom.h"
 
 #include "analysis/RoomAnalyzer.h"
+#include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/BiquadDesign.h"
+#include "dsp/core/Glide.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
 #include "dsp/core/Transpose4.h"
@@ -214,12 +216,33 @@ void DeRoom::prepare (const juce::dsp::ProcessSpec& spec)
 
 void DeRoom::reset() noexcept
 {
-    splitFilters.reset();
-    toneFilters.reset();
-    presence.reset();
-
     delayBuffer.clear();
     writeIndex = 0;
+    clearState();
+
+    // Restarted empty, the stage outputs the silence of its cleared line for
+    // 2048 samples: the glide of its settings from where they rest runs block
+    // by block, as it always has, so that fixed settings sound as they did.
+    glidesInStretches = false;
+}
+
+void DeRoom::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    writeIndex = feedDelayRing (delayBuffer, writeIndex, block);
+}
+
+void DeRoom::resumeWithDelayLine() noexcept
+{
+    clearState();
+    glideInFromZero (amount);
+    glidesInStretches = true;
+}
+
+void DeRoom::clearState() noexcept
+{
+    splitFilters.reset();
+    toneFilters.reset();
+    presence.restart();
 
     bandEnvelopes.fill (0.0f);
     bandPeaks.fill (0.0f);
@@ -236,17 +259,6 @@ void DeRoom::setAmount (float newAmount) noexcept { amount.setTargetValue (juce:
 void DeRoom::setTailMs (float newTailMs) noexcept { tail.setTargetValue (juce::jlimit (30.0f, 400.0f, newTailMs)); }
 
 void DeRoom::setPresence (float newPresence) noexcept { presenceAmount = juce::jlimit (0.0f, 1.0f, newPresence); }
-
-int DeRoom::readIndex() const noexcept
-{
-    // The line holds 2049 samples, so the sample 2048 behind the write is right after it.
-    return writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
-}
-
-void DeRoom::advanceWriteIndex() noexcept
-{
-    writeIndex = writeIndex + 1 < delayBuffer.getNumSamples() ? writeIndex + 1 : 0;
-}
 
 float DeRoom::lookUpRoomRegion (const RoomAnalyzer& analysis, int64_t position) noexcept
 {
@@ -304,6 +316,10 @@ void DeRoom::process (const juce::dsp::AudioBlock<float>& block) noexcept
     deltaWriter.begin (delta, block.getNumSamples());
     const auto stageBlock = block.getSubsetChannelBlock (0, channels);
 
+    // Once the settings have arrived, every glide from then on is followed in stretches.
+    if (! isGliding())
+        glidesInStretches = true;
+
     const bool mapReady = roomAnalyzer != nullptr
                           && roomAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready
                           && roomAnalyzer->status.found.load (std::memory_order_acquire) > 0;
@@ -322,11 +338,25 @@ void DeRoom::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcept
 {
+    // The lowest band gain over all stretches of the block.
+    float lowestBandGain = 1.0f;
+    dspcore::forEachGlideStretch ((int) block.getNumSamples(), followsGlide(), [&] (int offset, int length)
+    {
+        processFallbackStretch (block.getSubBlock ((size_t) offset, (size_t) length), (size_t) offset);
+        lowestBandGain = std::min (lowestBandGain, minimumBandGain);
+    });
+    minimumBandGain = lowestBandGain;
+
+    reduction = amount.getCurrentValue() > roomActiveAmount ? dspcore::gainToDecibels (std::max (minimumBandGain, meterFloorGain)) : 0.0f;
+}
+
+void DeRoom::processFallbackStretch (const juce::dsp::AudioBlock<float>& block, size_t offset) noexcept
+{
     const auto n = block.getNumSamples();
     const auto channels = (int) block.getNumChannels();
 
-    // Settled smoothers stay where they are: only moving ones are stepped through the block.
-    if (amount.isSmoothing() || tail.isSmoothing())
+    // Settled smoothers stay where they are: only moving ones are stepped through the stretch.
+    if (isGliding())
     {
         for (size_t i = 0; i < n; ++i)
         {
@@ -364,17 +394,12 @@ void DeRoom::processFallback (const juce::dsp::AudioBlock<float>& block) noexcep
 
     writeIndex = (int) (((size_t) firstWrite + n) % (size_t) lineLength);
 
-    suppressBandTails (block, a, t);
+    suppressBandTails (block, a, t, offset);
 
     if (a > roomActiveAmount)
-    {
-        toneFilters.process (block);
-        reduction = dspcore::gainToDecibels (std::max (minimumBandGain, meterFloorGain));
-    }
+        toneFilters.processSwitchedIn (block);
     else
-    {
-        reduction = 0.0f;
-    }
+        toneFilters.switchOut();
 
     presence.process (block, presenceAmount);
 }
@@ -385,15 +410,22 @@ void DeRoom::updateToneFilters (float amountValue, float tailMs) noexcept
     using dspcore::decibelsToGain;
     const float c = juce::jlimit (0.0f, 1.0f, tailMs / maximumTailMs);
     const float a = amountValue;
+    const auto set = [this] (int section, const dspcore::BiquadCoefficients& design)
+    {
+        if (glidesInStretches)
+            toneFilters.retuneCoefficients (section, design);
+        else
+            toneFilters.setCoefficients (section, design);
+    };
 
-    toneFilters.setCoefficients (0, lowShelf (sampleRate, 350.0, 0.71, decibelsToGain (-(4.0f * c + 2.0f) * a)));
-    toneFilters.setCoefficients (1, peak (sampleRate, 150.0, 1.8, decibelsToGain (-(3.0f * c + 1.0f) * a)));
-    toneFilters.setCoefficients (2, peak (sampleRate, 350.0, 2.0, decibelsToGain (-(2.5f * c + 1.5f) * a)));
-    toneFilters.setCoefficients (3, peak (sampleRate, 700.0, 1.5, decibelsToGain (-(2.0f * c + 1.0f) * a)));
-    toneFilters.setCoefficients (4, highShelf (sampleRate, 4000.0, 0.71, decibelsToGain ((1.5f * c + 0.5f) * a)));
+    set (0, lowShelf (sampleRate, 350.0, 0.71, decibelsToGain (-(4.0f * c + 2.0f) * a)));
+    set (1, peak (sampleRate, 150.0, 1.8, decibelsToGain (-(3.0f * c + 1.0f) * a)));
+    set (2, peak (sampleRate, 350.0, 2.0, decibelsToGain (-(2.5f * c + 1.5f) * a)));
+    set (3, peak (sampleRate, 700.0, 1.5, decibelsToGain (-(2.0f * c + 1.0f) * a)));
+    set (4, highShelf (sampleRate, 4000.0, 0.71, decibelsToGain ((1.5f * c + 0.5f) * a)));
 }
 
-void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept
+void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs, size_t deltaOffset) noexcept
 {
     const auto n = block.getNumSamples();
     if (amountValue <= roomActiveAmount || n == 0)
@@ -491,7 +523,7 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
                 for (int j = 0; j < std::min (lanes, channels - first); ++j)
                 {
                     block.getChannelPointer ((size_t) (first + j))[start + i] = outs[j];
-                    deltaWriter.add (first + j, start + i, removals[j]);
+                    deltaWriter.add (first + j, deltaOffset + start + i, removals[j]);
                 }
             }
         }
@@ -503,66 +535,21 @@ void DeRoom::suppressBandTails (const juce::dsp::AudioBlock<float>& block, float
 
 void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept
 {
-    const auto n = block.getNumSamples();
-    const auto channels = (int) block.getNumChannels();
-    const auto fall = (float) dspcore::poleForTime (0.08, sampleRate);
-    const auto rise = (float) dspcore::poleForTime (0.25, sampleRate);
-
-    float lowestMapGain = 1.0f;
-
     // The map taken once for the block stays whole while it is read.
     const auto map = roomAnalyzer->readMap();
 
-    for (size_t i = 0; i < n; ++i)
+    float lowestMapGain = 1.0f, lowestBandGain = 1.0f;
+    dspcore::forEachGlideStretch ((int) block.getNumSamples(), followsGlide(), [&] (int offset, int length)
     {
-        const float a = amount.getNextValue();
-        tail.getNextValue();
+        const auto stretch = block.getSubBlock ((size_t) offset, (size_t) length);
+        lowestMapGain = std::min (lowestMapGain, applyMapGain (stretch, (size_t) offset, hasPosition, map.get()));
 
-        for (int c = 0; c < channels; ++c)
-            delayBuffer.getWritePointer (c)[writeIndex] = block.getChannelPointer ((size_t) c)[i];
-        const int read = readIndex();
-
-        float e = 0.0f;
-        if (hasPosition && map)
+        if (hasPosition)
         {
-            // Timeline sample of the sample now leaving the delay.
-            const int64_t p = timelinePosition + (int64_t) i - latencySamples - upstreamLatency;
-            e = std::max (lookUpRoomRegion (*map.get(), p), lookUpRoomRegion (*map.get(), p - roomMapTrailSamples));
+            suppressBandTails (stretch, amount.getCurrentValue(), tail.getCurrentValue(), (size_t) offset);
+            lowestBandGain = std::min (lowestBandGain, minimumBandGain);
         }
-
-        float target = 1.0f;
-        if (a > roomActiveAmount && e > roomMapMinimumWeight)
-            target = std::max (roomMapFloorGain, dspcore::fastDecibelsToGain (roomMapDepthDb * a * e));
-
-        if (target < mapHoldThreshold)
-            mapHold = roomMapHoldSamples;
-
-        if (target < mapGain)
-        {
-            mapHold = roomMapHoldSamples;
-            mapGain = fall * mapGain + (1.0f - fall) * target;
-        }
-        else if (mapHold > 0)
-        {
-            --mapHold;
-        }
-        else
-        {
-            mapGain = rise * mapGain + (1.0f - rise) * target;
-        }
-        mapGain = juce::jlimit (roomMapFloorGain, 1.0f, mapGain);
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const float delayed = delayBuffer.getReadPointer (c)[read];
-            const float out = delayed * mapGain;
-            block.getChannelPointer ((size_t) c)[i] = out;
-            deltaWriter.add (c, i, delayed - out);
-        }
-
-        advanceWriteIndex();
-        lowestMapGain = std::min (lowestMapGain, mapGain);
-    }
+    });
 
     if (! hasPosition)
     {
@@ -571,7 +558,80 @@ void DeRoom::processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block,
         return;
     }
 
-    timelinePosition += (int64_t) n;
-    suppressBandTails (block, amount.getCurrentValue(), tail.getCurrentValue());
+    minimumBandGain = lowestBandGain;
+    timelinePosition += (int64_t) block.getNumSamples();
     reduction = dspcore::gainToDecibels (std::min (std::max (minimumBandGain, meterFloorGain), lowestMapGain));
+}
+
+float DeRoom::applyMapGain (const juce::dsp::AudioBlock<float>& stretch, size_t offset, bool hasPosition, const RoomMap* map) noexcept
+{
+    const auto n = stretch.getNumSamples();
+    const auto channels = (int) stretch.getNumChannels();
+    const auto fall = (float) dspcore::poleForTime (0.08, sampleRate);
+    const auto rise = (float) dspcore::poleForTime (0.25, sampleRate);
+    const int lineLength = delayBuffer.getNumSamples();
+    float* const* line = delayBuffer.getArrayOfWritePointers();
+
+    // The gain, its hold and the line's position in locals, which the stores
+    // to the audio cannot alias.
+    float gain = mapGain, lowestMapGain = 1.0f;
+    int32_t hold = mapHold;
+    int write = writeIndex;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float a = amount.getNextValue();
+        tail.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+            line[c][write] = stretch.getChannelPointer ((size_t) c)[i];
+        // The line holds 2049 samples, so the sample 2048 behind the write is right after it.
+        const int read = write + 1 < lineLength ? write + 1 : 0;
+
+        float e = 0.0f;
+        if (hasPosition && map != nullptr)
+        {
+            // Timeline sample of the sample now leaving the delay.
+            const int64_t p = timelinePosition + (int64_t) (offset + i) - latencySamples - upstreamLatency;
+            e = std::max (lookUpRoomRegion (*map, p), lookUpRoomRegion (*map, p - roomMapTrailSamples));
+        }
+
+        float target = 1.0f;
+        if (a > roomActiveAmount && e > roomMapMinimumWeight)
+            target = std::max (roomMapFloorGain, dspcore::fastDecibelsToGain (roomMapDepthDb * a * e));
+
+        if (target < mapHoldThreshold)
+            hold = roomMapHoldSamples;
+
+        if (target < gain)
+        {
+            hold = roomMapHoldSamples;
+            gain = fall * gain + (1.0f - fall) * target;
+        }
+        else if (hold > 0)
+        {
+            --hold;
+        }
+        else
+        {
+            gain = rise * gain + (1.0f - rise) * target;
+        }
+        gain = juce::jlimit (roomMapFloorGain, 1.0f, gain);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float delayed = line[c][read];
+            const float out = delayed * gain;
+            stretch.getChannelPointer ((size_t) c)[i] = out;
+            deltaWriter.add (c, offset + i, delayed - out);
+        }
+
+        write = read;
+        lowestMapGain = std::min (lowestMapGain, gain);
+    }
+
+    mapGain = gain;
+    mapHold = hold;
+    writeIndex = write;
+    return lowestMapGain;
 }

@@ -36,8 +36,19 @@ public:
     // map gain; keeps the parameters, the tone tuning and the analyzer.
     void reset() noexcept;
 
+    // While the stage is out of the signal path and Clean is on, its delay
+    // line keeps taking the input, so that it holds real audio when the stage
+    // comes back.
+    void feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Brings the stage back into the signal path over the delay line it was
+    // fed: everything else starts again from rest and the amount glides in from 0.
+    void resumeWithDelayLine() noexcept;
+
     // Processes in place. The output is always the input delayed by 2048
-    // samples, also while the host gives no position.
+    // samples, also while the host gives no position. While the amount or the
+    // tail glides, the tone filters and the tail suppressor follow them in
+    // stretches of at most dspcore::maxGlideSubBlock samples.
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Parameter targets, clamped to their ranges.
@@ -72,12 +83,20 @@ private:
     struct BandSums;
     class BandSteps;
 
+    // Everything but the delay line.
+    void clearState() noexcept;
+    bool isGliding() const noexcept { return amount.isSmoothing() || tail.isSmoothing(); }
+    bool followsGlide() const noexcept { return glidesInStretches && isGliding(); }
     void processFallback (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void processFallbackStretch (const juce::dsp::AudioBlock<float>& stretch, size_t offset) noexcept;
     void processWithRoomAnalysis (const juce::dsp::AudioBlock<float>& block, bool hasPosition) noexcept;
-    void suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs) noexcept;
+    // The map gain over a stretch starting at sample `offset` of the block;
+    // returns the stretch's lowest map gain.
+    float applyMapGain (const juce::dsp::AudioBlock<float>& stretch, size_t offset, bool hasPosition, const RoomMap* map) noexcept;
+    // The tail suppressor over a block that starts at sample deltaOffset of
+    // the one the delta was taken for.
+    void suppressBandTails (const juce::dsp::AudioBlock<float>& block, float amountValue, float tailMs, size_t deltaOffset) noexcept;
     void updateToneFilters (float amountValue, float tailMs) noexcept;
-    int readIndex() const noexcept;
-    void advanceWriteIndex() noexcept;
 
     double sampleRate = 44100.0;
     int32_t numChannels = 2;
@@ -114,6 +133,10 @@ private:
     int32_t upstreamLatency = 0;
     float mapGain = 1.0f;
     int32_t mapHold = 0;
+
+    // Whether a glide of amount or tail is followed in stretches, with the
+    // tone filters retuned in the running filter (see reset()).
+    bool glidesInStretches = false;
 
     CleanDeltaWriter deltaWriter;
 

@@ -1,6 +1,7 @@
 #include "dsp/clean/Denoiser.h"
 
 #include "analysis/NoiseAnalyzer.h"
+#include "dsp/clean/CleanStageReentry.h"
 #include "dsp/core/BiquadDesign.h"
 #include "dsp/core/Decibels.h"
 #include "dsp/core/OnePole.h"
@@ -42,7 +43,6 @@ constexpr double smootherSeconds = 0.03;
 constexpr float humMaxHarmonicHz = 500.0f;
 constexpr float humMaxRateShare = 0.45f;
 constexpr float humRebuildHz = 0.5f;
-constexpr float humRebuildAmount = 0.02f;
 
 float weightedReductionDb (const std::array<float, 6>& gains)
 {
@@ -99,18 +99,34 @@ void Denoiser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Denoiser::reset() noexcept
 {
-    bandSplit.reset();
-
     delayLine.clear();
-    humResidualLine.clear();
     writeIndex = 0;
+    clearState();
+}
+
+void Denoiser::feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    // The notches are out with the stage, so what the line takes is the input itself.
+    writeIndex = feedDelayRing (delayLine, writeIndex, block);
+}
+
+void Denoiser::resumeWithDelayLine() noexcept
+{
+    clearState();
+    glideInFromZero (amount);
+}
+
+void Denoiser::clearState() noexcept
+{
+    bandSplit.reset();
+    humResidualLine.clear();
 
     bands.fill (DenoiseBand {});
     trackers = Trackers {};
     for (auto& notches : humNotches)
         notches.reset();
 
-    presence.reset();
+    presence.restart();
     reductionDb = 0.0f;
     resetProfileState();
 }
@@ -166,29 +182,39 @@ void Denoiser::process (const juce::dsp::AudioBlock<float>& block) noexcept
 void Denoiser::updateHumNotches() noexcept
 {
     // The hum of the published result, copied while the result is held.
-    float f0 = 0.0f;
-    std::array<float, maxHumNotches> harmonicsDb {};
+    analysedHumHz = 0.0f;
+    analysedHumDb.fill (0.0f);
     if (noiseAnalyzer != nullptr && noiseAnalyzer->status.state.load (std::memory_order_acquire) == AnalysisStatus::ready)
     {
         if (const auto map = noiseAnalyzer->readMap())
         {
-            f0 = map->humHz;
-            static_assert (sizeof (map->humHarmonicDb) == sizeof (harmonicsDb), "one level per notch");
-            std::copy (std::begin (map->humHarmonicDb), std::end (map->humHarmonicDb), harmonicsDb.begin());
+            analysedHumHz = map->humHz;
+            static_assert (sizeof (map->humHarmonicDb) == sizeof (analysedHumDb), "one level per notch");
+            std::copy (std::begin (map->humHarmonicDb), std::end (map->humHarmonicDb), analysedHumDb.begin());
         }
     }
+
+    tuneHumNotches();
+}
+
+void Denoiser::tuneHumNotches() noexcept
+{
+    const float f0 = analysedHumHz;
     const float a = amount.getCurrentValue();
 
-    if (! (std::abs (f0 - humF0) > humRebuildHz || std::abs (a - humAmount) > humRebuildAmount))
+    // The depth follows the amount wherever it moved, a stretch at a time while it glides.
+    if (! (std::abs (f0 - humF0) > humRebuildHz || a != humAmount))
         return;
 
-    humNotchCount = 0;
     humF0 = f0;
     humAmount = a;
 
     static constexpr float notchQPerHz = 0.25f;
     static constexpr float maxNotchDepthDb = 22.0f;
     static constexpr float notchDepthOffsetDb = 4.0f;
+
+    std::array<float, maxHumNotches> frequencies {};
+    int count = 0;
 
     if (f0 > 0.0f && a > 0.01f)
     {
@@ -198,7 +224,7 @@ void Denoiser::updateHumNotches() noexcept
             if (fh > humMaxHarmonicHz || fh > humMaxRateShare * (float) sampleRate)
                 break;
 
-            const float harmonicDb = harmonicsDb[(size_t) h - 1];
+            const float harmonicDb = analysedHumDb[(size_t) h - 1];
             if (! (harmonicDb > 0.0f))
                 continue;
 
@@ -206,17 +232,23 @@ void Denoiser::updateHumNotches() noexcept
             const float gain = dspcore::decibelsToGain (-std::min (maxNotchDepthDb, harmonicDb + notchDepthOffsetDb) * a);
             const auto design = dspcore::biquadDesign::peak (sampleRate, fh, q, gain);
             for (auto& notches : humNotches)
-                notches.section (humNotchCount).setCoefficients (design);
-            humNotchHz[(size_t) humNotchCount] = fh;
-            ++humNotchCount;
+                notches.section (count).setCoefficients (design);
+            frequencies[(size_t) count++] = fh;
         }
     }
+
+    // Notches that only changed their depth keep their states; a new set of
+    // frequencies starts from rest.
+    const bool sameFrequencies = count == humNotchCount && frequencies == humNotchHz;
+    humNotchCount = count;
+    humNotchHz = frequencies;
 
     for (auto& notches : humNotches)
         notches.setActiveSections (humNotchCount);
 
-    for (auto& notches : humNotches)
-        notches.reset();
+    if (! sameFrequencies)
+        for (auto& notches : humNotches)
+            notches.reset();
 }
 
 float Denoiser::runHumNotches (int channel, float x) noexcept
@@ -486,6 +518,9 @@ void Denoiser::processOwnPath (const juce::dsp::AudioBlock<float>& block, int ch
         const int length = (int) std::min ((size_t) chunkLength, n - start);
         std::array<float, chunkLength> amounts, smoothings;
 
+        if (amount.isSmoothing())
+            tuneHumNotches();
+
         // Below activeAmount the stage is a pure delay: trackers, gains and
         // split filters keep their state.
         const auto active = [&] (int slot) { return ! (amounts[(size_t) slot] < activeAmount); };
@@ -560,6 +595,9 @@ void Denoiser::processProfilePath (const juce::dsp::AudioBlock<float>& block, in
         const int length = (int) std::min ((size_t) chunkLength, n - start);
         std::array<float, chunkLength> amounts;
         std::array<bool, chunkLength> applied;
+
+        if (amount.isSmoothing())
+            tuneHumNotches();
 
         for (int slot = 0; slot < length; ++slot)
         {

@@ -39,6 +39,16 @@ public:
     // tuning and the analyzer.
     void reset() noexcept;
 
+    // While the stage is out of the signal path and Clean is on, its delay
+    // line keeps taking the input, so that it holds real audio when the stage
+    // comes back.
+    void feedDelayLine (const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Brings the stage back into the signal path over the delay line it was
+    // fed: everything else starts again from rest and the amount glides in
+    // from 0 (the hum notches with it).
+    void resumeWithDelayLine() noexcept;
+
     // Forgets the profile path's band envelopes and gains (after a timeline jump).
     void resetProfileState() noexcept;
 
@@ -110,8 +120,14 @@ private:
     static constexpr int lanes = (int) SplitBank::lanes;
     using BandValues = std::array<float, numBands>;
 
+    // Everything but the delay line.
+    void clearState() noexcept;
     bool profileReady() const noexcept;
+    // Reads the analysed hum for the block, then tunes the notches.
     void updateHumNotches() noexcept;
+    // Designs the notches for the analysed hum at the current amount, when
+    // either moved; a stretch at a time while the amount glides.
+    void tuneHumNotches() noexcept;
     float runHumNotches (int channel, float x) noexcept;
     void processOwnPath (const juce::dsp::AudioBlock<float>& block, int channels) noexcept;
     void processProfilePath (const juce::dsp::AudioBlock<float>& block, int channels, bool hasPosition) noexcept;
@@ -184,6 +200,8 @@ private:
     // The notches of the first two channels.
     std::array<dspcore::BiquadCascade<float, maxHumNotches>, 2> humNotches {};
     std::array<float, maxHumNotches> humNotchHz {};
+    float analysedHumHz = 0.0f;
+    std::array<float, maxHumNotches> analysedHumDb {};
     int32_t humNotchCount = 0;
     float humF0 = -1.0f;
     float humAmount = -1.0f;

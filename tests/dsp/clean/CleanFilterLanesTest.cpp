@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <vector>
 
 namespace cleanfilterlanestest
@@ -159,6 +161,115 @@ TEST (CleanFilterCascade, MatchesScalarSectionsPerChannelExactly)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_EQ (expected.getSample (c, i), actual.getSample (c, i)) << "channels " << channels << " sample " << i;
         }
+    }
+}
+namespace
+{
+// Second-order sections in direct form I, in double: the past inputs and
+// outputs are held as they are, so new coefficients change what comes next
+// and nothing of the past. The sample they pass out of the filter is taken
+// as both input and output.
+struct DirectFormSections
+{
+    struct Section
+    {
+        dspcore::BiquadCoefficients c;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    };
+    std::vector<Section> sections;
+
+    double process (double x, bool filtering)
+    {
+        for (auto& s : sections)
+        {
+            const double y = filtering ? s.c.b0 * x + s.c.b1 * s.x1 + s.c.b2 * s.x2 - s.c.a1 * s.y1 - s.c.a2 * s.y2 : x;
+            s.x2 = s.x1;
+            s.x1 = x;
+            s.y2 = s.y1;
+            s.y1 = y;
+            x = y;
+        }
+        return x;
+    }
+};
+
+// The float coefficients a cascade holds, so the reference rounds no differently.
+dspcore::BiquadCoefficients inFloat (const dspcore::BiquadCoefficients& c)
+{
+    return { (double) (float) c.b0, (double) (float) c.b1, (double) (float) c.b2, (double) (float) c.a1, (double) (float) c.a2 };
+}
+} // namespace
+
+// Filters whose coefficients follow a gliding value: retuned every 32 samples
+// while running, and left out for a while and switched in again, the cascade
+// gives what direct-form sections give with the same coefficients from two
+// samples on, whose past never jumps, up to float rounding. Plain new
+// coefficients in the transposed form jump the output by far more.
+TEST (CleanFilterCascade, RetunedOrSwitchedInItFollowsTheDirectForm)
+{
+    constexpr double rate = 48000.0;
+    constexpr int stretch = 32, length = 9600, outFrom = 4800, inAgain = 6400;
+    using namespace dspcore::biquadDesign;
+    const auto designs = [&] (int i)
+    {
+        // A presence lift rising to 10 dB over the first 0.1 s.
+        const double boost = 10.0 * std::min (1.0, i / 4800.0);
+        return std::array<dspcore::BiquadCoefficients, 2> { peak (rate, 700.0, 0.85, std::pow (10.0, boost / 20.0)),
+                                                             highShelf (rate, 4500.0, 0.72, std::pow (10.0, boost / 20.0)) };
+    };
+
+    juce::Random random (9);
+    juce::AudioBuffer<float> input (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            input.setSample (c, i, 0.25f * (float) std::sin (0.0288 * i + c) + 0.05f * (random.nextFloat() * 2.0f - 1.0f));
+
+    for (const bool retune : { true, false })
+    {
+        CleanFilterCascade<2> cascade;
+        cascade.prepare (2);
+        std::vector<DirectFormSections> reference (2, DirectFormSections { std::vector<DirectFormSections::Section> (2) });
+        auto output = input;
+        juce::dsp::AudioBlock<float> whole (output);
+        double worst = 0.0;
+
+        for (int start = 0; start < length; start += stretch)
+        {
+            const bool filtering = start < outFrom || start >= inAgain;
+            const auto now = designs (start);
+            for (int k = 0; k < 2; ++k)
+            {
+                if (retune)
+                    cascade.retuneCoefficients (k, now[(size_t) k]);
+                else
+                    cascade.setCoefficients (k, now[(size_t) k]);
+            }
+
+            const auto block = whole.getSubBlock ((size_t) start, (size_t) stretch);
+            if (filtering)
+                cascade.processSwitchedIn (block);
+            else
+                cascade.switchOut();
+
+            // Retuned coefficients, and a cascade switched in, take over two samples on.
+            const int takeOver = start + (retune ? 2 : 0);
+            for (int i = start; i < start + stretch; ++i)
+                for (int c = 0; c < 2; ++c)
+                {
+                    if (i == takeOver)
+                        for (int k = 0; k < 2; ++k)
+                            reference[(size_t) c].sections[(size_t) k].c = inFloat (now[(size_t) k]);
+
+                    const bool filtered = filtering && ! ((start == inAgain || start == 0) && i < start + 2);
+                    const double expected = reference[(size_t) c].process (input.getSample (c, i), filtered);
+                    worst = std::max (worst, std::abs (expected - output.getSample (c, i)));
+                }
+        }
+
+        if (retune)
+            EXPECT_LT (worst, 1.0e-5);
+        else
+            EXPECT_GT (worst, 1.0e-3);
     }
 }
 } // namespace cleanfilterlanestest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace cleanmoduletest
 {
@@ -307,8 +308,10 @@ std::vector<std::vector<float>> runPhases (CleanModule& module, const std::vecto
 }
 } // namespace
 
-// A stage that was switched off keeps nothing of what it heard: switched on
-// again over silence it outputs silence, and so does the audition.
+// A stage that was switched off by its amount keeps nothing of what it heard
+// before: its delay line went on taking the input while it was out, so
+// switched on again over silence it outputs silence once its latency has
+// passed, and so does the audition.
 TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 {
     struct Case
@@ -325,7 +328,8 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
         { "gate", [] (CleanModule::EnableInputs& in) { in.gateAmount = 0.6f; } },
     };
 
-    constexpr int loudEnd = 24000, onAgain = 28800, length = 57600;
+    // The silence before the stage comes back outlasts the longest latency (de-breath, 7200).
+    constexpr int loudEnd = 24000, onAgain = 33600, length = 57600;
     auto loud = cleantest::speechLikeNoise (length, rate, 0.3f, 11);
     std::fill (loud.begin() + loudEnd, loud.end(), 0.0f);
 
@@ -337,7 +341,9 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 
             CleanModule::EnableInputs stageOn = postInputs (0.0f, 0.0f);
             c.enable (stageOn);
-            const auto stageOff = postInputs (0.0f, 0.0f);
+            auto stageOff = stageOn;
+            stageOff.gateAmount = stageOff.clickSensitivity = stageOff.denoiseAmount = 0.0f;
+            stageOff.debreathAmount = stageOff.deroomAmount = 0.0f;
 
             CleanModule module;
             const auto out = runPhases (module, { loud, loud }, { { 0, stageOn, false }, { loudEnd, stageOff, false }, { onAgain, stageOn, false } },
@@ -363,28 +369,22 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 
 // Across switch changes the audition stays exactly what left the signal: the
 // cleaned output plus the audition equals what entered Clean, delayed by the
-// latency in force for that sample, with silence where a stage restarted
+// latency in force for that sample, crossfaded between the old and the new
+// latency while a stage fades in or out, with silence where a stage restarted
 // empty. Where the de-clicker runs, what enters is its output plus what it
 // removed (its crossover turns the phase but removes nothing); it is measured
 // from a de-clicker of its own, switched off and on with the module's.
 TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
 {
-    constexpr int deClick = 96, denoise = 1200; // trunc(0.025 x 48000)
+    constexpr int denoise = 1200; // trunc(0.025 x 48000)
     constexpr int switchOff = 12000, switchOn = 24000, length = 48000;
 
-    struct Segment
-    {
-        int from;
-        int delay; // negative: silence
-    };
+    dspcore::AlignmentFade fadeShape;
+    fadeShape.setLength (CleanModule::alignmentFadeSeconds, rate);
+    const int fadeLength = fadeShape.getLengthInSamples();
 
-    struct Case
-    {
-        const char* name;
-        std::vector<Phase> phases;
-        std::vector<Segment> expected;
-        int deClickOffFrom, deClickOffUntil;
-    };
+    // The new alignment's weight at sample n of a fade that starts at `from`.
+    const auto weight = [&] (int n, int from) { return n < from ? 0.0f : fadeShape.weightAt (n - from); };
 
     auto all = postInputs (0.6f, 1.0f);
     all.denoiseAmount = 1.0f;
@@ -394,26 +394,61 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
     auto liveInputs = all;
     liveInputs.post = false;
 
-    const Case cases[] {
-        { "denoise off and on again between de-click and gate",
-          { { 0, all, false }, { switchOff, withoutDenoise, false }, { switchOn, all, false } },
-          { { 0, deClick + denoise + gateDelay },
-            { switchOff + gateDelay, deClick + gateDelay },
-            { switchOn + gateDelay, -1 },
-            { switchOn + gateDelay + denoise, deClick + denoise + gateDelay } },
-          -1, -1 },
-        { "POST, LIVE and POST again",
-          { { 0, all, false }, { switchOff, liveInputs, true }, { switchOn, all, false } },
-          { { 0, deClick + denoise + gateDelay },
-            { switchOff, 0 },
-            { switchOn, -1 },
-            // The restarted de-clicker may repair into the silence its
-            // delay still holds, so its part is counted from its restart on.
-            { switchOn + denoise + gateDelay, deClick + denoise + gateDelay } },
-          switchOff, switchOn },
+    const auto input = phrasesWithClicks (length);
+
+    // What entered Clean at sample m (silence before the start), and what
+    // entered the stages after the de-clicker at m: the de-clicker's output
+    // and its delta, 96 samples later.
+    using Signal = std::function<float (size_t channel, int m)>;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Phase> phases;
+        int deClickOffFrom, deClickOffUntil;
+        std::function<float (const Signal& entered, const Signal& deClicked, size_t channel, int n)> expected;
     };
 
-    const auto input = phrasesWithClicks (length);
+    const Case cases[] {
+        { "denoise out and in again between de-click and gate, fading",
+          { { 0, all, false }, { switchOff, withoutDenoise, false }, { switchOn, all, false } }, -1, -1,
+          [&] (const Signal&, const Signal& deClicked, size_t ch, int n)
+          {
+              // Behind the gate the denoiser's alignment fades out, and in
+              // again from the line it kept fed while it was out.
+              const int m = n - gateDelay;
+              if (m < switchOn)
+              {
+                  const float w = weight (m, switchOff);
+                  return (1.0f - w) * deClicked (ch, m - denoise) + w * deClicked (ch, m);
+              }
+              const float w = weight (m, switchOn);
+              return (1.0f - w) * deClicked (ch, m) + w * deClicked (ch, m - denoise);
+          } },
+        { "POST, LIVE and POST again",
+          { { 0, all, false }, { switchOff, liveInputs, true }, { switchOn, all, false } },
+          // The de-clicker runs on through its fade, to the end of the 100-sample chunk it ends in.
+          switchOff + (fadeLength + 99) / 100 * 100, switchOn,
+          [&] (const Signal& entered, const Signal& deClicked, size_t ch, int n)
+          {
+              if (n < switchOff)
+                  return deClicked (ch, n - denoise - gateDelay);
+
+              // De-click and denoise fade out together; the gate has no look-ahead in LIVE.
+              if (n < switchOn)
+              {
+                  const float w = weight (n, switchOff);
+                  const float afterDeClick = (1.0f - w) * deClicked (ch, n) + w * entered (ch, n);
+                  return (1.0f - w) * deClicked (ch, n - denoise) + w * afterDeClick;
+              }
+
+              // Back in POST, de-click and denoise start empty: their lines were
+              // not kept in LIVE. The restarted de-clicker may repair into the
+              // silence its delay still holds, so its part is counted from its
+              // restart on.
+              return n < switchOn + denoise + gateDelay ? 0.0f : deClicked (ch, n - denoise - gateDelay);
+          } },
+    };
 
     for (const auto& c : cases)
     {
@@ -421,33 +456,16 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
         CleanModule cleaned, audition;
         const auto output = runPhases (cleaned, input, c.phases, false);
         const auto removed = runPhases (audition, input, c.phases, true);
-        const auto deClicked = cleantest::runDeClickerAlone (input, rate, 1.0f, 100, c.deClickOffFrom, c.deClickOffUntil);
+        const auto deClickerRun = cleantest::runDeClickerAlone (input, rate, 1.0f, 100, c.deClickOffFrom, c.deClickOffUntil);
 
-        size_t segment = 0;
+        const Signal entered = [&] (size_t ch, int m) { return m < 0 ? 0.0f : input[ch][(size_t) m]; };
+        const Signal deClicked = [&] (size_t ch, int m)
+        { return m < 0 ? 0.0f : deClickerRun.output[ch][(size_t) m] + deClickerRun.removed[ch][(size_t) m]; };
+
         for (int n = 0; n < length; ++n)
-        {
-            while (segment + 1 < c.expected.size() && n >= c.expected[segment + 1].from)
-                ++segment;
-
-            const int delay = c.expected[segment].delay;
-            const bool throughDeClicker = delay >= deClick && n >= delay - deClick;
-
             for (size_t ch = 0; ch < 2; ++ch)
-            {
-                float expected = 0.0f;
-                if (throughDeClicker)
-                {
-                    const auto m = (size_t) (n - delay + deClick);
-                    expected = deClicked.output[ch][m] + deClicked.removed[ch][m];
-                }
-                else if (delay >= 0 && delay < deClick && n >= delay)
-                {
-                    expected = input[ch][(size_t) (n - delay)];
-                }
-                ASSERT_NEAR (output[ch][(size_t) n] + removed[ch][(size_t) n], expected, 4.0e-6f)
+                ASSERT_NEAR (output[ch][(size_t) n] + removed[ch][(size_t) n], c.expected (entered, deClicked, ch, n), 4.0e-6f)
                     << "channel " << ch << ", sample " << n;
-            }
-        }
     }
 }
 } // namespace cleanmoduletest

@@ -222,6 +222,44 @@ TEST (DeClicker, leavesSustainedHighFrequencyContentUntouched)
     }
 }
 
+// Coming back into the signal over the history it was fed while it was out,
+// the stage starts with its detectors' envelopes measured over that history:
+// a steady tone is no transient to them, so nothing is dipped or repaired
+// while the sensitivity glides in (from envelopes at rest it would all be).
+TEST (DeClicker, resumingOverItsFedHistoryTakesNothingFromASteadyTone)
+{
+    DeClicker stage;
+    prepareMono (stage, 1.0f);
+    const auto input = cleantest::sine (24000, rate, 220.0, 0.25f);
+
+    CleanDeltaBuffer delta (1, 128);
+    float removed = 0.0f;
+    int clicks = 0;
+    const auto out = cleantest::runBlocks ({ input }, 128, [&] (juce::AudioBuffer<float>& buffer, int start)
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        if (start < 12000)
+        {
+            stage.feedDelayLine (block);
+            return;
+        }
+
+        if (start == 12032)
+            stage.resumeWithDelayLine();
+        delta.clear();
+        stage.delta = &delta;
+        stage.process (block);
+        removed = std::max (removed, delta.getMagnitude (0, 0, buffer.getNumSamples()));
+        clicks += stage.getClicksInBlock();
+    })[0];
+
+    EXPECT_EQ (clicks, 0);
+    EXPECT_LT (removed, 1.0e-4f);
+    // What leaves is the tone of 96 samples ago, its phase turned a little by the crossover.
+    for (int n = 12032; n < 24000; ++n)
+        ASSERT_NEAR (out[(size_t) n], input[(size_t) (n - delay)], 0.06f) << n;
+}
+
 TEST (DeClicker, outputDoesNotDependOnTheBlockSize)
 {
     auto input = cleantest::speechLikeNoise (12000, rate, 0.2f);

@@ -37,6 +37,14 @@ int countDelayMismatches (const juce::AudioBuffer<float>& input, const juce::Aud
 }
 
 constexpr float mapFloor = 0.6f;
+
+// A stage at 48 kHz whose room analysis finished without regions: it runs its fallback.
+void prepareFallback (DeRoom& stage, RoomAnalyzer& analyzer, int blockSize)
+{
+    fill (analyzer, {});
+    stage.prepare ({ 48000.0, (juce::uint32) blockSize, 1 });
+    stage.setRoomAnalyzer (&analyzer);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -255,11 +263,8 @@ TEST (DeRoom, FallbackShortensRoomTailsWithinItsBandFloors)
 {
     const double rate = 48000.0;
     RoomAnalyzer analyzer;
-    fill (analyzer, {});
-
     DeRoom stage;
-    stage.prepare ({ rate, 512, 1 });
-    stage.setRoomAnalyzer (&analyzer);
+    prepareFallback (stage, analyzer, 512);
     stage.setAmount (1.0f);
     stage.setTailMs (300.0f);
 
@@ -298,15 +303,42 @@ TEST (DeRoom, FallbackShortensRoomTailsWithinItsBandFloors)
     EXPECT_GE (stage.getReductionDb(), -16.1f);
 }
 
+// In the fallback the tone correction follows amount and tail as they glide,
+// a stretch of samples at a time and retuned in the running filters, as the
+// tail suppressor follows the amount: moved in one step while a tone plays,
+// they add nothing above 2 kHz that the steady tone lacks.
+TEST (DeRoom, FallbackToneFollowsAmountAndTailWithoutAZipper)
+{
+    const double rate = 48000.0;
+    RoomAnalyzer analyzer;
+    DeRoom stage;
+    prepareFallback (stage, analyzer, 1024);
+    stage.setAmount (0.2f);
+    stage.setTailMs (60.0f);
+
+    const int length = (int) (1.5 * rate), amountAt = 24576, tailAt = 49152;
+    juce::AudioBuffer<float> buffer (1, length);
+    buffer.clear();
+    addSine (buffer, rate, 220.0, 0.25f);
+    processInBlocks (stage, buffer, 1024, {}, nullptr, [&] (int start)
+    {
+        if (start == amountAt)
+            stage.setAmount (1.0f);
+        if (start == tailAt)
+            stage.setTailMs (400.0f);
+    });
+
+    const double steady = peakAboveDb (buffer, 0, amountAt / 2, amountAt, rate, 2000.0);
+    EXPECT_LT (peakAboveDb (buffer, 0, amountAt, tailAt, rate, 2000.0), std::max (steady + 10.0, -100.0));
+    EXPECT_LT (peakAboveDb (buffer, 0, tailAt, length, rate, 2000.0), std::max (steady + 10.0, -100.0));
+}
+
 TEST (DeRoom, PresenceLiftSettlesAndDecaysOnceSwitchedOff)
 {
     const double rate = 48000.0;
     RoomAnalyzer analyzer;
-    fill (analyzer, {});
-
     DeRoom stage;
-    stage.prepare ({ rate, 480, 1 });
-    stage.setRoomAnalyzer (&analyzer);
+    prepareFallback (stage, analyzer, 480);
     stage.setPresence (1.0f);
 
     juce::AudioBuffer<float> buffer (1, (int) (10.0 * rate));

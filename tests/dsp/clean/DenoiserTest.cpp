@@ -19,6 +19,16 @@ void markReady (NoiseAnalyzer& analyzer, NoiseMap map, int regionsFound)
     analyzer.publishResult (std::move (map));
 }
 
+// A result with hum at hz, each of its harmonics prominent by harmonicDb.
+NoiseMap humAt (float hz, float harmonicDb)
+{
+    NoiseMap map;
+    map.humHz = hz;
+    for (auto& db : map.humHarmonicDb)
+        db = harmonicDb;
+    return map;
+}
+
 // Mean |band| of a signal through the same 80/300/1200/3500/9000 Hz cascade, in dB.
 std::array<float, 6> bandLevelsDb (const juce::AudioBuffer<float>& buffer, double rate)
 {
@@ -408,15 +418,46 @@ TEST (Denoiser, HumNotchesLowerTheHumByTheirDepth)
     EXPECT_NEAR (changeDb (1000.0), 0.0, 0.1);
 }
 
+// The notches' depth follows the amount as it glides, a stretch at a time and
+// without restarting the notches: the hum is lowered further without a click,
+// nothing appears above a few kilohertz that the steady sound lacks.
+TEST (Denoiser, HumNotchesFollowTheAmountWithoutAClick)
+{
+    const double rate = 48000.0;
+    NoiseAnalyzer analyzer;
+    markReady (analyzer, humAt (60.0f, 20.0f), 1); // profile path with no noise: only the notches act
+
+    Denoiser denoiser;
+    denoiser.prepare ({ rate, 512, 1 });
+    denoiser.setNoiseAnalyzer (&analyzer);
+    denoiser.setAmount (0.2f);
+
+    const int length = (int) (2.0 * rate), change = (int) (1.0 * rate);
+    juce::AudioBuffer<float> input (1, length);
+    input.clear();
+    for (const double hz : { 60.0, 120.0, 180.0 })
+        addSine (input, rate, hz, 0.05f);
+    addSine (input, rate, 1000.0, 0.1f);
+    auto output = input;
+    processInBlocks (denoiser, output, 512, timelineFrom (0), nullptr, [&] (int start)
+    {
+        if (start >= change)
+            denoiser.setAmount (1.0f);
+    });
+
+    const double steady = peakAboveDb (output, 0, change / 2, change, rate, 3000.0);
+    const double moving = peakAboveDb (output, 0, change, length, rate, 3000.0);
+    EXPECT_LT (moving, std::max (steady + 10.0, -100.0));
+    const auto changeDb = [&] (int from, int to)
+    { return toDb (toneAmplitude (output, 0, from, to, rate, 60.0) / toneAmplitude (input, 0, from, to, rate, 60.0)); };
+    EXPECT_LT (changeDb (length - change / 2, length), changeDb (change / 2, change) - 10.0);
+}
+
 TEST (Denoiser, DeltaIncludingTheHumIsAlignedWithTheOutput)
 {
     const double rate = 44100.0;
     NoiseAnalyzer analyzer;
-    NoiseMap map;
-    map.humHz = 50.0f;
-    for (auto& db : map.humHarmonicDb)
-        db = 12.0f;
-    markReady (analyzer, map, 0);
+    markReady (analyzer, humAt (50.0f, 12.0f), 0);
 
     Denoiser denoiser;
     denoiser.prepare ({ rate, 300, 2 });
