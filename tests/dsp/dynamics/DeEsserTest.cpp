@@ -114,9 +114,11 @@ TEST (DeEsser, LeavesVowelBelowTheSplitUntouched)
 
     EXPECT_GT (full.deEsser.getReductionOut(), -0.01f);
 
-    // The crossover sums flat: the level below the split is kept.
+    // The crossover sums flat: the level below the split is kept. The rig
+    // renders whole blocks only, so the output may be shorter than the voice.
     const auto tail = (int) rate / 2;
-    EXPECT_NEAR (dsptest::rms (b.data() + tail, tail), dsptest::rms (voice.data() + tail, tail), 0.01f * 0.8f);
+    const auto tailLength = (int) b.size() - tail;
+    EXPECT_NEAR (dsptest::rms (b.data() + tail, tailLength), dsptest::rms (voice.data() + tail, tailLength), 0.01f * 0.8f);
 }
 
 TEST (DeEsser, PostDelaysByLookAheadAndLiveDoesNot)
