@@ -4,6 +4,8 @@
 #include "dsp/core/BiquadRamp.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 
 namespace
 {
@@ -104,6 +106,18 @@ void EqFilterSet::snapToZero() noexcept
 }
 
 //==============================================================================
+// The coefficient ramps of a pass that ramps; a pass that does not holds none,
+// so its loop is built as if ramps did not exist.
+namespace
+{
+struct NoRamps
+{
+};
+
+template <bool ramping, int count>
+using RampsFor = std::conditional_t<ramping, std::array<dspcore::BiquadCoefficientRamp<dspcore::Float4>, (size_t) count>, NoRamps>;
+} // namespace
+
 // Channels firstChannel .. firstChannel + lanes - 1, one per lane, through the
 // sets in series; unused lanes carry zeros.
 // With ramping, each section's coefficients move one step after each sample.
@@ -112,7 +126,7 @@ void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int first
                                 float* const* data, int numSamples) noexcept
 {
     LaneSection sections[maxCascade];
-    [[maybe_unused]] dspcore::BiquadCoefficientRamp<Float4> ramps[maxCascade];
+    [[maybe_unused]] RampsFor<ramping, maxCascade> ramps;
     const auto channel = (size_t) firstChannel;
     const std::array<size_t, 4> channels { channel, channel + 1, channel + 2, channel + 3 };
 
@@ -121,7 +135,7 @@ void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int first
         sections[k] = laneSection ({ sets[k], sets[k], sets[k], sets[k] }, channels, lanes);
 
         if constexpr (ramping)
-            ramps[k].start (sections[k], targetSection ({ sets[k], sets[k], sets[k], sets[k] }), numSamples);
+            ramps[(size_t) k].start (sections[k], targetSection ({ sets[k], sets[k], sets[k], sets[k] }), numSamples);
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -131,7 +145,7 @@ void EqFilterSet::processLanes (EqFilterSet* const* sets, int numSets, int first
         {
             x = sections[k].processSample (x);
             if constexpr (ramping)
-                ramps[k].step (sections[k]);
+                ramps[(size_t) k].step (sections[k]);
         }
         scatter<lanes> (data, i, x);
     }
@@ -159,7 +173,7 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
     // A fixed number of pairs lets the compiler keep the states in registers.
     constexpr int pipelineLag = 4; // samples between the two halves
     LaneSection sections[numPairs];
-    [[maybe_unused]] dspcore::BiquadCoefficientRamp<Float4> ramps[numPairs];
+    [[maybe_unused]] RampsFor<ramping, numPairs> ramps;
     const auto l = (size_t) firstChannel, r = l + 1;
 
     for (int j = 0; j < numPairs; ++j)
@@ -168,7 +182,7 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
         sections[j] = laneSection ({ sets[j], sets[j], b, b }, { l, r, l, r }, 4);
 
         if constexpr (ramping)
-            ramps[j].start (sections[j], targetSection ({ sets[j], sets[j], b, b }), numSamples);
+            ramps[(size_t) j].start (sections[j], targetSection ({ sets[j], sets[j], b, b }), numSamples);
     }
 
     // x holds (left, right) of sample n in the low lanes and the first half's
@@ -180,7 +194,7 @@ void EqFilterSet::processStereoPipelined (EqFilterSet* const* sets, int numSets,
         {
             x = sections[j].processSample (x);
             if constexpr (ramping)
-                ramps[j].step (sections[j]);
+                ramps[(size_t) j].step (sections[j]);
         }
         return x;
     };
@@ -300,10 +314,12 @@ void EqFilterSet::processCascade (EqFilterSet* const* sets, int numSets, juce::A
 }
 
 // Up to four channels from firstChannel on through the cascade, in the pass
-// that suits their number.
+// that suits their number. Inlined into the cascade, so that a stereo buffer's
+// pass is built for its first channel 0 as a known constant: its loop runs
+// about a third faster than one for any first channel.
 template <bool ramping>
-void EqFilterSet::processChannelGroup (EqFilterSet* const* sets, int numSets, int firstChannel, int lanes,
-                                       float* const* data, int numSamples) noexcept
+[[gnu::always_inline]] inline void EqFilterSet::processChannelGroup (EqFilterSet* const* sets, int numSets, int firstChannel,
+                                                                     int lanes, float* const* data, int numSamples) noexcept
 {
     switch (lanes)
     {
