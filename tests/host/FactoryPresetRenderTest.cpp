@@ -2,6 +2,7 @@
 #include "processor/KestrelDuneAudioProcessor.h"
 #include "state/PresetManager.h"
 #include "state/PresetTestHelpers.h"
+#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-// The transport kd-host gives the plug-in: playing from zero at 120 BPM in 4/4,
-// so tempo-synced effects see the same tempo here.
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / rate);
-        info.setBpm (120.0);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setPpqPosition ((double) position / rate * 2.0);
-        return info;
-    }
-
-    juce::int64 position = 0;
-};
 
 juce::AudioBuffer<float> makeStereoVoice()
 {
@@ -63,7 +44,8 @@ juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
     KestrelDuneAudioProcessor processor;
     processor.getPresetManager().applyFactoryPreset (index);
 
-    PlayingTransport transport;
+    // The transport kd-host gives the plug-in, so tempo-synced effects see the same tempo here.
+    testsupport::PlayingTransport transport;
     processor.setPlayHead (&transport);
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);

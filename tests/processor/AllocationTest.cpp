@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "support/AllocationCounter.h"
+#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,24 +88,6 @@ TEST (AudioThread, processBlockNeverAllocates)
     }
 }
 
-namespace
-{
-// A host transport that plays from zero.
-struct PlayingTransport : juce::AudioPlayHead
-{
-    int64_t position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        info.setBpm (120.0);
-        return info;
-    }
-};
-} // namespace
-
 // While the host plays, Clean records every analyzer capture and, once a breath
 // map is published, the de-breath stage follows it: neither touches the heap.
 TEST (AudioThread, capturesAndTheBreathMapNeverAllocate)
@@ -113,7 +96,7 @@ TEST (AudioThread, capturesAndTheBreathMapNeverAllocate)
         GTEST_SKIP() << "allocation counting is off in the sanitizer build";
 
     ProcessorFixture f;
-    PlayingTransport transport;
+    testsupport::PlayingTransport transport;
     f.processor.setPlayHead (&transport);
     f.set ("mode", 1.0f);
     f.set ("cleanOn", 1.0f);

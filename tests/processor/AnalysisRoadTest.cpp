@@ -3,6 +3,7 @@
 #include "analysis/ReaperProjectLookup.h"
 #include "analysis/SyntheticTake.h"
 #include "processor/ProcessorFixture.h"
+#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,7 @@ constexpr int blockSize = 512;
 // The take starts this far into the project.
 constexpr double itemPosition = 2.0;
 
-// A host transport that plays from a given sample.
-struct PlayingTransport : juce::AudioPlayHead
-{
-    int64_t position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-};
+using testsupport::PlayingTransport;
 
 juce::AudioBuffer<float> takeBuffer (unsigned seed)
 {
@@ -53,6 +42,7 @@ void prepareForDebreath (ProcessorFixture& f)
 juce::AudioBuffer<float> play (ProcessorFixture& f, const juce::AudioBuffer<float>& input, int64_t from)
 {
     PlayingTransport transport;
+    transport.rate = rate;
     f.processor.setPlayHead (&transport);
     juce::AudioBuffer<float> output (input);
     for (int start = 0; start < output.getNumSamples(); start += blockSize)

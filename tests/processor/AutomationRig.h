@@ -2,6 +2,7 @@
 
 #include "ProcessorFixture.h"
 #include "dsp/core/BiquadDesign.h"
+#include "support/PlayingTransport.h"
 
 #include <cmath>
 #include <functional>
@@ -91,22 +92,6 @@ inline void publishAnalyses (KestrelDuneAudioProcessor& p, RoomAnalysis room)
 
     p.getBreathAnalyzer().publishResult ({ { 0, end, 0, end, 0.85f, 0.02f } }, rate);
 }
-
-// A transport that plays from zero and follows the rendered blocks.
-struct PlayingTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / rate);
-        info.setBpm (120.0);
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
 
 // The output's content above 2 kHz: an 8th-order Butterworth high-pass in
 // double, four sections.
@@ -209,7 +194,7 @@ inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int bl
     f.set (c.id.c_str(), movement == Movement::holdTo ? to : from);
 
     f.processor.setNonRealtime (true);
-    PlayingTransport transport;
+    testsupport::PlayingTransport transport;
     f.processor.setPlayHead (&transport);
     f.prepare (rate, blockSize);
     publishAnalyses (f.processor, c.room);
@@ -226,7 +211,7 @@ inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int bl
         const auto size = std::min (blockSize, length - start);
         float* channels[2] { output.getWritePointer (0, start), output.getWritePointer (1, start) };
         juce::AudioBuffer<float> view (channels, 2, size);
-        transport.samples = start;
+        transport.position = start;
         f.processor.processBlock (view, f.midi);
     }
 

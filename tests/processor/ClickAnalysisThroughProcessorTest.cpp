@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,7 @@ constexpr double rate = 48000.0;
 constexpr int length = 3 * 48000;
 const int clickAt[] { 30011, 61000, 90517, 120001 };
 
-struct PlayingTransport : juce::AudioPlayHead
-{
-    int64_t position = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-};
+using testsupport::PlayingTransport;
 
 // A soft voiced tone with short buzzing clicks of five samples.
 juce::AudioBuffer<float> voice (bool withClicks)
