@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/core/BiquadCascade.h"
+#include "dsp/core/BiquadDesign.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -80,6 +83,27 @@ inline float largestBend (const juce::AudioBuffer<float>& signal, int from, int 
             largest = std::max (largest, std::abs (signal.getSample (ch, i) - 2.0f * signal.getSample (ch, i - 1)
                                                    + signal.getSample (ch, i - 2)));
     return largest;
+}
+
+inline double toDb (double value) { return 20.0 * std::log10 (std::max (value, 1.0e-12)); }
+
+// The peak of a channel above hz (an 8th-order Butterworth high-pass in double,
+// run from the channel's start) over samples [from, to), in dB: what a click
+// or a zipper adds to a sound that has nothing up there.
+inline double peakAboveDb (const juce::AudioBuffer<float>& buffer, int channel, int from, int to, double rate, double hz)
+{
+    dspcore::BiquadCascade<double, 4> highPass;
+    for (int k = 0; k < 4; ++k)
+        highPass.section (k).setCoefficients (dspcore::biquadDesign::highPass (rate, hz, 1.0 / (2.0 * std::cos (twoPi * (2 * k + 1) / 32.0))));
+
+    double peak = 0.0;
+    for (int i = 0; i < std::min (to, buffer.getNumSamples()); ++i)
+    {
+        const double high = std::abs (highPass.processSample ((double) buffer.getSample (channel, i)));
+        if (i >= from)
+            peak = std::max (peak, high);
+    }
+    return toDb (peak);
 }
 
 // Fills every channel of a buffer with the same samples.

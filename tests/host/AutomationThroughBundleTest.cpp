@@ -46,8 +46,10 @@ juce::AudioBuffer<float> renderThroughBundle (const Case& c, Movement movement, 
 } // namespace
 
 // An EQ band's gain, a compressor amount, the limiter's look-ahead (which moves
-// the output in time), the gate switching in and out of Clean, and the harmony
-// switching in and out of the effects: the same limits as in process.
+// the output in time), the gate switching in and out of Clean, the harmony and
+// the character switching their pitch engines (and so their latency) in and
+// out of the effects, the delay's feedback and the reverb's tone: the same
+// limits as in process.
 TEST (AutomationThroughBundle, ParametersMoveWithoutClicks)
 {
     const std::vector<Case> cases {
@@ -56,6 +58,9 @@ TEST (AutomationThroughBundle, ParametersMoveWithoutClicks)
         { "limiterLookaheadMs", {}, 0, 0 },
         { "cleanGateAmount", { { "cleanOn", 1.0f } }, 0, 0 },
         { "effectHarmonyMix", { { "effectOn", 1.0f }, { "effectHarmonyOn", 1.0f } }, 0, 0 },
+        { "effectCharacterMix", { { "effectOn", 1.0f }, { "effectCharacterOn", 1.0f }, { "effectCharacterPitch", -5.0f } }, 0, 0 },
+        { "effectDelayFeedback", { { "effectOn", 1.0f }, { "effectDelayOn", 1.0f } }, 0, 0 },
+        { "effectReverbTone", { { "effectOn", 1.0f }, { "effectReverbOn", 1.0f } }, 0, 0 },
     };
 
     for (const auto& c : cases)

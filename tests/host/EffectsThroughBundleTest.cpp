@@ -1,4 +1,3 @@
-#include "processor/AutomationRig.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -185,54 +184,6 @@ TEST (EffectsThroughBundle, MasterSwitchFadesTheEchoesOutWithoutAClick)
         sineStep = std::max (sineStep, std::abs (dry.getSample (0, i + 1) - dry.getSample (0, i)));
     }
     EXPECT_LT (largestStep, 4.0f * sineStep);
-}
-
-// A few rows of the in-process automation table as a host plays them through
-// the bundle, in host blocks of 1024 with the vocoder inline: a jump to the
-// other end of the range and back after 0.3 s adds nothing above 2 kHz beyond
-// what the effect puts there held at either end. Among them the harmony's and
-// the character's mix leaving 0 and returning, which switch their pitch
-// engines and so their latency in and out.
-TEST (EffectsThroughBundle, AutomatedJumpsAddNoClicks)
-{
-    namespace rig = automationrig;
-    struct Row
-    {
-        juce::String id, from, to;
-        juce::StringArray setup;
-    };
-    const Row rows[] {
-        { "effectDelayFeedback", "0%", "95%", { "effectDelayOn=1" } },
-        { "effectReverbTone", "0%", "100%", { "effectReverbOn=1" } },
-        { "effectHarmonyMix", "0%", "100%", { "effectHarmonyOn=1" } },
-        { "effectCharacterMix", "0%", "100%", { "effectCharacterOn=1", "effectCharacterPitch=-5" } },
-    };
-
-    juce::AudioBuffer<float> input (2, rig::renderLength());
-    for (int i = 0; i < input.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, rig::toneAmplitude * (float) std::sin (6.283185307179586 * rig::toneHz * i / rig::rate));
-
-    for (const auto& row : rows)
-    {
-        auto settings = row.setup;
-        settings.addArray ({ "mode=1", "effectOn=1" });
-        const auto peakWith = [&] (const juce::String& value, const juce::StringArray& automation) {
-            auto all = settings;
-            all.add (row.id + "=" + value);
-            auto options = automation;
-            options.addArray ({ "--offline", "--block", "1024" });
-            const auto result = testsupport::renderThroughHost (input, rig::rate, options, all);
-            EXPECT_EQ (result.run.exitCode, 0) << result.run.output;
-            return rig::peakAbove2k (result.audio);
-        };
-
-        rig::Figures figures;
-        figures.steady = std::max (peakWith (row.from, {}), peakWith (row.to, {}));
-        figures.jump = peakWith (row.from, { "--at", juce::String (rig::changeAt) + ":" + row.id + "=" + row.to, "--at",
-                                             juce::String (rig::changeAt + rig::moveSeconds) + ":" + row.id + "=" + row.from });
-        EXPECT_LE (figures.jump, figures.jumpLimit()) << row.id << ": held " << figures.steady;
-    }
 }
 
 // With KD_FX_DEBUG=1 the effects core and the router each print a line on

@@ -1,5 +1,4 @@
-#include "dsp/core/BiquadCascade.h"
-#include "dsp/core/BiquadDesign.h"
+#include "dsp/DspTestSignals.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@ namespace
 constexpr double rate = 48000.0;
 constexpr double onAt = 1.0, offAt = 2.0, length = 3.0;
 constexpr float toneAmplitude = 0.2511886f; // -12 dBFS
-constexpr float clickLimitDb = -50.0f;
+constexpr double clickLimitDb = -50.0;
 
 struct StageCase
 {
@@ -56,28 +55,11 @@ juce::AudioBuffer<float> steadyTone()
     return tone;
 }
 
-// Eighth-order Butterworth high-pass at 2 kHz: the tone comes out about
+// The peak above 2 kHz between two times, in dBFS: the tone comes out about
 // 150 dB down, a click keeps its high partials.
-std::vector<float> aboveTwoKilohertz (const juce::AudioBuffer<float>& audio, int channel)
+double peakDb (const juce::AudioBuffer<float>& audio, int channel, double fromSeconds, double toSeconds)
 {
-    dspcore::BiquadCascade<float, 4> highPass;
-    const double qs[] { 0.5097956, 0.6013449, 0.8999762, 2.5629154 };
-    for (int s = 0; s < 4; ++s)
-        highPass.sections[(size_t) s].setCoefficients (dspcore::biquadDesign::highPass (rate, 2000.0, qs[s]));
-
-    std::vector<float> out ((size_t) audio.getNumSamples());
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        out[(size_t) i] = highPass.processSample (audio.getSample (channel, i));
-    return out;
-}
-
-float peakDb (const std::vector<float>& x, double fromSeconds, double toSeconds)
-{
-    float peak = 0.0f;
-    const auto from = (size_t) (fromSeconds * rate), to = std::min (x.size(), (size_t) (toSeconds * rate));
-    for (auto i = from; i < to; ++i)
-        peak = std::max (peak, std::abs (x[i]));
-    return peak > 0.0f ? 20.0f * std::log10 (peak) : -200.0f;
+    return dsptest::peakAboveDb (audio, channel, (int) (fromSeconds * rate), (int) (toSeconds * rate), rate, 2000.0);
 }
 } // namespace
 
@@ -98,14 +80,13 @@ TEST (StageSwitchThroughBundle, switchingAStageOnOrOffAtASteadyToneDoesNotClick)
 
         for (int ch = 0; ch < render.audio.getNumChannels(); ++ch)
         {
-            const auto high = aboveTwoKilohertz (render.audio, ch);
             // What the stage adds above 2 kHz while it runs steadily (its
             // harmonics) is no click; the switch may not rise above either.
-            const auto steadyOn = peakDb (high, onAt + 0.4, offAt - 0.1);
-            const auto steadyOff = peakDb (high, onAt - 0.5, onAt - 0.1);
-            const auto limit = std::max (clickLimitDb, std::max (steadyOn, steadyOff) + 3.0f);
-            const auto atOn = peakDb (high, onAt, onAt + 0.06 + 0.01);
-            const auto atOff = peakDb (high, offAt, offAt + 0.06 + 0.01);
+            const auto steadyOn = peakDb (render.audio, ch, onAt + 0.4, offAt - 0.1);
+            const auto steadyOff = peakDb (render.audio, ch, onAt - 0.5, onAt - 0.1);
+            const auto limit = std::max (clickLimitDb, std::max (steadyOn, steadyOff) + 3.0);
+            const auto atOn = peakDb (render.audio, ch, onAt, onAt + 0.06 + 0.01);
+            const auto atOff = peakDb (render.audio, ch, offAt, offAt + 0.06 + 0.01);
             std::cout << "[ stage ] " << stage.name << " ch " << ch << ": on " << atOn << " dBFS, off " << atOff
                       << " dBFS (steady off " << steadyOff << ", on " << steadyOn << ")" << std::endl;
             EXPECT_LT (atOn, limit) << "switching on, channel " << ch;

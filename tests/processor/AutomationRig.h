@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ProcessorFixture.h"
-#include "dsp/core/BiquadDesign.h"
+#include "dsp/DspTestSignals.h"
 #include "support/PlayingTransport.h"
 
 #include <cmath>
@@ -93,60 +93,13 @@ inline void publishAnalyses (KestrelDuneAudioProcessor& p, RoomAnalysis room)
     p.getBreathAnalyzer().publishResult ({ { 0, end, 0, end, 0.85f, 0.02f } }, rate);
 }
 
-// The output's content above 2 kHz: an 8th-order Butterworth high-pass in
-// double, four sections.
-class HighPassAbove2k
-{
-public:
-    HighPassAbove2k()
-    {
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto q = 1.0 / (2.0 * std::cos (juce::MathConstants<double>::pi * (2 * k + 1) / 16.0));
-            sections[(size_t) k].c = dspcore::biquadDesign::highPass (rate, 2000.0, q);
-        }
-    }
-
-    double process (double x)
-    {
-        for (auto& s : sections)
-        {
-            const auto y = s.c.b0 * x + s.s1;
-            s.s1 = s.c.b1 * x - s.c.a1 * y + s.s2;
-            s.s2 = s.c.b2 * x - s.c.a2 * y;
-            x = y;
-        }
-        return x;
-    }
-
-private:
-    struct Section
-    {
-        dspcore::BiquadCoefficients c;
-        double s1 = 0.0, s2 = 0.0;
-    };
-    std::array<Section, 4> sections;
-};
-
-inline double toDb (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-12)); }
-
 // The peak above 2 kHz, in dBFS, over both channels from measureFrom to the end.
 inline double peakAbove2k (const juce::AudioBuffer<float>& output)
 {
-    double peak = 0.0;
-    const auto first = (int) (measureFrom * rate);
+    double peak = -240.0;
     for (int ch = 0; ch < output.getNumChannels(); ++ch)
-    {
-        HighPassAbove2k filter;
-        const auto* x = output.getReadPointer (ch);
-        for (int i = 0; i < output.getNumSamples(); ++i)
-        {
-            const auto y = filter.process (x[i]);
-            if (i >= first)
-                peak = std::max (peak, std::abs (y));
-        }
-    }
-    return toDb (peak);
+        peak = std::max (peak, dsptest::peakAboveDb (output, ch, (int) (measureFrom * rate), output.getNumSamples(), rate, 2000.0));
+    return peak;
 }
 
 inline int renderLength() { return (int) std::lround ((changeAt + moveSeconds + settleSeconds) * rate); }
@@ -247,7 +200,7 @@ inline Figures measureWith (const Renderer& renderMoved)
     for (int ch = 0; ch < heldFrom.getNumChannels(); ++ch)
         for (int i = (int) (measureFrom * rate); i < heldFrom.getNumSamples(); ++i)
             difference = std::max (difference, (double) std::abs (heldFrom.getSample (ch, i) - heldTo.getSample (ch, i)));
-    figures.acts = toDb (difference) > -80.0;
+    figures.acts = dsptest::toDb (difference) > -80.0;
     return figures;
 }
 

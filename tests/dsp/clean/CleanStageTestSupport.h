@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspTestSignals.h"
 #include "dsp/core/BiquadCascade.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -116,27 +117,8 @@ inline double rms (const juce::AudioBuffer<float>& buffer, int channel, int from
     return std::sqrt (sum / std::max (1, to - from));
 }
 
-inline double toDb (double value) { return 20.0 * std::log10 (std::max (value, 1.0e-12)); }
-
-// The peak of a channel above hz (an 8th-order Butterworth high-pass run
-// from the start) over samples [from, to), in dB: what a click or a zipper
-// adds to a sound that has nothing up there.
-inline double peakAboveDb (const juce::AudioBuffer<float>& buffer, int channel, int from, int to, double rate, double hz)
-{
-    dspcore::BiquadCascade<double, 4> highPass;
-    for (int k = 0; k < 4; ++k)
-        highPass.section (k).setCoefficients (
-            dspcore::biquadDesign::highPass (rate, hz, 1.0 / (2.0 * std::cos (juce::MathConstants<double>::pi * (2 * k + 1) / 16.0))));
-
-    double peak = 0.0;
-    for (int i = 0; i < to; ++i)
-    {
-        const double high = std::abs (highPass.processSample (buffer.getSample (channel, i)));
-        if (i >= from)
-            peak = std::max (peak, high);
-    }
-    return toDb (peak);
-}
+using dsptest::peakAboveDb;
+using dsptest::toDb;
 
 // Amplitude of one frequency in a stretch of a channel (correlation with a sine and a cosine).
 inline double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int from, int to, double rate, double hz)

@@ -307,7 +307,7 @@ TEST (DeRoom, FallbackShortensRoomTailsWithinItsBandFloors)
 // a stretch of samples at a time and retuned in the running filters, as the
 // tail suppressor follows the amount: moved in one step while a tone plays,
 // they add nothing above 2 kHz that the steady tone lacks.
-TEST (DeRoom, FallbackToneFollowsAmountAndTailWithoutAZipper)
+TEST (DeRoom, FallbackToneFollowsAmountAndTailWithoutZipper)
 {
     const double rate = 48000.0;
     RoomAnalyzer analyzer;

@@ -310,7 +310,7 @@ TEST (DeEsser, FrequencyGlidesWithinTheBlockWithoutSteps)
 
     const auto signal = dsptest::sine (220.0, rate, 12 * block, 0.5f);
     juce::AudioBuffer<float> buffer (2, block);
-    std::vector<float> out;
+    juce::AudioBuffer<float> out (1, 12 * block);
     for (int b = 0; b < 12; ++b)
     {
         if (b == 4)
@@ -320,22 +320,14 @@ TEST (DeEsser, FrequencyGlidesWithinTheBlockWithoutSteps)
         dsptest::fill (buffer, signal, b * block);
         juce::dsp::AudioBlock<float> audio (buffer);
         deEsser.process (audio);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        out.copyFrom (0, b * block, buffer, 0, 0, block);
         if (b == 4)
         {
             EXPECT_FLOAT_EQ (deEsser.getSplitOut(), 12000.0f) << "in the block it was set";
         }
     }
 
-    const auto largestBend = [&out] (int from, int to)
-    {
-        float largest = 0.0f;
-        for (int i = from + 2; i < to; ++i)
-            largest = std::max (largest, std::abs (out[(size_t) i] - 2.0f * out[(size_t) (i - 1)] + out[(size_t) (i - 2)]));
-        return largest;
-    };
-
-    const auto held = largestBend (2 * block, 4 * block);
-    EXPECT_LE (largestBend (4 * block, 12 * block), 2.0f * held);
+    const auto held = dsptest::largestBend (out, 2 * block + 2, 4 * block);
+    EXPECT_LE (dsptest::largestBend (out, 4 * block + 2, 12 * block), 2.0f * held);
 }
 } // namespace deessertest
