@@ -624,6 +624,10 @@ void Dynamics::runLevelStage (float* const* channels, int count, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             levelTrace[(size_t) i] = (levelReduction *= k.decay);
+
+        // The drive's fade advances only while the stage runs; a stage that
+        // faded out first leaves it at its end, or it would glide for ever.
+        levelShaping.snapTo (levelShaping.getTarget());
         return;
     }
 

@@ -19,19 +19,27 @@ void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
     limiter.prepare (spec);
     reportedReduction = 0.0f;
     settlingFromPrepare = true;
+    levelSetSincePrepare = false;
     levelGlide.setLength (levelGlideSeconds, spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0);
     levelGlide.snapTo (levelFactor);
 }
 
 void OutputStage::setOutputLevelDb (float levelDb) noexcept
 {
-    if (! std::isfinite (levelDb) || levelDb <= -100.0f)
+    const auto factor = ! std::isfinite (levelDb) || levelDb <= -100.0f
+                            ? levelFactorMinimum
+                            : juce::jlimit (levelFactorMinimum, levelFactorMaximum, dspcore::decibelsToGain (levelDb));
+
+    // A level that moves after its first setting ends the settling from the
+    // prepare: the move glides from the gain the last chunk ended on.
+    if (settlingFromPrepare && levelSetSincePrepare && factor != levelFactor)
     {
-        levelFactor = levelFactorMinimum;
-        return;
+        settlingFromPrepare = false;
+        levelGlide.snapTo (previousLevelFactor);
     }
 
-    levelFactor = juce::jlimit (levelFactorMinimum, levelFactorMaximum, dspcore::decibelsToGain (levelDb));
+    levelSetSincePrepare = true;
+    levelFactor = factor;
 }
 
 int OutputStage::getLatencySamples() const noexcept
@@ -89,8 +97,9 @@ void OutputStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
     {
         auto mutableBlock = block;
 
-        // Until trim and level first rest after a prepare the level ramps over
-        // the block, as it always has; then it glides.
+        // From a prepare until trim and level first rest, or the level moves
+        // after its first setting, the level ramps over each chunk towards its
+        // setting; after that it glides.
         if (! settlingFromPrepare)
             levelGlide.setTarget (levelFactor);
 

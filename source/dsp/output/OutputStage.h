@@ -51,9 +51,11 @@ private:
     float levelFactor = 1.0f;
     float previousLevelFactor = 1.0f;
     float reportedReduction = 0.0f;
-    // From a prepare until trim and level first reach their settings; their
-    // moves then are no reason for the limiter to ease.
+    // From a prepare until trim and level first reach their settings, or the
+    // level moves after its first setting; their moves then are no reason for
+    // the limiter to ease.
     bool settlingFromPrepare = true;
+    bool levelSetSincePrepare = false;
     dspcore::LinearGlide levelGlide;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStage)

@@ -95,6 +95,24 @@ TEST_F (OutputStageFixture, appliesTrimAndLevelRampThenClampsToFullScale)
     EXPECT_FLOAT_EQ (stage.getOutputLevelFactor(), 100.0f);
 }
 
+// A host that automates the level from the first chunk on: the first setting
+// comes in over that chunk, and the next move glides instead of ramping over
+// a chunk of 32 samples.
+TEST_F (OutputStageFixture, levelAutomatedFromTheFirstChunkGlides)
+{
+    stage.setOutputLevelDb (-12.0f);
+    const auto start = run (1.0f, 32);
+    const auto first = std::pow (10.0f, -12.0f / 20.0f);
+    EXPECT_NEAR (start.getSample (0, 31), 1.0f + (first - 1.0f) * 31.0f / 32.0f, 1.0e-5f)
+        << "the first setting ramps in over the chunk";
+
+    stage.setOutputLevelDb (0.0f);
+    const auto moved = run (1.0f, 32);
+    const auto glide = (float) (OutputStage::levelGlideSeconds * rate);
+    EXPECT_NEAR (moved.getSample (0, 31), first + (1.0f - first) * 32.0f / glide, 1.0e-3f)
+        << "the move glides over 20 ms";
+}
+
 TEST_F (OutputStageFixture, bypassedTrimLeavesTheLevel)
 {
     stage.getGainModule().setGainLinear (0.1f);
