@@ -23,7 +23,7 @@
 // states then rebuilt from those two inputs and outputs as a direct form
 // would hold them, so that the output moves only as the response does. Only a
 // waiting retune keeps those samples: a cascade whose coefficients stay runs
-// as it always did.
+// its sections and nothing more.
 template <int numSections>
 class CleanFilterCascade
 {

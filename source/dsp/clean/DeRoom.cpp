@@ -222,7 +222,7 @@ void DeRoom::reset() noexcept
 
     // Restarted empty, the stage outputs the silence of its cleared line for
     // 2048 samples: the glide of its settings from where they rest runs block
-    // by block, as it always has, so that fixed settings sound as they did.
+    // by block, so that fixed settings sound the same at any block size.
     glidesInStretches = false;
 }
 

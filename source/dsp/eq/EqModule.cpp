@@ -708,8 +708,8 @@ void EqModule::processColour (juce::AudioBuffer<float>& buffer, int numSamples) 
     // While an amount moves, and until the boosts have settled after it, the
     // boost filters follow their gains stretch by stretch; at rest they take
     // the gain reached at the end of each block. The amounts' ramp in after a
-    // prepare is the stage starting up and follows per block as it always
-    // has, so renders at fixed settings stay as they were.
+    // prepare is the stage starting up and follows per block, so fixed
+    // settings come in the same way whether or not anything is automated.
     if (amountsMoving && ! colourRampingIn)
         colourSettleRemaining = (int) std::ceil (colourSettleSeconds * sampleRate);
 

@@ -499,7 +499,7 @@ void LookaheadLimiter::process (const juce::dsp::AudioBlock<float>& block) noexc
         followLookahead (wantedLookahead);
         // While the alignment fades the window covers the longer of the two delays.
         const auto windowSpan = alignmentFade.isActive() ? juce::jmax (lookahead, previousLookahead) : lookahead;
-        // The ramp from the prepared ceiling to the first one set runs as it always has.
+        // The ramp from the prepared ceiling to the first one set is plain (see ceilingSettling).
         const auto rampedAtStart = ceilingMoving();
         const auto delayedCeilings = beginCeilingTracking();
         if (rampedAtStart || levelMoving || easing)

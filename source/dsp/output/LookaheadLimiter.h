@@ -155,9 +155,9 @@ private:
     std::vector<float> ceilingRing;
     bool ceilingTracked = false;
     int ceilingTrail = 0;
-    // The ramp from the prepared ceiling to the first one set runs as it
-    // always has (no easing or per-sample clamp), so a fixed ceiling sounds
-    // the same from the first block; a later change of ceiling ends it.
+    // The ramp from the prepared ceiling to the first one set is plain (no
+    // easing or per-sample clamp): a fixed ceiling is the stage starting up,
+    // not a move; a later change of ceiling ends it.
     bool ceilingSettling = true;
     bool ceilingSetSincePrepare = false;
     bool ceilingMoving() const noexcept { return ceiling.isSmoothing() && ! ceilingSettling; }
