@@ -2,6 +2,7 @@
 #include "dsp/core/Decibels.h"
 #include "dsp/core/Glide.h"
 #include "dsp/core/OnePole.h"
+#include "dsp/RingCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,20 +205,10 @@ void DeEsser::rememberInput (const juce::dsp::AudioBlock<float>& block, int chan
     if (channels <= 0 || n <= 0 || inputHistory.getNumSamples() != historyLength)
         return;
 
-    // Only the last historyLength samples of a long block can matter.
-    const auto skip = std::max (0, n - historyLength);
+    auto next = historyWrite;
     for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* in = block.getChannelPointer ((size_t) ch) + skip;
-        auto* ring = inputHistory.getWritePointer (ch);
-        auto write = historyWrite;
-        for (int i = skip; i < n; ++i)
-        {
-            ring[write] = *in++;
-            write = write + 1 == historyLength ? 0 : write + 1;
-        }
-    }
-    historyWrite = (historyWrite + (n - skip)) % historyLength;
+        next = feedRing (inputHistory.getWritePointer (ch), historyLength, historyWrite, block.getChannelPointer ((size_t) ch), n);
+    historyWrite = next;
 }
 
 void DeEsser::primeFromHistory() noexcept
@@ -244,11 +235,7 @@ void DeEsser::primeFromHistory() noexcept
         {
             const auto* ring = inputHistory.getReadPointer (ch);
             auto* out = primeBlock.getWritePointer (ch);
-            for (int i = 0, read = (historyWrite + done) % historyLength; i < n; ++i)
-            {
-                out[i] = ring[read];
-                read = read + 1 == historyLength ? 0 : read + 1;
-            }
+            copyOutOfRing (ring, historyLength, (historyWrite + done) % historyLength, out, n);
         }
 
         const juce::dsp::AudioBlock<float> block (primeBlock.getArrayOfWritePointers(), (size_t) numChannels, (size_t) n);
