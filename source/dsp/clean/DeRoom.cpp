@@ -221,8 +221,9 @@ void DeRoom::reset() noexcept
     clearState();
 
     // Restarted empty, the stage outputs the silence of its cleared line for
-    // 2048 samples: the glide of its settings from where they rest runs block
-    // by block, so that fixed settings sound the same at any block size.
+    // 2048 samples. The glide of its settings from where they rest is the
+    // stage starting up, unheard behind that silence, and runs block by block;
+    // once the settings have arrived, later glides follow in stretches.
     glidesInStretches = false;
 }
 
