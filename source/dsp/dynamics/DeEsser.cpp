@@ -270,7 +270,12 @@ void DeEsser::splitAndDetect (const juce::dsp::AudioBlock<float>& block, int cha
     // The ramp ends exactly on the new design.
     if (rampingFilters)
     {
-        applyDesign (rampTarget);
+        for (int pair = 0; pair < numPairs; ++pair)
+        {
+            crossoverRamp.finish (crossoverA[(size_t) pair]);
+            crossoverRamp.finish (crossoverB[(size_t) pair]);
+            bandRamp.finish (bandPasses[(size_t) pair]);
+        }
         rampingFilters = false;
     }
 }
@@ -339,20 +344,10 @@ void DeEsser::designFilters (double crossover, double centre, double q) noexcept
 
 void DeEsser::rampFiltersTo (float split, float width, int length) noexcept
 {
-    rampTarget = designFor (split, width);
-    const Float4 perSample (1.0f / (float) length);
-    const auto stepsTowards = [&perSample] (const Section& from, const Section& to)
-    {
-        Section step;
-        step.b0 = (to.b0 - from.b0) * perSample;
-        step.b1 = (to.b1 - from.b1) * perSample;
-        step.b2 = (to.b2 - from.b2) * perSample;
-        step.a1 = (to.a1 - from.a1) * perSample;
-        step.a2 = (to.a2 - from.a2) * perSample;
-        return step;
-    };
-    rampStep.crossover = stepsTowards (crossoverA[0], rampTarget.crossover);
-    rampStep.band = stepsTowards (bandPasses[0], rampTarget.band);
+    // Every pair's sections hold the same design, so the first pair's sets out the steps.
+    const auto target = designFor (split, width);
+    crossoverRamp.start (crossoverA[0], target.crossover, length);
+    bandRamp.start (bandPasses[0], target.band, length);
     rampingFilters = true;
 }
 
@@ -499,22 +494,13 @@ void DeEsser::splitBands (const juce::dsp::AudioBlock<float>& block, int pair, i
     PairEnvelopes envelopes { Float4::loadUnaligned (envelopeLanes.data()), Float4::loadUnaligned (envelopeLanes.data() + 4) };
     auto peak = detectorPeak;
 
-    const auto stepCoefficients = [] (Section& section, const Section& step) noexcept
-    {
-        section.b0 = section.b0 + step.b0;
-        section.b1 = section.b1 + step.b1;
-        section.b2 = section.b2 + step.b2;
-        section.a1 = section.a1 + step.a1;
-        section.a2 = section.a2 + step.a2;
-    };
-
     for (int i = 0; i < n; ++i)
     {
         if constexpr (rampCoefficients)
         {
-            stepCoefficients (sectionA, rampStep.crossover);
-            stepCoefficients (sectionB, rampStep.crossover);
-            stepCoefficients (bands, rampStep.band);
+            crossoverRamp.step (sectionA);
+            crossoverRamp.step (sectionB);
+            bandRamp.step (bands);
         }
 
         // { high 0, high 1, low 0, low 1 }; a missing second channel runs on silence.

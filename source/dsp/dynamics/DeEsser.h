@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/core/BiquadCascade.h"
+#include "dsp/core/BiquadRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -121,13 +122,13 @@ private:
     // crossover sections, and { detector 0, detector 1, output 0, output 1 }.
     std::vector<dspcore::BiquadSection<dspcore::Float4>> crossoverA, crossoverB, bandPasses;
     int numPairs = 1;
-    // While a stretch ramps the filters: the design it ends on and the
-    // per-sample steps of the coefficients towards it.
-    FilterDesign rampTarget, rampStep;
+    // While a stretch ramps the filters: the crossover's and the band-passes'
+    // slide to the new design, the same for every pair.
+    dspcore::BiquadCoefficientRamp<dspcore::Float4> crossoverRamp, bandRamp;
     bool rampingFilters = false;
     // From a prepare until the smoothers first settle on their first settings
-    // (or one of them moves) they move once per block, as they always have,
-    // so a fixed setting sounds the same from its first block.
+    // (or one of them moves) they move once per block: a fixed setting is the
+    // stage starting up, not a move.
     bool settlingFromPrepare = true;
     bool amountSet = false, splitSet = false, widthSet = false, sensitivitySet = false;
 
