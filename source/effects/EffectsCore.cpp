@@ -101,17 +101,8 @@ void EffectsCore::keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, i
 void EffectsCore::blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
                                    bool lateIsNew) noexcept
 {
-    auto* const* late = buffer.getArrayOfWritePointers();
-    auto* const* onTime = alignScratch.getArrayOfWritePointers();
-    const auto length = buffer.getNumSamples();
-    if (lateIsNew)
-    {
-        fade.blend (late, onTime, channels, length);
-        return;
-    }
-    fade.blend (onTime, late, channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        buffer.copyFrom (ch, 0, alignScratch, ch, 0, length);
+    fade.blendInto (buffer.getArrayOfWritePointers(), alignScratch.getArrayOfReadPointers(), channels, buffer.getNumSamples(),
+                    lateIsNew);
 }
 
 void EffectsCore::process (juce::AudioBuffer<float>& buffer)

@@ -41,8 +41,8 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* scratch : { &stageInput, &deltaInput })
         if (scratch->getNumChannels() != channels || scratch->getNumSamples() != maxBlock)
             scratch->setSize (channels, maxBlock);
-    blendTo.assign ((size_t) (2 * channels), nullptr);
-    blendFrom.assign ((size_t) (2 * channels), nullptr);
+    stageSides.assign ((size_t) (2 * channels), nullptr);
+    inputSides.assign ((size_t) (2 * channels), nullptr);
 
     deClicker.prepare (spec);
     prepareDenoiser (spec);
@@ -444,16 +444,11 @@ void CleanModule::blendAlignments (StageSwitch& stageSwitch, juce::AudioBuffer<f
 
     for (int k = 0; k < count; ++k)
     {
-        blendTo[(size_t) k] = stageSwitch.fadingIn ? stageSide (k) : inputSide (k);
-        blendFrom[(size_t) k] = stageSwitch.fadingIn ? inputSide (k) : stageSide (k);
+        stageSides[(size_t) k] = stageSide (k);
+        inputSides[(size_t) k] = inputSide (k);
     }
 
-    stageSwitch.fade.blend (blendTo.data(), blendFrom.data(), count, numSamples);
-
-    // Fading out, the blend landed on the input side.
-    if (! stageSwitch.fadingIn)
-        for (int k = 0; k < count; ++k)
-            std::copy_n (blendTo[(size_t) k], numSamples, stageSide (k));
+    stageSwitch.fade.blendInto (stageSides.data(), inputSides.data(), count, numSamples, stageSwitch.fadingIn);
 }
 
 float CleanModule::computeActivityTarget (int channels, int numSamples) const noexcept

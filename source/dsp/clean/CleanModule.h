@@ -252,8 +252,8 @@ private:
     // A fading stage's input and the delta up to it (the old alignment when it
     // comes in, the new one when it goes out), and the channel pointers of a blend.
     juce::AudioBuffer<float> stageInput, deltaInput;
-    std::vector<float*> blendTo;
-    std::vector<const float*> blendFrom;
+    std::vector<float*> stageSides;
+    std::vector<const float*> inputSides;
     double sampleRate = 44100.0;
     float activity = 0.0f;
 

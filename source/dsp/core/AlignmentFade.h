@@ -44,6 +44,31 @@ public:
         advance (numSamples);
     }
 
+    // The same fade with the result written into `into`, whichever of the two
+    // is the new alignment: a stage's own output (into) against its input
+    // kept aside (other), fading the stage in (intoIsNew) or out. Past the
+    // fade's end the result is the new alignment. Then moves the fade on.
+    void blendInto (float* const* into, const float* const* other, int numChannels, int numSamples, bool intoIsNew) noexcept
+    {
+        if (intoIsNew)
+        {
+            blend (into, other, numChannels, numSamples);
+            return;
+        }
+
+        const auto count = std::max (0, std::min (numSamples, length - position));
+        for (int i = 0; i < count; ++i)
+        {
+            const auto w = weightAt (position + i);
+            for (int ch = 0; ch < numChannels; ++ch)
+                into[ch][i] = into[ch][i] + (other[ch][i] - into[ch][i]) * w;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            std::copy (other[ch] + count, other[ch] + std::max (count, numSamples), into[ch] + count);
+        advance (numSamples);
+    }
+
     // The new alignment's weight at the given sample of the fade.
     float weightAt (int sample) const noexcept
     {

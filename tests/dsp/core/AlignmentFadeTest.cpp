@@ -61,3 +61,46 @@ TEST (AlignmentFade, AnEndedFadeLeavesTheNewSignal)
     fade.blend (fresh, old, 1, 1);
     EXPECT_EQ (value, 0.7f);
 }
+
+// Written into either side, the fade gives exactly what blend gives into the
+// new side: fading a stage out lands on its input, and past the end the
+// result is the input itself.
+TEST (AlignmentFade, BlendIntoEitherSideMatchesTheBlend)
+{
+    for (const bool intoIsNew : { true, false })
+        for (const int piece : { 7, 512 })
+        {
+            dspcore::AlignmentFade reference, fade;
+            reference.setLength (0.01, 48000.0);
+            fade.setLength (0.01, 48000.0);
+            reference.start();
+            fade.start();
+
+            constexpr int total = 1000;
+            std::vector<float> stage (total), input (total);
+            for (int i = 0; i < total; ++i)
+            {
+                stage[(size_t) i] = std::sin (0.01f * (float) i);
+                input[(size_t) i] = 0.5f * std::cos (0.03f * (float) i);
+            }
+            auto expected = intoIsNew ? stage : input;
+            const auto& old = intoIsNew ? input : stage;
+            auto into = stage;
+
+            for (int at = 0; at < total; at += piece)
+            {
+                const int n = std::min (piece, total - at);
+                float* freshSide[] { expected.data() + at };
+                const float* oldSide[] { old.data() + at };
+                reference.blend (freshSide, oldSide, 1, n);
+
+                float* intoSide[] { into.data() + at };
+                const float* otherSide[] { input.data() + at };
+                fade.blendInto (intoSide, otherSide, 1, n, intoIsNew);
+            }
+
+            EXPECT_FALSE (fade.isActive());
+            EXPECT_EQ (into, expected) << (intoIsNew ? "fading in" : "fading out") << " in pieces of " << piece;
+            EXPECT_EQ (into[total - 1], intoIsNew ? stage[total - 1] : input[total - 1]);
+        }
+}
