@@ -44,12 +44,10 @@ void InputFilter::prepare (double newSampleRate, int)
     fadeCoefficient = (float) dspcore::stepForTime (0.008, std::max (sampleRate, 1.0));
 
     for (auto* cutoff : { &highPassCutoff, &lowPassCutoff })
-        cutoff->octaves.setLength (cutoffGlideSeconds, sampleRate);
+        cutoff->setLength (cutoffGlideSeconds, sampleRate);
 
-    highPassCutoff.octaves.snapTo (std::log2 (80.0f));
-    highPassCutoff.targetHz = 80.0f;
-    lowPassCutoff.octaves.snapTo (std::log2 (16000.0f));
-    lowPassCutoff.targetHz = 16000.0f;
+    highPassCutoff.snapTo (80.0f);
+    lowPassCutoff.snapTo (16000.0f);
 }
 
 double InputFilter::designFrequency (float u) const noexcept
@@ -59,20 +57,12 @@ double InputFilter::designFrequency (float u) const noexcept
 
 // A filter that was on glides to a new cutoff; one being switched on starts
 // at it.
-void InputFilter::setCutoff (Cutoff& cutoff, float hz, bool wasOn) noexcept
+void InputFilter::setCutoff (dspcore::OctaveGlide& cutoff, float hz, bool wasOn) noexcept
 {
     if (wasOn)
-        cutoff.octaves.setTarget (std::log2 (hz));
+        cutoff.setTarget (hz);
     else
-        cutoff.octaves.snapTo (std::log2 (hz));
-
-    cutoff.targetHz = hz;
-}
-
-// The cutoff to design at now: on the glide while it moves, else exactly the target.
-float InputFilter::designedCutoff (const Cutoff& cutoff) const noexcept
-{
-    return cutoff.octaves.isGliding() ? std::exp2 (cutoff.octaves.getCurrent()) : cutoff.targetHz;
+        cutoff.snapTo (hz);
 }
 
 void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool hpOn, float hpHz, bool lpOn, float lpHz) noexcept
@@ -133,8 +123,8 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
     // A gliding cutoff is redesigned at the value it reaches at the end of
     // each stretch, and the coefficients slide there across the stretch, so
     // the last stretch of a glide lands on the target.
-    const auto highGliding = hpOn && highPassCutoff.octaves.isGliding();
-    const auto lowGliding = lpOn && lowPassCutoff.octaves.isGliding();
+    const auto highGliding = hpOn && highPassCutoff.isGliding();
+    const auto lowGliding = lpOn && lowPassCutoff.isGliding();
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (ch - 1);
 
@@ -142,16 +132,16 @@ void InputFilter::process (juce::AudioBuffer<float>& buffer, bool invert, bool h
     {
         if (highGliding)
         {
-            highPassCutoff.octaves.advance (length);
-            const auto w = designFrequency (designedCutoff (highPassCutoff));
+            highPassCutoff.advance (length);
+            const auto w = designFrequency (highPassCutoff.getCurrent());
             startRamp (highPass, highPassRamp, designHighPass (w, sampleRate), length);
             highPassHz = (float) w;
         }
 
         if (lowGliding)
         {
-            lowPassCutoff.octaves.advance (length);
-            const auto w = designFrequency (designedCutoff (lowPassCutoff));
+            lowPassCutoff.advance (length);
+            const auto w = designFrequency (lowPassCutoff.getCurrent());
             startRamp (lowPass, lowPassRamp, designLowPass (w, sampleRate), length);
             lowPassHz = (float) w;
         }

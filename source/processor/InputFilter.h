@@ -30,16 +30,8 @@ public:
     float getLowPassHz() const noexcept { return lowPassHz; }
 
 private:
-    // One filter's cutoff: where it heads and its glide in octaves (log2 Hz).
-    struct Cutoff
-    {
-        dspcore::LinearGlide octaves;
-        float targetHz = 0.0f;
-    };
-
     double designFrequency (float u) const noexcept;
-    void setCutoff (Cutoff& cutoff, float hz, bool wasOn) noexcept;
-    float designedCutoff (const Cutoff& cutoff) const noexcept;
+    static void setCutoff (dspcore::OctaveGlide& cutoff, float hz, bool wasOn) noexcept;
     void startRamp (dspcore::BiquadSection<dspcore::Double2>& section, dspcore::BiquadCoefficientRamp<dspcore::Double2>& ramp,
                     const Biquad& design, int numSamples) noexcept;
     void filterStretch (float* left, float* right, int numSamples, bool runHigh, bool runLow, bool rampHigh, bool rampLow) noexcept;
@@ -55,5 +47,5 @@ private:
     // How far each filter is faded in (0 off, 1 on), and the per-sample step of an 8 ms one-pole.
     float highPassFade = 0.0f, lowPassFade = 0.0f;
     float fadeCoefficient = 0.0026f;
-    Cutoff highPassCutoff, lowPassCutoff;
+    dspcore::OctaveGlide highPassCutoff { 80.0f }, lowPassCutoff { 16000.0f };
 };

@@ -80,6 +80,38 @@ private:
     int lengthInSamples = 1;
 };
 
+// A positive value (a frequency, a Q) that glides evenly in octaves: its log2
+// moves in a straight line. At rest it is exactly the value set, not the
+// value back from log2, so once it has arrived the filter designed from it is
+// the one it would have had without the glide.
+class OctaveGlide
+{
+public:
+    explicit OctaveGlide (float initial = 1.0f) noexcept { snapTo (initial); }
+
+    // The glide's length: seconds at rate. The value holds at its target.
+    void setLength (double seconds, double rate) noexcept { octaves.setLength (seconds, rate); }
+
+    // Jumps to value at once and holds it.
+    void snapTo (float value) noexcept { octaves.snapTo (std::log2 (target = value)); }
+
+    // Starts gliding towards a new value; the same value again changes nothing.
+    void setTarget (float value) noexcept
+    {
+        if (value != target)
+            octaves.setTarget (std::log2 (target = value));
+    }
+
+    bool isGliding() const noexcept { return octaves.isGliding(); }
+    float getTarget() const noexcept { return target; }
+    float getCurrent() const noexcept { return octaves.isGliding() ? std::exp2 (octaves.getCurrent()) : target; }
+    void advance (int numSamples) noexcept { octaves.advance (numSamples); }
+
+private:
+    LinearGlide octaves;
+    float target = 1.0f;
+};
+
 // The longest stretch of samples for which a stage holds what it derives from
 // gliding values (filter coefficients, gains) while they move: about 0.7 ms at
 // 48 kHz, short enough that the steps lie far above the hearing's resolution

@@ -62,6 +62,34 @@ TEST (LinearGlide, MovesInAStraightLineAndRestartsFromWhereItIs)
 
 // A held value is walked as one stretch; a gliding one in stretches of at most
 // the sub-block size that cover the block once, in order.
+// A frequency gliding in octaves is at the geometric middle halfway along,
+// and exactly the value set once it arrives (10000 Hz, not 2^log2(10000)).
+TEST (OctaveGlide, MovesEvenlyInOctavesAndArrivesExactly)
+{
+    dspcore::OctaveGlide hz (80.0f);
+    hz.setLength (0.025, 48000.0);
+    EXPECT_EQ (hz.getCurrent(), 80.0f);
+
+    hz.setTarget (320.0f);
+    EXPECT_TRUE (hz.isGliding());
+    hz.advance (600);
+    EXPECT_NEAR (hz.getCurrent(), 160.0f, 0.01f) << "one octave of two, halfway along";
+    hz.advance (600);
+    EXPECT_FALSE (hz.isGliding());
+    EXPECT_EQ (hz.getCurrent(), 320.0f);
+
+    hz.setTarget (10000.0f);
+    hz.advance (1200);
+    EXPECT_EQ (hz.getCurrent(), 10000.0f);
+    EXPECT_EQ (hz.getTarget(), 10000.0f);
+
+    hz.setTarget (10000.0f);
+    EXPECT_FALSE (hz.isGliding()) << "the same value again changes nothing";
+    hz.snapTo (55.5f);
+    EXPECT_FALSE (hz.isGliding());
+    EXPECT_EQ (hz.getCurrent(), 55.5f);
+}
+
 TEST (ForEachGlideStretch, CoversTheBlockInOrder)
 {
     for (const bool gliding : { false, true })
