@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kd-host/HostTransport.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 
 #include <cmath>
@@ -104,23 +105,6 @@ inline VoiceRecording& sharedVoice()
     return voice;
 }
 
-// A transport that plays from zero, as in a DAW during playback.
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (samples);
-        info.setTimeInSeconds ((double) samples / benchRate);
-        info.setBpm (120.0);
-        return info;
-    }
-
-    juce::int64 samples = 0;
-};
-
 using Settings = std::vector<std::pair<const char*, float>>;
 
 // Every section off: the cost of the block road alone.
@@ -181,6 +165,7 @@ public:
         layout.inputBuses.add (juce::AudioChannelSet::stereo());
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         processor.setBusesLayout (layout);
+        transport.setSampleRate (benchRate);
         processor.setPlayHead (&transport);
         processor.setRateAndBufferSizeDetails (benchRate, benchBlock);
         processor.prepareToPlay (benchRate, benchBlock);
@@ -199,7 +184,7 @@ public:
     {
         sharedVoice().read (buffer);
         processor.processBlock (buffer, midi);
-        transport.samples += benchBlock;
+        transport.advance (benchBlock);
     }
 
     const juce::AudioBuffer<float>& output() const { return buffer; }
@@ -215,7 +200,7 @@ public:
 private:
     juce::ScopedJuceInitialiser_GUI juce;
     KestrelDuneAudioProcessor processor;
-    PlayingTransport transport;
+    HostTransport transport;
     juce::AudioBuffer<float> buffer { benchChannels, benchBlock };
     juce::MidiBuffer midi;
 };

@@ -21,7 +21,7 @@ endif()
 # kd-host's X error handler, which every test program installs too.
 list(APPEND KD_TEST_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/tools/kd-host/WindowSystemErrors.cpp)
 add_library(kd_test_support OBJECT ${KD_TEST_SUPPORT_SOURCES})
-target_include_directories(kd_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+target_include_directories(kd_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tools)
 target_link_libraries(kd_test_support PUBLIC kd_core kd_warnings GTest::gtest PkgConfig::EBUR128)
 target_compile_definitions(kd_test_support PUBLIC
     KD_TEST_BUNDLE_PATH="${KD_BUNDLE_PATH}"

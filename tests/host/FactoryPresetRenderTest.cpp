@@ -1,8 +1,8 @@
 #include "dsp/SyntheticVoice.h"
+#include "kd-host/HostTransport.h"
 #include "processor/KestrelDuneAudioProcessor.h"
 #include "state/PresetManager.h"
 #include "state/PresetTestHelpers.h"
-#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
     processor.getPresetManager().applyFactoryPreset (index);
 
     // The transport kd-host gives the plug-in, so tempo-synced effects see the same tempo here.
-    testsupport::PlayingTransport transport;
+    HostTransport transport;
     processor.setPlayHead (&transport);
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
@@ -57,7 +57,7 @@ juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input,
         const auto size = juce::jmin (blockSize, output.getNumSamples() - start);
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, size);
         processor.processBlock (block, midi);
-        transport.position += size;
+        transport.advance (size);
     }
 
     processor.releaseResources();

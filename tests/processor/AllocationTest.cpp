@@ -1,6 +1,6 @@
 #include "ProcessorFixture.h"
+#include "kd-host/HostTransport.h"
 #include "support/AllocationCounter.h"
-#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST (AudioThread, capturesAndTheBreathMapNeverAllocate)
         GTEST_SKIP() << "allocation counting is off in the sanitizer build";
 
     ProcessorFixture f;
-    testsupport::PlayingTransport transport;
+    HostTransport transport;
     f.processor.setPlayHead (&transport);
     f.set ("mode", 1.0f);
     f.set ("cleanOn", 1.0f);
@@ -125,10 +125,10 @@ TEST (AudioThread, capturesAndTheBreathMapNeverAllocate)
         f.processor.processBlock (buffer, f.midi);
         if (counter.count() > 0)
             ADD_FAILURE() << "block " << block << " of " << size << " samples: " << counter.count() << " allocations";
-        transport.position += size;
+        transport.advance (size);
     }
 
     EXPECT_GT (f.processor.getBreathAnalyzer().capture.writtenCount, 0) << "the breath capture recorded before the map";
-    EXPECT_EQ (f.processor.getRoomAnalyzer().capture.writtenCount, transport.position) << "every block recorded";
+    EXPECT_EQ (f.processor.getRoomAnalyzer().capture.writtenCount, transport.getSamplePosition()) << "every block recorded";
 }
 } // namespace allocationtest

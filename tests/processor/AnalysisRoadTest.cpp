@@ -2,8 +2,8 @@
 #include "analysis/ReaperFixture.h"
 #include "analysis/ReaperProjectLookup.h"
 #include "analysis/SyntheticTake.h"
+#include "kd-host/HostTransport.h"
 #include "processor/ProcessorFixture.h"
-#include "support/PlayingTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@ constexpr int blockSize = 512;
 // The take starts this far into the project.
 constexpr double itemPosition = 2.0;
 
-using testsupport::PlayingTransport;
 
 juce::AudioBuffer<float> takeBuffer (unsigned seed)
 {
@@ -41,13 +40,13 @@ void prepareForDebreath (ProcessorFixture& f)
 // Plays the input through the processor from a timeline sample on.
 juce::AudioBuffer<float> play (ProcessorFixture& f, const juce::AudioBuffer<float>& input, int64_t from)
 {
-    PlayingTransport transport;
-    transport.rate = rate;
+    HostTransport transport;
+    transport.setSampleRate (rate);
     f.processor.setPlayHead (&transport);
     juce::AudioBuffer<float> output (input);
     for (int start = 0; start < output.getNumSamples(); start += blockSize)
     {
-        transport.position = from + start;
+        transport.moveTo (from + start);
         juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, output.getNumSamples() - start));
         f.processor.processBlock (view, f.midi);
     }

@@ -2,7 +2,7 @@
 
 #include "ProcessorFixture.h"
 #include "dsp/DspTestSignals.h"
-#include "support/PlayingTransport.h"
+#include "kd-host/HostTransport.h"
 
 #include <cmath>
 #include <functional>
@@ -147,7 +147,7 @@ inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int bl
     f.set (c.id.c_str(), movement == Movement::holdTo ? to : from);
 
     f.processor.setNonRealtime (true);
-    testsupport::PlayingTransport transport;
+    HostTransport transport;
     f.processor.setPlayHead (&transport);
     f.prepare (rate, blockSize);
     publishAnalyses (f.processor, c.room);
@@ -164,7 +164,7 @@ inline juce::AudioBuffer<float> render (const Case& c, Movement movement, int bl
         const auto size = std::min (blockSize, length - start);
         float* channels[2] { output.getWritePointer (0, start), output.getWritePointer (1, start) };
         juce::AudioBuffer<float> view (channels, 2, size);
-        transport.position = start;
+        transport.moveTo (start);
         f.processor.processBlock (view, f.midi);
     }
 

@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "support/PlayingTransport.h"
+#include "kd-host/HostTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ constexpr double rate = 48000.0;
 constexpr int length = 3 * 48000;
 const int clickAt[] { 30011, 61000, 90517, 120001 };
 
-using testsupport::PlayingTransport;
 
 // A soft voiced tone with short buzzing clicks of five samples.
 juce::AudioBuffer<float> voice (bool withClicks)
@@ -40,7 +39,7 @@ juce::AudioBuffer<float> voice (bool withClicks)
 struct Rig
 {
     ProcessorFixture f;
-    PlayingTransport transport;
+    HostTransport transport;
 
     Rig()
     {
@@ -59,7 +58,7 @@ struct Rig
         juce::AudioBuffer<float> output (input);
         for (int start = 0; start < length; start += 256)
         {
-            transport.position = start;
+            transport.moveTo (start);
             juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, std::min (256, length - start));
             f.processor.processBlock (view, f.midi);
         }

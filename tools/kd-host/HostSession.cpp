@@ -2,18 +2,6 @@
 
 #include "FactoryPresetValues.h"
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> HostSession::Transport::getPosition() const
-{
-    PositionInfo info;
-    info.setIsPlaying (true);
-    info.setTimeInSamples (samplePosition);
-    info.setTimeInSeconds ((double) samplePosition / sampleRate);
-    info.setBpm (bpm);
-    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-    info.setPpqPosition ((double) samplePosition / sampleRate * bpm / 60.0);
-    return info;
-}
-
 bool HostSession::setParameterPlain (juce::AudioPluginInstance& plugin, const juce::String& assignment, juce::String& error)
 {
     const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();

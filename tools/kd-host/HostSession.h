@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostOptions.h"
+#include "HostTransport.h"
 #include "PluginLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,21 +11,6 @@
 class HostSession
 {
 public:
-    // A transport that plays from zero and advances by every processed block.
-    class Transport : public juce::AudioPlayHead
-    {
-    public:
-        juce::Optional<PositionInfo> getPosition() const override;
-        void advance (int numSamples) { samplePosition += numSamples; }
-        void setSampleRate (double rate) { sampleRate = rate; }
-        void setBpm (double newBpm) { bpm = newBpm; }
-
-    private:
-        juce::int64 samplePosition = 0;
-        double sampleRate = 48000.0;
-        double bpm = 120.0;
-    };
-
     // Loads the bundle and applies --state, then --preset, then --set. Channels is 1 or 2.
     bool open (const HostOptions& options, double sampleRate, int blockSize, int channels, juce::String& error);
 
@@ -47,14 +33,14 @@ public:
     bool saveStateIfAsked (const HostOptions& options, juce::String& error);
 
     juce::AudioPluginInstance& getInstance() { return *instance; }
-    Transport& getTransport() { return transport; }
+    HostTransport& getTransport() { return transport; }
 
     static bool setParameterPlain (juce::AudioPluginInstance& instance, const juce::String& assignment, juce::String& error);
 
 private:
     PluginLoader loader;
     std::unique_ptr<juce::AudioPluginInstance> instance;
-    Transport transport;
+    HostTransport transport;
     juce::MidiBuffer midi;
     double rate = 48000.0;
     int maxBlock = 512;

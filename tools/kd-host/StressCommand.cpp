@@ -204,7 +204,7 @@ struct StressCase
 class AudioThreadRun
 {
 public:
-    AudioThreadRun (juce::AudioPluginInstance& pluginToUse, HostSession::Transport& transportToUse,
+    AudioThreadRun (juce::AudioPluginInstance& pluginToUse, HostTransport& transportToUse,
                     const std::vector<juce::AudioProcessorParameter*>& automated, const StressCase& caseToRun,
                     juce::int64 seed, Findings& findingsToUse)
         : plugin (pluginToUse), transport (transportToUse), parameters (automated), stressCase (caseToRun),
@@ -273,7 +273,7 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
-    HostSession::Transport& transport;
+    HostTransport& transport;
     const std::vector<juce::AudioProcessorParameter*>& parameters;
     const StressCase stressCase;
     juce::Random random;
@@ -468,7 +468,7 @@ private:
         if (! instance->setBusesLayout (layout))
             return setFailure ("the plug-in refused a " + juce::String (channels) + "-channel layout");
 
-        HostSession::Transport transport;
+        HostTransport transport;
         instance->setPlayHead (&transport);
         instance->setNonRealtime (false);
 
@@ -506,7 +506,7 @@ private:
         return true;
     }
 
-    bool runCase (juce::AudioPluginInstance& plugin, HostSession::Transport& transport,
+    bool runCase (juce::AudioPluginInstance& plugin, HostTransport& transport,
                   const std::vector<juce::AudioProcessorParameter*>& automated,
                   const std::vector<juce::AudioProcessorParameter*>& switches, const StressCase& stressCase)
     {
