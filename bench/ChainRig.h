@@ -160,7 +160,39 @@ public:
         set ("oversampling", oversampling);
         for (const auto& [id, value] : settings)
             set (id, value);
+        start();
+    }
 
+    // A factory preset, with exactly the values the plug-in's preset menu sets.
+    explicit ChainRig (int factoryPreset)
+    {
+        processor.getPresetManager().applyFactoryPreset (factoryPreset);
+        start();
+    }
+
+    void processBlock()
+    {
+        sharedVoice().read (buffer);
+        processor.processBlock (buffer, midi);
+        transport.advance (benchBlock);
+    }
+
+    const juce::AudioBuffer<float>& output() const { return buffer; }
+
+    // The latency the processor reports to its host.
+    int latency() const { return processor.getLatencySamples(); }
+
+    // A parameter change as a host sends it between blocks.
+    void set (const char* id, float plain)
+    {
+        auto* parameter = processor.getParameters().getParameter (id);
+        jassert (parameter != nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+private:
+    void start()
+    {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::stereo());
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
@@ -180,24 +212,6 @@ public:
             processBlock();
     }
 
-    void processBlock()
-    {
-        sharedVoice().read (buffer);
-        processor.processBlock (buffer, midi);
-        transport.advance (benchBlock);
-    }
-
-    const juce::AudioBuffer<float>& output() const { return buffer; }
-
-    // A parameter change as a host sends it between blocks.
-    void set (const char* id, float plain)
-    {
-        auto* parameter = processor.getParameters().getParameter (id);
-        jassert (parameter != nullptr);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    }
-
-private:
     juce::ScopedJuceInitialiser_GUI juce;
     KestrelDuneAudioProcessor processor;
     HostTransport transport;

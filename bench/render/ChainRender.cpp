@@ -1,22 +1,28 @@
 // Renders the benchmark's chain settings to raw float files and compares two
 // such renders, so that a change made for speed can be checked to leave the
-// output the same up to float rounding.
+// output the same up to float rounding, and a change of latency to leave it
+// the same but for its delay.
 //
-//   kd_chain_render render DIR [SECONDS]   one DIR/<case>.f32 per case
+//   kd_chain_render render DIR [SECONDS]   one DIR/<case>.f32 and DIR/<case>.latency per case
 //   kd_chain_render compare DIR_A DIR_B [TOLERANCE]
 //
-// Each file holds the rendered blocks, channels interleaved per block. compare
-// prints the largest difference of every case and fails when one is above its
-// tolerance: TOLERANCE for every case when given; otherwise 1e-5 (-100 dB of
-// full scale) for a stage alone, where float rounding stays near 1e-6, and 1e-3
-// (-60 dB) for the whole chain. The chain's figure is looser because its EQ
-// colour shelves are low-frequency float biquads, which turn a last-bit change
-// in their input or coefficients into differences of a few 1e-4.
+// Each .f32 file holds the rendered blocks, channels interleaved per block; the
+// .latency file the latency the processor reported. compare lines the two
+// renders up by the difference of their latencies, over the samples both hold,
+// and prints the largest difference of every case; it fails when one is above
+// its tolerance: TOLERANCE for every case when given; otherwise 1e-5 (-100 dB
+// of full scale) for a stage alone, where float rounding stays near 1e-6, and
+// 1e-3 (-60 dB) for the whole chain and the factory presets. Their figure is
+// looser because the EQ colour shelves are low-frequency float biquads, which
+// turn a last-bit change in their input or coefficients into differences of a
+// few 1e-4.
 #include "../ChainRig.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -27,6 +33,7 @@ struct Case
     std::string name;
     Settings settings;
     float mode;
+    int factoryPreset = -1; // when set, the preset's values instead of settings and mode
 };
 
 // The tuner and the effects that only the whole chain runs otherwise, each
@@ -54,7 +61,20 @@ std::vector<Case> cases()
         all.push_back ({ "stage" + std::string (stage.name), stageAlone (stage.settings), post });
     for (auto& effect : effectCases())
         all.push_back (std::move (effect));
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    KestrelDuneAudioProcessor presetSource;
+    const auto& presets = presetSource.getPresetManager().getFactoryPresets();
+    for (int i = 0; i < (int) presets.size(); ++i)
+        all.push_back ({ "preset" + presets[(size_t) i].name.removeCharacters (" -").toStdString(), {}, post, i });
     return all;
+}
+
+std::unique_ptr<ChainRig> rigFor (const Case& c)
+{
+    if (c.factoryPreset >= 0)
+        return std::make_unique<ChainRig> (c.factoryPreset);
+    return std::make_unique<ChainRig> (c.settings, c.mode, oversampling2x);
 }
 
 int render (const juce::File& folder, double seconds)
@@ -63,27 +83,45 @@ int render (const juce::File& folder, double seconds)
     const int blocks = (int) std::ceil (seconds * benchRate / benchBlock);
     for (auto& c : cases())
     {
-        ChainRig rig (c.settings, c.mode, oversampling2x);
+        const auto rig = rigFor (c);
         std::ofstream out (folder.getChildFile (c.name + ".f32").getFullPathName().toStdString(), std::ios::binary);
         for (int b = 0; b < blocks; ++b)
         {
-            rig.processBlock();
+            rig->processBlock();
             for (int ch = 0; ch < benchChannels; ++ch)
-                out.write (reinterpret_cast<const char*> (rig.output().getReadPointer (ch)),
+                out.write (reinterpret_cast<const char*> (rig->output().getReadPointer (ch)),
                            (std::streamsize) (sizeof (float) * (size_t) benchBlock));
         }
-        std::cout << "rendered " << c.name << "\n";
+        folder.getChildFile (c.name + ".latency").replaceWithText (juce::String (rig->latency()));
+        std::cout << "rendered " << c.name << ", latency " << rig->latency() << "\n";
     }
     return 0;
 }
 
-std::vector<float> readAll (const juce::File& file)
+// One render's channels, each a run of samples, and the latency it reported.
+struct Render
+{
+    std::array<std::vector<float>, benchChannels> channels;
+    int latency = 0;
+};
+
+bool readRender (const juce::File& folder, const std::string& name, Render& render)
 {
     juce::MemoryBlock data;
-    file.loadFileAsData (data);
-    std::vector<float> samples (data.getSize() / sizeof (float));
-    std::memcpy (samples.data(), data.getData(), samples.size() * sizeof (float));
-    return samples;
+    if (! folder.getChildFile (name + ".f32").loadFileAsData (data))
+        return false;
+
+    const auto* samples = static_cast<const float*> (data.getData());
+    const auto blocks = data.getSize() / (sizeof (float) * benchChannels * benchBlock);
+    for (size_t b = 0; b < blocks; ++b)
+        for (size_t ch = 0; ch < benchChannels; ++ch)
+        {
+            const auto* block = samples + (b * benchChannels + ch) * benchBlock;
+            render.channels[ch].insert (render.channels[ch].end(), block, block + benchBlock);
+        }
+
+    render.latency = folder.getChildFile (name + ".latency").loadFileAsString().getIntValue();
+    return blocks > 0;
 }
 
 constexpr double stageTolerance = 1.0e-5;
@@ -95,27 +133,32 @@ int compare (const juce::File& a, const juce::File& b, double tolerance)
     bool allWithin = true;
     for (auto& c : cases())
     {
-        const auto left = readAll (a.getChildFile (c.name + ".f32"));
-        const auto right = readAll (b.getChildFile (c.name + ".f32"));
-        if (left.empty() || left.size() != right.size())
+        Render left, right;
+        if (! readRender (a, c.name, left) || ! readRender (b, c.name, right)
+            || left.channels[0].size() != right.channels[0].size())
         {
             std::cout << c.name << ": missing or of different length\n";
             allWithin = false;
             continue;
         }
 
+        // Sample i of the left render is sample i + shift of the right one.
+        const auto shift = right.latency - left.latency;
+        const auto length = (int) left.channels[0].size();
         double largest = 0.0, peak = 0.0;
-        for (size_t i = 0; i < left.size(); ++i)
-        {
-            largest = std::max (largest, (double) std::abs (left[i] - right[i]));
-            peak = std::max (peak, (double) std::abs (left[i]));
-        }
+        for (size_t ch = 0; ch < benchChannels; ++ch)
+            for (int i = std::max (0, -shift); i < std::min (length, length - shift); ++i)
+            {
+                const auto l = left.channels[ch][(size_t) i];
+                largest = std::max (largest, (double) std::abs (l - right.channels[ch][(size_t) (i + shift)]));
+                peak = std::max (peak, (double) std::abs (l));
+            }
 
         const auto limit = tolerance >= 0.0 ? tolerance : (c.name.rfind ("stage", 0) == 0 ? stageTolerance : chainTolerance);
-        const bool within = largest <= limit;
+        const bool within = largest <= limit && std::abs (shift) < length / 2;
         allWithin = allWithin && within;
-        std::printf ("%-20s largest difference %.3g (%.1f dB), peak %.3g%s\n", c.name.c_str(), largest,
-                     juce::Decibels::gainToDecibels (largest, -200.0), peak, within ? "" : "  ABOVE TOLERANCE");
+        std::printf ("%-28s latency %d -> %d, largest difference %.3g (%.1f dB), peak %.3g%s\n", c.name.c_str(), left.latency,
+                     right.latency, largest, juce::Decibels::gainToDecibels (largest, -200.0), peak, within ? "" : "  ABOVE TOLERANCE");
     }
     return allWithin ? 0 : 1;
 }
