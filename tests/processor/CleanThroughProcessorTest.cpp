@@ -20,6 +20,9 @@ constexpr int gateLatency = 144;    // 3 ms at 48 kHz
 constexpr int denoiseLatency = 1200; // 25 ms
 constexpr int deBreathLatency = 7200; // 150 ms
 constexpr int deRoomLatency = 2048;
+// In POST with Clean on every stage delays, whether it acts or not.
+constexpr int afterDeClickLatency = denoiseLatency + deBreathLatency + deRoomLatency + gateLatency;
+constexpr int cleanLatency = deClickLatency + afterDeClickLatency;
 
 void setUpPost (ProcessorFixture& f)
 {
@@ -75,12 +78,12 @@ void fillBreath (KestrelDuneAudioProcessor& p)
 
 // The Clean audition is exactly what Clean took out: what the de-clicker
 // repaired and dipped (not its crossover's phase turn) plus the gate's input
-// minus the cleaned output, both delayed by the gate; the Clean latency is
-// what the host is told.
+// minus the cleaned output, both delayed by the stages after the de-clicker;
+// the Clean latency is what the host is told.
 TEST (CleanThroughProcessor, auditionIsWhatTheStagesTookOut)
 {
     constexpr int length = 48000;
-    constexpr int latency = deClickLatency + gateLatency;
+    constexpr int latency = cleanLatency;
     const auto input = phrasesWithClicks (length);
 
     juce::AudioBuffer<float> outputs[2];
@@ -115,8 +118,8 @@ TEST (CleanThroughProcessor, auditionIsWhatTheStagesTookOut)
     {
         for (int n = 0; n < length; ++n)
         {
-            const auto g = (size_t) (n - gateLatency);
-            const float reachedGate = n >= gateLatency ? deClicked.output[(size_t) ch][g] + deClicked.removed[(size_t) ch][g] : 0.0f;
+            const auto g = (size_t) (n - afterDeClickLatency);
+            const float reachedGate = n >= afterDeClickLatency ? deClicked.output[(size_t) ch][g] + deClicked.removed[(size_t) ch][g] : 0.0f;
             ASSERT_NEAR (removed.getSample (ch, n), reachedGate - cleaned.getSample (ch, n), 4.0e-6f) << "channel " << ch << ", sample " << n;
             largestRemoved = std::max (largestRemoved, std::abs (removed.getSample (ch, n)));
         }
@@ -125,15 +128,14 @@ TEST (CleanThroughProcessor, auditionIsWhatTheStagesTookOut)
     EXPECT_GT (largestRemoved, 0.02f) << "the gate and the de-clicker removed something";
 }
 
-// A finished analysis switches its stage on at the next chunk: the stage
-// starts with an empty delay line, and without a host position it only
-// delays, so the output turns into silence for the stage's latency, then into
-// the input delayed by it. Its amount going to 0 takes it out and raising it
-// again brings it back, each time with a crossfade between the two
-// alignments; in between, its delay line kept taking the input, so what
-// fades in is the input delayed. The host hears of each new latency from the
-// housekeeping timer.
-TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisStartsEmptyAndByItsAmountFades)
+// A finished analysis switches its stage on at the next chunk, its amount
+// going to 0 takes it out and raising it again brings it back. None of it
+// moves the output in time: with Clean on in POST the stage's latency counts
+// from the start, the stage passing its input through its delay while it is
+// out, and without a host position the stage itself only delays. So the
+// output is the input delayed by Clean's latency throughout, and the latency
+// the host is told never changes.
+TEST (CleanThroughProcessor, stageSwitchedByItsAnalysisOrItsAmountLeavesTheDelayAlone)
 {
     struct Case
     {
@@ -141,13 +143,12 @@ TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisStartsEmptyAndByItsAmou
         const char* amountId;
         void (*fill) (KestrelDuneAudioProcessor&);
         bool CleanModule::*stageOn;
-        int latency;
     };
 
     const Case cases[] {
-        { "de-room", "cleanDeroomAmount", fillRoom, &CleanModule::deroomOn, deRoomLatency },
-        { "denoise", "cleanDenoiseAmount", fillNoise, &CleanModule::denoiseOn, denoiseLatency },
-        { "de-breath", "cleanDebreathAmount", fillBreath, &CleanModule::debreathOn, deBreathLatency },
+        { "de-room", "cleanDeroomAmount", fillRoom, &CleanModule::deroomOn },
+        { "denoise", "cleanDenoiseAmount", fillNoise, &CleanModule::denoiseOn },
+        { "de-breath", "cleanDebreathAmount", fillBreath, &CleanModule::debreathOn },
     };
 
     // Chunk boundaries (the host blocks are 256 samples): the analysis finishes,
@@ -164,6 +165,7 @@ TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisStartsEmptyAndByItsAmou
         f.set (c.amountId, 0.5f);
         f.prepare (rate, 256);
         const auto& clean = f.processor.getEngine().getClean();
+        EXPECT_EQ (f.processor.getLatencySamples(), cleanLatency);
 
         juce::AudioBuffer<float> output (2, length);
         const auto renderPart = [&] (int from, int to)
@@ -174,54 +176,30 @@ TEST (CleanThroughProcessor, stageSwitchedOnByItsAnalysisStartsEmptyAndByItsAmou
             const auto rendered = f.render (part, { 256 });
             for (int ch = 0; ch < 2; ++ch)
                 output.copyFrom (ch, from, rendered, ch, 0, to - from);
+            f.processor.runHousekeeping();
+            EXPECT_EQ (f.processor.getLatencySamples(), cleanLatency);
+            EXPECT_EQ (f.processor.getReportedLatency(), cleanLatency);
         };
 
         renderPart (0, analysed);
         EXPECT_FALSE (clean.*c.stageOn) << "no analysis yet";
-        EXPECT_EQ (f.processor.getLatencySamples(), 0);
 
         c.fill (f.processor);
         renderPart (analysed, amountOff);
         EXPECT_TRUE (clean.*c.stageOn);
-        EXPECT_EQ (f.processor.getEngine().getCleanLatency(), c.latency);
-        EXPECT_EQ (f.processor.getLatencySamples(), 0) << "the host is told by the timer, not by the audio thread";
-        f.processor.runHousekeeping();
-        EXPECT_EQ (f.processor.getLatencySamples(), c.latency);
-        EXPECT_EQ (f.processor.getReportedLatency(), c.latency);
 
         f.set (c.amountId, 0.0f);
         renderPart (amountOff, amountOn);
         EXPECT_FALSE (clean.*c.stageOn);
-        f.processor.runHousekeeping();
-        EXPECT_EQ (f.processor.getLatencySamples(), 0);
 
         f.set (c.amountId, 0.5f);
         renderPart (amountOn, length);
         EXPECT_TRUE (clean.*c.stageOn);
-        f.processor.runHousekeeping();
-        EXPECT_EQ (f.processor.getLatencySamples(), c.latency);
-
-        dspcore::AlignmentFade fade;
-        fade.setLength (CleanModule::alignmentFadeSeconds, rate);
-        const auto expectedAt = [&] (int ch, int n)
-        {
-            const auto delayed = [&] { return n < c.latency ? 0.0f : input.getSample (ch, n - c.latency); };
-            if (n < analysed)
-                return input.getSample (ch, n);
-            if (n < amountOff)
-                return n < analysed + c.latency ? 0.0f : delayed();
-
-            // Out of the signal and back in, each time with the stage's
-            // alignment faded out and in again.
-            const bool comingBack = n >= amountOn;
-            const float w = fade.weightAt (n - (comingBack ? amountOn : amountOff));
-            const float stage = delayed(), passed = input.getSample (ch, n);
-            return comingBack ? passed + (stage - passed) * w : stage + (passed - stage) * w;
-        };
 
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < length; ++n)
-                ASSERT_NEAR (output.getSample (ch, n), expectedAt (ch, n), 1.0e-5f) << "channel " << ch << ", sample " << n;
+                ASSERT_NEAR (output.getSample (ch, n), n < cleanLatency ? 0.0f : input.getSample (ch, n - cleanLatency), 1.0e-5f)
+                    << "channel " << ch << ", sample " << n;
     }
 }
 } // namespace cleanthroughprocessortest

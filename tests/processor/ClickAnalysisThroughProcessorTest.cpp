@@ -66,12 +66,13 @@ struct Rig
     }
 };
 
-// Largest difference from the clean render around the clicks.
-float residual (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& clean)
+// Largest difference from the clean render around the clicks, where they
+// leave the processor its latency later.
+float residual (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& clean, int latency)
 {
     float worst = 0.0f;
     for (const auto at : clickAt)
-        for (int n = at - 200; n < at + 400; ++n)
+        for (int n = at + latency - 200; n < at + latency + 400; ++n)
             worst = std::max (worst, std::abs (output.getSample (0, n) - clean.getSample (0, n)));
     return worst;
 }
@@ -95,8 +96,9 @@ TEST (ClickAnalysisThroughProcessor, foundClicksAreRepairedOnTheNextPass)
     ASSERT_GE (analyzer.status.found.load(), (int) std::size (clickAt));
 
     const auto secondPass = rig.play (clicked);
-    const auto before = residual (firstPass, clean);
-    const auto after = residual (secondPass, clean);
+    const auto latency = rig.f.processor.getLatencySamples();
+    const auto before = residual (firstPass, clean, latency);
+    const auto after = residual (secondPass, clean, latency);
     std::printf ("de-click residual around the clicks: %.4f without the analysis, %.4f with it\n", before, after);
     EXPECT_LT (after, 0.3f * before);
 }

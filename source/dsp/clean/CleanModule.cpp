@@ -1,7 +1,6 @@
 #include "dsp/clean/CleanModule.h"
 
 #include "analysis/BreathAnalyzer.h"
-#include "dsp/RingCopy.h"
 #include "dsp/core/SumOfSquares.h"
 #include "dsp/core/OnePole.h"
 #include "dsp/AuditionDelta.h"
@@ -38,7 +37,7 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
     deltaBuffer.clear();
     activity = 0.0f;
 
-    for (auto* scratch : { &stageInput, &deltaInput })
+    for (auto* scratch : { &stageInput, &deltaInput, &onTimeSide, &onTimeDelta })
         if (scratch->getNumChannels() != channels || scratch->getNumSamples() != maxBlock)
             scratch->setSize (channels, maxBlock);
     stageSides.assign ((size_t) (2 * channels), nullptr);
@@ -52,12 +51,14 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
 
     const int ringLength = std::max (1, denoiserLatency() + (int) std::ceil (0.01 * sampleRate) + deBreatherLatency() + ringSpare);
 
-    for (auto& ring : deltaDelayRings)
+    // Delay lines for the longest each stage needs: POST's gate looks ahead.
+    const auto longestLatency = [this] (Stage stage) { return stage == gateStage ? gate.getConfiguredLookahead() : stageLatency (stage); };
+    for (int index = 0; index < numStages; ++index)
     {
-        for (auto& channel : ring.channels)
-            channel.assign ((size_t) ringLength, 0.0f);
-
-        ring.writePositions = {};
+        const auto stage = (Stage) index;
+        stageDelays[(size_t) index].prepare (channels, longestLatency (stage), maxBlock);
+        if (const int ring = deltaStageOf (stage); ring >= 0)
+            deltaDelays[(size_t) ring].prepare (std::min (channels, 2), longestLatency (stage), maxBlock);
     }
 
     // Every stage starts from a clean state now; the first chunk finds none
@@ -68,6 +69,8 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
         stageSwitch.fade.setLength (alignmentFadeSeconds, sampleRate);
     }
     deltaRingKept.fill (true);
+    alignmentFade.setLength (alignmentFadeSeconds, sampleRate);
+    delayedAlignment = alignmentChosen = false;
     return ringLength;
 }
 
@@ -82,10 +85,9 @@ void CleanModule::setStageEnables (const EnableInputs& in) noexcept
     debreathOn = analysisPath && in.breathReady && in.debreathAmount > activeAbove;
     auditionDelta = on && in.auditionSelector == auditionDelta::clean;
 
-    armed[declickStage] = analysisPath;
-    armed[denoiseStage] = analysisPath && in.noiseReady;
-    armed[debreathStage] = analysisPath && in.breathReady;
-    armed[deroomStage] = analysisPath && in.roomReady;
+    // Stages that could come in by their amount or their analysis: their
+    // delay lines are kept fed while they are out.
+    armed[declickStage] = armed[denoiseStage] = armed[debreathStage] = armed[deroomStage] = analysisPath;
     armed[gateStage] = on;
 }
 
@@ -132,21 +134,9 @@ void CleanModule::setTimelinePosition (int64_t position) noexcept
     deClicker.setTimelinePosition (position);
 }
 
-void CleanModule::setLive (bool isLive) noexcept
-{
-    live = isLive;
-    gate.setLive (isLive);
-    clearDeltaRing (gateDeltaStage);
-}
-
 void CleanModule::clearDeltaRing (int stage) noexcept
 {
-    auto& ring = deltaDelayRings[(size_t) stage];
-
-    for (auto& channel : ring.channels)
-        std::fill (channel.begin(), channel.end(), 0.0f);
-
-    ring.writePositions = {};
+    deltaDelays[(size_t) stage].clear();
     deltaRingKept[(size_t) stage] = true;
 }
 
@@ -170,6 +160,20 @@ bool CleanModule::isEnabled (Stage stage) const noexcept
         case numStages: break;
     }
     return false;
+}
+
+int CleanModule::stageLatency (Stage stage) const noexcept
+{
+    switch (stage)
+    {
+        case declickStage: return deClicker.getLatencySamples();
+        case denoiseStage: return denoiserLatency();
+        case debreathStage: return deBreatherLatency();
+        case deroomStage: return deRoomLatency();
+        case gateStage: return gate.getLatencySamples();
+        case numStages: break;
+    }
+    return 0;
 }
 
 int CleanModule::deltaStageOf (Stage stage) noexcept
@@ -277,16 +281,75 @@ void CleanModule::switchStages() noexcept
 
 int CleanModule::getLatencySamples() const noexcept
 {
-    if (! on)
+    if (! on || live)
         return 0;
 
-    int latency = 0;
-    if (declickOn) latency += deClicker.getLatencySamples();
-    if (denoiseOn) latency += denoiserLatency();
-    if (debreathOn) latency += deBreatherLatency();
-    if (deroomOn) latency += deRoomLatency();
-    if (gateOn) latency += gate.getLatencySamples();
-    return latency;
+    return deClicker.getLatencySamples() + denoiserLatency() + deBreatherLatency() + deRoomLatency()
+           + gate.getConfiguredLookahead();
+}
+
+void CleanModule::followAlignment() noexcept
+{
+    const bool wanted = on && ! live;
+    if (! alignmentChosen)
+    {
+        alignmentChosen = true;
+        delayedAlignment = wanted;
+        if (wanted)
+            startDelayedPath();
+        else
+            setGateOnTime();
+        return;
+    }
+
+    if (alignmentFade.isActive() || wanted == delayedAlignment)
+        return;
+
+    // Leaving LIVE, the on-time side keeps the gate's last gain for the fade.
+    onTimeGain = ! delayedAlignment && stageSwitches[gateStage].runs() ? gate.getGain() : 1.0f;
+    delayedAlignment = wanted;
+    if (wanted)
+        startDelayedPath();
+    alignmentFade.start();
+}
+
+void CleanModule::startDelayedPath() noexcept
+{
+    gate.setLive (false);
+    for (int index = 0; index < numStages; ++index)
+    {
+        const auto stage = (Stage) index;
+        auto& stageSwitch = stageSwitches[(size_t) index];
+        resetStage (stage);
+        stageDelays[(size_t) index].clear();
+        stageSwitch.engaged = isEnabled (stage);
+        stageSwitch.fadingIn = false;
+        stageSwitch.fade.finish();
+        stageSwitch.lineKept = true;
+    }
+}
+
+void CleanModule::endDelayedPath() noexcept
+{
+    for (auto& stageSwitch : stageSwitches)
+    {
+        stageSwitch.engaged = stageSwitch.lineKept = false;
+        stageSwitch.fade.finish();
+    }
+
+    setGateOnTime();
+    // In LIVE the gate comes back in over the signal that passed on time, as
+    // from a kept line: it needs none without look-ahead.
+    stageSwitches[gateStage].lineKept = on;
+}
+
+void CleanModule::setGateOnTime() noexcept
+{
+    if (gate.getLatencySamples() != 0)
+    {
+        gate.setLive (true);
+        clearDeltaRing (gateDeltaStage);
+    }
 }
 
 bool CleanModule::process (juce::AudioBuffer<float>& buffer)
@@ -294,7 +357,13 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
 
-    switchStages();
+    followAlignment();
+    const bool changingPath = alignmentFade.isActive();
+    const bool delayedPath = delayedAlignment || changingPath;
+
+    // A stage switch met while Clean changes path waits for its end.
+    if (! changingPath)
+        switchStages();
 
     const bool anyStage = gateOn || deroomOn || denoiseOn || declickOn || debreathOn;
     const bool active = on && anyStage;
@@ -324,30 +393,24 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
 
     updateMeters (block);
 
-    if (on)
+    if (on || delayedPath)
     {
-        // The stages after one count its latency once its alignment is the one leaving it.
-        const auto engaged = [this] (Stage stage) { return stageSwitches[(size_t) stage].engaged; };
-        const int upstreamOfDenoise = engaged (declickStage) ? deClicker.getLatencySamples() : 0;
-        const int upstreamOfDeBreather = upstreamOfDenoise + (engaged (denoiseStage) ? denoiserLatency() : 0);
-        const int upstreamOfDeRoom = upstreamOfDeBreather + (engaged (debreathStage) ? deBreatherLatency() : 0);
+        if (changingPath)
+            keepOnTimeSide (buffer, collect);
 
-        runSwitchedStage (declickStage, buffer, block, deClicker.getLatencySamples(), collect,
-                          [this] (const auto& b) { deClicker.process (b); });
-        runSwitchedStage (denoiseStage, buffer, block, denoiserLatency(), collect,
-                          [this] (const auto& b) { runDenoiser (b); });
-        runSwitchedStage (debreathStage, buffer, block, deBreatherLatency(), collect, [this, upstreamOfDeBreather] (const auto& b)
+        // What enters the delayed path fades in with it, so that it leaves the
+        // stages faded in too, their latency later.
+        if (changingPath && delayedAlignment)
+            alignmentFade.scaleByWeights (buffer.getArrayOfWritePointers(), channels, numSamples);
+
+        runStages (buffer, block, collect, delayedPath);
+
+        if (changingPath)
         {
-            setDeBreatherUpstreamLatency (upstreamOfDeBreather);
-            runDeBreather (b);
-        });
-        runSwitchedStage (deroomStage, buffer, block, deRoomLatency(), collect, [this, upstreamOfDeRoom] (const auto& b)
-        {
-            setDeRoomUpstreamLatency (upstreamOfDeRoom);
-            runDeRoom (b);
-        });
-        runSwitchedStage (gateStage, buffer, block, gate.getLatencySamples(), collect,
-                          [this] (const auto& b) { gate.process (b); });
+            blendWithDelta (alignmentFade, buffer, onTimeSide, onTimeDelta, collect, delayedAlignment);
+            if (! delayedAlignment && ! alignmentFade.isActive())
+                endDelayedPath();
+        }
     }
 
     const float target = (active && collect) ? computeActivityTarget (channels, numSamples) : 0.0f;
@@ -375,37 +438,50 @@ bool CleanModule::process (juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+void CleanModule::runStages (juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& block, bool collect,
+                             bool delayedPath)
+{
+    // On the delayed path every stage before one delays the signal, acting or not.
+    const int upstreamOfDeBreather = deClicker.getLatencySamples() + denoiserLatency();
+    const int upstreamOfDeRoom = upstreamOfDeBreather + deBreatherLatency();
+
+    runSwitchedStage (declickStage, buffer, block, collect, delayedPath, [this] (const auto& b) { deClicker.process (b); });
+    runSwitchedStage (denoiseStage, buffer, block, collect, delayedPath, [this] (const auto& b) { runDenoiser (b); });
+    runSwitchedStage (debreathStage, buffer, block, collect, delayedPath, [this, upstreamOfDeBreather] (const auto& b)
+    {
+        setDeBreatherUpstreamLatency (upstreamOfDeBreather);
+        runDeBreather (b);
+    });
+    runSwitchedStage (deroomStage, buffer, block, collect, delayedPath, [this, upstreamOfDeRoom] (const auto& b)
+    {
+        setDeRoomUpstreamLatency (upstreamOfDeRoom);
+        runDeRoom (b);
+    });
+    runSwitchedStage (gateStage, buffer, block, collect, delayedPath, [this] (const auto& b) { gate.process (b); });
+}
+
 template <typename Run>
 void CleanModule::runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& block,
-                                    int latency, bool collect, Run&& run)
+                                    bool collect, bool delayedPath, Run&& run)
 {
     auto& stageSwitch = stageSwitches[(size_t) stage];
     const int channels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     const int ring = deltaStageOf (stage);
+    const int latency = stageLatency (stage);
 
-    if (! stageSwitch.runs())
+    if (! stageSwitch.runs() && armed[(size_t) stage])
+        feedStage (stage, block);
+
+    // Out while Clean runs on time: the signal and the delta pass as they are.
+    if (! stageSwitch.runs() && ! delayedPath)
     {
-        if (armed[(size_t) stage])
-            feedStage (stage, block);
-
-        // While the stage is out its ring matters only to the audition (the
-        // activity meter does without the delta of a stage coming in), so
-        // only then is it kept fed.
         if (ring >= 0)
-        {
-            if (armed[(size_t) stage] && auditionDelta && collect)
-                feedDeltaRing (ring, channels, numSamples);
-            else
-                deltaRingKept[(size_t) ring] = false;
-        }
+            deltaRingKept[(size_t) ring] = false;
         return;
     }
 
-    const bool fading = stageSwitch.fade.isActive();
-    if (fading)
-        keepStageInput (buffer, channels, numSamples, collect);
-
+    // The delta of the stages before this one crosses its latency either way.
     if (ring >= 0)
     {
         if (collect)
@@ -414,41 +490,69 @@ void CleanModule::runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffe
             deltaRingKept[(size_t) ring] = false;
     }
 
+    if (! stageSwitch.runs())
+    {
+        stageDelays[(size_t) stage].process (buffer.getArrayOfWritePointers(), channels, numSamples, latency);
+        return;
+    }
+
+    const bool fading = stageSwitch.fade.isActive();
+    if (fading)
+        keepStageInput (stage, buffer, collect, delayedPath);
+    else if (delayedPath)
+        stageDelays[(size_t) stage].write (buffer.getArrayOfReadPointers(), channels, numSamples);
+
     run (block);
 
     if (fading)
-        blendAlignments (stageSwitch, buffer, channels, numSamples, collect);
+        blendWithDelta (stageSwitch.fade, buffer, stageInput, deltaInput, collect, stageSwitch.fadingIn);
 }
 
-void CleanModule::keepStageInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept
+void CleanModule::keepStageInput (Stage stage, const juce::AudioBuffer<float>& buffer, bool collect, bool delayedPath) noexcept
 {
-    for (int c = 0; c < std::min (channels, stageInput.getNumChannels()); ++c)
+    const int channels = std::min (buffer.getNumChannels(), stageInput.getNumChannels());
+    const int numSamples = buffer.getNumSamples();
+    for (int c = 0; c < channels; ++c)
         stageInput.copyFrom (c, 0, buffer, c, 0, numSamples);
 
+    if (delayedPath)
+        stageDelays[(size_t) stage].process (stageInput.getArrayOfWritePointers(), channels, numSamples, stageLatency (stage));
+
     if (collect)
-        for (int c = 0; c < std::min ({ channels, deltaBuffer.getNumChannels(), deltaInput.getNumChannels() }); ++c)
+        for (int c = 0; c < std::min ({ buffer.getNumChannels(), deltaBuffer.getNumChannels(), deltaInput.getNumChannels() }); ++c)
             deltaInput.copyFrom (c, 0, deltaBuffer, c, 0, numSamples);
 }
 
-void CleanModule::blendAlignments (StageSwitch& stageSwitch, juce::AudioBuffer<float>& buffer, int channels, int numSamples,
-                                   bool collect) noexcept
+void CleanModule::blendWithDelta (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& otherAudio,
+                                  juce::AudioBuffer<float>& otherDelta, bool collect, bool intoIsNew) noexcept
 {
-    // The audio channels, then the delta's, all with the same weights: the
-    // stage's output and the delta after it on one side, its input and the
-    // delta before it on the other.
-    const int audio = std::min (channels, stageInput.getNumChannels());
-    const int deltas = collect ? std::min ({ channels, deltaBuffer.getNumChannels(), deltaInput.getNumChannels() }) : 0;
-    const auto stageSide = [&] (int k) { return k < audio ? buffer.getWritePointer (k) : deltaBuffer.getWritePointer (k - audio); };
-    const auto inputSide = [&] (int k) { return k < audio ? stageInput.getWritePointer (k) : deltaInput.getWritePointer (k - audio); };
+    // The audio channels, then the delta's, all with the same weights.
+    const int channels = buffer.getNumChannels();
+    const int audio = std::min (channels, otherAudio.getNumChannels());
+    const int deltas = collect ? std::min ({ channels, deltaBuffer.getNumChannels(), otherDelta.getNumChannels() }) : 0;
     const int count = audio + deltas;
 
     for (int k = 0; k < count; ++k)
     {
-        stageSides[(size_t) k] = stageSide (k);
-        inputSides[(size_t) k] = inputSide (k);
+        stageSides[(size_t) k] = k < audio ? buffer.getWritePointer (k) : deltaBuffer.getWritePointer (k - audio);
+        inputSides[(size_t) k] = k < audio ? otherAudio.getReadPointer (k) : otherDelta.getReadPointer (k - audio);
     }
 
-    stageSwitch.fade.blendInto (stageSides.data(), inputSides.data(), count, numSamples, stageSwitch.fadingIn);
+    fade.blendInto (stageSides.data(), inputSides.data(), count, buffer.getNumSamples(), intoIsNew);
+}
+
+void CleanModule::keepOnTimeSide (const juce::AudioBuffer<float>& buffer, bool collect) noexcept
+{
+    // Leaving LIVE the on-time side is what its gate let through, its delta
+    // what the gate held back; leaving POST it is the input itself.
+    const float gain = delayedAlignment ? onTimeGain : 1.0f;
+    const int numSamples = buffer.getNumSamples();
+    for (int c = 0; c < std::min (buffer.getNumChannels(), onTimeSide.getNumChannels()); ++c)
+        onTimeSide.copyFromWithRamp (c, 0, buffer.getReadPointer (c), numSamples, gain, gain);
+
+    if (collect)
+        for (int c = 0; c < std::min (buffer.getNumChannels(), onTimeDelta.getNumChannels()); ++c)
+            onTimeDelta.copyFromWithRamp (c, 0, buffer.getReadPointer (c), numSamples, 1.0f - gain, 1.0f - gain);
 }
 
 float CleanModule::computeActivityTarget (int channels, int numSamples) const noexcept
@@ -475,69 +579,14 @@ float CleanModule::computeActivityTarget (int channels, int numSamples) const no
     return target;
 }
 
-void CleanModule::feedDeltaRing (int stage, int channels, int numSamples) noexcept
-{
-    // The delta passes the stage unchanged; its ring keeps it for when the stage comes in.
-    keepDeltaRing (stage);
-    auto& ring = deltaDelayRings[(size_t) stage];
-    const int ringChannels = std::min ({ channels, 2, deltaBuffer.getNumChannels() });
-
-    for (int c = 0; c < ringChannels; ++c)
-    {
-        auto& data = ring.channels[(size_t) c];
-        ring.writePositions[(size_t) c] = feedRing (data.data(), (int) data.size(), ring.writePositions[(size_t) c],
-                                                    deltaBuffer.getReadPointer (c), numSamples);
-    }
-}
-
 void CleanModule::delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept
 {
     if (latency <= 0)
         return;
 
     keepDeltaRing (stage);
-
-    auto& ring = deltaDelayRings[(size_t) stage];
     const int ringChannels = std::min ({ channels, 2, deltaBuffer.getNumChannels() });
-
-    for (int c = 0; c < ringChannels; ++c)
-    {
-        auto& data = ring.channels[(size_t) c];
-        const int length = (int) data.size();
-
-        if (latency >= length)
-            continue;
-
-        int write = ring.writePositions[(size_t) c];
-        float* samples = deltaBuffer.getWritePointer (c);
-
-        if (numSamples + latency <= length)
-        {
-            // The block goes into the ring whole and its delayed version comes
-            // out after: no sample read is overwritten by this block first.
-            const int read = write - latency < 0 ? write - latency + length : write - latency;
-            copyIntoRing (data.data(), length, write, samples, numSamples);
-            copyOutOfRing (data.data(), length, read, samples, numSamples);
-            ring.writePositions[(size_t) c] = (write + numSamples) % length;
-            continue;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            int read = write - latency;
-            if (read < 0)
-                read += length;
-
-            const float out = data[(size_t) read];
-            data[(size_t) write] = samples[i];
-            samples[i] = out;
-
-            if (++write == length)
-                write = 0;
-        }
-
-        ring.writePositions[(size_t) c] = write;
-    }
+    deltaDelays[(size_t) stage].process (deltaBuffer.getArrayOfWritePointers(), ringChannels, numSamples, latency);
 }
 
 float CleanModule::smoothActivity (float target, int numSamples) noexcept

@@ -5,6 +5,7 @@
 #include "dsp/clean/DeBreather.h"
 #include "dsp/clean/DeRoom.h"
 #include "dsp/clean/Denoiser.h"
+#include "dsp/BlockDelay.h"
 #include "dsp/core/AlignmentFade.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -23,6 +24,13 @@ struct ClickAnalyzer;
 // signal, aligned with the cleaned output; it drives the activity meter and,
 // while Clean is auditioned, replaces the output. The module also gathers the
 // Clean status values that the engine copies into its telemetry.
+//
+// Clean's delay depends only on its switch and the mode, never on an amount or
+// an analysis: in POST with Clean on, every stage POST can run delays the
+// signal by its latency, a stage that does not act passing its input through
+// a delay line of that length, so a host never has to move the track when a
+// knob leaves 0 or an analysis finishes. In LIVE, and while Clean is off, it
+// adds no delay.
 class CleanModule
 {
 public:
@@ -99,29 +107,33 @@ public:
     // stopped. A jump of the denoiser's position resets its noise profile.
     void setTimelinePosition (int64_t position) noexcept;
 
-    // LIVE runs the gate without look-ahead. Either way the gate's delay line
-    // and the delta ring that matches it restart empty.
-    void setLive (bool isLive) noexcept;
+    // LIVE runs the gate on time, without look-ahead; POST runs the delayed
+    // stages. process crossfades from one to the other when the mode changes.
+    void setLive (bool isLive) noexcept { live = isLive; }
 
     // Cleans the buffer in place; true when it now holds the audition signal
     // (what Clean removed) instead of the cleaned audio.
     //
-    // A stage switching in or out changes the Clean latency, and what leaves
-    // the stage moves in time. While Clean is on, a stage that is out but could
-    // be switched in by its amount alone keeps its delay line (and, while Clean
-    // is auditioned, its delta ring) fed with its input; switched in, it
-    // resumes over that line and its output is faded in from its input over
-    // alignmentFadeSeconds, the delta with it. Switched out, it runs on for the same fade, its input faded in
-    // over its output. A stage switched in without a kept line (after Clean
-    // was off, at the start, or when its analysis has just finished or the
-    // mode changed) is reset first, together with its delta ring, and starts
-    // empty, so it never replays audio from before it was off.
+    // In POST with Clean on, a stage that is out passes its input through a
+    // delay line of its latency (the delta of the stages before it too) and
+    // keeps its own delay line fed; switched in, it resumes over that line and
+    // its output is faded in over alignmentFadeSeconds from its delayed input,
+    // the delta with it. Switched out, it runs on for the same fade, its
+    // delayed input faded in over its output. Neither moves the output in time.
+    //
+    // Clean switched on in POST, or POST chosen with Clean on, starts every
+    // stage empty: the on-time signal fades out over alignmentFadeSeconds while
+    // the signal entering the stages fades in, and it leaves them their latency
+    // later, so nothing is replayed from before. Clean switched off, or LIVE
+    // chosen, lets the stages run on for the same fade while the on-time
+    // signal fades in over their output. Stage switches wait for that fade.
     bool process (juce::AudioBuffer<float>& buffer);
 
-    // The crossfade from one alignment to the other when a stage switches.
+    // The crossfade from one alignment to the other when a stage or Clean switches.
     static constexpr double alignmentFadeSeconds = 0.010;
 
-    // Samples by which the enabled stages delay the signal.
+    // Samples by which Clean delays the signal: in POST with Clean on the sum
+    // of every stage's latency, whether the stage acts or not; else 0.
     int getLatencySamples() const noexcept;
 
     const Status& getStatus() const noexcept { return status; }
@@ -135,12 +147,6 @@ public:
     CleanGate& getGate() noexcept { return gate; }
 
 private:
-    struct DeltaDelayRing
-    {
-        std::array<std::vector<float>, 2> channels;
-        std::array<int, 2> writePositions {};
-    };
-
     // The stages in their order.
     enum Stage
     {
@@ -164,6 +170,18 @@ private:
     };
 
     bool isEnabled (Stage stage) const noexcept;
+    // The samples by which the stage delays the signal in the path it runs in now.
+    int stageLatency (Stage stage) const noexcept;
+    // Starts the crossfade between the on-time and the delayed path when Clean
+    // or the mode switches; the first chunk after prepare takes its path at once.
+    void followAlignment() noexcept;
+    // The delayed path starts with every stage and line empty, the stages
+    // switched as their amounts and analyses ask, and the gate looking ahead.
+    void startDelayedPath() noexcept;
+    // The delayed path has faded out: every stage is out, the gate on time.
+    void endDelayedPath() noexcept;
+    void setGateOnTime() noexcept;
+    void runStages (juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& block, bool collect, bool delayedPath);
     // Calls call (the stage's record).
     template <typename Call>
     void withStage (Stage stage, Call&& call);
@@ -176,15 +194,21 @@ private:
     void feedStage (Stage stage, const juce::dsp::AudioBlock<float>& block) noexcept;
     // The delta ring that carries the earlier stages' delta across a stage's latency; -1 for none.
     static int deltaStageOf (Stage stage) noexcept;
-    // One stage over the block: run, faded in or out, or fed while it is out.
+    // One stage over the block: run, faded in or out, or passed through its
+    // delay (fed) while it is out.
     template <typename Run>
     void runSwitchedStage (Stage stage, juce::AudioBuffer<float>& buffer, const juce::dsp::AudioBlock<float>& block,
-                           int latency, bool collect, Run&& run);
-    void keepStageInput (const juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept;
-    void blendAlignments (StageSwitch& stageSwitch, juce::AudioBuffer<float>& buffer, int channels, int numSamples, bool collect) noexcept;
+                           bool collect, bool delayedPath, Run&& run);
+    // The stage's input as it leaves the stage's delay, and the delta up to it, for a fade.
+    void keepStageInput (Stage stage, const juce::AudioBuffer<float>& buffer, bool collect, bool delayedPath) noexcept;
+    // Blends the buffer and the delta with another side of each, with the
+    // same weights: written into them, whichever side the fade brings in.
+    void blendWithDelta (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& otherAudio,
+                         juce::AudioBuffer<float>& otherDelta, bool collect, bool intoIsNew) noexcept;
+    // While Clean changes path: the on-time side and its delta, kept for the blend.
+    void keepOnTimeSide (const juce::AudioBuffer<float>& buffer, bool collect) noexcept;
     void clearDeltaRing (int stage) noexcept;
     void keepDeltaRing (int stage) noexcept;
-    void feedDeltaRing (int stage, int channels, int numSamples) noexcept;
     void delayDeltaForStage (int stage, int latency, int channels, int numSamples) noexcept;
     float smoothActivity (float target, int numSamples) noexcept;
     void updateMeters (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -241,16 +265,28 @@ private:
     Status status;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> deltaBuffer;
-    std::array<DeltaDelayRing, 4> deltaDelayRings;
+    std::array<BlockDelay, 4> deltaDelays;
     std::array<bool, 4> deltaRingKept {}; // each ring took the delta of every chunk since it was cleared
 
-    // The stages' switches, and which of them could come in by their amount
-    // alone (Clean on, the mode and the analysis they need there).
+    // The stages' switches, and which of them could come in by their amount or
+    // their analysis (Clean on, and the mode they need).
     std::array<StageSwitch, numStages> stageSwitches;
     std::array<bool, numStages> armed {};
 
-    // A fading stage's input and the delta up to it (the old alignment when it
-    // comes in, the new one when it goes out), and the channel pointers of a blend.
+    // Each stage's input delayed by its latency: what leaves a stage that does
+    // not act, and its delayed input while it fades in or out.
+    std::array<BlockDelay, numStages> stageDelays;
+
+    // Which path leaves Clean: the delayed one (POST, Clean on) or the input on
+    // time; the fade between them, and the on-time side kept for it.
+    bool delayedAlignment = false;
+    bool alignmentChosen = false; // a chunk has run since prepare
+    dspcore::AlignmentFade alignmentFade;
+    float onTimeGain = 1.0f;      // the on-time side's gain: LIVE's gate, held over a fade out of it
+    juce::AudioBuffer<float> onTimeSide, onTimeDelta;
+
+    // A fading stage's delayed input and the delta up to it (the old side when
+    // it comes in, the new one when it goes out), and the channel pointers of a blend.
     juce::AudioBuffer<float> stageInput, deltaInput;
     std::vector<float*> stageSides;
     std::vector<const float*> inputSides;

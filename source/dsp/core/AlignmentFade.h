@@ -69,6 +69,19 @@ public:
         advance (numSamples);
     }
 
+    // Multiplies numSamples of every channel by the new alignment's weights
+    // from where the fade stands, without moving it on: a signal that enters a
+    // delay as its new alignment fades in comes out of it faded in too.
+    void scaleByWeights (float* const* data, int numChannels, int numSamples) const noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto w = weightAt (position + i);
+            for (int ch = 0; ch < numChannels; ++ch)
+                data[ch][i] *= w;
+        }
+    }
+
     // The new alignment's weight at the given sample of the fade.
     float weightAt (int sample) const noexcept
     {

@@ -13,7 +13,13 @@ namespace cleanmoduletest
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int gateDelay = 144; // trunc(0.003 x 48000)
+constexpr int gateDelay = 144;     // trunc(0.003 x 48000)
+constexpr int denoiseDelay = 1200; // trunc(0.025 x 48000)
+constexpr int debreathDelay = 7200; // trunc(0.15 x 48000)
+constexpr int deroomDelay = 2048;
+// In POST every stage delays the signal, whether it acts or not.
+constexpr int afterDeClickDelay = denoiseDelay + debreathDelay + deroomDelay + gateDelay;
+constexpr int cleanDelay = 96 + afterDeClickDelay;
 
 CleanModule::EnableInputs postInputs (float gateAmount, float clickSensitivity)
 {
@@ -81,7 +87,7 @@ TEST (CleanModule, auditionOutputsExactlyWhatCleanRemoved)
         int latency;
     };
 
-    for (const auto& c : { Case { "gate", 0.0f, gateDelay }, Case { "gate and de-click", 1.0f, gateDelay + 96 } })
+    for (const auto& c : { Case { "gate", 0.0f, cleanDelay }, Case { "gate and de-click", 1.0f, cleanDelay } })
     {
         SCOPED_TRACE (c.name);
         const auto input = phrasesWithClicks (48000);
@@ -98,18 +104,22 @@ TEST (CleanModule, auditionOutputsExactlyWhatCleanRemoved)
 
         // The gate takes out its input minus its output; the de-clicker what
         // it repairs and dips, not the phase turn of its crossover. Both meet
-        // at the output, the de-clicker's part delayed by the gate.
+        // at the output, the de-clicker's part delayed by every later stage.
+        // Out, the de-clicker passes its input through its 96-sample delay.
+        auto delayed = input;
+        for (auto& channel : delayed)
+            channel.insert (channel.begin(), 96, 0.0f);
         const auto deClicked = c.clickSensitivity > 0.0f
                                  ? cleantest::runDeClickerAlone (input, rate, c.clickSensitivity, 100)
-                                 : cleantest::DeClickerRun { input, { std::vector<float> (48000), std::vector<float> (48000) } };
+                                 : cleantest::DeClickerRun { delayed, { std::vector<float> (48096), std::vector<float> (48096) } };
         float largestRemoved = 0.0f;
 
         for (size_t ch = 0; ch < 2; ++ch)
         {
             for (int n = 0; n < 48000; ++n)
             {
-                const auto g = (size_t) (n - gateDelay);
-                const float reachedGate = n >= gateDelay ? deClicked.output[ch][g] + deClicked.removed[ch][g] : 0.0f;
+                const auto g = (size_t) (n - afterDeClickDelay);
+                const float reachedGate = n >= afterDeClickDelay ? deClicked.output[ch][g] + deClicked.removed[ch][g] : 0.0f;
                 ASSERT_NEAR (removed[ch][(size_t) n], reachedGate - output[ch][(size_t) n], 2.0e-6f) << "channel " << ch << ", sample " << n;
                 largestRemoved = std::max (largestRemoved, std::abs (removed[ch][(size_t) n]));
             }
@@ -143,10 +153,12 @@ TEST (CleanModule, liveRunsOnlyTheGateWithoutDelay)
     for (int n = 24000; n < 48000; ++n)
         ASSERT_NEAR (out[0][(size_t) n], tone[(size_t) n], 1.0e-4f) << n;
 
-    // Back in POST the gate's look-ahead returns.
+    // Back in POST every stage delays again, whatever acts.
     module.setLive (false);
     module.setStageEnables (postInputs (0.3f, 1.0f));
-    EXPECT_EQ (module.getLatencySamples(), 96 + gateDelay);
+    EXPECT_EQ (module.getLatencySamples(), cleanDelay);
+    module.setStageEnables (postInputs (0.0f, 0.0f));
+    EXPECT_EQ (module.getLatencySamples(), cleanDelay);
 }
 
 TEST (CleanModule, stageEnablesFollowModeAnalysisAndAmounts)
@@ -184,7 +196,8 @@ TEST (CleanModule, clickMeterCountsRepairsAndActivityDecaysWhenOff)
     CleanModule module;
     setUp (module, postInputs (0.0f, 1.0f), false);
 
-    auto tone = cleantest::sine (4096, rate, 440.0, 0.1f);
+    // Long enough for what the clicks leave to cross the later stages' delay.
+    auto tone = cleantest::sine (4096 + cleanDelay, rate, 440.0, 0.1f);
     for (int at = 3000; at < 3600; at += 100)
         tone[(size_t) at] += 0.5f;
 
@@ -310,7 +323,7 @@ std::vector<std::vector<float>> runPhases (CleanModule& module, const std::vecto
 
 // A stage that was switched off by its amount keeps nothing of what it heard
 // before: its delay line went on taking the input while it was out, so
-// switched on again over silence it outputs silence once its latency has
+// switched on again over silence it outputs silence once Clean's latency has
 // passed, and so does the audition.
 TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 {
@@ -328,8 +341,8 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
         { "gate", [] (CleanModule::EnableInputs& in) { in.gateAmount = 0.6f; } },
     };
 
-    // The silence before the stage comes back outlasts the longest latency (de-breath, 7200).
-    constexpr int loudEnd = 24000, onAgain = 33600, length = 57600;
+    // The silence before the stage comes back outlasts Clean's latency.
+    constexpr int loudEnd = 24000, onAgain = loudEnd + cleanDelay + 2400, length = 57600;
     auto loud = cleantest::speechLikeNoise (length, rate, 0.3f, 11);
     std::fill (loud.begin() + loudEnd, loud.end(), 0.0f);
 
@@ -368,22 +381,23 @@ TEST (CleanModule, stageSwitchedOnAgainReplaysNothingFromBeforeItWasOff)
 }
 
 // Across switch changes the audition stays exactly what left the signal: the
-// cleaned output plus the audition equals what entered Clean, delayed by the
-// latency in force for that sample, crossfaded between the old and the new
-// latency while a stage fades in or out, with silence where a stage restarted
-// empty. Where the de-clicker runs, what enters is its output plus what it
-// removed (its crossover turns the phase but removes nothing); it is measured
-// from a de-clicker of its own, switched off and on with the module's.
+// cleaned output plus the audition equals what entered Clean, delayed by
+// Clean's latency. A stage switched out and in again by its amount moves
+// nothing in time. A change of mode crossfades between the delayed and the
+// on-time signal; the stages start empty when POST comes back, with what
+// enters them faded in. Where the de-clicker runs, what enters is its output
+// plus what it removed (its crossover turns the phase but removes nothing);
+// it is measured from a de-clicker of its own, switched off and on with the
+// module's.
 TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
 {
-    constexpr int denoise = 1200; // trunc(0.025 x 48000)
     constexpr int switchOff = 12000, switchOn = 24000, length = 48000;
 
     dspcore::AlignmentFade fadeShape;
     fadeShape.setLength (CleanModule::alignmentFadeSeconds, rate);
     const int fadeLength = fadeShape.getLengthInSamples();
 
-    // The new alignment's weight at sample n of a fade that starts at `from`.
+    // The new side's weight at sample n of a fade that starts at `from`.
     const auto weight = [&] (int n, int from) { return n < from ? 0.0f : fadeShape.weightAt (n - from); };
 
     auto all = postInputs (0.6f, 1.0f);
@@ -396,6 +410,12 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
 
     const auto input = phrasesWithClicks (length);
 
+    // What enters the stages when POST comes back: faded in from the switch.
+    auto fadedIn = input;
+    for (auto& channel : fadedIn)
+        for (int n = switchOn; n < length; ++n)
+            channel[(size_t) n] *= weight (n, switchOn);
+
     // What entered Clean at sample m (silence before the start), and what
     // entered the stages after the de-clicker at m: the de-clicker's output
     // and its delta, 96 samples later.
@@ -406,47 +426,39 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
         const char* name;
         std::vector<Phase> phases;
         int deClickOffFrom, deClickOffUntil;
+        const std::vector<std::vector<float>>& deClickerInput;
         std::function<float (const Signal& entered, const Signal& deClicked, size_t channel, int n)> expected;
     };
 
     const Case cases[] {
-        { "denoise out and in again between de-click and gate, fading",
-          { { 0, all, false }, { switchOff, withoutDenoise, false }, { switchOn, all, false } }, -1, -1,
-          [&] (const Signal&, const Signal& deClicked, size_t ch, int n)
-          {
-              // Behind the gate the denoiser's alignment fades out, and in
-              // again from the line it kept fed while it was out.
-              const int m = n - gateDelay;
-              if (m < switchOn)
-              {
-                  const float w = weight (m, switchOff);
-                  return (1.0f - w) * deClicked (ch, m - denoise) + w * deClicked (ch, m);
-              }
-              const float w = weight (m, switchOn);
-              return (1.0f - w) * deClicked (ch, m) + w * deClicked (ch, m - denoise);
-          } },
+        { "denoise out and in again between de-click and gate",
+          { { 0, all, false }, { switchOff, withoutDenoise, false }, { switchOn, all, false } }, -1, -1, input,
+          [&] (const Signal&, const Signal& deClicked, size_t ch, int n) { return deClicked (ch, n - afterDeClickDelay); } },
         { "POST, LIVE and POST again",
           { { 0, all, false }, { switchOff, liveInputs, true }, { switchOn, all, false } },
-          // The de-clicker runs on through its fade, to the end of the 100-sample chunk it ends in.
-          switchOff + (fadeLength + 99) / 100 * 100, switchOn,
+          // The de-clicker runs on through the fade, to the end of the 100-sample chunk it ends in.
+          switchOff + (fadeLength + 99) / 100 * 100, switchOn, fadedIn,
           [&] (const Signal& entered, const Signal& deClicked, size_t ch, int n)
           {
               if (n < switchOff)
-                  return deClicked (ch, n - denoise - gateDelay);
+                  return deClicked (ch, n - afterDeClickDelay);
 
-              // De-click and denoise fade out together; the gate has no look-ahead in LIVE.
+              // The delayed signal fades out under the on-time one; in LIVE
+              // the gate has no look-ahead.
               if (n < switchOn)
               {
                   const float w = weight (n, switchOff);
-                  const float afterDeClick = (1.0f - w) * deClicked (ch, n) + w * entered (ch, n);
-                  return (1.0f - w) * deClicked (ch, n - denoise) + w * afterDeClick;
+                  return (1.0f - w) * deClicked (ch, n - afterDeClickDelay) + w * entered (ch, n);
               }
 
-              // Back in POST, de-click and denoise start empty: their lines were
-              // not kept in LIVE. The restarted de-clicker may repair into the
-              // silence its delay still holds, so its part is counted from its
-              // restart on.
-              return n < switchOn + denoise + gateDelay ? 0.0f : deClicked (ch, n - denoise - gateDelay);
+              // Back in POST every stage starts empty: the on-time signal
+              // fades out over silence, and what entered faded in comes out
+              // Clean's latency later. The restarted de-clicker may repair
+              // into the silence its delay still holds, so its part is
+              // counted from its restart on.
+              const float w = weight (n, switchOn);
+              const float delayed = n < switchOn + afterDeClickDelay ? 0.0f : deClicked (ch, n - afterDeClickDelay);
+              return (1.0f - w) * entered (ch, n) + w * delayed;
           } },
     };
 
@@ -456,7 +468,7 @@ TEST (CleanModule, auditionStaysAlignedWhileStagesSwitch)
         CleanModule cleaned, audition;
         const auto output = runPhases (cleaned, input, c.phases, false);
         const auto removed = runPhases (audition, input, c.phases, true);
-        const auto deClickerRun = cleantest::runDeClickerAlone (input, rate, 1.0f, 100, c.deClickOffFrom, c.deClickOffUntil);
+        const auto deClickerRun = cleantest::runDeClickerAlone (c.deClickerInput, rate, 1.0f, 100, c.deClickOffFrom, c.deClickOffUntil);
 
         const Signal entered = [&] (size_t ch, int m) { return m < 0 ? 0.0f : input[ch][(size_t) m]; };
         const Signal deClicked = [&] (size_t ch, int m)

@@ -104,3 +104,37 @@ TEST (AlignmentFade, BlendIntoEitherSideMatchesTheBlend)
             EXPECT_EQ (into[total - 1], intoIsNew ? stage[total - 1] : input[total - 1]);
         }
 }
+
+// Scaling by the weights, piece by piece as the fade is moved on, gives what
+// the blend gives fading in from silence; scaling itself moves nothing.
+TEST (AlignmentFade, ScaledByItsWeightsASignalFadesInFromSilence)
+{
+    for (const int piece : { 1, 100 })
+    {
+        dspcore::AlignmentFade reference, fade;
+        reference.setLength (0.01, 48000.0);
+        fade.setLength (0.01, 48000.0);
+        reference.start();
+        fade.start();
+
+        constexpr int total = 600;
+        std::vector<float> expected (total), scaled (total);
+        for (int i = 0; i < total; ++i)
+            expected[(size_t) i] = scaled[(size_t) i] = std::sin (0.02f * (float) i) + 0.5f;
+        const std::vector<float> silence (total, 0.0f);
+
+        for (int at = 0; at < total; at += piece)
+        {
+            const int n = std::min (piece, total - at);
+            float* freshSide[] { expected.data() + at };
+            const float* silent[] { silence.data() + at };
+            reference.blend (freshSide, silent, 1, n);
+
+            float* data[] { scaled.data() + at };
+            fade.scaleByWeights (data, 1, n);
+            fade.advance (n);
+        }
+
+        EXPECT_EQ (scaled, expected) << "in pieces of " << piece;
+    }
+}
