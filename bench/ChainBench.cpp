@@ -57,11 +57,14 @@ static void chainDefaults (benchmark::State& state) { runChain (state, {}, post,
 static void chainAllOnPost2x (benchmark::State& state) { runChain (state, everyStageOn(), post, oversampling2x); }
 static void chainAllOnLive (benchmark::State& state) { runChain (state, everyStageOn(), live, oversampling2x); }
 static void chainAllOff (benchmark::State& state) { runChain (state, allOff, post, oversampling2x); }
+// Clean on with nothing to do: every stage passes its input through its delay.
+static void chainCleanIdle (benchmark::State& state) { runChain (state, { { "cleanOn", 1.0f } }, post, oversampling2x); }
 
 BENCHMARK (chainDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainAllOnPost2x)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainAllOnLive)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chainAllOff)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chainCleanIdle)->Unit (benchmark::kMicrosecond);
 
 static void chainAirLevelCeilingHeld (benchmark::State& state) { runAirLevelCeiling (state, false); }
 static void chainAirLevelCeilingMoving (benchmark::State& state) { runAirLevelCeiling (state, true); }

@@ -207,9 +207,13 @@ private:
         processor.getNoiseAnalyzer().status.state.store (AnalysisStatus::ready);
         processor.getBreathAnalyzer().status.state.store (AnalysisStatus::ready);
 
-        // Settle smoothers and stage ramps before timing.
+        // Settle smoothers and stage ramps before timing, with the host's
+        // timer running, so the latency it reports is the one in force.
         for (int i = 0; i < 200; ++i)
+        {
             processBlock();
+            processor.runHousekeeping();
+        }
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
