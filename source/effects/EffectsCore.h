@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/AutoGainMatcher.h"
+#include "dsp/BlockDelay.h"
 #include "dsp/core/AlignmentFade.h"
 #include "dsp/core/Glide.h"
 #include "effects/GrainPitchShifter.h"
@@ -95,6 +96,10 @@ struct EffectsCore
     // True while the character settings need the shifting path, which delays
     // the character output by the vocoder latency (false for sub only).
     bool isCharacterFullPath() const noexcept;
+
+    // True while a harmony voice choice is a shifted voice (1..6), which
+    // makes the lead late by the shifters' latency whatever the mix.
+    bool hasShiftedHarmonyVoice() const noexcept;
 
     // Share of the vocoder in the character's shifted voice (0 grain only .. 1 vocoder only).
     float getCharacterWorldBlend() const noexcept { return characterState.worldBlend; }
@@ -220,8 +225,7 @@ private:
     {
         PitchTracker tracker;
         std::array<GrainPitchShifter, 3> shifters;
-        std::array<std::vector<float>, 2> dryDelay;
-        std::array<int, 2> dryWrite {};
+        BlockDelay leadDelay;        // the lead, the shifters' latency late
         bool leadDelayed = false;    // the lead's alignment: late by the shifters' latency
         dspcore::AlignmentFade leadFade;
         bool fresh = true;           // nothing has run since the reset

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // The harmony effect: up to three voices shifted by fixed or in-key intervals
 // (grain shifters guided by one pitch tracker), panned left, right and centre
@@ -73,6 +74,11 @@ float EffectsCore::harmonyInterval (int voice) const noexcept
     }
 }
 
+bool EffectsCore::hasShiftedHarmonyVoice() const noexcept
+{
+    return std::any_of (std::begin (harmony.voices), std::end (harmony.voices), isShifted);
+}
+
 void EffectsCore::processMatchedHarmony (juce::AudioBuffer<float>& buffer)
 {
     harmonyAutoGain.measureInput (buffer, true);
@@ -91,20 +97,22 @@ void EffectsCore::processHarmony (juce::AudioBuffer<float>& buffer)
     const GlidedField<Harmony> glided[] { { &Harmony::width, state.width } };
     followSettings (harmony, glided, state.fresh);
 
-    bool anyShifted = false, anyDouble = false;
+    const bool anyShifted = hasShiftedHarmonyVoice();
+    bool anyDouble = false;
     float levelSum = 0.0f;
     bool voicesAlive = false;
     for (int i = 0; i < 3; ++i)
     {
-        anyShifted = anyShifted || isShifted (harmony.voices[i]);
         anyDouble = anyDouble || harmony.voices[i] == doubleChoice;
         levelSum += harmony.voices[i] != 0 ? harmony.levels[i] : 0.0f;
         voicesAlive = voicesAlive || state.voiceGains[(size_t) i] > deadGain;
     }
 
-    // With the mix at 0 or no voice shifted any more, the voices fade out
-    // before the shifters stop and the lead leaves their latency; the Double
-    // path fades out on its own.
+    // The tracker and shifters run while shifted voices sound: with the mix
+    // at 0 or no voice shifted any more, the voices fade out before they stop.
+    // The lead stays late by their latency while a voice is shifted, whatever
+    // the mix, and leaves it only once no shifted voice is chosen and the last
+    // has faded out. The Double path fades out on its own.
     const bool mixOn = harmony.mix > 0.001f;
     const bool runVoices = (anyShifted && mixOn) || voicesAlive;
     const bool runDouble = (anyDouble && mixOn) || state.doubleAmount > deadGain;
@@ -120,7 +128,7 @@ void EffectsCore::processHarmony (juce::AudioBuffer<float>& buffer)
     }
     state.voicesRunning = runVoices;
 
-    alignLead (buffer, runVoices);
+    alignLead (buffer, anyShifted || voicesAlive);
 
     if (runDouble)
         processDoubleVoices (buffer);
@@ -170,10 +178,10 @@ void EffectsCore::runHarmonyShifters (const juce::AudioBuffer<float>& buffer) no
     }
 }
 
-// The lead on time, or late by the shifters' latency while voices sound, so
-// they line up with it. The lead's delay line runs whenever the harmony does,
-// so when the voices start or stop the lead crossfades from one alignment to
-// the other instead of jumping in time.
+// The lead on time, or late by the shifters' latency so that the voices line
+// up with it. The lead's delay line runs whenever the harmony does, so when
+// the voice choices move it from one alignment to the other it crossfades
+// instead of jumping in time.
 void EffectsCore::alignLead (juce::AudioBuffer<float>& buffer, bool delayed) noexcept
 {
     auto& state = harmonyState;
@@ -198,32 +206,12 @@ void EffectsCore::alignLead (juce::AudioBuffer<float>& buffer, bool delayed) noe
 // sample written the shifters' latency earlier.
 void EffectsCore::delayLead (juce::AudioBuffer<float>& buffer, bool replace) noexcept
 {
-    auto& state = harmonyState;
-    const auto latency = harmonyShifterLatency;
-    const auto length = buffer.getNumSamples();
-    for (int ch = 0; ch < std::min (buffer.getNumChannels(), 2); ++ch)
-    {
-        auto& ring = state.dryDelay[(size_t) ch];
-        const auto size = (int) ring.size();
-        if (size < latency + 1)
-            continue;
-
-        auto& write = state.dryWrite[(size_t) ch];
-        auto* x = buffer.getWritePointer (ch);
-        for (int i = 0; i < length; ++i)
-        {
-            ring[(size_t) write] = x[i];
-            if (replace)
-            {
-                auto read = write - latency;
-                if (read < 0)
-                    read += size;
-                x[i] = ring[(size_t) read];
-            }
-            if (++write == size)
-                write = 0;
-        }
-    }
+    auto& line = harmonyState.leadDelay;
+    const auto leads = std::min (buffer.getNumChannels(), 2);
+    if (replace)
+        line.process (buffer.getArrayOfWritePointers(), leads, buffer.getNumSamples(), harmonyShifterLatency);
+    else
+        line.write (buffer.getArrayOfReadPointers(), leads, buffer.getNumSamples());
 }
 
 void EffectsCore::addHarmonyVoices (juce::AudioBuffer<float>& buffer, float norm) noexcept
@@ -344,9 +332,7 @@ void EffectsCore::resetHarmony()
     state.tracker.reset();
     for (auto& shifter : state.shifters)
         shifter.reset();
-    for (auto& ring : state.dryDelay)
-        std::fill (ring.begin(), ring.end(), 0.0f);
-    state.dryWrite = {};
+    state.leadDelay.clear();
     state.leadDelayed = false;
     state.leadFade.finish();
     state.fresh = true;
@@ -366,8 +352,7 @@ void EffectsCore::prepareHarmony (int maximumBlock)
     for (auto& shifter : state.shifters)
         shifter.prepare (sampleRate);
     harmonyShifterLatency = state.shifters[0].getLatency();
-    for (auto& ring : state.dryDelay)
-        ring.assign ((size_t) (maximumBlock + harmonyShifterLatency + 4), 0.0f);
+    state.leadDelay.prepare (2, harmonyShifterLatency, maximumBlock);
     state.leadFade.setLength (alignmentFadeSeconds, sampleRate);
     state.width.setLength (settingGlideSeconds, sampleRate);
 

@@ -309,12 +309,9 @@ int ProcessingChain::getEffectsLatency() const
     if (! effects.on && effects.masterRamp <= 0.0005f)
         return 0;
 
-    int harmonyTerm = 0;
     const auto& h = effects.harmony;
-    if ((h.on || h.ramp > 0.0005f) && h.mix > 0.001f)
-        for (auto voice : h.voices)
-            if (voice != 0 && voice != 7)
-                harmonyTerm = effects.harmonyShifterLatency;
+    const bool harmonyRuns = h.on || h.ramp > 0.0005f;
+    const int harmonyTerm = harmonyRuns && effects.hasShiftedHarmonyVoice() ? effects.harmonyShifterLatency : 0;
 
     int characterTerm = 0;
     const auto& c = effects.character;

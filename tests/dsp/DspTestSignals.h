@@ -85,6 +85,38 @@ inline float largestBend (const juce::AudioBuffer<float>& signal, int from, int 
     return largest;
 }
 
+// Normalised correlation of channel 0 of output over [from, to) with channel 0
+// of input lag samples earlier: 1 where the output is the input, at any
+// level, exactly lag samples late.
+inline double correlationAt (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int lag, int from, int to)
+{
+    double dot = 0.0, outEnergy = 0.0, inEnergy = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const auto a = (double) output.getSample (0, i), b = (double) input.getSample (0, i - lag);
+        dot += a * b;
+        outEnergy += a * a;
+        inEnergy += b * b;
+    }
+    return dot / std::sqrt (outEnergy * inEnergy + 1e-30);
+}
+
+// The lag in [lowest, highest] at which the output over [from, to) correlates
+// best with the input: how late the output is, where it is the input delayed.
+inline int bestCorrelatedLag (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int from, int to,
+                              int lowest, int highest)
+{
+    auto best = lowest;
+    auto bestCorrelation = -2.0;
+    for (int lag = lowest; lag <= highest; ++lag)
+        if (const auto c = correlationAt (output, input, lag, from, to); c > bestCorrelation)
+        {
+            bestCorrelation = c;
+            best = lag;
+        }
+    return best;
+}
+
 inline double toDb (double value) { return 20.0 * std::log10 (std::max (value, 1.0e-12)); }
 
 // The peak of a channel above hz (an 8th-order Butterworth high-pass in double,

@@ -114,11 +114,11 @@ struct LatencyRow
     int addedLatency;
 };
 
-// The reported latency includes the shifters only while a shifted voice sounds
-// on the POST chain, and it matches the delay the lead really gets. The voices
-// are at level 0 (still shifting, still delaying the lead), as a grain may
-// start a little before the lead it follows.
-TEST (HarmonyThroughBundle, ReportedLatencyFollowsTheShiftedVoices)
+// The reported latency includes the shifters while a shifted voice is chosen
+// on the POST chain, whatever the mix, and it matches the delay the lead
+// really gets. The voices are at level 0 (the lead still delayed), as a grain
+// may start a little before the lead it follows.
+TEST (HarmonyThroughBundle, ReportedLatencyFollowsTheShiftedVoicesWhateverTheMix)
 {
     auto withMix = [] (juce::StringArray s, const char* mix) {
         s.removeString ("effectHarmonyMix=100%");
@@ -136,7 +136,7 @@ TEST (HarmonyThroughBundle, ReportedLatencyFollowsTheShiftedVoices)
         { "3rd Up beside a Double", 48000.0, harmony ("7", "4"), 3200 },
         { "Double only", 48000.0, harmony ("7", "7"), 0 },
         { "every voice off", 48000.0, harmony ("0"), 0 },
-        { "mix at 0", 48000.0, withMix (harmony ("6"), "0%"), 0 },
+        { "mix at 0", 48000.0, withMix (harmony ("6"), "0%"), 3200 },
         { "LIVE chain", 48000.0, live (harmony ("6")), 0 },
     };
 
