@@ -10,9 +10,11 @@
 // up to an octave either way, a sub-octave sine that follows the voice, drive
 // and a low-end tilt, mixed against the dry voice with an equal-power law.
 // Shifting runs the grain path and the vocoder pitch shifter side by side; the
-// vocoder is crossfaded in for deep downward shifts. Both the wet and the dry
-// voice come out delayed by the vocoder latency on that path; the sub alone
-// adds no delay. Only the POST chain runs it.
+// vocoder is crossfaded in for deep downward shifts. The whole output, wet and
+// dry, comes out late by the vocoder latency whatever the settings, so that
+// no knob moves the voice in time: while nothing needs shifting, or the mix is
+// at 0, the output is the dry voice through its delay line, with the sub when
+// it sounds. Only the POST chain runs it.
 
 namespace
 {
@@ -59,37 +61,37 @@ void EffectsCore::processCharacter (juce::AudioBuffer<float>& buffer)
     auto& state = characterState;
     followCharacterSettings();
     const bool audible = std::max (character.smoothedMix, character.mix) > 0.001f;
-    const bool full = audible && isCharacterFullPath();
+    const bool shifting = audible && isCharacterFullPath();
     const bool subOn = audible && std::max (state.sub.getCurrent(), state.sub.getTarget()) > 0.001f;
 
-    chooseCharacterAlignment (full);
+    chooseCharacterRendering (shifting);
 
-    // While the alignment changes both are rendered: the full path in place,
-    // the on-time output (the input, with the sub when it sounds) beside it.
+    // The shifting path renders in place, against the late dry voice it takes
+    // from alignScratch; without it the late dry voice, with the sub, is the
+    // output. While the rendering changes both are made, the late dry one in
+    // alignScratch, and blended.
     const bool fading = state.fade.isActive();
-    const bool fadingFull = fading && ! state.fullAlignment;
-    if (fading)
-        keepOnTimeAlignment (buffer, channels);
+    const bool runShifting = state.shifting || fading;
+    if (runShifting)
+        copyToAlignScratch (buffer, channels);
+    auto* const* lateDry = runShifting ? alignScratch.getArrayOfWritePointers() : buffer.getArrayOfWritePointers();
+    state.dryDelay.process (lateDry, channels, length, vocoderLatency);
 
-    if (state.fullAlignment || fading)
+    if (runShifting)
     {
-        auto& mixState = fadingFull ? state.fadingMix : character.smoothedMix;
-        processCharacterFull (buffer, channels, fadingFull, mixState, state.wetWarmup > 0 ? 0.0f : character.mix);
-    }
-    else
-    {
-        recordCharacterDry (buffer, channels);
+        const bool fadingShifting = fading && ! state.shifting;
+        auto& mixState = fadingShifting ? state.fadingMix : character.smoothedMix;
+        processCharacterFull (buffer, channels, lateDry, fadingShifting, mixState, state.wetWarmup > 0 ? 0.0f : character.mix);
     }
 
-    if ((! state.fullAlignment || fading) && subOn)
+    if ((! state.shifting || fading) && subOn)
     {
-        auto* const* onTime = fading ? alignScratch.getArrayOfWritePointers() : buffer.getArrayOfWritePointers();
-        const bool fadingOnTime = fading && state.fullAlignment;
-        processCharacterSubOnly (onTime, channels, length, fadingOnTime, fadingOnTime ? state.fadingMix : character.smoothedMix);
+        const bool fadingDry = fading && state.shifting;
+        addCharacterSub (lateDry, channels, length, fadingDry, fadingDry ? state.fadingMix : character.smoothedMix);
     }
 
     if (fading)
-        blendAlignments (state.fade, buffer, channels, state.fullAlignment);
+        blendAlignments (state.fade, buffer, channels, state.shifting);
 
     state.sub.advance (length);
     state.drive.advance (length);
@@ -97,24 +99,24 @@ void EffectsCore::processCharacter (juce::AudioBuffer<float>& buffer)
     state.wetWarmup = std::max (0, state.wetWarmup - length);
 }
 
-// The first block after a reset takes the alignment its settings ask for; a
-// later change of alignment waits for a running fade to end.
-void EffectsCore::chooseCharacterAlignment (bool full) noexcept
+// The first block after a reset takes the rendering its settings ask for; a
+// later change of rendering waits for a running fade to end.
+void EffectsCore::chooseCharacterRendering (bool shifting) noexcept
 {
     auto& state = characterState;
     if (state.fresh)
     {
         state.fresh = false;
-        state.fullAlignment = full;
-        if (full)
+        state.shifting = shifting;
+        if (shifting)
         {
             clearCharacterRings();
             worldShifter->requestReset();
         }
     }
-    else if (full != state.fullAlignment && ! state.fade.isActive())
+    else if (shifting != state.shifting && ! state.fade.isActive())
     {
-        switchCharacterAlignment (full);
+        switchCharacterRendering (shifting);
     }
 }
 
@@ -126,22 +128,22 @@ void EffectsCore::followCharacterSettings() noexcept
     followSettings (character, glided, state.fresh);
 }
 
-// The full path switches in or out: its output is late by the vocoder latency,
-// so the output crossfades from one alignment to the other. The side faded
-// out keeps its own smoothed mix and sub generator for the fade. A full path
-// that starts again begins from silence and lets its wet voice in only once
-// the pitch engines give it from the new audio; until then it is the dry
-// voice, late.
-void EffectsCore::switchCharacterAlignment (bool full) noexcept
+// The shifting path switches in or out: the output crossfades from one
+// rendering to the other, both late by the vocoder latency. The side faded
+// out keeps its own smoothed mix and sub generator for the fade. A shifting
+// path that starts again begins from silence and lets its wet voice in only
+// once the pitch engines give it from the new audio; until then it is the
+// late dry voice.
+void EffectsCore::switchCharacterRendering (bool shifting) noexcept
 {
     auto& state = characterState;
-    state.fullAlignment = full;
+    state.shifting = shifting;
     state.fade.start();
     state.fadingMix = character.smoothedMix;
     for (auto& channel : state.channels)
         channel.fadingSub = channel.sub;
 
-    if (! full)
+    if (! shifting)
         return;
 
     std::fill (state.alignRing.begin(), state.alignRing.end(), 0.0f);
@@ -153,27 +155,8 @@ void EffectsCore::switchCharacterAlignment (bool full) noexcept
     character.smoothedMix = 0.0f;
 }
 
-// Off the full path the dry voice still runs through its delay line, so that
-// the late alignment is at hand when the full path switches in.
-void EffectsCore::recordCharacterDry (const juce::AudioBuffer<float>& buffer, int channels) noexcept
-{
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        auto& state = characterState.channels[(size_t) ch];
-        const auto ringLength = (int) state.dryRing.size();
-        if (ringLength < 4)
-            continue;
-
-        const auto* x = buffer.getReadPointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            state.dryRing[(size_t) state.dryWrite] = x[i];
-            state.dryWrite = (state.dryWrite + 1) % ringLength;
-        }
-    }
-}
-
-void EffectsCore::processCharacterSubOnly (float* const* data, int channels, int length, bool fadingSide, float& mixState)
+// The sub-octave on the late dry voice: 0.34 x sub x the sub sine x the smoothed mix.
+void EffectsCore::addCharacterSub (float* const* data, int channels, int length, bool fadingSide, float& mixState)
 {
     const auto mixStep = characterMixStep();
     float firstChannelMix = mixState;
@@ -199,8 +182,8 @@ void EffectsCore::processCharacterSubOnly (float* const* data, int channels, int
     mixState = firstChannelMix;
 }
 
-void EffectsCore::processCharacterFull (juce::AudioBuffer<float>& buffer, int channels, bool fadingSide, float& mixState,
-                                        float mixTarget)
+void EffectsCore::processCharacterFull (juce::AudioBuffer<float>& buffer, int channels, const float* const* lateDry,
+                                        bool fadingSide, float& mixState, float mixTarget)
 {
     const auto length = buffer.getNumSamples();
     shiftCharacterVoice (buffer, length);
@@ -209,7 +192,7 @@ void EffectsCore::processCharacterFull (juce::AudioBuffer<float>& buffer, int ch
     for (int ch = 0; ch < channels; ++ch)
     {
         auto mix = mixState;
-        mixCharacterChannel (buffer, ch, fadingSide, mix, mixTarget);
+        mixCharacterChannel (buffer, ch, lateDry[ch], fadingSide, mix, mixTarget);
         if (ch == 0)
             firstChannelMix = mix;
     }
@@ -311,15 +294,11 @@ void EffectsCore::driveCharacterVoice (float* wet, int length) const noexcept
 }
 
 // One channel of the full path: drive, body tilt and sub on the wet voice,
-// then the equal-power mix against the delayed dry voice.
-void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, bool fadingSide, float& mixState,
-                                       float mixTarget)
+// then the equal-power mix against the late dry voice.
+void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, const float* lateDry, bool fadingSide,
+                                       float& mixState, float mixTarget)
 {
     auto& state = characterState.channels[(size_t) ch];
-    const auto ringLength = (int) state.dryRing.size();
-    if (ringLength < 4)
-        return;
-
     const auto length = buffer.getNumSamples();
     auto* wet = effectScratch.getWritePointer (2 + ch);
     std::copy (effectScratch.getReadPointer (1), effectScratch.getReadPointer (1) + length, wet);
@@ -336,15 +315,11 @@ void EffectsCore::mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch,
 
     const auto bodyStep = (float) dspcore::stepForFrequency (260.0, std::max (sampleRate, 8000.0));
     const auto mixStep = characterMixStep();
-    const auto dryDelay = std::min (vocoderLatency, ringLength - 1);
     auto* data = buffer.getWritePointer (ch);
 
     for (int i = 0; i < length; ++i)
     {
-        state.dryRing[(size_t) state.dryWrite] = data[i];
-        const auto dry = state.dryRing[(size_t) ((state.dryWrite - dryDelay + ringLength) % ringLength)];
-        state.dryWrite = (state.dryWrite + 1) % ringLength;
-
+        const auto dry = lateDry[i];
         if (body.isGliding())
             tilt = tiltFor (body.next());
         if (subGlide.isGliding())
@@ -402,11 +377,7 @@ void EffectsCore::clearCharacterRings() noexcept
     auto& state = characterState;
     std::fill (state.alignRing.begin(), state.alignRing.end(), 0.0f);
     state.alignWrite = 0;
-    for (auto& channel : state.channels)
-    {
-        std::fill (channel.dryRing.begin(), channel.dryRing.end(), 0.0f);
-        channel.dryWrite = 0;
-    }
+    state.dryDelay.clear();
 }
 
 void EffectsCore::resetCharacter()
@@ -442,9 +413,8 @@ void EffectsCore::prepareCharacter (int maximumBlock)
     characterState.shifter.prepare (sampleRate);
     const int grainLatency = characterState.shifter.getLatency();
     characterState.alignRing.assign ((size_t) (std::max (0, vocoderLatency - grainLatency) + maximumBlock + 4), 0.0f);
-    for (auto& channel : characterState.channels)
-        channel.dryRing.assign ((size_t) (vocoderLatency + maximumBlock + 4), 0.0f);
-    characterState.fullAlignment = false;
+    characterState.dryDelay.prepare (2, vocoderLatency, maximumBlock);
+    characterState.shifting = false;
     characterState.fade.setLength (alignmentFadeSeconds, sampleRate);
     for (auto* glide : { &characterState.sub, &characterState.drive, &characterState.body })
         glide->setLength (settingGlideSeconds, sampleRate);

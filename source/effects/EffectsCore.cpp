@@ -92,17 +92,17 @@ void EffectsCore::copyForBlend (const juce::AudioBuffer<float>& from, juce::Audi
         to.copyFrom (ch, 0, from, ch, 0, from.getNumSamples());
 }
 
-void EffectsCore::keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, int channels) noexcept
+void EffectsCore::copyToAlignScratch (const juce::AudioBuffer<float>& buffer, int channels) noexcept
 {
     for (int ch = 0; ch < channels; ++ch)
         alignScratch.copyFrom (ch, 0, buffer, ch, 0, buffer.getNumSamples());
 }
 
 void EffectsCore::blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
-                                   bool lateIsNew) noexcept
+                                   bool inPlaceIsNew) noexcept
 {
     fade.blendInto (buffer.getArrayOfWritePointers(), alignScratch.getArrayOfReadPointers(), channels, buffer.getNumSamples(),
-                    lateIsNew);
+                    inPlaceIsNew);
 }
 
 void EffectsCore::process (juce::AudioBuffer<float>& buffer)

@@ -28,9 +28,14 @@
 //
 // Settings that shape the sound glide to each new value (about 20 ms) instead
 // of stepping at the block: gains per sample, filters redesigned every few
-// samples while a glide runs. Where a change switches the harmony's or the
-// character's pitch engines in or out, and so their latency, the output
-// crossfades from the old alignment to the new, both rendered for the fade.
+// samples while a glide runs. The harmony's and the character's latency
+// follows their switches (and the harmony's voice choices), never a knob: at
+// mix 0, or while nothing needs shifting, the voice still passes through the
+// delay line that aligns it, and the pitch engines rest. Where a knob starts
+// or stops the character's engines, its output crossfades from the old
+// rendering to the new, both made for the fade (the harmony's voices fade in
+// and out by their gains); where a voice choice moves the harmony's lead in
+// time, the lead crossfades from the old alignment to the new.
 struct EffectsCore
 {
     bool on = false;          // "effectOn"
@@ -93,8 +98,8 @@ struct EffectsCore
     // settings and pitch context; 0 for "Off" and "Double".
     float harmonyInterval (int voice) const noexcept;
 
-    // True while the character settings need the shifting path, which delays
-    // the character output by the vocoder latency (false for sub only).
+    // True while the character settings need the shifting path (false for
+    // sub only). The output is late by the vocoder latency either way.
     bool isCharacterFullPath() const noexcept;
 
     // True while a harmony voice choice is a shifted voice (1..6), which
@@ -134,15 +139,16 @@ private:
     void resetHarmony();
     void processCharacterMatched (juce::AudioBuffer<float>& buffer);
     void processCharacter (juce::AudioBuffer<float>& buffer);
-    void chooseCharacterAlignment (bool full) noexcept;
+    void chooseCharacterRendering (bool shifting) noexcept;
     void followCharacterSettings() noexcept;
-    void switchCharacterAlignment (bool full) noexcept;
-    void recordCharacterDry (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
-    void processCharacterSubOnly (float* const* data, int channels, int length, bool fadingSide, float& mixState);
-    void processCharacterFull (juce::AudioBuffer<float>& buffer, int channels, bool fadingSide, float& mixState, float mixTarget);
+    void switchCharacterRendering (bool shifting) noexcept;
+    void addCharacterSub (float* const* data, int channels, int length, bool fadingSide, float& mixState);
+    void processCharacterFull (juce::AudioBuffer<float>& buffer, int channels, const float* const* lateDry, bool fadingSide,
+                               float& mixState, float mixTarget);
     void shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int length);
     void driveCharacterVoice (float* wet, int length) const noexcept;
-    void mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, bool fadingSide, float& mixState, float mixTarget);
+    void mixCharacterChannel (juce::AudioBuffer<float>& buffer, int ch, const float* lateDry, bool fadingSide, float& mixState,
+                              float mixTarget);
     struct SubOctave;
     float characterSubSample (float x, SubOctave& s) const noexcept;
     float characterFormantFactor() const noexcept;
@@ -162,12 +168,13 @@ private:
 
     static void copyForBlend (const juce::AudioBuffer<float>& from, juce::AudioBuffer<float>& to);
 
-    // While a latency change crossfades: the block's first channels kept on
-    // time in alignScratch, then blended with the late alignment the effect
-    // made of the block in place, from the old alignment to the new.
-    void keepOnTimeAlignment (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
+    // While a crossfade runs: the other rendering of the block's first
+    // channels is made in alignScratch (for the harmony's lead, the block kept
+    // on time), then blended with the one the effect made in place, from the
+    // old to the new.
+    void copyToAlignScratch (const juce::AudioBuffer<float>& buffer, int channels) noexcept;
     void blendAlignments (dspcore::AlignmentFade& fade, juce::AudioBuffer<float>& buffer, int channels,
-                          bool lateIsNew) noexcept;
+                          bool inPlaceIsNew) noexcept;
     float smoothingStep (double seconds) const noexcept;
 
     // A setting that glides: its field in the effect's settings and its glide.
@@ -210,8 +217,9 @@ private:
     static constexpr double alignmentFadeSeconds = 0.02;
 
     juce::AudioBuffer<float> stageDry, fxDry, effectScratch;
-    // The other alignment of the harmony's lead or of the character's output
-    // while a latency change crossfades (two channels of the maximum block).
+    // Two channels of the maximum block: the harmony's lead on time while it
+    // crossfades between alignments; the character's late dry voice for its
+    // shifting path, which becomes the other rendering while it crossfades.
     juce::AudioBuffer<float> alignScratch;
 
     static constexpr int doubleRingLength = 4096;
@@ -262,10 +270,8 @@ private:
     };
     struct CharacterChannel
     {
-        std::vector<float> dryRing; // delays the dry voice by the vocoder latency
-        int dryWrite = 0;
         SubOctave sub;
-        SubOctave fadingSub;        // the sub of the alignment faded out
+        SubOctave fadingSub;        // the sub of the rendering faded out
         float bodyLowPass = 0.0f;
     };
     struct CharacterState
@@ -274,11 +280,12 @@ private:
         GrainPitchShifter shifter;
         std::vector<float> alignRing; // delays the grain path to the vocoder latency
         int alignWrite = 0;
+        BlockDelay dryDelay;          // the dry voice, the vocoder latency late
         float worldBlend = 0.0f;      // share of the vocoder in the wet voice: a step per block, walked per sample
-        bool fullAlignment = false;   // the output is the full path's, late by the vocoder latency
+        bool shifting = false;        // the shifting path renders the output (else the late dry voice)
         bool fresh = true;            // nothing has run since the reset
-        dspcore::AlignmentFade fade;  // from the other alignment to this one
-        float fadingMix = 0.0f;       // the smoothed mix of the alignment faded out
+        dspcore::AlignmentFade fade;  // from the other rendering to this one
+        float fadingMix = 0.0f;       // the smoothed mix of the rendering faded out
         int wetWarmup = 0;            // samples before a restarted full path lets its wet voice in
         dspcore::LinearGlide sub, drive, body;
         float subLowPassStep = 1.0f;  // one-pole steps of the sub-octave follower at the prepared rate

@@ -196,7 +196,7 @@ void EffectsCore::alignLead (juce::AudioBuffer<float>& buffer, bool delayed) noe
     const bool fading = state.leadFade.isActive();
     const auto leads = std::min (buffer.getNumChannels(), 2);
     if (fading)
-        keepOnTimeAlignment (buffer, leads);
+        copyToAlignScratch (buffer, leads);
     delayLead (buffer, state.leadDelayed || fading);
     if (fading)
         blendAlignments (state.leadFade, buffer, leads, state.leadDelayed);

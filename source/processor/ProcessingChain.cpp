@@ -301,6 +301,9 @@ void ProcessingChain::process (juce::AudioBuffer<float>& buffer)
         processTapeStage (buffer);
 }
 
+// The effects' latency follows their switches and the harmony's voice
+// choices, never a knob: at mix 0, or while the character needs no shifting,
+// the effect passes the voice through the delay line that aligns it.
 int ProcessingChain::getEffectsLatency() const
 {
     if (live)
@@ -313,10 +316,9 @@ int ProcessingChain::getEffectsLatency() const
     const bool harmonyRuns = h.on || h.ramp > 0.0005f;
     const int harmonyTerm = harmonyRuns && effects.hasShiftedHarmonyVoice() ? effects.harmonyShifterLatency : 0;
 
-    int characterTerm = 0;
     const auto& c = effects.character;
-    if ((c.on || c.ramp > 0.0005f) && std::max (c.smoothedMix, c.mix) > 0.001f && effects.isCharacterFullPath())
-        characterTerm = effects.vocoderLatency;
+    const bool characterRuns = c.on || c.ramp > 0.0005f;
+    const int characterTerm = characterRuns ? effects.vocoderLatency : 0;
 
     return harmonyTerm + characterTerm;
 }

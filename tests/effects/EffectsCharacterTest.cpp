@@ -55,20 +55,6 @@ void run (EffectsCore& core, juce::AudioBuffer<float>& signal)
         core.process (view);
     }
 }
-
-// Normalised correlation of the output over [from, to) with the input lag samples earlier.
-double correlationAt (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int lag, int from, int to)
-{
-    double dot = 0.0, e0 = 0.0, e1 = 0.0;
-    for (int i = from; i < to; ++i)
-    {
-        const auto a = (double) output.getSample (0, i), b = (double) input.getSample (0, i - lag);
-        dot += a * b;
-        e0 += a * a;
-        e1 += b * b;
-    }
-    return dot / std::sqrt (e0 * e1 + 1e-30);
-}
 } // namespace
 
 TEST (Character, FullPathFollowsPitchFormantAndDrive)
@@ -121,7 +107,11 @@ TEST (Character, PitchChoosesTheBlendOfTheShifters)
     }
 }
 
-TEST (Character, SubAloneAddsAnOctaveDownWithoutDelay)
+// The sub alone needs no shifting, yet the output is late by the vocoder
+// latency like any other character output: silent until then (once the
+// stage's enable ramp has let go of the input), and then the voice that late
+// with the sub added.
+TEST (Character, SubAloneAddsAnOctaveDownToTheLateVoice)
 {
     auto core = characterCore (2);
     core->character.sub = 0.5f;
@@ -129,13 +119,15 @@ TEST (Character, SubAloneAddsAnOctaveDownWithoutDelay)
     auto output = input;
     run (*core, output);
 
-    // Matched loudness aside, the output is the input plus a sub: it is not
-    // delayed, so it stays close to the input from the first sample on.
+    EXPECT_LT (output.getMagnitude (6000, vocoderLatency - 6000), 1.0e-3f);
+    EXPECT_EQ (dsptest::bestCorrelatedLag (output, input, 24000, 48000, vocoderLatency - 100, vocoderLatency + 100), vocoderLatency);
+
+    // Matched loudness aside, the output is the late input plus a sub.
     juce::AudioBuffer<float> difference (1, output.getNumSamples());
     float largest = 0.0f;
-    for (int i = 0; i < output.getNumSamples(); ++i)
+    for (int i = vocoderLatency; i < output.getNumSamples(); ++i)
     {
-        difference.setSample (0, i, output.getSample (0, i) - input.getSample (0, i));
+        difference.setSample (0, i, output.getSample (0, i) - input.getSample (0, i - vocoderLatency));
         largest = std::max (largest, std::abs (difference.getSample (0, i)));
     }
     EXPECT_LT (largest, 0.25f);
@@ -162,38 +154,33 @@ TEST (Character, PitchMovesTheVoice)
     }
 }
 
-// Mix turned to 0 on the full path: while the mix glides down, what is heard
-// is the dry signal delayed by exactly the vocoder latency.
+// Mix turned to 0 on the full path: while the mix glides down, and on once
+// the shifting path has stopped, what is heard is the dry signal delayed by
+// exactly the vocoder latency.
 TEST (Character, MixZeroOnTheFullPathLeavesTheDryDelayedByTheVocoderLatency)
 {
     auto core = characterCore (1);
     core->character.pitch = -12.0f;
     juce::Random random (5);
-    juce::AudioBuffer<float> input (1, 24000);
+    juce::AudioBuffer<float> input (1, 48000);
     for (int i = 0; i < input.getNumSamples(); ++i)
         input.setSample (0, i, 0.3f * (random.nextFloat() - 0.5f));
     auto output = input;
     juce::AudioBuffer<float> first (output.getArrayOfWritePointers(), 1, 0, 12288);
     run (*core, first);
     core->character.mix = 0.0f;
-    juce::AudioBuffer<float> second (output.getArrayOfWritePointers(), 1, 12288, 24000 - 12288);
+    juce::AudioBuffer<float> second (output.getArrayOfWritePointers(), 1, 12288, 48000 - 12288);
     run (*core, second);
 
-    // 6000 samples into the glide the wet share is below 5 %.
-    const auto correlation = [&] (int lag) {
-        double dot = 0.0, e0 = 0.0, e1 = 0.0;
-        for (int i = 12288 + 6000; i < 24000; ++i)
-        {
-            const auto a = (double) output.getSample (0, i), b = (double) input.getSample (0, i - lag);
-            dot += a * b;
-            e0 += a * a;
-            e1 += b * b;
-        }
-        return dot / std::sqrt (e0 * e1 + 1e-30);
-    };
-    EXPECT_GT (correlation (vocoderLatency), 0.98);
-    EXPECT_LT (std::abs (correlation (vocoderLatency - 1)), 0.1);
-    EXPECT_LT (std::abs (correlation (vocoderLatency + 1)), 0.1);
+    // 6000 samples into the glide the wet share is below 5 %; 12000 samples
+    // in, the mix is below 0.001 and the shifting path stops.
+    for (const auto from : { 12288 + 6000, 12288 + 12000 + 2400 })
+    {
+        const auto to = from + 11712;
+        EXPECT_GT (dsptest::correlationAt (output, input, vocoderLatency, from, to), 0.98) << from;
+        EXPECT_LT (std::abs (dsptest::correlationAt (output, input, vocoderLatency - 1, from, to)), 0.1) << from;
+        EXPECT_LT (std::abs (dsptest::correlationAt (output, input, vocoderLatency + 1, from, to)), 0.1) << from;
+    }
 }
 
 TEST (Character, ReturningToTheFullPathReplaysNoOldAudio)
@@ -218,44 +205,74 @@ TEST (Character, ReturningToTheFullPathReplaysNoOldAudio)
     EXPECT_LT (quiet.getMagnitude (0, 0, quiet.getNumSamples()), 1e-3f);
 }
 
-// The full path's output is late by the vocoder latency. The mix leaving 0
-// crossfades from the on-time voice to the late dry voice (the shifted voice
-// follows once the pitch engines give it from the new audio); the mix back
-// at 0 glides the shifted voice out and then crossfades to the on-time voice.
-// A sine stays as smooth as itself throughout, instead of jumping in time.
-TEST (Character, MixLeavingAndReachingZeroCrossfadesTheAlignment)
+namespace
+{
+struct KnobMove
+{
+    const char* name;
+    float EffectsCore::Character::*knob;
+    float value;      // the knob's working value, from 0 and back
+    float pitch;      // held through the move
+    int channels;
+};
+} // namespace
+
+// Each knob that starts or stops the shifting path, moved from 0 to a working
+// value for a second and back, in blocks of uneven length: before and after
+// the move the output is the input exactly the vocoder latency late, as it
+// is reported, and nothing clicks on the way (the shifting path starts from
+// silence behind the late dry voice and crossfades out against it).
+TEST (Character, KnobsLeavingAndReachingZeroKeepTheOutputLate)
 {
     constexpr int second = (int) rate;
-    for (const int block : { 64, maxBlock })
-    {
-        auto core = characterCore (1);
-        core->character.pitch = -5.0f;
-        core->character.mix = core->character.smoothedMix = 0.0f;
+    const KnobMove moves[] {
+        { "mix, with a pitch set", &EffectsCore::Character::mix, 1.0f, -5.0f, 2 },
+        { "pitch", &EffectsCore::Character::pitch, -5.0f, 0.0f, 1 },
+        { "shift", &EffectsCore::Character::shift, 0.5f, 0.0f, 2 },
+        { "drive", &EffectsCore::Character::drive, 0.5f, 0.0f, 1 },
+        { "Monster", &EffectsCore::Character::monster, 0.6f, 0.0f, 2 },
+    };
 
-        juce::AudioBuffer<float> input (1, 3 * second);
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            input.setSample (0, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / rate));
+    for (const auto& move : moves)
+    {
+        auto core = characterCore (move.channels);
+        core->character.pitch = move.pitch;
+        core->character.*move.knob = 0.0f;
+        core->character.smoothedMix = core->character.mix;
+
+        // A low tone (155 Hz and its octave) puts nothing near 2 kHz, and the
+        // vocoder latency is no whole number of its periods.
+        juce::AudioBuffer<float> input (move.channels, 3 * second);
+        dsptest::fill (input, dsptest::vowel (155.0, 400.0, rate, input.getNumSamples(), 0.4f));
         auto output = input;
-        for (int start = 0; start < output.getNumSamples(); start += block)
+        juce::Random random (11);
+        for (int start = 0; start < output.getNumSamples();)
         {
-            core->character.mix = start >= second && start < 2 * second ? 1.0f : 0.0f;
-            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 1, start, std::min (block, output.getNumSamples() - start));
+            core->character.*move.knob = start >= second && start < 2 * second ? move.value : 0.0f;
+            const auto n = std::min (1 + random.nextInt (maxBlock), output.getNumSamples() - start);
+            juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), move.channels, start, n);
             core->process (view);
+            start += n;
         }
 
-        // A jump between the two alignments would bend the sine by about 0.24,
-        // hundreds of times its own bend.
-        const auto sineBend = dsptest::largestBend (input, 2, second);
-        // Switching in: smooth, then the dry voice exactly the vocoder latency late.
-        EXPECT_LT (dsptest::largestBend (output, second / 2, second + second / 5), 3.0f * sineBend) << block;
-        EXPECT_GT (correlationAt (output, input, vocoderLatency, second + second / 20, second + second / 5), 0.999) << block;
-        EXPECT_LT (correlationAt (output, input, vocoderLatency + 6, second + second / 20, second + second / 5), 0.99) << block;
-        // Switching out once the mix has glided (35 ms) from 1 below 0.001,
-        // which takes the shifted voice out first (its grains bend far more
-        // than the sine): smooth from 10 ms before, then on time.
-        const auto switchOut = 2 * second + (int) (0.035 * std::log (1000.0) * rate);
-        EXPECT_LT (dsptest::largestBend (output, switchOut - second / 100, 3 * second), 3.0f * sineBend) << block;
-        EXPECT_GT (correlationAt (output, input, 0, 2 * second + second / 2, 3 * second), 0.999) << block;
+        for (const int from : { second / 2, 2 * second + second / 2 })
+        {
+            const auto to = from + second / 2;
+            EXPECT_EQ (dsptest::bestCorrelatedLag (output, input, from, to, vocoderLatency - 100, vocoderLatency + 100), vocoderLatency)
+                << move.name << " from " << from;
+            EXPECT_GT (dsptest::correlationAt (output, input, vocoderLatency, from, to), 0.999) << move.name << " from " << from;
+        }
+        // Nothing but the late dry voice sounds until the restarted shifting
+        // path gives its wet voice (after its warm-up, 0.24 s); the wet voice
+        // then leaves against the late dry voice without adding above 2 kHz
+        // more than it puts there itself.
+        for (int ch = 0; ch < move.channels; ++ch)
+        {
+            const auto wet = dsptest::peakAboveDb (output, ch, second + second / 2, 2 * second, rate, 2000.0);
+            EXPECT_LT (dsptest::peakAboveDb (output, ch, second - second / 20, second + second / 5, rate, 2000.0), -60.0) << move.name;
+            EXPECT_LT (dsptest::peakAboveDb (output, ch, 2 * second - second / 20, 3 * second, rate, 2000.0), std::max (wet, -60.0) + 6.0)
+                << move.name;
+        }
     }
 }
 

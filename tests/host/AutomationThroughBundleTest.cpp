@@ -47,9 +47,8 @@ juce::AudioBuffer<float> renderThroughBundle (const Case& c, Movement movement, 
 
 // An EQ band's gain, a compressor amount, the limiter's look-ahead (which moves
 // the output in time), the gate switching in and out of Clean, the harmony and
-// the character switching their pitch engines (and so their latency) in and
-// out of the effects, the delay's feedback and the reverb's tone: the same
-// limits as in process.
+// the character switching their pitch engines in and out of the effects, the
+// delay's feedback and the reverb's tone: the same limits as in process.
 TEST (AutomationThroughBundle, ParametersMoveWithoutClicks)
 {
     const std::vector<Case> cases {

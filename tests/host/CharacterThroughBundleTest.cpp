@@ -76,24 +76,31 @@ TEST_P (CharacterThroughBundle, OctaveDownComesFromTheVocoderAndTheLatencyIsRepo
     EXPECT_NEAR (testpitch::dominantPitch (shifted.audio.getReadPointer (0, from), 4800, rate), 100.0, 3.0);
 }
 
-TEST_P (CharacterThroughBundle, SubAloneAddsNoLatency)
+struct LateRow
 {
-    const auto input = voiceAfterSilence (1.5);
-    const auto dry = render (input, { "mode=1", "effectOn=0" }, offline());
-    const auto sub = render (input, { "mode=1", "effectOn=1", "effectCharacterOn=1", "effectCharacterSub=60%" }, offline());
-    EXPECT_EQ (sub.latency, dry.latency);
-    EXPECT_NEAR (onset (sub.audio), onset (dry.audio), 32);
-}
+    const char* name;
+    juce::StringArray settings;
+};
 
-// Mix 0 on the full path: the character stops running once the mix has glided
-// to 0, so the dry voice is not delayed, and the host is told no delay either.
-TEST_P (CharacterThroughBundle, MixZeroLeavesTheDryVoiceAtTheReportedLatency)
+// The character on reports the vocoder latency whatever its knobs, and the
+// voice comes out that late, also when nothing needs shifting: the sub alone,
+// the mix at 0 with a pitch set, every knob at rest.
+TEST_P (CharacterThroughBundle, ReportedLatencyIsTheVocoderLatencyWhateverTheKnobs)
 {
+    const LateRow rows[] {
+        { "sub alone", character ("0", { "effectCharacterSub=60%" }) },
+        { "mix 0 with a pitch set", character ("-12", { "effectCharacterMix=0%" }) },
+        { "every knob at rest", character ("0") },
+    };
+
     const auto input = voiceAfterSilence (1.5);
     const auto dry = render (input, { "mode=1", "effectOn=0" }, offline());
-    const auto mixZero = render (input, character ("-12", { "effectCharacterMix=0%" }), offline());
-    EXPECT_EQ (mixZero.latency, dry.latency);
-    EXPECT_EQ (onset (mixZero.audio), onset (dry.audio));
+    for (const auto& row : rows)
+    {
+        const auto late = render (input, row.settings, offline());
+        EXPECT_EQ (late.latency - dry.latency, vocoderLatency) << row.name;
+        EXPECT_NEAR (onset (late.audio) - onset (dry.audio), vocoderLatency, 32) << row.name;
+    }
 }
 
 // Above -9.1 semitones the vocoder is not heard, so a real-time render does
