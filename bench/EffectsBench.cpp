@@ -95,41 +95,84 @@ static void effectsDelayReverbGliding (benchmark::State& state)
 }
 BENCHMARK (effectsDelayReverbGliding)->Unit (benchmark::kMicrosecond);
 
-// The harmony with three shifted voices (3rd Up, 5th Up, Oct Up, in key in
-// C major) on a 220 Hz voice-like tone at 48 kHz stereo: one pitch tracker and
-// three grain shifters per block. "core" is the share of one core it needs.
-static void effectsHarmonyThreeVoices (benchmark::State& state)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
+// The pitch effects (harmony, character) on a 220 Hz voice-like tone at
+// 48 kHz stereo. "core" is the share of one core they need.
+static constexpr double pitchEffectsRate = 48000.0;
+static constexpr int pitchEffectsBlock = 256;
 
-    EffectsCore core;
+static juce::AudioBuffer<float> pitchEffectsSource()
+{
+    constexpr int blocks = (int) pitchEffectsRate / pitchEffectsBlock;
+    juce::AudioBuffer<float> source (2, blocks * pitchEffectsBlock);
+    for (int i = 0; i < source.getNumSamples(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / pitchEffectsRate;
+        const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.25 * std::sin (3.0 * phase));
+        source.setSample (0, i, v);
+        source.setSample (1, i, v);
+    }
+    return source;
+}
+
+// The harmony with three shifted voices (3rd Up, 5th Up, Oct Up, in key in
+// C major) at the given mix.
+static void prepareThreeVoices (EffectsCore& core, float mix)
+{
     core.on = true;
     core.harmony.on = true;
     core.harmony.voices[0] = 4;
     core.harmony.voices[1] = 5;
     core.harmony.voices[2] = 6;
-    core.harmony.mix = 0.7f;
+    core.harmony.mix = mix;
     core.detectedPitchHz = 220.0f;
     core.pitchConfidence = 0.9f;
     core.key = 0;
     core.scale = 0;
     core.keyValid = true;
-    core.prepare ({ rate, (juce::uint32) block, 2 });
+    core.prepare ({ pitchEffectsRate, (juce::uint32) pitchEffectsBlock, 2 });
+}
 
-    constexpr int blocks = (int) rate / block;
-    juce::AudioBuffer<float> source (2, blocks * block);
-    for (int i = 0; i < source.getNumSamples(); ++i)
-    {
-        const auto phase = 2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate;
-        const auto v = 0.2f * (float) (std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.25 * std::sin (3.0 * phase));
-        source.setSample (0, i, v);
-        source.setSample (1, i, v);
-    }
-
-    runBlocks (state, core, source, block, rate);
+// At mix 0.7: one pitch tracker and three grain shifters per block.
+static void effectsHarmonyThreeVoices (benchmark::State& state)
+{
+    EffectsCore core;
+    prepareThreeVoices (core, 0.7f);
+    runBlocks (state, core, pitchEffectsSource(), pitchEffectsBlock, pitchEffectsRate);
 }
 BENCHMARK (effectsHarmonyThreeVoices)->Unit (benchmark::kMicrosecond);
+
+// At mix 0 the voices are silent, so the tracker and shifters rest and the
+// lead only passes through the delay line that keeps it late by their latency.
+static void effectsHarmonyMixZero (benchmark::State& state)
+{
+    EffectsCore core;
+    prepareThreeVoices (core, 0.0f);
+    runBlocks (state, core, pitchEffectsSource(), pitchEffectsBlock, pitchEffectsRate);
+}
+BENCHMARK (effectsHarmonyMixZero)->Unit (benchmark::kMicrosecond);
+
+// The character. Arg 0: on with nothing to shift, the voice only passing
+// through the delay line that keeps it late by the vocoder latency; 1: the
+// sub-octave alone on top; 2: 9 semitones down with drive, body and the sub,
+// which runs the grain path and the vocoder's exchange (its analysis works on
+// its own thread, outside this measure).
+static void effectsCharacter (benchmark::State& state)
+{
+    EffectsCore core;
+    core.on = true;
+    core.character.on = true;
+    core.character.sub = state.range (0) >= 1 ? 0.3f : 0.0f;
+    if (state.range (0) == 2)
+    {
+        core.character.pitch = -9.0f;
+        core.character.drive = 0.2f;
+        core.character.monster = 0.3f;
+        core.character.mix = core.character.smoothedMix = 0.7f;
+    }
+    core.prepare ({ pitchEffectsRate, (juce::uint32) pitchEffectsBlock, 2 });
+    runBlocks (state, core, pitchEffectsSource(), pitchEffectsBlock, pitchEffectsRate);
+}
+BENCHMARK (effectsCharacter)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 // The framework reverb tank alone on the same block, for comparison with the
 // reverb's whole cost above.
