@@ -4,9 +4,11 @@
 #include "dsp/core/BiquadDesign.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 // Signal builders and measurements shared by the processing-module tests.
@@ -101,20 +103,70 @@ inline double correlationAt (const juce::AudioBuffer<float>& output, const juce:
     return dot / std::sqrt (outEnergy * inEnergy + 1e-30);
 }
 
-// The lag in [lowest, highest] at which the output over [from, to) correlates
-// best with the input: how late the output is, where it is the input delayed.
+// How late a signal comes out of a processor: the lag in [lowest, highest] at
+// which output samples [from, to) correlate best with the input, and the
+// normalised correlation there (1 for an exact copy, whatever its level).
+struct Delay
+{
+    int samples = 0;
+    double correlation = -2.0;
+};
+
+inline Delay delayOf (const float* input, const float* output, int from, int to, int lowest, int highest)
+{
+    // corr (lag) = sum over i of output[from + i] x input[from + i - lag], for
+    // every lag at once through one FFT: x is the input from from - highest on
+    // (silence before its start), and the lag highest - k is at x's offset k.
+    const int n = to - from, span = n + highest - lowest;
+    int order = 1;
+    while ((1 << order) < span)
+        ++order;
+    const int size = 1 << order;
+    const auto inputAt = [&] (int k) { return from - highest + k >= 0 ? input[from - highest + k] : 0.0f; };
+    std::vector<float> x ((size_t) (2 * size), 0.0f), y ((size_t) (2 * size), 0.0f);
+    for (int k = 0; k < span; ++k)
+        x[(size_t) k] = inputAt (k);
+    std::copy (output + from, output + to, y.begin());
+
+    juce::dsp::FFT fft (order);
+    fft.performRealOnlyForwardTransform (x.data());
+    fft.performRealOnlyForwardTransform (y.data());
+    for (int b = 0; b < size; ++b)
+    {
+        const auto product = std::complex<float> (x[(size_t) (2 * b)], x[(size_t) (2 * b + 1)])
+                             * std::conj (std::complex<float> (y[(size_t) (2 * b)], y[(size_t) (2 * b + 1)]));
+        x[(size_t) (2 * b)] = product.real();
+        x[(size_t) (2 * b + 1)] = product.imag();
+    }
+    fft.performRealOnlyInverseTransform (x.data());
+
+    // The input's energy under the window at each lag, from running sums.
+    std::vector<double> energyUpTo ((size_t) span + 1, 0.0);
+    for (int k = 0; k < span; ++k)
+        energyUpTo[(size_t) k + 1] = energyUpTo[(size_t) k] + (double) inputAt (k) * inputAt (k);
+    double outputEnergy = 0.0;
+    for (int i = from; i < to; ++i)
+        outputEnergy += (double) output[i] * output[i];
+
+    Delay best { lowest };
+    for (int lag = lowest; lag <= highest; ++lag)
+    {
+        const int k = highest - lag;
+        const double inputEnergy = energyUpTo[(size_t) (k + n)] - energyUpTo[(size_t) k];
+        const double correlation = (double) x[(size_t) k] / std::sqrt (inputEnergy * outputEnergy + 1e-30);
+        if (correlation > best.correlation)
+            best = { lag, correlation };
+    }
+    return best;
+}
+
+// The lag in [lowest, highest] at which channel 0 of the output over [from, to)
+// correlates best with channel 0 of the input: how late the output is, where
+// it is the input delayed.
 inline int bestCorrelatedLag (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input, int from, int to,
                               int lowest, int highest)
 {
-    auto best = lowest;
-    auto bestCorrelation = -2.0;
-    for (int lag = lowest; lag <= highest; ++lag)
-        if (const auto c = correlationAt (output, input, lag, from, to); c > bestCorrelation)
-        {
-            bestCorrelation = c;
-            best = lag;
-        }
-    return best;
+    return delayOf (input.getReadPointer (0), output.getReadPointer (0), from, to, lowest, highest).samples;
 }
 
 inline double toDb (double value) { return 20.0 * std::log10 (std::max (value, 1.0e-12)); }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <set>
+
 namespace latencytabletest
 {
 // The latency the host is told, row by row, against the real delay of an
@@ -58,8 +61,9 @@ TEST (LatencyTable, reportedLatencyMatchesTheImpulseDelay)
         { "POST without oversampling", { "oversampling=0" }, 96, 0 },
         { "POST look-ahead 5 ms", { "oversampling=0", "limiterLookaheadMs=5" }, 240, 0 },
         { "POST de-esser", { "oversampling=0", "limiterOn=0", "deesserOn=1" }, 96, 1 },
-        { "POST gate", { "oversampling=0", "limiterOn=0", "cleanOn=1", "cleanGateAmount=1%" }, 144, 0 },
-        { "POST de-click", { "oversampling=0", "limiterOn=0", "cleanOn=1", "cleanClickSensitivity=1%" }, 96, 0 },
+        // Clean in POST: de-click 96, denoise 1200, de-breath 7200, de-room 2048 and the gate's 144, acting or not.
+        { "POST Clean with the gate", { "oversampling=0", "limiterOn=0", "cleanOn=1", "cleanGateAmount=1%" }, 10688, 0 },
+        { "POST Clean with de-click", { "oversampling=0", "limiterOn=0", "cleanOn=1", "cleanClickSensitivity=1%" }, 10688, 0 },
         { "POST 2X de-esser", { "limiterOn=0", "deesserOn=1" }, 99, 4 }, // (192 + 1) / 2 + the oversampler's 3
         { "POST tuning", { "oversampling=0", "limiterOn=0", "tuningOn=1", "tuningAmount=0%" }, 2880, 2 }, // round (0.06 x 48000)
     };
@@ -81,6 +85,55 @@ TEST (LatencyTable, reportedLatencyMatchesTheImpulseDelay)
         }
 
         EXPECT_NEAR (measuredDelay (out) - 4000, reported, row.tolerance) << row.name;
+    }
+}
+
+// The latency a host is told depends on the switches alone: for each setting
+// of them, every setting of the knobs gives the same figure.
+TEST (LatencyTable, oneLatencyPerSettingOfTheSwitches)
+{
+    struct Row
+    {
+        const char* name;
+        juce::StringArray switches;
+        std::vector<juce::StringArray> knobs;
+    };
+
+    const std::vector<juce::StringArray> cleanKnobs {
+        {}, { "cleanGateAmount=60%" }, { "cleanClickSensitivity=50%" },
+        { "cleanDenoiseAmount=50%", "cleanDebreathAmount=50%", "cleanDeroomAmount=50%" },
+    };
+    const std::vector<juce::StringArray> characterKnobs {
+        {}, { "effectCharacterPitch=-5" }, { "effectCharacterPitch=-5", "effectCharacterMix=0%" },
+        { "effectCharacterShift=50%" }, { "effectCharacterDrive=50%" }, { "effectCharacterMonster=-50%" },
+        { "effectCharacterSub=60%" }, { "effectCharacterMix=0%" },
+    };
+    const Row rows[] {
+        { "POST Clean", { "cleanOn=1" }, cleanKnobs },
+        { "LIVE Clean", { "mode=0", "cleanOn=1" }, cleanKnobs },
+        { "harmony with a shifted voice", { "effectOn=1", "effectHarmonyOn=1", "effectHarmonyVoice1=4" },
+          { { "effectHarmonyMix=0%" }, { "effectHarmonyMix=40%" }, { "effectHarmonyMix=100%" } } },
+        { "character", { "effectOn=1", "effectCharacterOn=1" }, characterKnobs },
+    };
+
+    for (const auto& row : rows)
+    {
+        std::set<int> latencies;
+        for (const auto& knobs : row.knobs)
+        {
+            juce::StringArray args { "info", testsupport::bundlePath().getFullPathName() };
+            for (const auto& s : row.switches)
+                args.addArray ({ "--set", s });
+            for (const auto& s : knobs)
+                args.addArray ({ "--set", s });
+
+            const auto run = testsupport::runHost (args);
+            ASSERT_EQ (run.exitCode, 0) << row.name << "\n" << run.output;
+            const auto latency = run.figure ("latency").getIntValue();
+            std::cout << "[ latency ] " << row.name << " " << knobs.joinIntoString (" ") << ": " << latency << std::endl;
+            latencies.insert (latency);
+        }
+        EXPECT_EQ (latencies.size(), 1u) << row.name;
     }
 }
 } // namespace latencytabletest
