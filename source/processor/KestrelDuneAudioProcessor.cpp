@@ -143,7 +143,7 @@ void KestrelDuneAudioProcessor::prepareToPlay (double sampleRate, int samplesPer
     oversamplingFactor = readOversamplingFactor (parameterPointers);
 
     // The chains' prepare settles the effects' smoothed mixes on the current
-    // settings, so the latency reported below matches what the character does.
+    // settings, so a prepared character starts at its mix instead of gliding to it.
     pushHarmonyAndCharacterParameters();
     engine.prepare (sampleRate, preparedMaxBlockSize, channels, oversamplingFactor);
     engine.setTelemetry (&telemetry);
