@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessorFixture.h"
+#include "WholeTakeAnalyses.h"
 #include "dsp/DspTestSignals.h"
 #include "kd-host/HostTransport.h"
 
@@ -77,20 +78,9 @@ inline std::vector<TimedChange> changesFor (Movement movement, float from, float
 inline void publishAnalyses (KestrelDuneAudioProcessor& p, RoomAnalysis room)
 {
     const int64_t end = (int64_t) (10.0 * rate);
-    if (room == RoomAnalysis::regions)
-        p.getRoomAnalyzer().publishResult ({ { 0, end, 0, end, 0.8f, { 0.5f, 0.7f, 0.6f, 0.5f } } }, rate);
-    else
-        p.getRoomAnalyzer().publishResult ({}, rate);
-
-    NoiseMap noise;
-    noise.sampleRate = rate;
-    const float floors[6] { -40.0f, -44.0f, -48.0f, -52.0f, -56.0f, -60.0f };
-    std::copy (std::begin (floors), std::end (floors), noise.floorDb);
-    noise.regions.push_back ({ 0, end, 0, end, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
-    p.getNoiseAnalyzer().broadbandFloorDb = -40.0f;
-    p.getNoiseAnalyzer().publishResult (std::move (noise));
-
-    p.getBreathAnalyzer().publishResult ({ { 0, end, 0, end, 0.85f, 0.02f } }, rate);
+    wholetake::publishRoom (p, rate, end, room == RoomAnalysis::regions);
+    wholetake::publishNoise (p, rate, end);
+    wholetake::publishBreath (p, rate, end);
 }
 
 // The peak above 2 kHz, in dBFS, over both channels from measureFrom to the end.

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "WholeTakeAnalyses.h"
 #include "dsp/DspTestSignals.h"
 #include "dsp/SyntheticVoice.h"
 #include "kd-host/HostTransport.h"
@@ -127,26 +128,15 @@ std::vector<float> speech()
     return voice;
 }
 
-// What each analysis found over the whole take.
 void publish (KestrelDuneAudioProcessor& p, Analysis analysis)
 {
     const auto end = (int64_t) ((length + 1.0) * rate);
     if (analysis == Analysis::room)
-        p.getRoomAnalyzer().publishResult ({ { 0, end, 0, end, 0.8f, { 0.5f, 0.7f, 0.6f, 0.5f } } }, rate);
-
+        wholetake::publishRoom (p, rate, end);
     if (analysis == Analysis::noise)
-    {
-        NoiseMap noise;
-        noise.sampleRate = rate;
-        const float floors[6] { -50.0f, -54.0f, -58.0f, -60.0f, -62.0f, -64.0f };
-        std::copy (std::begin (floors), std::end (floors), noise.floorDb);
-        noise.regions.push_back ({ 0, end, 0, end, 0.9f, { 0.5f, 0.6f, 0.7f, 0.6f, 0.5f, 0.4f } });
-        p.getNoiseAnalyzer().broadbandFloorDb = -52.0f;
-        p.getNoiseAnalyzer().publishResult (std::move (noise));
-    }
-
+        wholetake::publishNoise (p, rate, end);
     if (analysis == Analysis::breath)
-        p.getBreathAnalyzer().publishResult ({ { 0, end, 0, end, 0.85f, 0.02f } }, rate);
+        wholetake::publishBreath (p, rate, end);
 }
 
 class LatencyHolds : public testing::TestWithParam<Move>
