@@ -79,7 +79,8 @@ private:
 };
 
 // A REAPER project's text as REAPER 7 saves it, with the lines it writes
-// around tracks and items: tracks of name, plug-in flag and items.
+// around tracks and items: tracks of name, plug-in flag and items, items of
+// one take or several.
 
 // A take after an item's first one: its TAKE line ("TAKE", "TAKE SEL" for the
 // active take, "TAKE NULL SEL" for an active take without a source), then,
