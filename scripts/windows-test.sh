@@ -299,6 +299,7 @@ if [ -x "$root/build/kd_tests" ]; then
   compare_readings "media without Windows Media" "$work/media-fallback.out" "$work/media-linux.out"
 else
   readings "$work/platform-tests.out" | while read -r line; do echo "  info  $line"; done
+  readings "$work/media-fallback.out" | while read -r line; do echo "  info  without Windows Media: $line"; done
 fi
 
 if [ "$failures" -gt 0 ]; then
