@@ -18,6 +18,9 @@ file(GLOB_RECURSE KD_CORE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/source/*.cpp
     ${PROJECT_SOURCE_DIR}/source/*.h)
 list(FILTER KD_CORE_SOURCES EXCLUDE REGEX "/source/(plugin|gui|dsp/core)/")
+# The framework's own Windows Media code belongs to the framework library
+# (cmake/JuceLibrary.cmake).
+list(FILTER KD_CORE_SOURCES EXCLUDE REGEX "/source/platform/WindowsMediaFormat\\.cpp$")
 
 add_library(kd_core STATIC ${KD_CORE_SOURCES})
 # The breath model's tables are generated, one large file of plain arrays:

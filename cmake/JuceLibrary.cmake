@@ -41,22 +41,24 @@ target_compile_definitions(kd_juce
         JUCE_USE_CURL=0
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_USE_MP3AUDIOFORMAT=1
         JUCE_PLUGINHOST_VST3=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
-# The Windows cross-build has no FLAC or Ogg Vorbis libraries. Linux reads MP3
-# media through the framework's own decoder, which needs no library; on Windows
-# MP3 belongs to the system's Windows Media reader, which this build leaves out
-# (JUCE_USE_WINDOWS_MEDIA_FORMAT=0 above).
+# FLAC and Ogg Vorbis come from the system's libraries on Linux and from the
+# static mingw builds on Windows. The framework's own MP3 decoder needs no
+# library. Windows also has the system's Windows Media reader, behind the
+# framework's Windows Media format, whose code the framework leaves out of
+# MinGW builds: source/platform/WindowsMediaFormat.cpp compiles it here.
 if(WIN32)
     target_link_libraries(kd_juce PUBLIC kd_windows_codecs)
-    target_compile_definitions(kd_juce PUBLIC JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0 JUCE_USE_MP3AUDIOFORMAT=0)
+    target_sources(kd_juce PRIVATE ${PROJECT_SOURCE_DIR}/source/platform/WindowsMediaFormat.cpp)
 else()
     target_link_libraries(kd_juce PUBLIC PkgConfig::KD_CODECS)
-    target_compile_definitions(kd_juce PUBLIC JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1 JUCE_USE_MP3AUDIOFORMAT=1)
 endif()
 
 target_include_directories(kd_juce

@@ -1,5 +1,5 @@
 # The platform seam's tests, built for Windows and run under wine by
-# scripts/windows-test.sh; the Linux build runs the same file in kd_tests.
+# scripts/windows-test.sh; the Linux build runs the same files in kd_tests.
 # Debian has no mingw GoogleTest, so it is compiled here from the sources
 # that libgtest-dev ships.
 
@@ -19,4 +19,9 @@ target_compile_options(kd_windows_gtest PRIVATE -w)
 file(GLOB KD_PLATFORM_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/platform/*.cpp)
 add_executable(kd_platform_tests ${KD_PLATFORM_TEST_SOURCES})
 target_link_libraries(kd_platform_tests PRIVATE kd_core kd_warnings kd_windows_gtest)
-target_compile_definitions(kd_platform_tests PRIVATE JUCE_STANDALONE_APPLICATION=1)
+target_include_directories(kd_platform_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# The media fixtures are read in place: wine maps drive Z: to the root of the
+# machine that runs the tests.
+target_compile_definitions(kd_platform_tests PRIVATE
+    JUCE_STANDALONE_APPLICATION=1
+    KD_TEST_DATA_DIR="Z:${PROJECT_SOURCE_DIR}/tests/data")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross-build and its wine run need, and builds the
-# static mingw-w64 libpng and libjpeg that Debian does not package.
+# static mingw-w64 libpng, libjpeg, libogg, libvorbis and libFLAC that Debian
+# does not package.
 #
 # The libraries are built from Debian's own source packages and kept under
 # ~/.cache/kestreldune/mingw-deps (KD_WINDOWS_DEPS overrides it), outside any
@@ -41,10 +42,10 @@ fi
 cache_root="${KD_CACHE_DIR:-$HOME/.cache/kestreldune}"
 deps="${KD_WINDOWS_DEPS:-$cache_root/mingw-deps}"
 toolchain="$PWD/cmake/toolchains/mingw-w64-x86_64.cmake"
-stamp="$deps/.complete-v2"
+stamp="$deps/.complete-v3"
 
 if [ -f "$stamp" ]; then
-  echo "windows-setup: mingw libpng and libjpeg cached in $deps"
+  echo "windows-setup: mingw libpng, libjpeg, libogg, libvorbis and libFLAC cached in $deps"
   exit 0
 fi
 
@@ -76,14 +77,18 @@ apt-get "${apt_options[@]}" update -q
 # The newest source first; when a mirror lacks it (security updates are not
 # always mirrored as sources), the release's own version.
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-for source_package in libpng1.6 libjpeg-turbo; do
+for source_package in libpng1.6 libjpeg-turbo libogg libvorbis flac; do
   (cd "$work" && { apt-get "${apt_options[@]}" source -q "$source_package" \
                    || apt-get "${apt_options[@]}" source -q "$source_package/$codename"; })
 done
 
 jobs="${KD_JOBS:-$(nproc)}"
-png_src=$(find "$work" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)
-jpeg_src=$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+source_dir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+png_src=$(source_dir libpng1.6)
+jpeg_src=$(source_dir libjpeg-turbo)
+ogg_src=$(source_dir libogg)
+vorbis_src=$(source_dir libvorbis)
+flac_src=$(source_dir flac)
 
 common=(
   -G Ninja
@@ -125,6 +130,31 @@ cmake --build "$work/build-png" --parallel "$jobs"
 cmake --install "$work/build-png"
 
 test -f "$deps/lib/libpng.a" || cp "$deps/lib/libpng16.a" "$deps/lib/libpng.a"
+
+# The codecs behind the framework's FLAC and Ogg Vorbis formats: only their
+# libraries are built (no programs, tests, examples or documents) and copied
+# with their public headers.
+cmake -S "$ogg_src" -B "$work/build-ogg" "${common[@]}" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
+cmake --build "$work/build-ogg" --parallel "$jobs" --target ogg
+mkdir -p "$deps/include/ogg" "$deps/include/vorbis" "$deps/include/FLAC"
+cp "$work/build-ogg/libogg.a" "$deps/lib/"
+cp "$ogg_src/include/ogg/ogg.h" "$ogg_src/include/ogg/os_types.h" "$work/build-ogg/include/ogg/config_types.h" "$deps/include/ogg/"
+
+cmake -S "$vorbis_src" -B "$work/build-vorbis" "${common[@]}" -DBUILD_SHARED_LIBS=OFF \
+  -DOGG_INCLUDE_DIR="$deps/include" -DOGG_LIBRARY="$deps/lib/libogg.a"
+cmake --build "$work/build-vorbis" --parallel "$jobs" --target vorbis vorbisenc vorbisfile
+cp "$work/build-vorbis/lib/libvorbis.a" "$work/build-vorbis/lib/libvorbisenc.a" "$work/build-vorbis/lib/libvorbisfile.a" "$deps/lib/"
+cp "$vorbis_src/include/vorbis/"*.h "$deps/include/vorbis/"
+
+# libFLAC alone, without Ogg FLAC, and without the stack protector, which
+# would need mingw's libssp at link time.
+cmake -S "$flac_src" -B "$work/build-flac" "${common[@]}" -DBUILD_SHARED_LIBS=OFF \
+  -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
+  -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+cmake --build "$work/build-flac" --parallel "$jobs" --target FLAC
+cp "$work/build-flac/src/libFLAC/libFLAC.a" "$deps/lib/"
+cp "$flac_src/include/FLAC/"*.h "$deps/include/FLAC/"
+
 rm -rf "$work"
 touch "$stamp"
-echo "windows-setup: mingw libpng and libjpeg built into $deps"
+echo "windows-setup: mingw libpng, libjpeg, libogg, libvorbis and libFLAC built into $deps"

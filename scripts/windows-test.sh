@@ -2,8 +2,9 @@
 # Cross-builds the Win64 VST3 bundle and kd-host.exe, checks the DLL's exports
 # and imports, and runs the Windows build under wine: load, parameters,
 # layouts, prepare and process, render, state save and restore, the editor,
-# and the platform tests. Where the Linux build exists (scripts/test.sh runs
-# first in CI) the wine results are compared with the Linux host's.
+# the platform tests and the media formats they read. Where the Linux build
+# exists (scripts/test.sh runs first in CI) the wine results are compared with
+# the Linux build's.
 #
 #   bash scripts/windows-test.sh                # setup, build, checks
 #   bash scripts/windows-test.sh --checks-only  # checks on the existing build-win
@@ -249,6 +250,56 @@ if [ -x "$platform_tests" ] || [ -f "$platform_tests" ]; then
   fi
 else
   fail "no $platform_tests"
+fi
+
+# The media formats. The platform tests above read a FLAC, an Ogg Vorbis and
+# an MP3 fixture through the media reader and print which reader took each
+# (MediaFormats). They run again with the system's Windows Media reader
+# switched off, as on a Windows without its media components, so that the
+# framework's MP3 decoder behind it reads the MP3. Each reading by a decoder
+# the Linux build also has must match the Linux build's reading of the same
+# item: the same sample count and start of the tone, and the same distance
+# from the tone within 0.5 dB. A reading by the system's reader, which Linux
+# lacks, has only the test's own bounds.
+readings() { sed -n 's/^  \(.* read by ".*": [0-9]* samples, .*\)$/\1/p' "$1"; }
+reading_fields() { sed 's/^\(.*\) read by "\(.*\)": \([0-9]*\) samples, the tone from sample \([0-9]*\), \(.*\) dB from it$/\1|\2|\3|\4|\5/'; }
+compare_readings() {
+  local label="$1" windows="$2" linux="$3"
+  local -a win_lines linux_lines
+  mapfile -t win_lines < <(readings "$windows" | reading_fields)
+  mapfile -t linux_lines < <(readings "$linux" | reading_fields)
+  if [ ${#win_lines[@]} -eq 0 ] || [ ${#win_lines[@]} -ne ${#linux_lines[@]} ]; then
+    fail "$label: ${#win_lines[@]} readings, the Linux build ${#linux_lines[@]}"
+    return
+  fi
+  local i win lin
+  for i in "${!win_lines[@]}"; do
+    IFS='|' read -r -a win <<< "${win_lines[$i]}"
+    IFS='|' read -r -a lin <<< "${linux_lines[$i]}"
+    if [ "${win[1]}" = "Windows Media" ]; then
+      pass "$label: ${win[0]} read by the system's Windows Media reader (${win[2]} samples, the tone from sample ${win[3]}, ${win[4]} dB from it)"
+    elif [ "${win[0]}|${win[1]}|${win[2]}|${win[3]}" = "${lin[0]}|${lin[1]}|${lin[2]}|${lin[3]}" ] && near "${win[4]}" "${lin[4]}" 0.5; then
+      pass "$label: ${win[0]} read by \"${win[1]}\" as the Linux build reads it (${win[2]} samples, the tone from sample ${win[3]})"
+    else
+      fail "$label: ${win_lines[$i]} where the Linux build read ${linux_lines[$i]}"
+    fi
+  done
+}
+
+rc=0
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;wmvcore=d" wine_run media-fallback "$platform_tests" --gtest_filter='MediaFormats.*' || rc=$?
+if [ $rc -eq 0 ] && grep -q "PASSED" "$work/media-fallback.out" && grep -q 'mp3 read by "MP3 file"' "$work/media-fallback.out"; then
+  pass "without the system's Windows Media reader the framework's MP3 decoder reads the MP3"
+else
+  fail "media formats without the Windows Media reader:"; cat "$work/media-fallback.out"
+fi
+if [ -x "$root/build/kd_tests" ]; then
+  "$root/build/kd_tests" --gtest_filter='MediaFormats.*' > "$work/media-linux.out" 2>&1 || true
+  compare_readings "media" "$work/platform-tests.out" "$work/media-linux.out"
+  compare_readings "media without Windows Media" "$work/media-fallback.out" "$work/media-linux.out"
+else
+  readings "$work/platform-tests.out" | while read -r line; do echo "  info  $line"; done
+  readings "$work/media-fallback.out" | while read -r line; do echo "  info  without Windows Media: $line"; done
 fi
 
 if [ "$failures" -gt 0 ]; then

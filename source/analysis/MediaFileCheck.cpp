@@ -1,5 +1,4 @@
 #include "analysis/MediaFileCheck.h"
-#include "analysis/Mp3FrameCheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -126,12 +125,6 @@ juce::String checkAiffChunks (juce::InputStream& in, int64_t end, int64_t fileSi
 
 juce::String refusalOfLayout (const juce::File& file)
 {
-   #if JUCE_USE_MP3AUDIOFORMAT
-    // The format manager hands a file to the MP3 reader by its extension alone.
-    if (file.hasFileExtension ("mp3"))
-        return refusalOfMp3Frames (file);
-   #endif
-
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return {};

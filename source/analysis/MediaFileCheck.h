@@ -22,9 +22,9 @@ inline constexpr int maxChunks = 4096;                // chunks in one file
 // format reader opens it: its format chunk declares at most maxChannels
 // channels, a metadata chunk the framework parses lies within the file and
 // claims at most maxMarkers entries, and the file holds at most maxChunks
-// chunks. Where the build reads MP3, a ".mp3" file must hold no frame that
-// the decoder cannot read safely (refusalOfMp3Frames). Files of other kinds,
-// and files that cannot be read, pass.
+// chunks. Files of other kinds, and files that cannot be read, pass (MP3
+// frames have their own check, refusalOfMp3Frames, before the framework's
+// decoder reads them).
 juce::String refusalOfLayout (const juce::File& file);
 
 // What an opened reader declares: at most maxChannels channels, samples of 8,

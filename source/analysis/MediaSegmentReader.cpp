@@ -1,6 +1,7 @@
 #include "analysis/MediaSegmentReader.h"
 
 #include "analysis/MediaFileCheck.h"
+#include "analysis/Mp3FrameCheck.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -67,12 +68,45 @@ int32_t appendResampled (const std::vector<float>& mono, int64_t done, double fi
     }
     return m;
 }
+
+bool isFrameworkMp3 (const juce::AudioFormat& format)
+{
+    return dynamic_cast<const juce::MP3AudioFormat*> (&format) != nullptr;
+}
+
+// Opens the file with the first format that claims its extension and reads
+// it, as the format manager would, except that the framework's MP3 decoder
+// only gets a file whose frames pass its check. When the check refuses the
+// file its reason is kept in the report.
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file, ReadReport& report)
+{
+    for (auto* format : formats)
+    {
+        if (! format->canHandleFile (file))
+            continue;
+        if (isFrameworkMp3 (*format))
+        {
+            report.refusal = mediacheck::refusalOfMp3Frames (file);
+            if (report.refusal.isNotEmpty())
+                continue;
+        }
+
+        if (auto stream = file.createInputStream())
+            if (auto* reader = format->createReaderFor (stream.release(), true))
+                return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+    return {};
+}
 } // namespace
 
 void registerAnalysisFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerBasicFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     platform::registerWindowsMediaFormat (formats);
+    formats.registerFormat (new juce::MP3AudioFormat(), false);
 }
 
 int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInfo& item, double targetRate, std::vector<float>& output,
@@ -86,7 +120,9 @@ int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInf
     if (file == juce::File())
         return 0;
     r.refusal = mediacheck::refusalOfLayout (file);
-    std::unique_ptr<juce::AudioFormatReader> reader (r.refusal.isEmpty() ? formats.createReaderFor (file) : nullptr);
+    if (r.refusal.isNotEmpty())
+        return 0;
+    const auto reader = openReader (formats, file, r);
     if (reader == nullptr)
         return 0;
     r.refusal = mediacheck::refusalOfFormat (*reader);
@@ -95,6 +131,7 @@ int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInf
 
     const auto fileRate = reader->sampleRate;
     r.opened = true;
+    r.formatName = reader->getFormatName();
     r.fileRate = fileRate;
     r.fileLength = reader->lengthInSamples;
     r.channels = (int) reader->numChannels;

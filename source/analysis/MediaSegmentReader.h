@@ -16,8 +16,9 @@ inline constexpr double maxSegmentSeconds = 3600.0;
 inline constexpr int blockSize = 16384;
 
 // The formats an analysis reads, in this order: WAV, AIFF, FLAC, Ogg Vorbis,
-// MP3 (the framework's own decoder, in the Linux build), then the system's
-// Windows Media reader where there is one.
+// the system's Windows Media reader where there is one (Windows), then the
+// framework's own MP3 decoder, which reads an MP3 that no system reader
+// opened (all of them on Linux).
 void registerAnalysisFormats (juce::AudioFormatManager& formats);
 
 // How the item's times become file samples: to the nearest sample, or cut
@@ -33,6 +34,7 @@ struct ReadReport
 {
     double fileRate = 0.0;   // the file's rate once it opened, else 0
     bool opened = false;
+    juce::String formatName; // the name of the format that opened the file, else empty
     bool readError = false;  // a block failed to read; reading stopped before it
     int64_t fileLength = 0;  // the file's length and channel count once it opened
     int channels = 0;
@@ -48,7 +50,9 @@ struct ReadReport
 // shouldExit (may be null) is asked to exit; what was read is still appended.
 // A block the format reader fails to read is not mixed in: reading stops there
 // and the report says so. A file whose layout or format declares what no host
-// writes (mediacheck) is refused unread, with the reason in the report.
+// writes (mediacheck) is refused unread, with the reason in the report; so is
+// an MP3 that only the framework's decoder would read and whose frames it
+// cannot read safely.
 // Returns the number of samples appended.
 int32_t readMediaSegment (juce::AudioFormatManager& formats, const TrackMediaInfo& item, double targetRate, std::vector<float>& output,
                           const juce::Thread* shouldExit, ReadReport* report = nullptr, Rounding rounding = Rounding::nearest);

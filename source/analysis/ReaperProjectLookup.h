@@ -12,8 +12,9 @@
 // the analysis log is on. Message thread; nothing is kept between calls.
 namespace reaperlookup
 {
-// The items of the track named hostTrackName (any case), or of the single
-// track carrying the plug-in when the name is empty; empty when none is found.
+// The items of the track named hostTrackName (any case, spaces around either
+// name ignored), or of the single track carrying the plug-in when the name is
+// empty; empty when none is found.
 std::vector<TrackMediaInfo> lookupReaperTrackMedia (const juce::String& hostTrackName);
 
 // REAPER's configuration folder (application data joined with "REAPER") when

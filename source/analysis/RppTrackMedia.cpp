@@ -13,12 +13,23 @@ namespace
 // could only overflow the sample counters of the analysis.
 constexpr double maxPlausibleSeconds = 1.0e7;
 
+// One take of an item: its media file and where in that file it starts.
+struct TakeText
+{
+    juce::String file;
+    double sourceOffset = 0.0;
+};
+
+// An item's takes in project order: the first is the item's own lines before
+// any TAKE line. REAPER plays the take whose TAKE line says SEL, else the first.
 struct ItemText
 {
     double position = 0.0;
     double length = 0.0;
-    double sourceOffset = 0.0;
-    juce::String file;
+    std::vector<TakeText> takes { TakeText {} };
+    size_t activeTake = 0;
+
+    const TakeText& active() const { return takes[activeTake]; }
 };
 
 struct TrackText
@@ -83,7 +94,7 @@ juce::String unquotedName (const juce::String& line)
 bool isPlausible (const ItemText& item)
 {
     const auto inRange = [] (double seconds) { return std::isfinite (seconds) && std::abs (seconds) <= maxPlausibleSeconds; };
-    return inRange (item.position) && inRange (item.sourceOffset) && inRange (item.length) && item.length > 0.0;
+    return inRange (item.position) && inRange (item.active().sourceOffset) && inRange (item.length) && item.length > 0.0;
 }
 
 std::vector<TrackMediaInfo> existingMedia (const TrackText& track, const juce::File& projectFolder, juce::String& report)
@@ -91,7 +102,7 @@ std::vector<TrackMediaInfo> existingMedia (const TrackText& track, const juce::F
     std::vector<TrackMediaInfo> media;
     for (const auto& item : track.items)
     {
-        const auto path = resolveMediaPath (item.file, projectFolder);
+        const auto path = resolveMediaPath (item.active().file, projectFolder);
         if (path.isEmpty() || ! juce::File (path).existsAsFile())
             continue;
 
@@ -100,7 +111,7 @@ std::vector<TrackMediaInfo> existingMedia (const TrackText& track, const juce::F
             report << "  SKIP: item of " << path << " has an unusable position, offset or length\n";
             continue;
         }
-        media.push_back ({ path, item.position, item.sourceOffset, item.length });
+        media.push_back ({ path, item.position, item.active().sourceOffset, item.length });
     }
     std::stable_sort (media.begin(), media.end(), [] (const TrackMediaInfo& a, const TrackMediaInfo& b) { return a.position < b.position; });
     return media;
@@ -166,7 +177,7 @@ private:
     {
         if (itemDepth >= 0 && depth == itemDepth)
         {
-            if (item.file.isNotEmpty())
+            if (item.active().file.isNotEmpty())
                 track.items.push_back (item);
             itemDepth = -1;
         }
@@ -181,20 +192,36 @@ private:
     void valueLine (const juce::String& text)
     {
         if (itemDepth >= 0)
-        {
-            if (text.startsWithIgnoreCase ("FILE "))
-                item.file = unquotedFileText (text);
-            else if (text.startsWithIgnoreCase ("POSITION "))
-                item.position = leadingNumber (text);
-            else if (text.startsWithIgnoreCase ("LENGTH "))
-                item.length = leadingNumber (text);
-            else if (text.startsWithIgnoreCase ("SOFFS "))
-                item.sourceOffset = leadingNumber (text);
-        }
+            itemLine (text);
         else if (text.startsWithIgnoreCase ("NAME "))
-        {
             track.name = unquotedName (text);
-        }
+    }
+
+    // A FILE or SOFFS line belongs to the take it follows; POSITION and
+    // LENGTH to the item.
+    void itemLine (const juce::String& text)
+    {
+        if (depth == itemDepth && text.upToFirstOccurrenceOf (" ", false, false).equalsIgnoreCase ("TAKE"))
+            startTake (text);
+        else if (text.startsWithIgnoreCase ("FILE "))
+            item.takes.back().file = unquotedFileText (text);
+        else if (text.startsWithIgnoreCase ("POSITION "))
+            item.position = leadingNumber (text);
+        else if (text.startsWithIgnoreCase ("LENGTH "))
+            item.length = leadingNumber (text);
+        else if (text.startsWithIgnoreCase ("SOFFS "))
+            item.takes.back().sourceOffset = leadingNumber (text);
+    }
+
+    // A TAKE line starts the item's next take, the active one when it says SEL
+    // ("TAKE SEL", or "TAKE NULL SEL" for an active take without a source).
+    void startTake (const juce::String& text)
+    {
+        juce::StringArray words;
+        words.addTokens (text, false);
+        item.takes.push_back ({});
+        if (words.contains ("SEL", true))
+            item.activeTake = item.takes.size() - 1;
     }
 
     const juce::File projectFolder;
@@ -209,19 +236,21 @@ juce::String emDash()
     return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 }
 
+// The host's name is trimmed as the project's names are, so a name typed
+// with a space at its end matches; a name of spaces alone counts as none.
 std::vector<TrackMediaInfo> chooseTrack (const ParseResult& result, juce::String& report, const juce::String& hostTrackName)
 {
-    if (hostTrackName.isNotEmpty())
+    if (const auto wanted = hostTrackName.trim(); wanted.isNotEmpty())
     {
         for (const auto& named : result.namedTracks)
-            if (named.name.equalsIgnoreCase (hostTrackName))
+            if (named.name.equalsIgnoreCase (wanted))
             {
-                report << "  Matched track \"" << hostTrackName << "\" by name " << emDash() << " "
+                report << "  Matched track \"" << wanted << "\" by name " << emDash() << " "
                        << (int) named.media.size() << " media item(s)\n";
                 return named.media;
             }
 
-        report << "  No track named \"" << hostTrackName << "\" found in this project\n";
+        report << "  No track named \"" << wanted << "\" found in this project\n";
         return {};
     }
 

@@ -37,10 +37,11 @@ juce::File getMusicFolder();
 
 // Registers the system's Windows Media reader (".mp3", ".wmv", ".asf", ".wm",
 // ".wma") with the format manager, after the formats already there, and says
-// whether it could. Windows: JUCE's Windows Media format, when the build has
-// it. Linux: false; the system has no such reader, so those files stay
-// unreadable, except ".mp3", which the framework's own MP3 reader among the
-// basic formats reads.
+// whether it could. Windows: JUCE's Windows Media format, which loads the
+// system's reader when it opens a file. Linux: false; the system has no such
+// reader, so those files stay unreadable, except ".mp3", which the
+// framework's own MP3 decoder reads (the media reader registers it behind
+// this one on both systems).
 bool registerWindowsMediaFormat (juce::AudioFormatManager& formats);
 
 // The value of an environment variable, or defaultValue when the variable does

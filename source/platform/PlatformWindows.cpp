@@ -65,13 +65,8 @@ juce::File getMusicFolder()
 
 bool registerWindowsMediaFormat (juce::AudioFormatManager& formats)
 {
-   #if JUCE_USE_WINDOWS_MEDIA_FORMAT
     formats.registerFormat (new juce::WindowsMediaAudioFormat(), false);
     return true;
-   #else
-    juce::ignoreUnused (formats);
-    return false;
-   #endif
 }
 
 juce::String getEnvironmentText (const juce::String& name, const juce::String& defaultValue)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/MediaFixtureReading.h"
 #include "support/TestEnvironment.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -38,28 +39,5 @@ inline bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<floa
     std::unique_ptr<juce::AudioFormatWriter> writer (
         format->createWriterFor (file.createOutputStream().release(), rate, (unsigned int) buffer.getNumChannels(), bits, {}, quality));
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-// A file of tests/data/media (its README tells how each was made).
-inline juce::File mediaFixture (const juce::String& name)
-{
-    return juce::File (KD_TEST_DATA_DIR).getChildFile ("media").getChildFile (name);
-}
-
-// 1.5 s of a sine swept linearly from 200 to 2000 Hz at half of full scale,
-// 48 kHz mono, as a 64 kbit/s MP3.
-inline juce::File sweepMp3()
-{
-    return mediaFixture ("sweep-48k-mono.mp3");
-}
-
-inline constexpr double sweepRate = 48000.0;
-inline constexpr int sweepSamples = 72000;
-
-// Sample i of the tone the MP3 was made from, as sox computed it.
-inline float sweepSample (int i)
-{
-    const auto t = (double) i / sweepRate;
-    return (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (200.0 * t + 1800.0 * t * t / 3.0)));
 }
 } // namespace mediatest

@@ -6,22 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace mediasegmentreadertest
 {
 using mediasegment::readMediaSegment;
 using mediasegment::ReadReport;
+using mediatest::analysisFormats;
 
 namespace
 {
-juce::AudioFormatManager& analysisFormats()
-{
-    static juce::AudioFormatManager formats;
-    if (formats.getNumKnownFormats() == 0)
-        mediasegment::registerAnalysisFormats (formats);
-    return formats;
-}
-
 // A thread that is never started, only asked to exit.
 class IdleThread : public juce::Thread
 {
@@ -148,45 +142,6 @@ TEST (MediaSegment, ReadsFlacAndOggButNotWindowsMediaOrMissingFiles)
     }
 }
 
-namespace
-{
-struct Match
-{
-    int lag = 0;
-    double correlation = 0.0;
-};
-
-// The lag, up to maxLag, at which the decoded samples best match `count`
-// samples of the sweep from sample `first` on, and their normalised
-// correlation there.
-Match bestSweepMatch (const std::vector<float>& decoded, int first, int count, int maxLag)
-{
-    std::vector<double> sweep ((size_t) count);
-    double sweepEnergy = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        sweep[(size_t) i] = mediatest::sweepSample (first + i);
-        sweepEnergy += sweep[(size_t) i] * sweep[(size_t) i];
-    }
-
-    Match best;
-    for (int lag = 0; lag <= maxLag && lag + count <= (int) decoded.size(); ++lag)
-    {
-        double product = 0.0, decodedEnergy = 0.0;
-        for (int i = 0; i < count; ++i)
-        {
-            const double d = decoded[(size_t) (lag + i)];
-            product += d * sweep[(size_t) i];
-            decodedEnergy += d * d;
-        }
-        const auto correlation = product / std::sqrt (std::max (decodedEnergy * sweepEnergy, 1.0e-30));
-        if (correlation > best.correlation)
-            best = { lag, correlation };
-    }
-    return best;
-}
-} // namespace
-
 // The framework's MP3 decoder trims neither the encoder's delay nor its own
 // (LAME's 576 and the synthesis' 529 samples), so the tone is compared where
 // it matches best, within two frames; a split item, whose read starts with a
@@ -216,7 +171,7 @@ TEST (MediaSegment, ReadsAnMp3AsTheToneItWasMadeFrom)
         ASSERT_GT (got, twoFrames);
 
         const auto first = (int) report.startSample;
-        const auto match = bestSweepMatch (output, first, std::min (mediatest::sweepSamples - first, got - twoFrames), twoFrames);
+        const auto match = mediatest::bestSweepMatch (output, first, std::min (mediatest::sweepSamples - first, got - twoFrames), twoFrames);
         EXPECT_GE (match.correlation, 0.99);
         EXPECT_EQ (match.lag, decoderDelay);
     }
@@ -245,23 +200,39 @@ TEST (MediaSegment, StopsOnAnExitRequestAndAppendsBehindEarlierItems)
 
 namespace
 {
-// A format whose reader fails from its second block on, as a damaged file would.
-class FailingFormat : public juce::AudioFormat
+// A format that stands in for one the test cannot rely on: it claims one
+// extension and opens every such file as 100000 samples of mono 48 kHz, each
+// block filled and its success told by `fill` (start sample, samples, count);
+// without `fill` it opens no file.
+class StandInFormat : public juce::AudioFormat
 {
 public:
-    FailingFormat() : juce::AudioFormat ("Failing", ".fail") {}
+    using Fill = std::function<bool (juce::int64, float*, int)>;
+
+    StandInFormat (const juce::String& name, const juce::String& extension, Fill fillBlock)
+        : juce::AudioFormat (name, extension), fill (std::move (fillBlock))
+    {
+    }
+
     juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
     juce::Array<int> getPossibleBitDepths() override { return { 32 }; }
     bool canDoStereo() override { return false; }
     bool canDoMono() override { return true; }
 
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool) override { return new Reader (stream); }
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        if (fill)
+            return new Reader (stream, getFormatName(), fill);
+        if (deleteStreamIfOpeningFails)
+            delete stream;
+        return nullptr;
+    }
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override { return nullptr; }
 
 private:
     struct Reader : juce::AudioFormatReader
     {
-        explicit Reader (juce::InputStream* s) : juce::AudioFormatReader (s, "Failing")
+        Reader (juce::InputStream* s, const juce::String& name, const Fill& fillBlock) : juce::AudioFormatReader (s, name), fill (fillBlock)
         {
             sampleRate = 48000;
             lengthInSamples = 100000;
@@ -272,11 +243,13 @@ private:
 
         bool readSamples (int* const* dest, int, int offset, juce::int64 start, int count) override
         {
-            auto* out = reinterpret_cast<float*> (dest[0]) + offset;
-            std::fill (out, out + count, start == 0 ? 0.25f : 9.0f);
-            return start == 0;
+            return fill (start, reinterpret_cast<float*> (dest[0]) + offset, count);
         }
+
+        const Fill fill;
     };
+
+    const Fill fill;
 };
 } // namespace
 
@@ -285,8 +258,13 @@ TEST (MediaSegment, AReadErrorIsReportedAndItsBlockLeftOut)
     const testsupport::ScratchFolder scratch;
     const auto file = scratch.file ("damaged.fail");
     file.replaceWithText ("x");
+    // Its reader fails from the second block on, as a damaged file's would.
     juce::AudioFormatManager formats;
-    formats.registerFormat (new FailingFormat(), true);
+    formats.registerFormat (new StandInFormat ("Failing", ".fail", [] (juce::int64 start, float* out, int count)
+    {
+        std::fill (out, out + count, start == 0 ? 0.25f : 9.0f);
+        return start == 0;
+    }), true);
 
     std::vector<float> output;
     ReadReport report;
@@ -383,6 +361,48 @@ TEST (MediaSegment, RefusesFilesThatDeclareWhatNoHostWrites)
         }
     }
     EXPECT_EQ (twoThousandChannelWav().getSize(), 45u);
+}
+
+// An MP3 goes to the system's reader first; the framework's decoder reads it
+// only where the system's reader cannot, and only when its frames pass the
+// decoder's check. A file the system's reader opens is not checked.
+TEST (MediaSegment, TheFrameworksMp3DecoderStandsBehindTheSystemReader)
+{
+    struct Case
+    {
+        const char* what;
+        bool systemReaderOpens;
+        juce::MemoryBlock content;
+        const char* reader; // empty: none opens it
+        const char* refusal;
+    };
+    const Case cases[] {
+        { "system reader takes what the decoder must not read", true, withIntensityStereoInFrameAt (834), "Windows Media", "" },
+        { "decoder reads what the system reader cannot", false, fixtureBytes (lameJointStereo), "MP3 file", "" },
+        { "neither reads what the decoder's check refuses", false, withIntensityStereoInFrameAt (834), "",
+          "its frame at byte 834 uses intensity stereo (not read)" },
+    };
+
+    const testsupport::ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // In place of the system's Windows Media reader: it reads every MP3 as silence, or none.
+        StandInFormat::Fill silence;
+        if (c.systemReaderOpens)
+            silence = [] (juce::int64, float* out, int count) { return std::fill (out, out + count, 0.0f), true; };
+        juce::AudioFormatManager formats;
+        formats.registerFormat (new StandInFormat ("Windows Media", ".mp3", silence), true);
+        formats.registerFormat (new juce::MP3AudioFormat(), false);
+        const auto file = hostilemedia::write (scratch.file ("take.mp3"), c.content);
+
+        std::vector<float> output;
+        ReadReport report;
+        readMediaSegment (formats, { file.getFullPathName(), 0, 0, 1 }, 0, output, nullptr, &report);
+        EXPECT_EQ (report.formatName, juce::String (c.reader));
+        EXPECT_EQ (report.opened, *c.reader != 0);
+        EXPECT_EQ (report.refusal, juce::String (c.refusal));
+    }
 }
 
 // What encoders write passes the MP3 frame check: MPEG-1, 2 and 2.5 rates,

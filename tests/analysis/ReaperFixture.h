@@ -79,12 +79,25 @@ private:
 };
 
 // A REAPER project's text as REAPER 7 saves it, with the lines it writes
-// around tracks and items: tracks of name, plug-in flag and items.
+// around tracks and items: tracks of name, plug-in flag and items, items of
+// one take or several.
+
+// A take after an item's first one: its TAKE line ("TAKE", "TAKE SEL" for the
+// active take, "TAKE NULL SEL" for an active take without a source), then,
+// when it has a file, its own lines and source block.
+struct TakeSpec
+{
+    juce::String takeLine = {};
+    juce::String file = {}; // empty: no source
+    juce::String sourceOffset = "0";
+};
+
 struct ItemSpec
 {
-    juce::String file;
+    juce::String file; // the first take's
     juce::String position = "0", length = "1", sourceOffset = "0";
     juce::String source = "WAVE"; // the source block's type; "MP3" sources carry a flag after the path
+    std::vector<TakeSpec> laterTakes = {};
 };
 
 struct TrackSpec
@@ -106,16 +119,30 @@ inline juce::String reaperQuoted (const juce::String& text)
     return "`" + text.replaceCharacter ('`', '\'') + "`";
 }
 
+// One take's lines inside its item: name, offset and source block.
+inline juce::String takeText (const juce::String& file, const juce::String& sourceOffset, const juce::String& source)
+{
+    juce::String text;
+    text << "      NAME " << reaperQuoted (file.fromLastOccurrenceOf ("/", false, false)) << "\n      VOLPAN 1 0 1 -1\n      SOFFS " << sourceOffset
+         << "\n      PLAYRATE 1 1 0 -1 0 0.0025\n      CHANMODE 0\n      GUID {0D9E3B7A-21C4-4F58-8E6B-3A1D5C7F9B22}\n      <SOURCE "
+         << source << "\n        FILE \"" << file << "\"" << (source == "MP3" ? " 1" : "") << "\n      >\n";
+    return text;
+}
+
 inline juce::String itemText (const ItemSpec& item)
 {
     juce::String text;
     text << "    <ITEM\n      POSITION " << item.position << "\n      SNAPOFFS 0\n      LENGTH " << item.length
          << "\n      LOOP 1\n      ALLTAKES 0\n      FADEIN 1 0 0 1 0 0 0\n      FADEOUT 1 0 0 1 0 0 0\n      MUTE 0 0\n      SEL 0\n"
-            "      IGUID {5A0C1F52-7D3B-4E1A-9C55-0B7E2D4F6A10}\n      IID 1\n      NAME "
-         << reaperQuoted (item.file.fromLastOccurrenceOf ("/", false, false)) << "\n      VOLPAN 1 0 1 -1\n      SOFFS " << item.sourceOffset
-         << "\n      PLAYRATE 1 1 0 -1 0 0.0025\n      CHANMODE 0\n      GUID {0D9E3B7A-21C4-4F58-8E6B-3A1D5C7F9B22}\n      <SOURCE "
-         << item.source << "\n        FILE \"" << item.file << "\"" << (item.source == "MP3" ? " 1" : "") << "\n      >\n    >\n";
-    return text;
+            "      IGUID {5A0C1F52-7D3B-4E1A-9C55-0B7E2D4F6A10}\n      IID 1\n"
+         << takeText (item.file, item.sourceOffset, item.source);
+    for (const auto& take : item.laterTakes)
+    {
+        text << "      " << take.takeLine << "\n";
+        if (take.file.isNotEmpty())
+            text << takeText (take.file, take.sourceOffset, "WAVE");
+    }
+    return text + "    >\n";
 }
 
 inline juce::String projectText (const std::vector<TrackSpec>& tracks)

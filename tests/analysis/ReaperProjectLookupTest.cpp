@@ -142,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P (
         ParseCase { "unique plugin track without name", { { "", true, { { "v1.wav" } } }, { "Gtr", false, { { "gtr.wav" } } } }, "", { "v1.wav" },
                     "  Unique KestrelDune track " + dash + " returning its media\n" },
         ParseCase { "unnamed track is never matched by name", { { "", true, { { "v1.wav" } } } }, "Vox", {}, {} },
+        ParseCase { "host name of spaces counts as none", { { "", true, { { "v1.wav" } } }, { "Gtr", false, { { "gtr.wav" } } } }, "  ", { "v1.wav" },
+                    "  Unique KestrelDune track " + dash + " returning its media\n" },
         ParseCase { "two plugin tracks without name", { { "A", true, { { "v1.wav" } } }, { "B", true, { { "v2.wav" } } } }, "", {},
                     "  Multiple KestrelDune tracks " + dash + " no track name, skipping\n" },
         ParseCase { "plugin track with missing media does not count",
@@ -162,10 +164,11 @@ TEST (RppFile, ReadsUtf16ProjectsWithNestedTakesAndAbsolutePaths)
     const auto first = ScratchHome::touch (folder.getChildFile ("take-a.wav"));
     const auto second = ScratchHome::touch (scratch.home().getChildFile ("elsewhere").getChildFile ("take-b.flac"));
 
-    // Two takes: the last take's FILE and SOFFS win; the nested LENGTH too.
+    // Two takes, the second selected: its FILE and SOFFS are read, and the
+    // LENGTH nested in its source overrides the item's.
     const juce::String name = juce::CharPointer_UTF8 ("R\xc3\xb6st");
     const juce::String text = "<REAPER_PROJECT\n<TRACK\nNAME '" + name + "'\n<ITEM\nPOSITION 2.5\nLENGTH 3\nSOFFS 0.5\n<SOURCE WAVE\nFILE \""
-                              + first.getFullPathName() + "\"\n>\nTAKE\nSOFFS 1.25\n<SOURCE FLAC\nFILE \"" + second.getFullPathName()
+                              + first.getFullPathName() + "\"\n>\nTAKE SEL\nSOFFS 1.25\n<SOURCE FLAC\nFILE \"" + second.getFullPathName()
                               + "\"\nLENGTH 2\n>\n>\n<VST \"VST3: kestreldune\"\n>\n>\n>\n";
     const auto project = folder.getChildFile ("utf16.rpp");
     juce::FileOutputStream out (project);
@@ -255,7 +258,12 @@ TEST_P (AsReaperWrites, FindsTheTracksMedia)
         const auto folder = scratch.projectsFolder().getChildFile (project.name);
         for (const auto& track : project.tracks)
             for (const auto& item : track.items)
+            {
                 ScratchHome::touch (folder.getChildFile (item.file));
+                for (const auto& take : item.laterTakes)
+                    if (take.file.isNotEmpty())
+                        ScratchHome::touch (folder.getChildFile (take.file));
+            }
         const auto file = folder.getChildFile (project.name + ".rpp");
         file.replaceWithText (reapertest::projectText (project.tracks));
         paths.add (file.getFullPathName());
@@ -287,7 +295,25 @@ INSTANTIATE_TEST_SUITE_P (
         WrittenCase { "name holding both quote kinds in backticks",
                       { { "ep2", { { "it's \"x\"", false, { { "Media/x.wav", "1" } } }, { "its x", true, { { "Media/y.wav" } } } } } }, "IT'S \"X\"", {},
                       { { "ep2/Media/x.wav", 1.0, 0.0, 1.0 } } },
-        WrittenCase { "fourteen recent projects newest first", fourteenProjects(), "Vox", newestTen(), { { "p13/Media/vox.wav", 13.0, 0.0, 1.0 } } }),
+        WrittenCase { "fourteen recent projects newest first", fourteenProjects(), "Vox", newestTen(), { { "p13/Media/vox.wav", 13.0, 0.0, 1.0 } } },
+        WrittenCase { "first take plays when no take is selected",
+                      { { "ep3", { { "Vox", true, { { "Media/take 1.wav", "0", "2", "0.5", "WAVE", { { "TAKE", "Media/take 2.wav", "1.5" } } } } } } } },
+                      "Vox", {}, { { "ep3/Media/take 1.wav", 0.0, 0.5, 2.0 } } },
+        WrittenCase { "selected middle take plays",
+                      { { "ep4",
+                          { { "Vox", true,
+                              { { "Media/take 1.wav", "3", "2", "0.5", "WAVE",
+                                  { { "TAKE SEL", "Media/take 2.wav", "1.25" }, { "TAKE", "Media/take 3.wav", "2" } } } } } } } },
+                      "Vox", {}, { { "ep4/Media/take 2.wav", 3.0, 1.25, 2.0 } } },
+        WrittenCase { "selected empty take leaves its item out",
+                      { { "ep5",
+                          { { "Vox", true,
+                              { { "Media/take 1.wav", "0", "2", "0.5", "WAVE", { { "TAKE NULL SEL" } } },
+                                { "Media/take 2.wav", "4", "1", "0.25" } } } } } },
+                      "Vox", {}, { { "ep5/Media/take 2.wav", 4.0, 0.25, 1.0 } } },
+        WrittenCase { "host name with a trailing space",
+                      { { "ep6", { { "Whoosh 6 ", false, { { "Media/whoosh.wav", "1" } } }, { "Vox", true, { { "Media/vox.wav" } } } } } }, "Whoosh 6 ", {},
+                      { { "ep6/Media/whoosh.wav", 1.0, 0.0, 1.0 } } }),
     [] (const auto& param) { return testsupport::nameFromText (param.param.what); });
 
 TEST (ReaperLookup, FindsTheTrackThroughReaperIniAndLogsTheReport)

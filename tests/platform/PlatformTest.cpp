@@ -135,6 +135,18 @@ TEST (PlatformFolders, WindowsShellFoldersAreAbsoluteAndApplicationDataMatchesAp
     EXPECT_TRUE (desktop.getFileName().equalsIgnoreCase ("Desktop")) << desktop.getFullPathName();
 }
 
+TEST (PlatformMedia, WindowsMediaReaderTakesItsExtensions)
+{
+    juce::AudioFormatManager formats;
+    ASSERT_TRUE (platform::registerWindowsMediaFormat (formats));
+    for (const auto* extension : { ".mp3", ".wma", ".wmv", ".asf", ".wm" })
+    {
+        const auto* format = formats.findFormatForFileExtension (extension);
+        ASSERT_NE (format, nullptr) << extension;
+        EXPECT_EQ (format->getFormatName(), "Windows Media") << extension;
+    }
+}
+
 #else
 
 TEST (PlatformFolders, TemporaryFolderFollowsTmpdir)
