@@ -178,14 +178,25 @@ EditorScreenshot takeEditorScreenshot (double seconds, const juce::StringArray& 
                              "--seconds", juce::String (seconds) };
     args.addArray (options);
 
+    // A private X server and a window on it can fail to come up on a loaded
+    // machine (the script then reports no picture): one more try, on a fresh
+    // display with a fresh host, tells that apart from an editor that does
+    // not paint. Each try is waited for as long as the script may take.
     EditorScreenshot shot;
-    juce::ChildProcess script;
-    if (! script.start (args))
-        return shot;
-    shot.log = script.readAllProcessOutput();
-    if (script.waitForProcessToFinish (60000))
-        shot.image = juce::ImageFileFormat::loadFrom (out);
-    out.deleteFile();
+    for (int attempt = 1; attempt <= 2 && ! shot.image.isValid(); ++attempt)
+    {
+        juce::ChildProcess script;
+        const bool started = script.start (args);
+        shot.log << "[ screenshot try " << attempt << (started ? "" : ": the script did not start") << " ]\n";
+        if (! started)
+            continue;
+        shot.log << script.readAllProcessOutput();
+        if (script.waitForProcessToFinish (300000))
+            shot.image = juce::ImageFileFormat::loadFrom (out);
+        else
+            script.kill();
+        out.deleteFile();
+    }
     return shot;
 }
 
