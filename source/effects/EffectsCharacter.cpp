@@ -146,8 +146,7 @@ void EffectsCore::switchCharacterRendering (bool shifting) noexcept
     if (! shifting)
         return;
 
-    std::fill (state.alignRing.begin(), state.alignRing.end(), 0.0f);
-    state.alignWrite = 0;
+    state.grainDelay.clear();
     state.shifter.reset();
     state.tracker.reset();
     worldShifter->requestReset();
@@ -229,15 +228,8 @@ void EffectsCore::shiftCharacterVoice (juce::AudioBuffer<float>& buffer, int len
     const int grainLatency = shifter.getLatency();
 
     auto& state = characterState;
-    const auto alignDelay = std::max (vocoderLatency - grainLatency, 0);
-    const auto ringLength = (int) state.alignRing.size();
-    if (alignDelay >= 1 && alignDelay < ringLength)
-        for (int i = 0; i < length; ++i)
-        {
-            state.alignRing[(size_t) state.alignWrite] = grain[i];
-            grain[i] = state.alignRing[(size_t) ((state.alignWrite - alignDelay + ringLength) % ringLength)];
-            state.alignWrite = (state.alignWrite + 1) % ringLength;
-        }
+    float* const grainChannel[] { grain };
+    state.grainDelay.process (grainChannel, 1, length, std::max (vocoderLatency - grainLatency, 0));
 
     worldShifter->setVoiceRatios (0, juce::jlimit (0.25f, 4.0f, ratio), juce::jlimit (0.5f, 2.0f, formant));
     float* worldOutputs[] { world };
@@ -375,8 +367,7 @@ float EffectsCore::characterSubSample (float x, SubOctave& s) const noexcept
 void EffectsCore::clearCharacterRings() noexcept
 {
     auto& state = characterState;
-    std::fill (state.alignRing.begin(), state.alignRing.end(), 0.0f);
-    state.alignWrite = 0;
+    state.grainDelay.clear();
     state.dryDelay.clear();
 }
 
@@ -412,7 +403,7 @@ void EffectsCore::prepareCharacter (int maximumBlock)
     characterState.tracker.prepare (sampleRate);
     characterState.shifter.prepare (sampleRate);
     const int grainLatency = characterState.shifter.getLatency();
-    characterState.alignRing.assign ((size_t) (std::max (0, vocoderLatency - grainLatency) + maximumBlock + 4), 0.0f);
+    characterState.grainDelay.prepare (1, std::max (0, vocoderLatency - grainLatency), maximumBlock);
     characterState.dryDelay.prepare (2, vocoderLatency, maximumBlock);
     characterState.shifting = false;
     characterState.fade.setLength (alignmentFadeSeconds, sampleRate);

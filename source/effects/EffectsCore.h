@@ -278,8 +278,7 @@ private:
     {
         PitchTracker tracker;
         GrainPitchShifter shifter;
-        std::vector<float> alignRing; // delays the grain path to the vocoder latency
-        int alignWrite = 0;
+        BlockDelay grainDelay;        // delays the grain path to the vocoder latency
         BlockDelay dryDelay;          // the dry voice, the vocoder latency late
         float worldBlend = 0.0f;      // share of the vocoder in the wet voice: a step per block, walked per sample
         bool shifting = false;        // the shifting path renders the output (else the late dry voice)
