@@ -11,7 +11,6 @@
 namespace
 {
 constexpr float activeAbove = 0.001f;          // amounts count as on above this
-constexpr int ringSpare = 2152;                // de-click 96 + de-room 2048 + 8
 constexpr double activityRiseSeconds = 0.010;          // activity meter attack
 constexpr double activityFallSeconds = 0.120;          // activity meter decay
 constexpr float activityScale = 24.0f;         // the meter's full scale
@@ -23,7 +22,7 @@ float gateThresholdDb (float a) noexcept { return a * 45.0f - 70.0f; }
 float gateRangeDb (float a) noexcept { return -40.0f - a * 40.0f; }
 } // namespace
 
-int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
+void CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     const int channels = (int) spec.numChannels;
@@ -49,8 +48,6 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
     gate.prepare (spec);
     prepareDeBreather (spec);
 
-    const int ringLength = std::max (1, denoiserLatency() + (int) std::ceil (0.01 * sampleRate) + deBreatherLatency() + ringSpare);
-
     // Delay lines for the longest each stage needs: POST's gate looks ahead.
     const auto longestLatency = [this] (Stage stage) { return stage == gateStage ? gate.getConfiguredLookahead() : stageLatency (stage); };
     for (int index = 0; index < numStages; ++index)
@@ -71,7 +68,6 @@ int CleanModule::prepare (const juce::dsp::ProcessSpec& spec)
     deltaRingKept.fill (true);
     alignmentFade.setLength (alignmentFadeSeconds, sampleRate);
     delayedAlignment = alignmentChosen = false;
-    return ringLength;
 }
 
 void CleanModule::setStageEnables (const EnableInputs& in) noexcept

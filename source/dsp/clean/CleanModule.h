@@ -91,8 +91,8 @@ public:
 
     CleanModule() = default;
 
-    // Sizes every buffer and ring and prepares the stages; returns the delta ring length.
-    int prepare (const juce::dsp::ProcessSpec& spec);
+    // Sizes every buffer and delay line and prepares the stages.
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     void setStageEnables (const EnableInputs& inputs) noexcept;
 
