@@ -34,6 +34,47 @@ void AutoGainMatcher::reset (double newSampleRate) noexcept
     measuredInput = 0.0;
     gain = 1.0f;
     primed = false;
+    clearInputDelay();
+}
+
+void AutoGainMatcher::prepareInputDelay (int channels, int maximumLatency, int maximumBlock)
+{
+    inputDelay.prepare (channels, maximumLatency, maximumBlock);
+    delayedInput.setSize (std::max (channels, 0), std::max (maximumBlock, 1), false, false, true);
+    delayedInput.clear();
+    inputDelayHoldsInput = false;
+}
+
+void AutoGainMatcher::clearInputDelay() noexcept
+{
+    if (! inputDelayHoldsInput)
+        return;
+    inputDelay.clear();
+    inputDelayHoldsInput = false;
+}
+
+void AutoGainMatcher::measureInput (const juce::AudioBuffer<float>& block, bool enabled, int latency) noexcept
+{
+    if (! enabled)
+    {
+        clearInputDelay();
+        measuredInput = 0.0;
+        return;
+    }
+
+    const auto channels = std::min (block.getNumChannels(), inputDelay.getNumChannels());
+    const auto n = block.getNumSamples();
+    if (channels <= 0 || n > delayedInput.getNumSamples())
+    {
+        measuredInput = meanSquare (block);
+        return;
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        delayedInput.copyFrom (ch, 0, block, ch, 0, n);
+    inputDelay.process (delayedInput.getArrayOfWritePointers(), channels, n, latency);
+    inputDelayHoldsInput = true;
+    measuredInput = meanSquare (juce::AudioBuffer<float> (delayedInput.getArrayOfWritePointers(), channels, n));
 }
 
 namespace

@@ -46,7 +46,7 @@ bool EffectsCore::isCharacterFullPath() const noexcept
 
 void EffectsCore::processCharacterMatched (juce::AudioBuffer<float>& buffer)
 {
-    characterAutoGain.measureInput (buffer, true);
+    characterAutoGain.measureInput (buffer, true, getCharacterLatency());
     processCharacter (buffer);
     characterAutoGain.process (buffer, true);
 }
@@ -393,12 +393,13 @@ void EffectsCore::clearCharacterState() noexcept
     characterState.wetWarmup = 0;
 }
 
-void EffectsCore::prepareCharacter (int maximumBlock)
+void EffectsCore::prepareCharacter (int channels, int maximumBlock)
 {
     worldShifter->prepare (sampleRate);
     vocoderLatency = worldShifter->getLatency();
     characterAutoGain.reset (sampleRate);
     characterAutoGain.setLimits (9.0f, 18.0f);
+    characterAutoGain.prepareInputDelay (channels, vocoderLatency, maximumBlock);
 
     characterState.tracker.prepare (sampleRate);
     characterState.shifter.prepare (sampleRate);

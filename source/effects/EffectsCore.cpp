@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -55,14 +56,15 @@ void EffectsCore::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto& channel : reverbState.channels)
         channel.preDelayRing.assign ((size_t) ringLength, 0.0f);
 
-    prepareHarmony (block);
-    prepareCharacter (block);
+    prepareHarmony (channels, block);
+    prepareCharacter (channels, block);
     resetDelay();
     resetReverb();
     delayState.smoothedMix = delay.mix;
     reverbState.smoothedMix = reverb.mix;
     character.smoothedMix = character.mix;
     harmony.ramp = character.ramp = delay.ramp = reverb.ramp = 0.0f;
+    firstBlockSincePrepare = true;
 }
 
 void EffectsCore::reset()
@@ -114,6 +116,9 @@ void EffectsCore::process (juce::AudioBuffer<float>& buffer)
 
     writeDebugLine();
 
+    if (std::exchange (firstBlockSincePrepare, false))
+        settleStagesThatAreOn();
+
     const bool anyActive = harmony.on || character.on || delay.on || reverb.on || harmony.ramp > deadRamp
                            || character.ramp > deadRamp || delay.ramp > deadRamp || reverb.ramp > deadRamp;
     const float target = on && anyActive ? 1.0f : 0.0f;
@@ -162,6 +167,22 @@ void EffectsCore::process (juce::AudioBuffer<float>& buffer)
         reset();
         masterRamp = 0.0f;
     }
+}
+
+// Harmony and the character switched on when the chain is prepared start in
+// their own alignment, as if they had always been on: ramps rising from 0
+// would blend the on-time voice with the late one, an early copy of the voice
+// before the reported latency. The other effects add no latency and fade in.
+void EffectsCore::settleStagesThatAreOn() noexcept
+{
+    if (liveChain || ! on || ! (harmony.on || character.on))
+        return;
+
+    masterRamp = 1.0f;
+    if (harmony.on)
+        harmony.ramp = 1.0f;
+    if (character.on)
+        character.ramp = 1.0f;
 }
 
 void EffectsCore::processStage (juce::AudioBuffer<float>& buffer, bool stageOn, float& ramp, StageProcess run,

@@ -106,6 +106,12 @@ struct EffectsCore
     // makes the lead late by the shifters' latency whatever the mix.
     bool hasShiftedHarmonyVoice() const noexcept;
 
+    // How late the harmony's and the character's output comes on this chain
+    // (the harmony's lead stays late until its last shifted voice has faded
+    // out): the latency their loudness matchers measure the input with.
+    int getHarmonyLatency() const noexcept;
+    int getCharacterLatency() const noexcept { return liveChain ? 0 : vocoderLatency; }
+
     // Share of the vocoder in the character's shifted voice (0 grain only .. 1 vocoder only).
     float getCharacterWorldBlend() const noexcept { return characterState.worldBlend; }
 
@@ -127,7 +133,9 @@ private:
     using StageReset = void (EffectsCore::*)();
 
     void processStage (juce::AudioBuffer<float>& buffer, bool stageOn, float& ramp, StageProcess run, StageReset clear);
-    void prepareHarmony (int maximumBlock);
+    void settleStagesThatAreOn() noexcept;
+    void prepareHarmony (int channels, int maximumBlock);
+    bool areHarmonyVoicesSounding() const noexcept;
     void processMatchedHarmony (juce::AudioBuffer<float>& buffer);
     void processHarmony (juce::AudioBuffer<float>& buffer);
     void startHarmonyVoices() noexcept;
@@ -155,7 +163,7 @@ private:
     float characterMixStep() const noexcept;
     void clearCharacterRings() noexcept;
     void clearCharacterState() noexcept;
-    void prepareCharacter (int maximumBlock);
+    void prepareCharacter (int channels, int maximumBlock);
     void resetCharacter();
     void processDelay (juce::AudioBuffer<float>& buffer);
     void resetDelay();
@@ -215,6 +223,9 @@ private:
     // The length of the settings' glides and of the alignment crossfades.
     static constexpr double settingGlideSeconds = 0.02;
     static constexpr double alignmentFadeSeconds = 0.02;
+
+    // Set by prepare: the first block settles the ramps of the effects that are on.
+    bool firstBlockSincePrepare = true;
 
     juce::AudioBuffer<float> stageDry, fxDry, effectScratch;
     // Two channels of the maximum block: the harmony's lead on time while it

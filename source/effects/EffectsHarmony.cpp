@@ -79,9 +79,20 @@ bool EffectsCore::hasShiftedHarmonyVoice() const noexcept
     return std::any_of (std::begin (harmony.voices), std::end (harmony.voices), isShifted);
 }
 
+bool EffectsCore::areHarmonyVoicesSounding() const noexcept
+{
+    const auto& gains = harmonyState.voiceGains;
+    return std::any_of (gains.begin(), gains.end(), [] (float gain) { return gain > deadGain; });
+}
+
+int EffectsCore::getHarmonyLatency() const noexcept
+{
+    return ! liveChain && (hasShiftedHarmonyVoice() || areHarmonyVoicesSounding()) ? harmonyShifterLatency : 0;
+}
+
 void EffectsCore::processMatchedHarmony (juce::AudioBuffer<float>& buffer)
 {
-    harmonyAutoGain.measureInput (buffer, true);
+    harmonyAutoGain.measureInput (buffer, true, getHarmonyLatency());
     processHarmony (buffer);
     harmonyAutoGain.process (buffer, true);
 }
@@ -98,14 +109,13 @@ void EffectsCore::processHarmony (juce::AudioBuffer<float>& buffer)
     followSettings (harmony, glided, state.fresh);
 
     const bool anyShifted = hasShiftedHarmonyVoice();
+    const bool voicesAlive = areHarmonyVoicesSounding();
     bool anyDouble = false;
     float levelSum = 0.0f;
-    bool voicesAlive = false;
     for (int i = 0; i < 3; ++i)
     {
         anyDouble = anyDouble || harmony.voices[i] == doubleChoice;
         levelSum += harmony.voices[i] != 0 ? harmony.levels[i] : 0.0f;
-        voicesAlive = voicesAlive || state.voiceGains[(size_t) i] > deadGain;
     }
 
     // The tracker and shifters run while shifted voices sound: with the mix
@@ -345,7 +355,7 @@ void EffectsCore::resetHarmony()
         d = {};
 }
 
-void EffectsCore::prepareHarmony (int maximumBlock)
+void EffectsCore::prepareHarmony (int channels, int maximumBlock)
 {
     auto& state = harmonyState;
     state.tracker.prepare (sampleRate);
@@ -358,5 +368,6 @@ void EffectsCore::prepareHarmony (int maximumBlock)
 
     harmonyAutoGain.reset (sampleRate);
     harmonyAutoGain.setLimits (6.0f, 18.0f);
+    harmonyAutoGain.prepareInputDelay (channels, harmonyShifterLatency, maximumBlock);
     resetHarmony();
 }

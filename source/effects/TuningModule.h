@@ -139,6 +139,8 @@ struct TuningModule
 
     // The side delay while POST tuning runs, else 0.
     int getStretchLatency() const { return enabled && ! liveMode ? sideDelay : 0; }
+    // The side delay POST tuning has at the prepared rate, whether it runs or not.
+    int getPostLatency() const noexcept { return sideDelay; }
 
     // Pitch detector: reads the ring, updates pitchHz and confidence.
     void detectPitch();

@@ -28,6 +28,7 @@ void DspEngine::prepare (double sampleRate, int maximumBlockSize, int numChannel
     prepareChains (spec, factor);
     tuning.prepare (spec);
     tuningMatcher.reset (sampleRate);
+    tuningMatcher.prepareInputDelay ((int) spec.numChannels, tuning.getPostLatency(), (int) spec.maximumBlockSize);
     outputStage.prepare (spec);
     prepared = true;
 }
@@ -90,9 +91,11 @@ void DspEngine::requestPath (Path path)
     outputStage.getLimiter().setLive (path == livePath);
 }
 
+// The matcher compares the tuned voice with the voice that went in one
+// stretcher latency earlier, the input it was made from.
 void DspEngine::processTuning (juce::AudioBuffer<float>& buffer)
 {
-    tuningMatcher.measureInput (buffer, tuningOn);
+    tuningMatcher.measureInput (buffer, tuningOn, tuning.getStretchLatency());
     tuning.process (buffer);
     tuningMatcher.process (buffer, tuningOn);
 }

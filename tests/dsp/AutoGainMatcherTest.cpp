@@ -79,6 +79,92 @@ TEST (AutoGainMatcher, silenceAndNaNHoldTheGainAndDisablingReturnsToUnity)
     EXPECT_FALSE (matcher.primed);
 }
 
+namespace
+{
+// A voice-like test signal: a sine whose level steps between phrases and
+// pauses (0.3 s on, 0.2 s at -40 dB).
+float phrased (int i)
+{
+    const bool inPhrase = (i % 24000) < 14400;
+    return (inPhrase ? 0.2f : 0.002f) * std::sin (0.05f * (float) i);
+}
+
+// Runs a stage that delays its input by `latency` samples and scales it by
+// stageGain, with the matcher measuring the input `measuredLatency` samples
+// late; returns the largest distance of the gain from unity after the first
+// second, in dB.
+float worstGainDb (int latency, int measuredLatency, float stageGain, float& lastGain)
+{
+    constexpr int blockSize = 512;
+    AutoGainMatcher matcher;
+    matcher.reset (48000.0);
+    matcher.prepareInputDelay (2, 8192, blockSize);
+
+    std::vector<float> line ((size_t) latency + blockSize, 0.0f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    float worst = 0.0f;
+    for (int b = 0; b < 400; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, phrased (b * blockSize + i));
+
+        matcher.measureInput (block, true, measuredLatency);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto n = b * blockSize + i;
+            const auto late = n >= latency ? phrased (n - latency) : 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, stageGain * late);
+        }
+        matcher.process (block, true);
+        if (b * blockSize > 48000)
+            worst = std::max (worst, std::abs (db (matcher.gain)));
+    }
+    lastGain = matcher.gain;
+    return worst;
+}
+} // namespace
+
+// A stage with a latency is compared with the input that made its output: a
+// pure delay keeps unity gain exactly through the phrases, and a stage that
+// delays and attenuates is lifted by what it takes away. Measured on the
+// block that just went in, the gain pumps at every phrase edge.
+TEST (AutoGainMatcher, stageWithALatencyIsMeasuredAgainstItsDelayedInput)
+{
+    float last = 0.0f;
+    EXPECT_EQ (worstGainDb (3200, 3200, 1.0f, last), 0.0f);
+    EXPECT_EQ (last, 1.0f);
+
+    worstGainDb (3200, 3200, 0.5f, last);
+    EXPECT_NEAR (db (last), 6.02f, 0.1f);
+
+    EXPECT_GT (worstGainDb (3200, 0, 1.0f, last), 0.25f) << "measured on the block that went in, the gain pumps";
+}
+
+// Switched off, the input delay is not fed; switched on again it starts from
+// silence, so the first output is not compared with input from before.
+TEST (AutoGainMatcher, inputDelayRestartsFromSilenceWhenTheSwitchComesBack)
+{
+    AutoGainMatcher matcher;
+    matcher.reset (48000.0);
+    matcher.prepareInputDelay (1, 1024, 256);
+    juce::AudioBuffer<float> loud (1, 256);
+    for (int i = 0; i < 256; ++i)
+        loud.setSample (0, i, 0.5f);
+
+    for (int b = 0; b < 8; ++b)
+        matcher.measureInput (loud, true, 1024);
+    EXPECT_DOUBLE_EQ (matcher.measuredInput, 0.25) << "the delay carries the input 1024 samples on";
+
+    matcher.measureInput (loud, false, 1024);
+    EXPECT_EQ (matcher.measuredInput, 0.0);
+    matcher.measureInput (loud, true, 1024);
+    EXPECT_EQ (matcher.measuredInput, 0.0) << "the input from before the switch went off is gone";
+    matcher.measureInput (loud, true, 0);
+    EXPECT_DOUBLE_EQ (matcher.measuredInput, 0.25);
+}
+
 TEST (AutoGainMatcher, meanSquareOfBadBlocksIsZero)
 {
     juce::AudioBuffer<float> block (2, 4);
