@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace reaperlookup
 {
@@ -13,11 +14,36 @@ namespace
 // could only overflow the sample counters of the analysis.
 constexpr double maxPlausibleSeconds = 1.0e7;
 
-// One take of an item: its media file and where in that file it starts.
+// REAPER writes rates such as 1.00000000000052 for a take it plays at 1; a
+// rate further from 1 than this (0.1 %) stretches the take's audio.
+constexpr double playRateTolerance = 0.001;
+
+// A section of a take's source: REAPER plays length seconds of the source
+// from start on, looping the section or ending the item there, and plays it
+// reversed when the mode has the value 2 set.
+struct SectionText
+{
+    int depth = 0;
+    double start = 0.0;
+    std::optional<double> length = std::nullopt; // none: the rest of the source
+    double mode = 0.0;
+};
+
+// One take of an item: its media file, where in its source it starts, the
+// rate it plays at and the sections its source is wrapped in, outermost first.
 struct TakeText
 {
     juce::String file;
     double sourceOffset = 0.0;
+    double playRate = 1.0;
+    std::vector<SectionText> sections;
+};
+
+// Where in its media file an item's playing take reads, and for how long.
+struct FileReading
+{
+    double offset = 0.0;
+    double length = 0.0;
 };
 
 // An item's takes in project order: the first is the item's own lines before
@@ -63,6 +89,12 @@ double leadingNumber (const juce::String& line)
     return dspcore::parseNumberText (textAfterFirstSpace (line).toStdString());
 }
 
+// The type of a source block: the word after its tag ("<SOURCE SECTION").
+juce::String sourceType (const juce::String& line)
+{
+    return textAfterFirstSpace (line).trim().upToFirstOccurrenceOf (" ", false, false);
+}
+
 // REAPER writes a flag after the quoted path of some sources (FILE "a.mp3" 1):
 // a quoted path ends at its closing quote.
 juce::String unquotedFileText (const juce::String& line)
@@ -91,10 +123,59 @@ juce::String unquotedName (const juce::String& line)
     return text.trim();
 }
 
-bool isPlausible (const ItemText& item)
+// Where the playing take reads its file: from its offset, for the item's
+// length, through each section of its source, outermost first. The reading
+// ends no later than the section does (REAPER loops the section or ends the
+// item there), then moves into the section's own source by the section's
+// start. A section length that is not a number makes the length none, so the
+// item is left out.
+FileReading fileReading (const ItemText& item)
+{
+    const auto& take = item.active();
+    FileReading reading { take.sourceOffset, item.length };
+    for (const auto& section : take.sections)
+    {
+        if (section.length)
+        {
+            const auto left = *section.length - reading.offset;
+            if (! (left >= reading.length))
+                reading.length = left;
+        }
+        reading.offset += section.start;
+    }
+    return reading;
+}
+
+bool playsReversed (const SectionText& section)
+{
+    constexpr juce::int64 reversedBit = 2;
+    const auto mode = section.mode;
+    return std::isfinite (mode) && mode >= 0.0 && mode < 1.0e9 && (static_cast<juce::int64> (mode) & reversedBit) != 0;
+}
+
+bool playsReversed (const TakeText& take)
+{
+    return std::any_of (take.sections.begin(), take.sections.end(), [] (const SectionText& s) { return playsReversed (s); });
+}
+
+bool isPlausible (double position, const FileReading& reading)
 {
     const auto inRange = [] (double seconds) { return std::isfinite (seconds) && std::abs (seconds) <= maxPlausibleSeconds; };
-    return inRange (item.position) && inRange (item.active().sourceOffset) && inRange (item.length) && item.length > 0.0;
+    return inRange (position) && inRange (reading.offset) && inRange (reading.length) && reading.length > 0.0;
+}
+
+// Why the analyses leave an item out, or empty when they read it: they read a
+// file forward and one to one onto the timeline.
+juce::String reasonToLeaveOut (const ItemText& item, const FileReading& reading)
+{
+    const auto& take = item.active();
+    if (playsReversed (take))
+        return "plays reversed";
+    if (! (std::abs (take.playRate - 1.0) <= playRateTolerance))
+        return "plays at rate " + juce::String::formatted ("%g", take.playRate);
+    if (! isPlausible (item.position, reading))
+        return "has an unusable position, offset or length";
+    return {};
 }
 
 std::vector<TrackMediaInfo> existingMedia (const TrackText& track, const juce::File& projectFolder, juce::String& report)
@@ -106,12 +187,13 @@ std::vector<TrackMediaInfo> existingMedia (const TrackText& track, const juce::F
         if (path.isEmpty() || ! juce::File (path).existsAsFile())
             continue;
 
-        if (! isPlausible (item))
+        const auto reading = fileReading (item);
+        if (const auto reason = reasonToLeaveOut (item, reading); reason.isNotEmpty())
         {
-            report << "  SKIP: item of " << path << " has an unusable position, offset or length\n";
+            report << "  SKIP: item of " << path << " " << reason << "\n";
             continue;
         }
-        media.push_back ({ path, item.position, item.active().sourceOffset, item.length });
+        media.push_back ({ path, item.position, reading.offset, reading.length });
     }
     std::stable_sort (media.begin(), media.end(), [] (const TrackMediaInfo& a, const TrackMediaInfo& b) { return a.position < b.position; });
     return media;
@@ -133,7 +215,9 @@ void endTrack (const TrackText& track, const juce::File& projectFolder, ParseRes
 }
 
 // Walks the project's block structure: tracks, their items and the plug-in
-// blocks inside them.
+// blocks inside them. Only items directly inside a track are on its timeline;
+// a frozen track keeps its items and plug-ins from before the freeze in its
+// FREEZE block, which REAPER no longer plays.
 class ProjectWalker
 {
 public:
@@ -160,14 +244,29 @@ private:
         if (tag.equalsIgnoreCase ("TRACK") && trackDepth < 0)
         {
             trackDepth = depth;
+            freezeDepth = -1;
             track = TrackText { ++result.trackCount, {}, false, {} };
         }
         else if (tag.equalsIgnoreCase ("ITEM") && trackDepth >= 0 && itemDepth < 0)
         {
+            // An item elsewhere in the track is still read as an item, so its
+            // lines do not count as the track's.
             itemDepth = depth;
+            itemOnTimeline = depth == trackDepth + 1;
             item = ItemText {};
+            openSections.clear();
         }
-        else if (tag.equalsIgnoreCase ("VST") && trackDepth >= 0 && text.containsIgnoreCase ("KestrelDune"))
+        else if (tag.equalsIgnoreCase ("SOURCE") && itemDepth >= 0 && sourceType (text).equalsIgnoreCase ("SECTION"))
+        {
+            auto& sections = item.takes.back().sections;
+            sections.push_back ({ depth });
+            openSections.push_back (sections.size() - 1);
+        }
+        else if (tag.equalsIgnoreCase ("FREEZE") && trackDepth >= 0 && freezeDepth < 0)
+        {
+            freezeDepth = depth;
+        }
+        else if (tag.equalsIgnoreCase ("VST") && trackDepth >= 0 && freezeDepth < 0 && text.containsIgnoreCase ("KestrelDune"))
         {
             track.carriesPlugin = true;
         }
@@ -175,9 +274,14 @@ private:
 
     void closeBlock()
     {
+        if (! openSections.empty() && depth == openSection().depth)
+            openSections.pop_back();
+        if (depth == freezeDepth)
+            freezeDepth = -1;
+
         if (itemDepth >= 0 && depth == itemDepth)
         {
-            if (item.active().file.isNotEmpty())
+            if (itemOnTimeline && item.active().file.isNotEmpty())
                 track.items.push_back (item);
             itemDepth = -1;
         }
@@ -189,6 +293,8 @@ private:
         --depth;
     }
 
+    SectionText& openSection() { return item.takes.back().sections[openSections.back()]; }
+
     void valueLine (const juce::String& text)
     {
         if (itemDepth >= 0)
@@ -197,20 +303,41 @@ private:
             track.name = unquotedName (text);
     }
 
-    // A FILE or SOFFS line belongs to the take it follows; POSITION and
-    // LENGTH to the item.
+    // A FILE, SOFFS or PLAYRATE line belongs to the take it follows; POSITION
+    // and LENGTH to the item, whose length is its own line, not one nested in
+    // a block of the item. LENGTH, STARTPOS and MODE directly inside a section
+    // describe the section.
     void itemLine (const juce::String& text)
     {
+        if (! openSections.empty() && depth == openSection().depth && sectionLine (text))
+            return;
+
         if (depth == itemDepth && text.upToFirstOccurrenceOf (" ", false, false).equalsIgnoreCase ("TAKE"))
             startTake (text);
         else if (text.startsWithIgnoreCase ("FILE "))
             item.takes.back().file = unquotedFileText (text);
         else if (text.startsWithIgnoreCase ("POSITION "))
             item.position = leadingNumber (text);
-        else if (text.startsWithIgnoreCase ("LENGTH "))
+        else if (text.startsWithIgnoreCase ("LENGTH ") && depth == itemDepth)
             item.length = leadingNumber (text);
         else if (text.startsWithIgnoreCase ("SOFFS "))
             item.takes.back().sourceOffset = leadingNumber (text);
+        else if (text.startsWithIgnoreCase ("PLAYRATE ") && depth == itemDepth)
+            item.takes.back().playRate = leadingNumber (text);
+    }
+
+    bool sectionLine (const juce::String& text)
+    {
+        auto& section = openSection();
+        if (text.startsWithIgnoreCase ("LENGTH "))
+            section.length = leadingNumber (text);
+        else if (text.startsWithIgnoreCase ("STARTPOS "))
+            section.start = leadingNumber (text);
+        else if (text.startsWithIgnoreCase ("MODE "))
+            section.mode = leadingNumber (text);
+        else
+            return false;
+        return true;
     }
 
     // A TAKE line starts the item's next take, the active one when it says SEL
@@ -226,9 +353,11 @@ private:
 
     const juce::File projectFolder;
     juce::String& report;
-    int depth = 0, trackDepth = -1, itemDepth = -1;
+    int depth = 0, trackDepth = -1, itemDepth = -1, freezeDepth = -1;
+    bool itemOnTimeline = false;
     TrackText track;
     ItemText item;
+    std::vector<size_t> openSections; // indices into the current take's sections, innermost last
 };
 
 juce::String emDash()

@@ -9,12 +9,17 @@ namespace reaperlookup
 // Reads one saved REAPER project (UTF-8, or UTF-16 with a byte-order mark)
 // and returns the media items of the chosen track, in timeline order, with
 // their files resolved against the project's folder and only those that
-// exist. An item's file and source offset are those of the take REAPER plays
-// (the one selected, else the first); an item whose playing take has no
-// source is left out. With a host track name the first named track of that
-// name (any case, both names trimmed) that has media is chosen; without one,
-// the only track carrying the plug-in. Items whose numbers are not finite or
-// not plausible are left out. Appends report lines.
+// exist. Only items directly inside a track are on its timeline, not those a
+// frozen track keeps in its FREEZE block, and a plug-in kept there does not
+// count as the track's. An item's file and source offset are those of the
+// take REAPER plays (the one selected, else the first); an item whose playing
+// take has no source is left out. A take whose source is a section of its
+// file reads from the section's start, for the item's length but no further
+// than the section's end. With a host track name the first named track of
+// that name (any case, both names trimmed) that has media is chosen; without
+// one, the only track carrying the plug-in. Items that play reversed, at a
+// rate other than 1, or whose numbers are not finite or not plausible are
+// left out, each with a report line that says why. Appends report lines.
 std::vector<TrackMediaInfo> parseRppTrackMedia (const juce::File& projectFile, juce::String& report, const juce::String& hostTrackName);
 
 // An item's file text as a full path: absolute as written, else joined to the

@@ -80,7 +80,17 @@ private:
 
 // A REAPER project's text as REAPER 7 saves it, with the lines it writes
 // around tracks and items: tracks of name, plug-in flag and items, items of
-// one take or several.
+// one take or several, takes at a play rate, sources that are a section of
+// their file, and frozen tracks.
+
+// A take's source as a section of its file: REAPER writes one for a loop of
+// part of a file (LENGTH seconds from STARTPOS on) and for a reversed item
+// (MODE 3: the whole file, reversed).
+struct SectionSpec
+{
+    juce::String startPos = "0", length = "1";
+    juce::String mode = {}; // empty: no MODE line
+};
 
 // A take after an item's first one: its TAKE line ("TAKE", "TAKE SEL" for the
 // active take, "TAKE NULL SEL" for an active take without a source), then,
@@ -90,6 +100,7 @@ struct TakeSpec
     juce::String takeLine = {};
     juce::String file = {}; // empty: no source
     juce::String sourceOffset = "0";
+    juce::String playRate = "1";
 };
 
 struct ItemSpec
@@ -98,6 +109,8 @@ struct ItemSpec
     juce::String position = "0", length = "1", sourceOffset = "0";
     juce::String source = "WAVE"; // the source block's type; "MP3" sources carry a flag after the path
     std::vector<TakeSpec> laterTakes = {};
+    juce::String playRate = "1"; // the first take's
+    std::optional<SectionSpec> section = {}; // the first take's source as a section of its file
 };
 
 struct TrackSpec
@@ -105,6 +118,9 @@ struct TrackSpec
     juce::String name; // empty: no NAME line
     bool carriesPlugin = false;
     std::vector<ItemSpec> items;
+    // Not empty: the track is frozen. Its FREEZE block keeps these items from
+    // before the freeze and its plug-in chain; items holds the frozen render.
+    std::vector<ItemSpec> frozenItems = {};
 };
 
 // A string value as REAPER writes it: bare when it holds no space or quote,
@@ -119,13 +135,36 @@ inline juce::String reaperQuoted (const juce::String& text)
     return "`" + text.replaceCharacter ('`', '\'') + "`";
 }
 
-// One take's lines inside its item: name, offset and source block.
-inline juce::String takeText (const juce::String& file, const juce::String& sourceOffset, const juce::String& source)
+// Every line of a block written one level deeper.
+inline juce::String indented (const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (text.trimCharactersAtEnd ("\n"));
+    return "  " + lines.joinIntoString ("\n  ") + "\n";
+}
+
+// A source block of a file, as a section of it when one is given.
+inline juce::String sourceText (const juce::String& file, const juce::String& source, const std::optional<SectionSpec>& section)
+{
+    const auto fileSource = "      <SOURCE " + source + "\n        FILE \"" + file + "\"" + (source == "MP3" ? " 1" : "") + "\n      >\n";
+    if (! section)
+        return fileSource;
+
+    juce::String text;
+    text << "      <SOURCE SECTION\n        LENGTH " << section->length << "\n";
+    if (section->mode.isNotEmpty())
+        text << "        MODE " << section->mode << "\n";
+    text << "        STARTPOS " << section->startPos << "\n        OVERLAP 0.01\n" << indented (fileSource) << "      >\n";
+    return text;
+}
+
+// One take's own lines inside its item: name, offset and play rate; its
+// source block follows them.
+inline juce::String takeText (const juce::String& file, const juce::String& sourceOffset, const juce::String& playRate, const juce::String& source)
 {
     juce::String text;
     text << "      NAME " << reaperQuoted (file.fromLastOccurrenceOf ("/", false, false)) << "\n      VOLPAN 1 0 1 -1\n      SOFFS " << sourceOffset
-         << "\n      PLAYRATE 1 1 0 -1 0 0.0025\n      CHANMODE 0\n      GUID {0D9E3B7A-21C4-4F58-8E6B-3A1D5C7F9B22}\n      <SOURCE "
-         << source << "\n        FILE \"" << file << "\"" << (source == "MP3" ? " 1" : "") << "\n      >\n";
+         << "\n      PLAYRATE " << playRate << " 1 0 -1 0 0.0025\n      CHANMODE 0\n      GUID {0D9E3B7A-21C4-4F58-8E6B-3A1D5C7F9B22}\n";
     return text;
 }
 
@@ -135,14 +174,34 @@ inline juce::String itemText (const ItemSpec& item)
     text << "    <ITEM\n      POSITION " << item.position << "\n      SNAPOFFS 0\n      LENGTH " << item.length
          << "\n      LOOP 1\n      ALLTAKES 0\n      FADEIN 1 0 0 1 0 0 0\n      FADEOUT 1 0 0 1 0 0 0\n      MUTE 0 0\n      SEL 0\n"
             "      IGUID {5A0C1F52-7D3B-4E1A-9C55-0B7E2D4F6A10}\n      IID 1\n"
-         << takeText (item.file, item.sourceOffset, item.source);
+         << takeText (item.file, item.sourceOffset, item.playRate, item.source) << sourceText (item.file, item.source, item.section);
     for (const auto& take : item.laterTakes)
     {
         text << "      " << take.takeLine << "\n";
         if (take.file.isNotEmpty())
-            text << takeText (take.file, take.sourceOffset, "WAVE");
+            text << takeText (take.file, take.sourceOffset, take.playRate, "WAVE") << sourceText (take.file, "WAVE", {});
     }
     return text + "    >\n";
+}
+
+inline juce::String fxChainText (bool carriesPlugin)
+{
+    juce::String text = "    <FXCHAIN\n      SHOW 0\n      LASTSEL 0\n      DOCKED 0\n      BYPASS 0 0 0\n";
+    if (carriesPlugin)
+        text << "      <VST \"VST3: KestrelDune (Quillhaven)\" KestrelDune.vst3 0 \"\" 1735294063{ABCDEF0123456789ABCDEF0123456789} \"\"\n        AAAA\n      >\n";
+    else
+        text << "      <VST \"VST3: ReaEQ (Cockos)\" reaeq.vst3 0 \"\" 1919247729{56535472656571726561657100000000} \"\"\n        BBBB\n      >\n";
+    return text + "      FXID {7C1E2A3B-4D5E-4F60-8172-93A4B5C6D7E8}\n      WAK 0 0\n    >\n";
+}
+
+// A frozen track keeps its plug-in chain and its items from before the
+// freeze in its FREEZE block.
+inline juce::String freezeText (const TrackSpec& track)
+{
+    juce::String stored = fxChainText (track.carriesPlugin);
+    for (const auto& item : track.frozenItems)
+        stored << itemText (item);
+    return "    <FREEZE 1\n" + indented (stored) + "    >\n";
 }
 
 inline juce::String projectText (const std::vector<TrackSpec>& tracks)
@@ -155,12 +214,8 @@ inline juce::String projectText (const std::vector<TrackSpec>& tracks)
         if (track.name.isNotEmpty())
             text << "    NAME " << reaperQuoted (track.name) << "\n";
         text << "    PEAKCOL 16576\n    BEAT -1\n    AUTOMODE 0\n    VOLPAN 1 0 -1 -1 1\n    MUTESOLO 0 0 0\n    NCHAN 2\n    FX 1\n"
-                "    TRACKID {1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}\n    MAINSEND 1 0\n    <FXCHAIN\n      SHOW 0\n      LASTSEL 0\n      DOCKED 0\n      BYPASS 0 0 0\n";
-        if (track.carriesPlugin)
-            text << "      <VST \"VST3: KestrelDune (Quillhaven)\" KestrelDune.vst3 0 \"\" 1735294063{ABCDEF0123456789ABCDEF0123456789} \"\"\n        AAAA\n      >\n";
-        else
-            text << "      <VST \"VST3: ReaEQ (Cockos)\" reaeq.vst3 0 \"\" 1919247729{56535472656571726561657100000000} \"\"\n        BBBB\n      >\n";
-        text << "      FXID {7C1E2A3B-4D5E-4F60-8172-93A4B5C6D7E8}\n      WAK 0 0\n    >\n";
+                "    TRACKID {1B2C3D4E-5F60-4172-8394-A5B6C7D8E9F0}\n    MAINSEND 1 0\n"
+             << (track.frozenItems.empty() ? fxChainText (track.carriesPlugin) : freezeText (track));
         for (const auto& item : track.items)
             text << itemText (item);
         text << "  >\n";

@@ -13,6 +13,7 @@ namespace reaperprojectlookuptest
 using namespace reaperlookup;
 using reapertest::ItemSpec;
 using reapertest::ScratchHome;
+using reapertest::SectionSpec;
 using reapertest::TrackSpec;
 
 namespace
@@ -164,8 +165,8 @@ TEST (RppFile, ReadsUtf16ProjectsWithNestedTakesAndAbsolutePaths)
     const auto first = ScratchHome::touch (folder.getChildFile ("take-a.wav"));
     const auto second = ScratchHome::touch (scratch.home().getChildFile ("elsewhere").getChildFile ("take-b.flac"));
 
-    // Two takes, the second selected: its FILE and SOFFS are read, and the
-    // LENGTH nested in its source overrides the item's.
+    // Two takes, the second selected: its FILE and SOFFS are read; the item's
+    // length is its own LENGTH, not the one nested in the take's source.
     const juce::String name = juce::CharPointer_UTF8 ("R\xc3\xb6st");
     const juce::String text = "<REAPER_PROJECT\n<TRACK\nNAME '" + name + "'\n<ITEM\nPOSITION 2.5\nLENGTH 3\nSOFFS 0.5\n<SOURCE WAVE\nFILE \""
                               + first.getFullPathName() + "\"\n>\nTAKE SEL\nSOFFS 1.25\n<SOURCE FLAC\nFILE \"" + second.getFullPathName()
@@ -182,11 +183,37 @@ TEST (RppFile, ReadsUtf16ProjectsWithNestedTakesAndAbsolutePaths)
     EXPECT_EQ (media[0].file, second.getFullPathName());
     EXPECT_DOUBLE_EQ (media[0].position, 2.5);
     EXPECT_DOUBLE_EQ (media[0].sourceOffset, 1.25);
-    EXPECT_DOUBLE_EQ (media[0].length, 2.0);
+    EXPECT_DOUBLE_EQ (media[0].length, 3.0);
 
     juce::String emptyReport;
     EXPECT_TRUE (parseRppTrackMedia (folder.getChildFile ("missing.rpp"), emptyReport, {}).empty());
     EXPECT_EQ (emptyReport, "  RPP is empty or unreadable\n");
+}
+
+TEST (RppFile, SectionOfASectionReadsFromBothStartsAndEndsAtTheFirstEnd)
+{
+    const ScratchHome scratch;
+    const auto folder = scratch.projectsFolder().getChildFile ("nested");
+    ScratchHome::touch (folder.getChildFile ("x.wav"));
+    ScratchHome::touch (folder.getChildFile ("y.wav"));
+
+    // The outer section reads its source, the inner one, from 2 + 0.5 s: 0.5 s
+    // before the inner section ends, and 4 + 2.5 s into the file. A reversed
+    // inner section reverses the item too.
+    const auto item = [] (const juce::String& file, const juce::String& innerMode) {
+        return "<ITEM\nPOSITION 1\nLENGTH 10\nSOFFS 0.5\n<SOURCE SECTION\nLENGTH 6\nSTARTPOS 2\n<SOURCE SECTION\nLENGTH 3\nMODE " + innerMode
+               + "\nSTARTPOS 4\n<SOURCE WAVE\nFILE \"" + file + "\"\n>\n>\n>\n>\n";
+    };
+    const auto project = folder.getChildFile ("nested.rpp");
+    project.replaceWithText ("<REAPER_PROJECT\n<TRACK\nNAME Vox\n" + item ("x.wav", "0") + item ("y.wav", "2") + ">\n>\n");
+
+    juce::String report;
+    const auto media = parseRppTrackMedia (project, report, "Vox");
+    ASSERT_EQ (media.size(), 1u) << report;
+    EXPECT_EQ (media[0].file, folder.getChildFile ("x.wav").getFullPathName());
+    EXPECT_DOUBLE_EQ (media[0].sourceOffset, 6.5);
+    EXPECT_DOUBLE_EQ (media[0].length, 0.5);
+    EXPECT_TRUE (report.contains ("  SKIP: item of " + folder.getChildFile ("y.wav").getFullPathName() + " plays reversed\n")) << report;
 }
 
 namespace
@@ -204,6 +231,12 @@ struct ExpectedItem
     double position, sourceOffset, length;
 };
 
+struct SkippedItem
+{
+    juce::String file; // below the projects folder
+    juce::String reason;
+};
+
 // Projects in the order REAPER saved them: the last one is the last project
 // and the newest recent entry.
 struct WrittenCase
@@ -213,6 +246,7 @@ struct WrittenCase
     juce::String hostName;
     juce::StringArray firstCandidates; // project names the candidates begin with
     std::vector<ExpectedItem> media;
+    std::vector<SkippedItem> skipped = {}; // items of existing files left out, with the reason the log gives
 };
 
 void PrintTo (const WrittenCase& c, std::ostream* out)
@@ -246,24 +280,32 @@ juce::StringArray newestTen()
         names.add ("p" + juce::String (i).paddedLeft ('0', 2) + ".rpp");
     return names;
 }
+
+// Every media file a track names, the items stored in its freeze included.
+void touchMedia (const juce::File& folder, const TrackSpec& track)
+{
+    for (const auto* items : { &track.items, &track.frozenItems })
+        for (const auto& item : *items)
+        {
+            ScratchHome::touch (folder.getChildFile (item.file));
+            for (const auto& take : item.laterTakes)
+                if (take.file.isNotEmpty())
+                    ScratchHome::touch (folder.getChildFile (take.file));
+        }
+}
 } // namespace
 
 TEST_P (AsReaperWrites, FindsTheTracksMedia)
 {
     const auto& c = GetParam();
-    const ScratchHome scratch;
+    ScratchHome scratch;
+    scratch.set ("KESTRELDUNE_ANALYSIS_LOG", "1");
     juce::StringArray paths;
     for (const auto& project : c.projects)
     {
         const auto folder = scratch.projectsFolder().getChildFile (project.name);
         for (const auto& track : project.tracks)
-            for (const auto& item : track.items)
-            {
-                ScratchHome::touch (folder.getChildFile (item.file));
-                for (const auto& take : item.laterTakes)
-                    if (take.file.isNotEmpty())
-                        ScratchHome::touch (folder.getChildFile (take.file));
-            }
+            touchMedia (folder, track);
         const auto file = folder.getChildFile (project.name + ".rpp");
         file.replaceWithText (reapertest::projectText (project.tracks));
         paths.add (file.getFullPathName());
@@ -283,6 +325,13 @@ TEST_P (AsReaperWrites, FindsTheTracksMedia)
         EXPECT_DOUBLE_EQ (media[i].position, c.media[i].position);
         EXPECT_DOUBLE_EQ (media[i].sourceOffset, c.media[i].sourceOffset);
         EXPECT_DOUBLE_EQ (media[i].length, c.media[i].length);
+    }
+
+    const auto log = scratch.lookupLog().loadFileAsString();
+    for (const auto& item : c.skipped)
+    {
+        const auto line = "  SKIP: item of " + scratch.projectsFolder().getChildFile (item.file).getFullPathName() + " " + item.reason + "\r\n";
+        EXPECT_TRUE (log.contains (line)) << line << "--- log ---\n" << log;
     }
 }
 
@@ -313,7 +362,48 @@ INSTANTIATE_TEST_SUITE_P (
                       "Vox", {}, { { "ep5/Media/take 2.wav", 4.0, 0.25, 1.0 } } },
         WrittenCase { "host name with a trailing space",
                       { { "ep6", { { "Whoosh 6 ", false, { { "Media/whoosh.wav", "1" } } }, { "Vox", true, { { "Media/vox.wav" } } } } } }, "Whoosh 6 ", {},
-                      { { "ep6/Media/whoosh.wav", 1.0, 0.0, 1.0 } } }),
+                      { { "ep6/Media/whoosh.wav", 1.0, 0.0, 1.0 } } },
+        WrittenCase { "section shorter than its item ends the item where the section ends",
+                      { { "ep7",
+                          { { "Vox", true,
+                              { { .file = "Media/loop.wav", .position = "2", .length = "16", .sourceOffset = "1", .section = SectionSpec { "10", "4" } } } } } } },
+                      "Vox", {}, { { "ep7/Media/loop.wav", 2.0, 11.0, 3.0 } } },
+        WrittenCase { "section longer than its item reads the item's length from the section's start",
+                      { { "ep8",
+                          { { "Vox", true,
+                              { { .file = "Media/part.wav", .length = "2", .sourceOffset = "0.5", .section = SectionSpec { "3", "20" } } } } } } },
+                      "Vox", {}, { { "ep8/Media/part.wav", 0.0, 3.5, 2.0 } } },
+        WrittenCase { "reversed items are left out",
+                      { { "ep9",
+                          { { "Vox", true,
+                              { { .file = "Media/rev.wav", .length = "20.2", .section = SectionSpec { "0", "20.2", "3" } },
+                                { .file = "Media/rev 2.wav", .position = "21", .length = "4", .section = SectionSpec { "1", "4", "2" } },
+                                { "Media/fwd.wav", "30", "2" } } } } } },
+                      "Vox", {}, { { "ep9/Media/fwd.wav", 30.0, 0.0, 2.0 } },
+                      { { "ep9/Media/rev.wav", "plays reversed" }, { "ep9/Media/rev 2.wav", "plays reversed" } } },
+        WrittenCase { "frozen track reads its render, not the items stored in its freeze",
+                      { { "ep10",
+                          { { "Vox", true, { { "Media/Vox-freeze.wav", "0", "10" } }, { { "Media/vox.wav", "0", "5" }, { "Media/vox 2.wav", "5", "5" } } } } } },
+                      "Vox", {}, { { "ep10/Media/Vox-freeze.wav", 0.0, 0.0, 10.0 } } },
+        WrittenCase { "plugin stored in a freeze does not make its track carry it",
+                      { { "ep11",
+                          { { "Old", true, { { "Media/old-freeze.wav" } }, { { "Media/old.wav" } } }, { "Vox", true, { { "Media/vox.wav", "1" } } } } } },
+                      "", {}, { { "ep11/Media/vox.wav", 1.0, 0.0, 1.0 } } },
+        WrittenCase { "item at another play rate is left out",
+                      { { "ep12", { { "Vox", true, { { .file = "Media/slow.wav", .length = "4", .playRate = "0.75" }, { "Media/vox.wav", "4" } } } } } },
+                      "Vox", {}, { { "ep12/Media/vox.wav", 4.0, 0.0, 1.0 } }, { { "ep12/Media/slow.wav", "plays at rate 0.75" } } },
+        WrittenCase { "item at a rate REAPER writes for 1 stays in",
+                      { { "ep13", { { "Vox", true, { { .file = "Media/vox.wav", .position = "1", .length = "2", .playRate = "1.00000000000052" } } } } } },
+                      "Vox", {}, { { "ep13/Media/vox.wav", 1.0, 0.0, 2.0 } } },
+        WrittenCase { "each take plays at its own rate",
+                      { { "ep14",
+                          { { "Vox", true,
+                              { { .file = "Media/take 1.wav", .length = "2", .laterTakes = { { "TAKE", "Media/take 2.wav", "0", "0.5" } } },
+                                { .file = "Media/take 3.wav",
+                                  .position = "3",
+                                  .laterTakes = { { "TAKE SEL", "Media/take 4.wav", "0.25" } },
+                                  .playRate = "0.5" } } } } } },
+                      "Vox", {}, { { "ep14/Media/take 1.wav", 0.0, 0.0, 2.0 }, { "ep14/Media/take 4.wav", 3.0, 0.25, 1.0 } } }),
     [] (const auto& param) { return testsupport::nameFromText (param.param.what); });
 
 TEST (ReaperLookup, FindsTheTrackThroughReaperIniAndLogsTheReport)
