@@ -1,5 +1,6 @@
 #include "analysis/RppTrackMedia.h"
 
+#include "dsp/core/CaseFolding.h"
 #include "dsp/core/NumberText.h"
 
 #include <algorithm>
@@ -18,6 +19,10 @@ constexpr double maxPlausibleSeconds = 1.0e7;
 // rate further from 1 than this (0.1 %) stretches the take's audio.
 constexpr double playRateTolerance = 0.001;
 
+// Stretch markers that keep one distance between the source and the item, to
+// within this many seconds (1 ms), play the source one to one.
+constexpr double stretchTolerance = 0.001;
+
 // A section of a take's source: REAPER plays length seconds of the source
 // from start on, looping the section or ending the item there, and plays it
 // reversed when the mode has the value 2 set.
@@ -29,14 +34,26 @@ struct SectionText
     double mode = 0.0;
 };
 
+// A stretch marker: the position in the item and the position in the source
+// that REAPER plays there.
+struct StretchMarker
+{
+    double position = 0.0, sourcePosition = 0.0;
+};
+
 // One take of an item: its media file, where in its source it starts, the
-// rate it plays at and the sections its source is wrapped in, outermost first.
+// rate it plays at, the sections its source is wrapped in (outermost first),
+// its stretch markers, and whether its source is a sub-project, whose render
+// REAPER plays rather than the project file it names.
 struct TakeText
 {
     juce::String file;
     double sourceOffset = 0.0;
     double playRate = 1.0;
     std::vector<SectionText> sections;
+    std::vector<StretchMarker> stretchMarkers;
+    bool unreadableStretchMarkers = false;
+    bool subProject = false;
 };
 
 // Where in its media file an item's playing take reads, and for how long.
@@ -52,6 +69,7 @@ struct ItemText
 {
     double position = 0.0;
     double length = 0.0;
+    bool muted = false;
     std::vector<TakeText> takes { TakeText {} };
     size_t activeTake = 0;
 
@@ -158,21 +176,66 @@ bool playsReversed (const TakeText& take)
     return std::any_of (take.sections.begin(), take.sections.end(), [] (const SectionText& s) { return playsReversed (s); });
 }
 
+// An SM line lists a take's stretch markers, " + " between them; each starts
+// with its position in the item and its position in the source, and further
+// numbers may follow. A marker without two finite numbers makes the markers
+// unreadable.
+void readStretchMarkers (const juce::String& line, TakeText& take)
+{
+    auto rest = textAfterFirstSpace (line);
+    while (rest.isNotEmpty())
+    {
+        const auto marker = rest.upToFirstOccurrenceOf (" + ", false, false);
+        rest = rest.fromFirstOccurrenceOf (" + ", false, false);
+
+        juce::StringArray numbers;
+        numbers.addTokens (marker, " \t", {});
+        numbers.removeEmptyStrings();
+        const auto position = numbers.size() >= 2 ? dspcore::parseNumberText (numbers[0].toStdString()) : std::nan ("");
+        const auto sourcePosition = numbers.size() >= 2 ? dspcore::parseNumberText (numbers[1].toStdString()) : std::nan ("");
+        if (! std::isfinite (position) || ! std::isfinite (sourcePosition))
+            take.unreadableStretchMarkers = true;
+        else
+            take.stretchMarkers.push_back ({ position, sourcePosition });
+    }
+}
+
+// Markers that all keep one distance between source and item leave the take
+// playing one to one; any other set stretches part of it.
+bool stretchesItsSource (const TakeText& take)
+{
+    const auto& markers = take.stretchMarkers;
+    if (markers.empty())
+        return false;
+    const auto [lowest, highest] = std::minmax_element (markers.begin(), markers.end(), [] (const StretchMarker& a, const StretchMarker& b) {
+        return a.sourcePosition - a.position < b.sourcePosition - b.position;
+    });
+    return (highest->sourcePosition - highest->position) - (lowest->sourcePosition - lowest->position) > stretchTolerance;
+}
+
 bool isPlausible (double position, const FileReading& reading)
 {
     const auto inRange = [] (double seconds) { return std::isfinite (seconds) && std::abs (seconds) <= maxPlausibleSeconds; };
     return inRange (position) && inRange (reading.offset) && inRange (reading.length) && reading.length > 0.0;
 }
 
-// Why the analyses leave an item out, or empty when they read it: they read a
-// file forward and one to one onto the timeline.
+// Why the analyses leave an item out, or empty when they read it: they read
+// what the track plays, a file forward and one to one onto the timeline.
 juce::String reasonToLeaveOut (const ItemText& item, const FileReading& reading)
 {
     const auto& take = item.active();
+    if (item.muted)
+        return "is muted";
+    if (take.subProject)
+        return "plays a sub-project";
     if (playsReversed (take))
         return "plays reversed";
     if (! (std::abs (take.playRate - 1.0) <= playRateTolerance))
         return "plays at rate " + juce::String::formatted ("%g", take.playRate);
+    if (take.unreadableStretchMarkers)
+        return "has stretch markers that cannot be read";
+    if (stretchesItsSource (take))
+        return "is stretched by its stretch markers";
     if (! isPlausible (item.position, reading))
         return "has an unusable position, offset or length";
     return {};
@@ -256,11 +319,9 @@ private:
             item = ItemText {};
             openSections.clear();
         }
-        else if (tag.equalsIgnoreCase ("SOURCE") && itemDepth >= 0 && sourceType (text).equalsIgnoreCase ("SECTION"))
+        else if (tag.equalsIgnoreCase ("SOURCE") && itemDepth >= 0)
         {
-            auto& sections = item.takes.back().sections;
-            sections.push_back ({ depth });
-            openSections.push_back (sections.size() - 1);
+            openSource (sourceType (text));
         }
         else if (tag.equalsIgnoreCase ("FREEZE") && trackDepth >= 0 && freezeDepth < 0)
         {
@@ -295,6 +356,20 @@ private:
 
     SectionText& openSection() { return item.takes.back().sections[openSections.back()]; }
 
+    void openSource (const juce::String& type)
+    {
+        auto& take = item.takes.back();
+        if (type.equalsIgnoreCase ("SECTION"))
+        {
+            take.sections.push_back ({ depth });
+            openSections.push_back (take.sections.size() - 1);
+        }
+        else if (type.equalsIgnoreCase ("RPP_PROJECT"))
+        {
+            take.subProject = true;
+        }
+    }
+
     void valueLine (const juce::String& text)
     {
         if (itemDepth >= 0)
@@ -303,10 +378,10 @@ private:
             track.name = unquotedName (text);
     }
 
-    // A FILE, SOFFS or PLAYRATE line belongs to the take it follows; POSITION
-    // and LENGTH to the item, whose length is its own line, not one nested in
-    // a block of the item. LENGTH, STARTPOS and MODE directly inside a section
-    // describe the section.
+    // A FILE, SOFFS, PLAYRATE or SM line belongs to the take it follows;
+    // POSITION, LENGTH and MUTE to the item, whose length is its own line, not
+    // one nested in a block of the item. LENGTH, STARTPOS and MODE directly
+    // inside a section describe the section.
     void itemLine (const juce::String& text)
     {
         if (! openSections.empty() && depth == openSection().depth && sectionLine (text))
@@ -324,6 +399,10 @@ private:
             item.takes.back().sourceOffset = leadingNumber (text);
         else if (text.startsWithIgnoreCase ("PLAYRATE ") && depth == itemDepth)
             item.takes.back().playRate = leadingNumber (text);
+        else if (text.startsWithIgnoreCase ("MUTE ") && depth == itemDepth)
+            item.muted = leadingNumber (text) != 0.0;
+        else if (text.startsWithIgnoreCase ("SM ") && depth == itemDepth)
+            readStretchMarkers (text, item.takes.back());
     }
 
     bool sectionLine (const juce::String& text)
@@ -365,6 +444,21 @@ juce::String emDash()
     return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 }
 
+// Two names that differ only in case, in any script: each character is
+// compared by its Unicode case folding, the same on every system and whatever
+// the C locale is.
+bool namesMatchIgnoringCase (const juce::String& a, const juce::String& b)
+{
+    for (auto p = a.getCharPointer(), q = b.getCharPointer();;)
+    {
+        const auto x = p.getAndAdvance(), y = q.getAndAdvance();
+        if (dspcore::foldCase (static_cast<char32_t> (x)) != dspcore::foldCase (static_cast<char32_t> (y)))
+            return false;
+        if (x == 0)
+            return true;
+    }
+}
+
 // The host's name is trimmed as the project's names are, so a name typed
 // with a space at its end matches; a name of spaces alone counts as none.
 std::vector<TrackMediaInfo> chooseTrack (const ParseResult& result, juce::String& report, const juce::String& hostTrackName)
@@ -372,7 +466,7 @@ std::vector<TrackMediaInfo> chooseTrack (const ParseResult& result, juce::String
     if (const auto wanted = hostTrackName.trim(); wanted.isNotEmpty())
     {
         for (const auto& named : result.namedTracks)
-            if (named.name.equalsIgnoreCase (wanted))
+            if (namesMatchIgnoringCase (named.name, wanted))
             {
                 report << "  Matched track \"" << wanted << "\" by name " << emDash() << " "
                        << (int) named.media.size() << " media item(s)\n";

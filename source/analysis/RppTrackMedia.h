@@ -16,10 +16,13 @@ namespace reaperlookup
 // take has no source is left out. A take whose source is a section of its
 // file reads from the section's start, for the item's length but no further
 // than the section's end. With a host track name the first named track of
-// that name (any case, both names trimmed) that has media is chosen; without
-// one, the only track carrying the plug-in. Items that play reversed, at a
-// rate other than 1, or whose numbers are not finite or not plausible are
-// left out, each with a report line that says why. Appends report lines.
+// that name (in any case and any script, both names trimmed) that has media
+// is chosen; without one, the only track carrying the plug-in. Items that the
+// track does not play as written are left out, each with a report line that
+// says why: muted items, items whose playing take is a sub-project, plays
+// reversed, at a rate other than 1, or stretched by its stretch markers, and
+// items whose numbers are not finite or not plausible. A track whose items
+// are all left out has no media. Appends report lines.
 std::vector<TrackMediaInfo> parseRppTrackMedia (const juce::File& projectFile, juce::String& report, const juce::String& hostTrackName);
 
 // An item's file text as a full path: absolute as written, else joined to the

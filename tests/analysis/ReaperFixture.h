@@ -79,9 +79,10 @@ private:
 };
 
 // A REAPER project's text as REAPER 7 saves it, with the lines it writes
-// around tracks and items: tracks of name, plug-in flag and items, items of
-// one take or several, takes at a play rate, sources that are a section of
-// their file, and frozen tracks.
+// around tracks and items: tracks of name, plug-in flag and items, muted
+// items, items of one take or several, takes at a play rate or with stretch
+// markers, sources that are a section of their file or a sub-project, and
+// frozen tracks.
 
 // A take's source as a section of its file: REAPER writes one for a loop of
 // part of a file (LENGTH seconds from STARTPOS on) and for a reversed item
@@ -101,16 +102,20 @@ struct TakeSpec
     juce::String file = {}; // empty: no source
     juce::String sourceOffset = "0";
     juce::String playRate = "1";
+    juce::String stretchMarkers = {}; // the SM line after "SM "; empty: none
 };
 
 struct ItemSpec
 {
     juce::String file; // the first take's
     juce::String position = "0", length = "1", sourceOffset = "0";
-    juce::String source = "WAVE"; // the source block's type; "MP3" sources carry a flag after the path
+    juce::String source = "WAVE"; // the source block's type; "MP3" sources carry a flag after the path,
+                                  // an "RPP_PROJECT" source names a sub-project
     std::vector<TakeSpec> laterTakes = {};
     juce::String playRate = "1"; // the first take's
     std::optional<SectionSpec> section = {}; // the first take's source as a section of its file
+    juce::String mute = "0 0"; // the MUTE line after "MUTE "; a first number of 1 mutes the item
+    juce::String stretchMarkers = {}; // the first take's SM line after "SM "; empty: none
 };
 
 struct TrackSpec
@@ -168,18 +173,26 @@ inline juce::String takeText (const juce::String& file, const juce::String& sour
     return text;
 }
 
+// A take's stretch markers follow its source block.
+inline juce::String stretchMarkerText (const juce::String& markers)
+{
+    return markers.isEmpty() ? juce::String() : "      SM " + markers + "\n";
+}
+
 inline juce::String itemText (const ItemSpec& item)
 {
     juce::String text;
     text << "    <ITEM\n      POSITION " << item.position << "\n      SNAPOFFS 0\n      LENGTH " << item.length
-         << "\n      LOOP 1\n      ALLTAKES 0\n      FADEIN 1 0 0 1 0 0 0\n      FADEOUT 1 0 0 1 0 0 0\n      MUTE 0 0\n      SEL 0\n"
-            "      IGUID {5A0C1F52-7D3B-4E1A-9C55-0B7E2D4F6A10}\n      IID 1\n"
-         << takeText (item.file, item.sourceOffset, item.playRate, item.source) << sourceText (item.file, item.source, item.section);
+         << "\n      LOOP 1\n      ALLTAKES 0\n      FADEIN 1 0 0 1 0 0 0\n      FADEOUT 1 0 0 1 0 0 0\n      MUTE " << item.mute
+         << "\n      SEL 0\n      IGUID {5A0C1F52-7D3B-4E1A-9C55-0B7E2D4F6A10}\n      IID 1\n"
+         << takeText (item.file, item.sourceOffset, item.playRate, item.source) << sourceText (item.file, item.source, item.section)
+         << stretchMarkerText (item.stretchMarkers);
     for (const auto& take : item.laterTakes)
     {
         text << "      " << take.takeLine << "\n";
         if (take.file.isNotEmpty())
-            text << takeText (take.file, take.sourceOffset, take.playRate, "WAVE") << sourceText (take.file, "WAVE", {});
+            text << takeText (take.file, take.sourceOffset, take.playRate, "WAVE") << sourceText (take.file, "WAVE", {})
+                 << stretchMarkerText (take.stretchMarkers);
     }
     return text + "    >\n";
 }
