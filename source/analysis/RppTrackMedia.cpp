@@ -34,24 +34,18 @@ struct SectionText
     double mode = 0.0;
 };
 
-// A stretch marker: the position in the item and the position in the source
-// that REAPER plays there.
-struct StretchMarker
-{
-    double position = 0.0, sourcePosition = 0.0;
-};
-
 // One take of an item: its media file, where in its source it starts, the
 // rate it plays at, the sections its source is wrapped in (outermost first),
-// its stretch markers, and whether its source is a sub-project, whose render
-// REAPER plays rather than the project file it names.
+// how far each stretch marker's source position lies from its position in
+// the item, and whether its source is a sub-project, whose render REAPER
+// plays rather than the project file it names.
 struct TakeText
 {
     juce::String file;
     double sourceOffset = 0.0;
     double playRate = 1.0;
     std::vector<SectionText> sections;
-    std::vector<StretchMarker> stretchMarkers;
+    std::vector<double> stretchMarkerOffsets;
     bool unreadableStretchMarkers = false;
     bool subProject = false;
 };
@@ -178,8 +172,8 @@ bool playsReversed (const TakeText& take)
 
 // An SM line lists a take's stretch markers, " + " between them; each starts
 // with its position in the item and its position in the source, and further
-// numbers may follow. A marker without two finite numbers makes the markers
-// unreadable.
+// numbers may follow. Each marker keeps the source position minus the item
+// position; one without two finite numbers makes the markers unreadable.
 void readStretchMarkers (const juce::String& line, TakeText& take)
 {
     auto rest = textAfterFirstSpace (line);
@@ -191,26 +185,24 @@ void readStretchMarkers (const juce::String& line, TakeText& take)
         juce::StringArray numbers;
         numbers.addTokens (marker, " \t", {});
         numbers.removeEmptyStrings();
-        const auto position = numbers.size() >= 2 ? dspcore::parseNumberText (numbers[0].toStdString()) : std::nan ("");
-        const auto sourcePosition = numbers.size() >= 2 ? dspcore::parseNumberText (numbers[1].toStdString()) : std::nan ("");
-        if (! std::isfinite (position) || ! std::isfinite (sourcePosition))
-            take.unreadableStretchMarkers = true;
+        const auto offset = numbers.size() >= 2 ? dspcore::parseNumberText (numbers[1].toStdString()) - dspcore::parseNumberText (numbers[0].toStdString())
+                                                : std::nan ("");
+        if (std::isfinite (offset))
+            take.stretchMarkerOffsets.push_back (offset);
         else
-            take.stretchMarkers.push_back ({ position, sourcePosition });
+            take.unreadableStretchMarkers = true;
     }
 }
 
-// Markers that all keep one distance between source and item leave the take
+// Markers that all keep one offset between source and item leave the take
 // playing one to one; any other set stretches part of it.
 bool stretchesItsSource (const TakeText& take)
 {
-    const auto& markers = take.stretchMarkers;
-    if (markers.empty())
+    const auto& offsets = take.stretchMarkerOffsets;
+    if (offsets.empty())
         return false;
-    const auto [lowest, highest] = std::minmax_element (markers.begin(), markers.end(), [] (const StretchMarker& a, const StretchMarker& b) {
-        return a.sourcePosition - a.position < b.sourcePosition - b.position;
-    });
-    return (highest->sourcePosition - highest->position) - (lowest->sourcePosition - lowest->position) > stretchTolerance;
+    const auto [lowest, highest] = std::minmax_element (offsets.begin(), offsets.end());
+    return *highest - *lowest > stretchTolerance;
 }
 
 bool isPlausible (double position, const FileReading& reading)
